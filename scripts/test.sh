@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test. VELDMARK_SANITIZE=1 builds with
+# AddressSanitizer and UndefinedBehaviorSanitizer.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+"$root/scripts/install-deps.sh"
+args=(-DVELDMARK_TESTS=ON)
+if [ "${VELDMARK_SANITIZE:-0}" = "1" ]; then
+  args+=(-DVELDMARK_SANITIZE=ON)
+  export VELDMARK_BUILD_DIR="${VELDMARK_BUILD_DIR:-$root/build-sanitize}"
+fi
+"$root/scripts/build.sh" "${args[@]}"
+build="${VELDMARK_BUILD_DIR:-$root/build}"
+cd "$build"
+# Widget tests draw offscreen (set per test by CMake); tests labelled "display" need a real
+# X server, so the whole run happens under Xvfb with a private session bus.
+exec xvfb-run -a -s "-screen 0 1600x1200x24" dbus-run-session -- \
+  ctest --output-on-failure --parallel "$(nproc)" "$@"

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <functional>
+#include <optional>
+
+// Device files: written to "<name>.next", flushed and fsynced, then renamed over the old file,
+// so a reader sees either the old or the new content, never half of one.
+namespace atomic_file {
+
+enum class Step { open, write, flush, rename };
+
+// Writes `data` to `path` atomically. Fails with FileSystemError; the old file is then untouched
+// and no ".next" file is left behind.
+void write(const QString& path, const QByteArray& data);
+
+enum class ReadStatus { ok, missing, tooLarge };
+struct ReadResult {
+    ReadStatus status = ReadStatus::missing;
+    QByteArray data;
+};
+// Reads a regular file of at most `maxBytes` bytes. A missing file is `missing`, a larger one
+// `tooLarge` (its content unread). Other failures (a directory, no permission) throw FileSystemError.
+ReadResult read(const QString& path, qint64 maxBytes);
+
+// Test seam: when set, called before each step; returning true makes that step fail.
+void setFaultInjector(std::function<bool(Step)> injector);
+
+} // namespace atomic_file

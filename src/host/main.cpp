@@ -1,0 +1,33 @@
+#include "app.h"
+#include "desktop_services.h"
+#include "keychain_key_store.h"
+#include "main_window.h"
+#include "platform/platform_registry.h"
+#include "qt_file_dialogs.h"
+
+#include <QApplication>
+
+int main(int argc, char** argv)
+{
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("veldmark"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Veldmark"));
+    QApplication::setApplicationVersion(QStringLiteral(VELDMARK_VERSION));
+    QApplication::setQuitOnLastWindowClosed(true);
+
+    MainWindow window;
+
+    // Native services, registered by name in this order. Speech, video output and the audio
+    // recorder are registered by the parts that implement them; the media libraries need
+    // nothing registered.
+    auto& registry = PlatformRegistry::instance();
+    registry.registerService(QString::fromLatin1(platform_names::fileDialogs), new QtFileDialogs(&window, &application));
+    registry.registerService(QString::fromLatin1(platform_names::keyStore), new KeychainKeyStore(&application));
+    registry.registerService(QString::fromLatin1(platform_names::appInformation), new BuildAppInformation(&application));
+    registry.registerService(QString::fromLatin1(platform_names::keepAwake), new ScreenSaverKeepAwake(&application));
+
+    if (!startApplication(&window))
+        return 1;
+    window.show();
+    return QApplication::exec();
+}

@@ -1,0 +1,95 @@
+#pragma once
+
+// A real HTTP/1.1 server on 127.0.0.1 with a free port, standing in for the learning service.
+// It records every request and answers what the test scripted for each route.
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QString>
+#include <QTcpServer>
+#include <QUrlQuery>
+
+#include <functional>
+
+namespace test_support {
+
+struct RecordedRequest {
+    QByteArray method;
+    QString target;                                  // path with query, as sent
+    QString path;                                    // decoded path without query
+    QUrlQuery query;
+    QList<QPair<QByteArray, QByteArray>> headers;    // as sent, in order; names lower-cased
+    QByteArray body;
+
+    QByteArray header(const QByteArray& lowerName) const;
+    bool hasHeader(const QByteArray& lowerName) const;
+    QList<QByteArray> headerNames() const;
+};
+
+struct ScriptedResponse {
+    int status = 200;
+    QByteArray body;
+    QByteArray contentType = "application/json";
+    int delayMs = 0;
+    QList<QPair<QByteArray, QByteArray>> headers;
+
+    static ScriptedResponse json(int status, const QByteArray& body, int delayMs = 0)
+    {
+        return {status, body, "application/json", delayMs, {}};
+    }
+    // An error answer with the service's code, {"code": code}.
+    static ScriptedResponse error(int status, const QByteArray& code)
+    {
+        return json(status, "{\"code\":\"" + code + "\"}");
+    }
+};
+
+class FakeLearningService : public QObject {
+    Q_OBJECT
+public:
+    using Handler = std::function<ScriptedResponse(const RecordedRequest&)>;
+
+    explicit FakeLearningService(QObject* parent = nullptr);
+    ~FakeLearningService() override;
+
+    // Starts listening on a free port of 127.0.0.1. Returns false when that fails.
+    bool start();
+    quint16 port() const;
+    QString baseUrl() const;    // "http://127.0.0.1:PORT"
+
+    // Scripts a route (method and path without query). Several answers for one route are used in
+    // order, the last one again for every later request.
+    void on(const QByteArray& method, const QString& path, const ScriptedResponse& response);
+    void onJson(const QByteArray& method, const QString& path, int status, const QByteArray& body, int delayMs = 0);
+    // A handler decides the answer from the request.
+    void onHandler(const QByteArray& method, const QString& path, Handler handler);
+    void clearRoutes();
+
+    // Requests received so far, in order of arrival.
+    QList<RecordedRequest> requests() const { return m_requests; }
+    QList<RecordedRequest> requestsTo(const QString& path) const;
+    int countTo(const QString& path) const { return int(requestsTo(path).size()); }
+    void clearRequests() { m_requests.clear(); }
+
+    // Unscripted routes answer 404 {"code":"NOT_FOUND"}.
+
+Q_SIGNALS:
+    void requestReceived(const test_support::RecordedRequest& request);
+
+private:
+    struct Route {
+        QList<ScriptedResponse> responses;
+        Handler handler;
+    };
+    void onConnection();
+    void answer(class QTcpSocket* socket, const RecordedRequest& request);
+
+    QTcpServer m_server;
+    QHash<QString, Route> m_routes;     // "METHOD path"
+    QList<RecordedRequest> m_requests;
+};
+
+} // namespace test_support
