@@ -15,6 +15,15 @@ Navigator::Navigator(QWidget* parent) : QStackedWidget(parent)
     connect(this, &QStackedWidget::currentChanged, this, [this] { Q_EMIT topChanged(currentWidget()); });
 }
 
+Navigator::~Navigator()
+{
+    // The pages die with the base class, after this object's members: stop their destroyed
+    // handlers from reaching into a half-destroyed navigator.
+    for (QWidget* page : std::as_const(m_pushed))
+        disconnect(page, nullptr, this, nullptr);
+    m_pushed.clear();
+}
+
 void Navigator::setRoot(QWidget* page)
 {
     QWidget* old = m_root;

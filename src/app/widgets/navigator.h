@@ -18,6 +18,7 @@ class Navigator : public QStackedWidget {
     Q_OBJECT
 public:
     explicit Navigator(QWidget* parent = nullptr);
+    ~Navigator() override;
 
     // Replaces the root page; pushed pages stay above it.
     void setRoot(QWidget* page);
