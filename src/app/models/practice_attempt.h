@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// The body of a practice answer sent to the service, and kept as-is in the offline queue.
+// Keys go out in a fixed order; the queue compares bodies by their JSON text.
+struct PracticeAttempt {
+    qint64 unitRevision = 0;
+    QString mode;           // "typing", "order" or "dictation"
+    QString answer;         // as typed; for "order" the chosen words joined by single blanks
+    bool usedHint = false;
+    QString submissionId;   // kept while the same content is resent, so the service counts it once
+
+    QByteArray toJson() const;
+};
