@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QString>
+
+#include <optional>
+
+class KeyStore;
+
+// The access and refresh tokens in the system key store (reached through the platform
+// registry, so tests can register their own key store).
+class SecureTokenStore {
+public:
+    static constexpr const char* accessTokenKey = "korrin.app.access-token";
+    static constexpr const char* refreshTokenKey = "korrin.app.refresh-token";
+
+    QCoro::Task<std::optional<QString>> readAccessToken() const;
+    QCoro::Task<std::optional<QString>> readRefreshToken() const;
+    // Writes the access token, then the refresh token.
+    QCoro::Task<void> save(QString access, QString refresh);
+    // Deletes the access token, then the refresh token.
+    QCoro::Task<void> clear();
+
+private:
+    // Throws PlatformError when no key store is registered.
+    static KeyStore* keyStore();
+};
+
+// The application's token store, over the registered key store with its default options.
+SecureTokenStore defaultTokenStore();
