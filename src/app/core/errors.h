@@ -33,3 +33,10 @@ class FileSystemError : public VeldmarkError {
 public:
     using VeldmarkError::VeldmarkError;
 };
+
+// A stored value had the wrong JSON kind (an object where a list belongs, a text in a list of
+// integers ...). Stores report it like a format error; it is kept apart so callers can tell.
+class TypeError : public VeldmarkError {
+public:
+    using VeldmarkError::VeldmarkError;
+};
