@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <optional>
+#include <type_traits>
 
 // Media extensions, lower case, without the dot. An item is a video item exactly when its
 // extension is a video extension.
@@ -27,6 +28,17 @@ struct LocalImportOutcome {
     bool imported = false;
 };
 
+// Given an item freshly made by an import, the item to store instead (the legacy restore).
+// It runs on the caller's thread and must keep the id and the path.
+using LocalMediaRestore = std::function<LocalMediaItem(const LocalMediaItem&)>;
+
+// The optional arguments of an import.
+struct LocalImportOptions {
+    QList<LocalSubtitle> subtitles{};
+    std::optional<QString> legacySourceKey{};
+    LocalMediaRestore restore{};
+};
+
 // All local media of the device: "local_media" in the application-support directory with the
 // managed copies ("files"), the screenshots ("screenshots") and one index file ("index.json").
 // Nothing is cached: every operation re-reads the index, and every change rewrites it whole.
@@ -37,15 +49,8 @@ struct LocalImportOutcome {
 // invalid item handed in.
 class LocalMediaStore {
 public:
-    // Given an item freshly made by an import, the item to store instead (the legacy restore).
-    // It runs on the caller's thread and must keep the id and the path.
-    using Restore = std::function<LocalMediaItem(const LocalMediaItem&)>;
-
-    struct ImportOptions {
-        QList<LocalSubtitle> subtitles{};
-        std::optional<QString> legacySourceKey{};
-        Restore restore{};
-    };
+    using Restore = LocalMediaRestore;
+    using ImportOptions = LocalImportOptions;
 
     // The program-wide store in app_paths::dataDirectory().
     static LocalMediaStore& shared();
@@ -98,8 +103,9 @@ public:
 private:
     template <typename T>
     QCoro::Task<T> serial(std::function<QCoro::Task<T>()> action);
-    QString root() const;
-    qint64 nowMicros() const;
+    // Runs blocking work, given the data directory, on a worker in the operation's turn.
+    template <typename Work>
+    auto onWorker(Work work) -> QCoro::Task<std::invoke_result_t<Work, const QString&>>;
 
     std::function<QString()> m_dataDirectory;
     std::function<qint64()> m_clockMicros;

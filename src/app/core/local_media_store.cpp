@@ -1,0 +1,794 @@
+#include "core/local_media_store.h"
+
+#include "core/app_paths.h"
+#include "core/atomic_file.h"
+#include "core/errors.h"
+#include "core/json.h"
+#include "core/text_util.h"
+#include "core/worker.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QStringDecoder>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr qint64 kIndexLimit = 20971520;
+constexpr qint64 kScreenshotLimit = 10485760;
+constexpr qsizetype kAlbumNameLimit = 120;
+constexpr qint64 kCompareBlock = 65536;
+
+const QString kFileAccess = QStringLiteral("本地媒体文件无法读写，请检查存储空间及文件权限");
+const QString kFilesLinked = QStringLiteral("本地媒体存储目录无效，请保留应用数据后重试");
+const QString kScreenshotsLinked = QStringLiteral("本地截图目录无效");
+const QString kIndexTooLarge = QStringLiteral("本地媒体记录过大，暂时无法读取");
+const QString kIndexDamaged = QStringLiteral("本地媒体记录损坏，请保留应用数据后重试");
+const QString kLibraryDamaged = QStringLiteral("本地媒体专辑记录损坏，请保留应用数据后重试");
+const QString kIndexFull = QStringLiteral("本地媒体记录已达到大小限制，请先清理不需要的记录");
+const QString kNotManaged = QStringLiteral("本地媒体存储路径无效");
+const QString kAlbumName = QStringLiteral("专辑名称不能为空且不能超过 120 个字符");
+
+// --- file system helpers; every failure is a FileSystemError
+
+[[noreturn]] void fileFailure(const QString& what, const QString& path)
+{
+    throw FileSystemError(QStringLiteral("%1：%2").arg(what, path));
+}
+
+fs::path nativePath(const QString& path)
+{
+    return fs::path(QFile::encodeName(path).toStdString());
+}
+
+// Status without following a final symbolic link; nothing when the path does not exist.
+std::optional<struct stat> linkStatus(const QString& path)
+{
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) == 0)
+        return st;
+    if (errno == ENOENT || errno == ENOTDIR)
+        return std::nullopt;
+    fileFailure(QStringLiteral("无法读取文件状态"), path);
+}
+
+bool isLink(const QString& path)
+{
+    const auto st = linkStatus(path);
+    return st && S_ISLNK(st->st_mode);
+}
+
+void makeDirectory(const QString& path)
+{
+    std::error_code ec;
+    fs::create_directories(nativePath(path), ec);
+    if (ec || !QFileInfo(path).isDir())
+        fileFailure(QStringLiteral("无法创建目录"), path);
+}
+
+void removeEntry(const QString& path)
+{
+    std::error_code ec;
+    fs::remove(nativePath(path), ec);
+    if (ec)
+        fileFailure(QStringLiteral("无法删除文件"), path);
+}
+
+// The two files hold the same bytes. Both are closed on every path.
+bool sameContents(const QString& a, const QString& b)
+{
+    QFile fa(a);
+    QFile fb(b);
+    if (!fa.open(QIODevice::ReadOnly))
+        fileFailure(QStringLiteral("无法读取文件"), a);
+    if (!fb.open(QIODevice::ReadOnly))
+        fileFailure(QStringLiteral("无法读取文件"), b);
+    QByteArray ba(kCompareBlock, Qt::Uninitialized);
+    QByteArray bb(kCompareBlock, Qt::Uninitialized);
+    while (true) {
+        const qint64 na = fa.read(ba.data(), kCompareBlock);
+        const qint64 nb = fb.read(bb.data(), kCompareBlock);
+        if (na < 0)
+            fileFailure(QStringLiteral("无法读取文件"), a);
+        if (nb < 0)
+            fileFailure(QStringLiteral("无法读取文件"), b);
+        if (na != nb)
+            return false;
+        if (na == 0)
+            return true;
+        if (std::memcmp(ba.constData(), bb.constData(), size_t(na)) != 0)
+            return false;
+    }
+}
+
+// --- the store's shared steps
+
+QString absoluteRoot(const QString& dataDirectory)
+{
+    return QDir::cleanPath(QFileInfo(dataDirectory + QStringLiteral("/local_media")).absoluteFilePath());
+}
+
+QString prepareRoot(const QString& dataDirectory)
+{
+    const QString root = absoluteRoot(dataDirectory);
+    makeDirectory(root);
+    const QString files = root + QStringLiteral("/files");
+    if (isLink(files))
+        throw StateError(kFilesLinked);
+    makeDirectory(files);
+    return root;
+}
+
+QString prepareScreenshots(const QString& root)
+{
+    const QString dir = root + QStringLiteral("/screenshots");
+    if (isLink(dir))
+        throw StateError(kScreenshotsLinked);
+    makeDirectory(dir);
+    return dir;
+}
+
+// The item's managed copy, after checking that its path is root/files/<id>.<extension>.
+QString managedFile(const QString& root, const LocalMediaItem& item)
+{
+    static const QRegularExpression idShape(QRegularExpression::anchoredPattern(QStringLiteral("[a-f0-9-]+")));
+    const QString& path = item.path();
+    const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+    const QString extension = (dot < 0 ? path : path.mid(dot + 1)).toLower();
+    const bool managed = idShape.match(item.id()).hasMatch() && isLocalMediaExtension(extension)
+        && path.startsWith(QLatin1Char('/'))
+        && QDir::cleanPath(path) == root + QStringLiteral("/files/") + item.id() + QLatin1Char('.') + extension;
+    if (!managed)
+        throw FormatError(kNotManaged);
+    return path;
+}
+
+// One read of the index file: its items, and the parsed text for the library part.
+struct Index {
+    QList<LocalMediaItem> items;
+    std::shared_ptr<const json::Document> document; // null when there is no index file
+};
+
+bool validUtf8(const QByteArray& bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString ignored = decoder(bytes);
+    return !decoder.hasError();
+}
+
+Index readIndex(const QString& root)
+{
+    const QString path = root + QStringLiteral("/index.json");
+    const atomic_file::ReadResult file = atomic_file::read(path, kIndexLimit);
+    if (file.status == atomic_file::ReadStatus::missing)
+        return {};
+    if (file.status == atomic_file::ReadStatus::tooLarge)
+        throw StateError(kIndexTooLarge);
+    auto parsed = json::tryParse(file.data);
+    if (!parsed) {
+        // Text that is no UTF-8 at all counts as a failed read, not as a damaged record.
+        if (!validUtf8(file.data))
+            fileFailure(QStringLiteral("索引文件不是 UTF-8 文本"), path);
+        throw StateError(kIndexDamaged);
+    }
+    auto document = std::make_shared<const json::Document>(std::move(*parsed));
+    const json::Value& top = *document;
+    const auto version = json::integer(json::member(top, "version"));
+    const json::Value* items = json::member(top, "items");
+    if (!top.IsObject() || version != 1 || !items || !items->IsArray())
+        throw StateError(kIndexDamaged);
+
+    Index index;
+    index.document = document;
+    index.items.reserve(qsizetype(items->Size()));
+    QSet<QString> ids;
+    ids.reserve(qsizetype(items->Size()));
+    try {
+        for (const auto& value : items->GetArray()) {
+            if (!value.IsObject())
+                throw StateError(kIndexDamaged);
+            LocalMediaItem item = LocalMediaItem::fromJson(value);
+            managedFile(root, item);
+            if (ids.contains(item.id()))
+                throw StateError(kIndexDamaged);
+            ids.insert(item.id());
+            index.items.append(std::move(item));
+        }
+    } catch (const FormatError&) {
+        throw StateError(kIndexDamaged);
+    } catch (const TypeError&) {
+        throw StateError(kIndexDamaged);
+    }
+    return index;
+}
+
+// The stored albums, then every item's album not yet there, each name once.
+QStringList completedAlbums(const QStringList& stored, const QList<LocalMediaItem>& items)
+{
+    QStringList albums;
+    QSet<QString> seen;
+    auto add = [&](const QString& album) {
+        if (!seen.contains(album)) {
+            seen.insert(album);
+            albums.append(album);
+        }
+    };
+    for (const QString& album : stored)
+        add(album);
+    for (const LocalMediaItem& item : items)
+        add(item.album());
+    return albums;
+}
+
+LocalMediaLibrary readLibrary(const Index& index, const QList<LocalMediaItem>& items)
+{
+    LocalMediaLibrary library;
+    if (index.document) {
+        try {
+            const json::Value* value = json::member(*index.document, "library");
+            if (value && !value->IsNull())
+                library = LocalMediaLibrary::fromJson(*value);
+        } catch (...) {
+            throw StateError(kLibraryDamaged);
+        }
+    }
+    return library.copyWith({.albums = completedAlbums(library.albums(), items)});
+}
+
+void writeIndex(const QString& root, const QList<LocalMediaItem>& items, const std::function<void(json::Writer&)>& library)
+{
+    json::Writer w;
+    w.beginObject().field("version", 1).key("items").beginArray();
+    for (const LocalMediaItem& item : items)
+        item.toJson(w);
+    w.endArray().key("library");
+    library(w);
+    w.endObject();
+    const QByteArray text = w.bytes();
+    if (text.size() > kIndexLimit)
+        throw StateError(kIndexFull);
+    atomic_file::write(root + QStringLiteral("/index.json"), text);
+}
+
+void writeIndex(const QString& root, const QList<LocalMediaItem>& items, const LocalMediaLibrary& library)
+{
+    writeIndex(root, items, [&](json::Writer& w) { library.toJson(w); });
+}
+
+QString albumName(const QString& name)
+{
+    const QString trimmed = text::trim(name);
+    if (trimmed.isEmpty() || trimmed.size() > kAlbumNameLimit || trimmed.contains(QChar(0)))
+        throw StateError(kAlbumName);
+    return trimmed;
+}
+
+// Copies and screenshots of items that the written index no longer lists.
+void deleteCopies(const QString& root, const QList<LocalMediaItem>& items)
+{
+    if (items.isEmpty())
+        return;
+    const QString shots = prepareScreenshots(root);
+    QStringList names;
+    std::error_code ec;
+    for (fs::directory_iterator it(nativePath(shots), ec), end; !ec && it != end; it.increment(ec))
+        names.append(QFile::decodeName(QByteArray::fromStdString(it->path().filename().string())));
+    if (ec)
+        fileFailure(QStringLiteral("无法列出目录"), shots);
+    for (const LocalMediaItem& item : items) {
+        const QString copy = managedFile(root, item);
+        if (linkStatus(copy))
+            removeEntry(copy);
+        const QString prefix = item.id() + QLatin1Char('-');
+        for (const QString& name : std::as_const(names)) {
+            if (name.startsWith(prefix))
+                removeEntry(shots + QLatin1Char('/') + name);
+        }
+    }
+}
+
+QString hex(quint64 v)
+{
+    return QString::number(v, 16);
+}
+
+QString newItemId(qint64 micros)
+{
+    const quint64 random = QRandomGenerator::system()->generate64();
+    return hex(quint64(micros)) + QLatin1Char('-') + QStringLiteral("%1").arg(random, 16, 16, QLatin1Char('0'));
+}
+
+qint64 systemMicros()
+{
+    using namespace std::chrono;
+    return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+// What an import found before the copy is made.
+struct ImportPlan {
+    std::optional<LocalImportOutcome> existing;
+    QString root;
+    QList<LocalMediaItem> items;
+    LocalMediaLibrary library;
+    LocalMediaItem item;
+    QString target;
+    QString source;
+    QString resolvedSource;
+    QString displayName;
+    qint64 bytes = 0;
+};
+
+ImportPlan planImport(const QString& dataDirectory, qint64 micros, const QString& albumArgument, const QString& fileName,
+                      const QString& sourcePath, const QList<LocalSubtitle>& subtitles,
+                      const std::optional<QString>& legacyKey)
+{
+    const QString album = albumName(text::trim(albumArgument).isEmpty() ? localDefaultAlbum() : albumArgument);
+    if (sourcePath.contains(QChar(0)) || !sourcePath.startsWith(QLatin1Char('/')))
+        throw StateError(QStringLiteral("请选择有效的本地媒体文件"));
+    QString displayName = fileName;
+    displayName.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    displayName = text::trim(displayName.mid(displayName.lastIndexOf(QLatin1Char('/')) + 1));
+    const qsizetype dot = displayName.lastIndexOf(QLatin1Char('.'));
+    const QString extension = displayName.mid(dot + 1).toLower();
+    if (!isLocalMediaExtension(extension))
+        throw StateError(QStringLiteral("暂不支持此媒体格式，请选择常用音频或视频文件"));
+
+    ImportPlan plan;
+    plan.root = prepareRoot(dataDirectory);
+    Index index = readIndex(plan.root);
+    plan.library = readLibrary(index, index.items);
+    index.document.reset();
+    plan.items = std::move(index.items);
+
+    if (legacyKey) {
+        if (const QString* id = plan.library.legacyImports().find(*legacyKey)) {
+            for (const LocalMediaItem& item : std::as_const(plan.items)) {
+                if (item.id() == *id) {
+                    plan.existing = LocalImportOutcome{item, false};
+                    return plan;
+                }
+            }
+        }
+    }
+
+    const QFileInfo source(sourcePath);
+    if (!source.exists() || !source.isFile() || source.size() < 1)
+        throw StateError(QStringLiteral("媒体文件不存在或内容为空，请重新选择"));
+    plan.bytes = source.size();
+    plan.resolvedSource = source.canonicalFilePath();
+    if (plan.resolvedSource.isEmpty())
+        fileFailure(QStringLiteral("无法解析路径"), sourcePath);
+
+    if (!legacyKey) {
+        for (const LocalMediaItem& item : std::as_const(plan.items)) {
+            const QFileInfo copy(item.path());
+            if (copy.exists() && copy.size() == plan.bytes && sameContents(item.path(), sourcePath)) {
+                plan.existing = LocalImportOutcome{item, false};
+                return plan;
+            }
+        }
+    }
+
+    const QString id = newItemId(micros);
+    plan.target = plan.root + QStringLiteral("/files/") + id + QLatin1Char('.') + extension;
+    const QString title = dot > 0 ? displayName.left(dot) : displayName;
+    LocalMediaItem::Fields fields;
+    fields.id = id;
+    fields.title = title;
+    fields.path = plan.target;
+    fields.album = album;
+    fields.video = isLocalVideoExtension(extension);
+    fields.subtitles = subtitles;
+    plan.item = LocalMediaItem(std::move(fields)).roundTrip();
+    plan.source = sourcePath;
+    plan.displayName = displayName;
+    return plan;
+}
+
+LocalMediaItem commitImport(ImportPlan plan, const std::optional<QString>& legacyKey, qint64 importedMicros)
+{
+    try {
+        std::error_code ec;
+        fs::copy_file(nativePath(plan.source), nativePath(plan.target), fs::copy_options::overwrite_existing, ec);
+        if (ec)
+            fileFailure(QStringLiteral("无法复制文件"), plan.source);
+        struct stat st {};
+        if (::stat(QFile::encodeName(plan.source).constData(), &st) != 0)
+            fileFailure(QStringLiteral("无法读取文件状态"), plan.source);
+        const qint64 modifiedMs = qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
+
+        QList<LocalMediaItem> items;
+        items.reserve(plan.items.size() + 1);
+        items.append(plan.item);
+        items.append(plan.items);
+        QStringList albums = plan.library.albums();
+        if (!albums.contains(plan.item.album()))
+            albums.append(plan.item.album());
+        LocalLegacyImports legacy = plan.library.legacyImports();
+        if (legacyKey)
+            legacy.insert(*legacyKey, plan.item.id());
+        LocalImportSources sources = plan.library.sources();
+        sources.insert(plan.item.id(),
+                       LocalImportSource(plan.resolvedSource, plan.displayName, plan.bytes, modifiedMs, importedMicros / 1000));
+        writeIndex(plan.root, items,
+                   plan.library.copyWith({.albums = albums, .sources = sources, .legacyImports = legacy}));
+    } catch (...) {
+        std::error_code ec;
+        fs::remove(nativePath(plan.target), ec);
+        throw;
+    }
+    return plan.item;
+}
+
+} // namespace
+
+// --- extensions
+
+const QStringList& localVideoExtensions()
+{
+    static const QStringList list = {QStringLiteral("mp4"), QStringLiteral("mkv"), QStringLiteral("mov"),
+                                     QStringLiteral("avi"), QStringLiteral("webm"), QStringLiteral("m4v"),
+                                     QStringLiteral("flv"), QStringLiteral("wmv"), QStringLiteral("ts")};
+    return list;
+}
+
+const QStringList& localAudioExtensions()
+{
+    static const QStringList list = {QStringLiteral("mp3"), QStringLiteral("m4a"), QStringLiteral("aac"),
+                                     QStringLiteral("wav"), QStringLiteral("flac"), QStringLiteral("ogg"),
+                                     QStringLiteral("opus"), QStringLiteral("wma"), QStringLiteral("aiff")};
+    return list;
+}
+
+bool isLocalVideoExtension(const QString& extension)
+{
+    return localVideoExtensions().contains(extension);
+}
+
+bool isLocalMediaExtension(const QString& extension)
+{
+    return isLocalVideoExtension(extension) || localAudioExtensions().contains(extension);
+}
+
+// --- the store
+
+LocalMediaStore& LocalMediaStore::shared()
+{
+    static LocalMediaStore* store = [] {
+        auto* s = new LocalMediaStore(QString());
+        s->m_dataDirectory = [] { return app_paths::dataDirectory(); };
+        return s;
+    }();
+    return *store;
+}
+
+LocalMediaStore::LocalMediaStore(QString dataDirectory, std::function<qint64()> clockMicros)
+    : m_dataDirectory([dir = std::move(dataDirectory)] { return dir; }),
+      m_clockMicros(clockMicros ? std::move(clockMicros) : std::function<qint64()>(systemMicros))
+{
+}
+
+LocalMediaStore::~LocalMediaStore() = default;
+
+template <typename T>
+QCoro::Task<T> LocalMediaStore::serial(std::function<QCoro::Task<T>()> action)
+{
+    // GCC 12 destroys by-value arguments of a call inside a co_await expression twice, so every
+    // task here is made in its own statement and then awaited.
+    auto task = m_queue.run<T>(std::move(action));
+    try {
+        co_return co_await std::move(task);
+    } catch (const FileSystemError&) {
+        // Whatever file operation failed, the learner sees one sentence.
+        throw StateError(kFileAccess);
+    }
+}
+
+template <typename Work>
+auto LocalMediaStore::onWorker(Work work) -> QCoro::Task<std::invoke_result_t<Work, const QString&>>
+{
+    using R = std::invoke_result_t<Work, const QString&>;
+    return serial<R>([dir = m_dataDirectory, work = std::move(work)] {
+        return worker::run([dir, work] { return work(dir()); });
+    });
+}
+
+namespace {
+
+// Root, items and library, as most changes start.
+struct Snapshot {
+    QString root;
+    QList<LocalMediaItem> items;
+    LocalMediaLibrary library;
+};
+
+Snapshot readSnapshot(const QString& dataDirectory)
+{
+    Snapshot s;
+    s.root = prepareRoot(dataDirectory);
+    Index index = readIndex(s.root);
+    s.library = readLibrary(index, index.items);
+    s.items = std::move(index.items);
+    return s;
+}
+
+} // namespace
+
+QCoro::Task<QList<LocalMediaItem>> LocalMediaStore::list()
+{
+    return onWorker([](const QString& dir) { return readIndex(prepareRoot(dir)).items; });
+}
+
+QCoro::Task<LocalMediaLibrary> LocalMediaStore::library()
+{
+    return onWorker([](const QString& dir) { return readSnapshot(dir).library; });
+}
+
+QCoro::Task<void> LocalMediaStore::save(const LocalMediaItem& item)
+{
+    // Checked at the call: an invalid item fails here and is never queued.
+    LocalMediaItem checked = item.roundTrip();
+    auto task = onWorker([checked = std::move(checked)](const QString& dir) {
+        const QString root = prepareRoot(dir);
+        Index index = readIndex(root);
+        qsizetype at = -1;
+        for (qsizetype i = 0; i < index.items.size(); ++i) {
+            if (index.items[i].id() == checked.id()) {
+                at = i;
+                break;
+            }
+        }
+        if (at < 0)
+            return;
+        managedFile(root, checked);
+        const LocalMediaItem& stored = index.items[at];
+        if (stored.path() != checked.path() || stored.video() != checked.video())
+            throw StateError(QStringLiteral("本地媒体文件路径不能更改，请重新导入"));
+        index.items[at] = checked;
+        std::optional<LocalMediaLibrary> library;
+        try {
+            library = readLibrary(index, index.items);
+        } catch (const StateError&) {
+            // A damaged library record must not cost the learner's progress: keep it as it is.
+            const json::Value* stored = json::member(*index.document, "library");
+            writeIndex(root, index.items, [&](json::Writer& w) { w.value(*stored); });
+            return;
+        }
+        writeIndex(root, index.items, *library);
+    });
+    co_await std::move(task);
+}
+
+QCoro::Task<void> LocalMediaStore::savePreferences(const LocalLibraryPreferences& preferences)
+{
+    return onWorker([preferences](const QString& dir) {
+        const Snapshot s = readSnapshot(dir);
+        writeIndex(s.root, s.items, s.library.copyWith({.preferences = preferences}));
+    });
+}
+
+QCoro::Task<void> LocalMediaStore::rememberDirectory(const LocalScanDirectory& directory)
+{
+    return onWorker([directory](const QString& dir) {
+        if (!directory.path().startsWith(QLatin1Char('/')))
+            throw StateError(QStringLiteral("请选择有效目录"));
+        const Snapshot s = readSnapshot(dir);
+        QList<LocalScanDirectory> directories;
+        for (const LocalScanDirectory& d : s.library.directories()) {
+            if (d.path() != directory.path())
+                directories.append(d);
+        }
+        directories.append(directory);
+        writeIndex(s.root, s.items, s.library.copyWith({.directories = directories}));
+    });
+}
+
+QCoro::Task<void> LocalMediaStore::createAlbum(const QString& name)
+{
+    return onWorker([name](const QString& dir) {
+        const Snapshot s = readSnapshot(dir);
+        const QString album = albumName(name);
+        QStringList albums = s.library.albums();
+        if (!albums.contains(album))
+            albums.append(album);
+        writeIndex(s.root, s.items, s.library.copyWith({.albums = albums}));
+    });
+}
+
+QCoro::Task<void> LocalMediaStore::renameAlbum(const QString& currentName, const QString& newName)
+{
+    return onWorker([currentName, newName](const QString& dir) {
+        Snapshot s = readSnapshot(dir);
+        const QString album = albumName(newName);
+        if (currentName == album)
+            return;
+        QStringList albums = s.library.albums();
+        if (albums.contains(album))
+            throw StateError(QStringLiteral("已有同名专辑，请先选择其他名称"));
+        const qsizetype at = albums.indexOf(currentName);
+        if (at < 0)
+            throw StateError(QStringLiteral("专辑不存在，请刷新后重试"));
+        albums[at] = album;
+        for (LocalMediaItem& item : s.items) {
+            if (item.album() == currentName)
+                item = item.copyWith({.album = album});
+        }
+        QList<LocalScanDirectory> directories;
+        for (const LocalScanDirectory& d : s.library.directories())
+            directories.append(d.album() == currentName ? LocalScanDirectory(d.path(), album, d.splitSubdirectories()) : d);
+        writeIndex(s.root, s.items, s.library.copyWith({.albums = albums, .directories = directories}));
+    });
+}
+
+QCoro::Task<void> LocalMediaStore::deleteAlbum(const QString& name, bool removeCopies)
+{
+    return onWorker([name, removeCopies](const QString& dir) {
+        const Snapshot s = readSnapshot(dir);
+        QList<LocalMediaItem> collected;
+        QList<LocalMediaItem> items;
+        for (const LocalMediaItem& item : s.items) {
+            if (item.album() != name)
+                items.append(item);
+            else if (removeCopies)
+                collected.append(item);
+            else {
+                collected.append(item);
+                items.append(item.copyWith({.album = localDefaultAlbum()}));
+            }
+        }
+        if (!removeCopies && name == localDefaultAlbum() && !collected.isEmpty())
+            throw StateError(QStringLiteral("默认专辑仍有媒体，请先移动媒体或明确选择移除副本"));
+        LocalImportSources sources = s.library.sources();
+        if (removeCopies) {
+            QSet<QString> gone;
+            for (const LocalMediaItem& item : std::as_const(collected))
+                gone.insert(item.id());
+            sources.removeIf([&](const QString& id, const LocalImportSource&) { return gone.contains(id); });
+        }
+        QStringList albums = s.library.albums();
+        albums.removeAll(name);
+        albums = completedAlbums(albums, items);
+        QList<LocalScanDirectory> directories;
+        for (const LocalScanDirectory& d : s.library.directories()) {
+            if (d.album() != name)
+                directories.append(d);
+        }
+        writeIndex(s.root, items, s.library.copyWith({.albums = albums, .sources = sources, .directories = directories}));
+        if (removeCopies)
+            deleteCopies(s.root, collected);
+    });
+}
+
+QCoro::Task<void> LocalMediaStore::moveMany(const QSet<QString>& ids, const QString& album)
+{
+    return onWorker([ids, album](const QString& dir) {
+        const QString name = albumName(album);
+        Snapshot s = readSnapshot(dir);
+        for (LocalMediaItem& item : s.items) {
+            if (ids.contains(item.id()))
+                item = item.copyWith({.album = name});
+        }
+        QStringList albums = s.library.albums();
+        if (!albums.contains(name))
+            albums.append(name);
+        writeIndex(s.root, s.items, s.library.copyWith({.albums = albums}));
+    });
+}
+
+QCoro::Task<void> LocalMediaStore::removeMany(const QSet<QString>& ids)
+{
+    return onWorker([ids](const QString& dir) {
+        const Snapshot s = readSnapshot(dir);
+        QList<LocalMediaItem> collected;
+        QList<LocalMediaItem> items;
+        for (const LocalMediaItem& item : s.items)
+            (ids.contains(item.id()) ? collected : items).append(item);
+        LocalImportSources sources = s.library.sources();
+        sources.removeIf([&](const QString& id, const LocalImportSource&) { return ids.contains(id); });
+        writeIndex(s.root, items, s.library.copyWith({.sources = sources}));
+        deleteCopies(s.root, collected);
+    });
+}
+
+QCoro::Task<void> LocalMediaStore::remove(const QString& id)
+{
+    return removeMany(QSet<QString>{id});
+}
+
+namespace {
+
+// The import as one coroutine with plain parameters, so nothing it uses lives in a closure.
+QCoro::Task<LocalImportOutcome> importOperation(std::function<QString()> dir, std::function<qint64()> clock,
+                                                QString album, QString fileName, QString sourcePath,
+                                                LocalImportOptions options)
+{
+    auto plan = [&] {
+        return planImport(dir(), clock(), album, fileName, sourcePath, options.subtitles, options.legacySourceKey);
+    };
+    auto planning = worker::run(plan);
+    ImportPlan found = co_await std::move(planning);
+    if (found.existing)
+        co_return *found.existing;
+    if (options.restore) {
+        // The restore is the caller's code: it runs here, on the caller's thread.
+        LocalMediaItem restored = options.restore(found.item).roundTrip();
+        restored = restored.copyWith({.album = albumName(restored.album())});
+        managedFile(found.root, restored);
+        if (restored.id() != found.item.id() || restored.path() != found.target)
+            throw StateError(QStringLiteral("旧版媒体恢复路径无效"));
+        found.item = std::move(restored);
+    }
+    auto commit = [&] { return commitImport(std::move(found), options.legacySourceKey, clock()); };
+    auto committing = worker::run(commit);
+    LocalMediaItem item = co_await std::move(committing);
+    co_return LocalImportOutcome{std::move(item), true};
+}
+
+} // namespace
+
+QCoro::Task<LocalImportOutcome> LocalMediaStore::importFileResult(const QString& album, const QString& fileName,
+                                                                 const QString& sourcePath, ImportOptions options)
+{
+    return serial<LocalImportOutcome>([dir = m_dataDirectory, clock = m_clockMicros, album, fileName, sourcePath,
+                                       options = std::move(options)] {
+        return importOperation(dir, clock, album, fileName, sourcePath, options);
+    });
+}
+
+QCoro::Task<LocalMediaItem> LocalMediaStore::importLegacy(const QString& album, const QString& fileName,
+                                                          const QString& sourcePath, Restore restore,
+                                                          const QString& legacySourceKey)
+{
+    auto task = importFileResult(album, fileName, sourcePath, {.legacySourceKey = legacySourceKey, .restore = std::move(restore)});
+    const LocalImportOutcome outcome = co_await std::move(task);
+    co_return outcome.item;
+}
+
+QCoro::Task<QString> LocalMediaStore::saveScreenshot(const QString& itemId, const QByteArray& bytes)
+{
+    return onWorker([clock = m_clockMicros, itemId, bytes](const QString& dir) {
+        if (bytes.isEmpty() || bytes.size() > kScreenshotLimit)
+            throw StateError(QStringLiteral("截图不能为空且不得超过 10 MB"));
+        const QString root = prepareRoot(dir);
+        const Index index = readIndex(root);
+        const bool known = std::any_of(index.items.begin(), index.items.end(),
+                                       [&](const LocalMediaItem& item) { return item.id() == itemId; });
+        if (!known)
+            throw StateError(QStringLiteral("媒体已移除，不能保存截图"));
+        const QString shots = prepareScreenshots(root);
+        const QString name = itemId + QLatin1Char('-') + hex(quint64(clock())) + QLatin1Char('-')
+            + hex(QRandomGenerator::system()->generate()) + QStringLiteral(".jpg");
+        atomic_file::write(shots + QLatin1Char('/') + name, bytes);
+        return name;
+    });
+}
+
+QCoro::Task<std::optional<QByteArray>> LocalMediaStore::readScreenshot(const QString& name)
+{
+    return onWorker([name](const QString& dir) -> std::optional<QByteArray> {
+        static const QRegularExpression shape(QRegularExpression::anchoredPattern(QStringLiteral("[a-f0-9-]+\\.jpg")));
+        if (!shape.match(name).hasMatch())
+            throw StateError(QStringLiteral("截图路径无效"));
+        const QString path = prepareScreenshots(prepareRoot(dir)) + QLatin1Char('/') + name;
+        const auto st = linkStatus(path);
+        if (!st)
+            return std::nullopt;
+        if (!S_ISREG(st->st_mode) || st->st_size > kScreenshotLimit)
+            throw StateError(QStringLiteral("截图文件无效"));
+        const atomic_file::ReadResult file = atomic_file::read(path, kScreenshotLimit);
+        if (file.status == atomic_file::ReadStatus::missing)
+            return std::nullopt;
+        if (file.status == atomic_file::ReadStatus::tooLarge)
+            throw StateError(QStringLiteral("截图文件无效"));
+        return std::optional<QByteArray>(file.data);
+    });
+}
