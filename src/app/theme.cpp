@@ -1,8 +1,16 @@
 #include "theme.h"
 
+#include "core/app_paths.h"
 #include "core/appearance_settings.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QGraphicsOpacityEffect>
+#include <QLabel>
+#include <QPropertyAnimation>
 #include <QIconEngine>
 #include <QPainter>
 #include <QPixmap>
@@ -169,10 +177,18 @@ QLineEdit:disabled, QTextEdit:disabled, QPlainTextEdit:disabled, QAbstractSpinBo
     border-color: @fieldDisabledBorder; color: @disabledText;
 }
 QLineEdit[error="true"], QTextEdit[error="true"], QPlainTextEdit[error="true"] { border: 2px solid @error; padding: @fieldFocusPaddingYpx @fieldFocusPaddingXpx; }
-QComboBox { padding-right: 32px; }
-QComboBox::drop-down { subcontrol-origin: padding; subcontrol-position: center right; width: 28px; border: none; }
+QComboBox, QAbstractSpinBox { padding-right: 32px; }
+QComboBox:focus, QAbstractSpinBox:focus { padding-right: 31px; }
+QComboBox::drop-down { subcontrol-origin: border; subcontrol-position: center right; width: 32px; border: none; background: transparent; }
+QComboBox::down-arrow { image: url(@arrowDown); width: 20px; height: 20px; }
+QComboBox::down-arrow:disabled { image: url(@arrowDownDisabled); }
+QAbstractSpinBox::up-button { subcontrol-origin: border; subcontrol-position: top right; width: 32px; border: none; background: transparent; margin-top: 3px; }
+QAbstractSpinBox::down-button { subcontrol-origin: border; subcontrol-position: bottom right; width: 32px; border: none; background: transparent; margin-bottom: 3px; }
+QAbstractSpinBox::up-arrow { image: url(@arrowUp); width: 20px; height: 20px; }
+QAbstractSpinBox::down-arrow { image: url(@arrowDown); width: 20px; height: 20px; }
+QAbstractSpinBox::up-arrow:disabled, QAbstractSpinBox::up-arrow:off { image: url(@arrowUpDisabled); }
+QAbstractSpinBox::down-arrow:disabled, QAbstractSpinBox::down-arrow:off { image: url(@arrowDownDisabled); }
 QComboBox QAbstractItemView { background: @surface; border: 1px solid @outlineVariant; border-radius: 8px; padding: 4px; outline: 0; }
-QAbstractSpinBox::up-button, QAbstractSpinBox::down-button { width: 18px; border: none; background: transparent; }
 
 /* Lists and tables */
 QAbstractItemView { background: @surface; border: none; outline: 0; selection-background-color: @selection; selection-color: @onSurface; alternate-background-color: @surfaceContainerLow; }
@@ -240,6 +256,30 @@ QString iconFamily()
     return QStringLiteral("Material Icons");
 }
 
+// Style sheets take images only from files: the arrows of combo and spin boxes are drawn from
+// the icon font once per colour into a private folder that lives as long as the program.
+QString glyphImage(const QString& glyph, const QColor& color)
+{
+    static QTemporaryDir dir(QDir(app_paths::tempDirectory()).filePath(QStringLiteral("veldmark-theme-XXXXXX")));
+    if (!dir.isValid())
+        return {};
+    const QString path = dir.filePath(glyph + QLatin1Char('-') + color.name(QColor::HexArgb).mid(1) + QStringLiteral(".png"));
+    if (!QFile::exists(path)) {
+        QImage image(40, 40, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        painter.setPen(color);
+        QFont font(iconFamily());
+        font.setPixelSize(40);
+        painter.setFont(font);
+        painter.drawText(image.rect(), Qt::AlignCenter, glyph);
+        painter.end();
+        image.save(path);
+    }
+    return path;
+}
+
 // Paints an icon-font glyph in a theme colour looked up at paint time, so icons follow a change
 // of theme without being rebuilt.
 class GlyphIconEngine : public QIconEngine {
@@ -295,6 +335,33 @@ bool& applied()
 {
     static bool value = false;
     return value;
+}
+
+// Covers each shown window with a picture of its old look that fades out over 200 ms.
+void fadeFromCurrentLook()
+{
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (!window->isVisible() || window->isMinimized() || window->size().isEmpty())
+            continue;
+        const Qt::WindowType type = window->windowType();
+        if (type == Qt::Popup || type == Qt::ToolTip || type == Qt::SplashScreen)
+            continue;
+        auto* cover = new QLabel(window);
+        cover->setObjectName(QStringLiteral("theme-transition"));
+        cover->setAttribute(Qt::WA_TransparentForMouseEvents);
+        cover->setPixmap(window->grab());
+        cover->setGeometry(window->rect());
+        auto* opacity = new QGraphicsOpacityEffect(cover);
+        cover->setGraphicsEffect(opacity);
+        cover->show();
+        cover->raise();
+        auto* fade = new QPropertyAnimation(opacity, "opacity", cover);
+        fade->setDuration(200);
+        fade->setStartValue(1.0);
+        fade->setEndValue(0.0);
+        QObject::connect(fade, &QPropertyAnimation::finished, cover, &QObject::deleteLater);
+        fade->start();
+    }
 }
 
 } // namespace
@@ -452,6 +519,10 @@ QString AppTheme::styleSheet() const
                     {QStringLiteral("track"), css(withAlpha(primary, 0.16))},
                     {QStringLiteral("scrollHandle"), css(withAlpha(onSurface, 0.22))},
                     {QStringLiteral("scrollHandleHover"), css(withAlpha(onSurface, 0.38))},
+                    {QStringLiteral("arrowDown"), glyphImage(QStringLiteral("expand_more"), onSurfaceVariant)},
+                    {QStringLiteral("arrowUp"), glyphImage(QStringLiteral("expand_less"), onSurfaceVariant)},
+                    {QStringLiteral("arrowDownDisabled"), glyphImage(QStringLiteral("expand_more"), withAlpha(onSurface, 0.38))},
+                    {QStringLiteral("arrowUpDisabled"), glyphImage(QStringLiteral("expand_less"), withAlpha(onSurface, 0.38))},
                 });
 }
 
@@ -606,13 +677,15 @@ QStringList KorrinTheme::fontFamilies()
     return chineseFonts();
 }
 
-void KorrinTheme::apply(LocalMediaLayout layout)
+void KorrinTheme::apply(LocalMediaLayout layout, Transition transition)
 {
     if (applied() && currentTheme().layout == layout)
         return;
     auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
     if (!app)
         return;
+    if (applied() && transition == Transition::fade)
+        fadeFromCurrentLook();
     applied() = true;
     currentTheme() = forLayout(layout);
     const AppTheme& theme = currentTheme();
@@ -629,7 +702,8 @@ void KorrinTheme::apply(LocalMediaLayout layout)
 void KorrinTheme::follow(AppearanceSettings* settings)
 {
     apply(settings->layout());
-    QObject::connect(settings, &AppearanceSettings::changed, settings, [settings] { apply(settings->layout()); });
+    QObject::connect(settings, &AppearanceSettings::changed, settings,
+                     [settings] { apply(settings->layout(), Transition::fade); });
 }
 
 const AppTheme& KorrinTheme::current()

@@ -136,10 +136,12 @@ public:
     // Font families, in fallback order, for every text of the program.
     static QStringList fontFamilies();
 
+    enum class Transition { none, fade };
     // Themes the whole program with the theme of `layout` (palette, font, style sheet); does
-    // nothing when that theme is already in force.
-    static void apply(LocalMediaLayout layout);
-    // Applies the layout of `settings` now and again whenever it changes.
+    // nothing when that theme is already in force. Widgets carry the new look at once; with
+    // `fade`, shown windows also cross-fade from their old look over 200 ms.
+    static void apply(LocalMediaLayout layout, Transition transition = Transition::none);
+    // Applies the layout of `settings` now and, with a fade, whenever it changes.
     static void follow(AppearanceSettings* settings);
 
     // The theme last applied (the classic one before any).

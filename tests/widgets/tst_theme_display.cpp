@@ -31,6 +31,24 @@ QLabel* label(const QString& text, const char* role, QWidget* parent)
     return l;
 }
 
+// Navigation buttons of a rail or a bottom bar; `selected` is the current destination's icon.
+void addDestinations(QWidget* holder, QBoxLayout* layout, const char* kind,
+                     const QList<std::pair<QString, QString>>& destinations, const QString& selected)
+{
+    for (const auto& [icon, text] : destinations) {
+        auto* nav = new QToolButton(holder);
+        nav->setProperty("nav", QString::fromLatin1(kind));
+        nav->setCheckable(true);
+        nav->setChecked(icon == selected);
+        nav->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        nav->setIcon(KorrinTheme::icon(icon, ThemeColor::navIcon, ThemeColor::navIconSelected));
+        nav->setIconSize(QSize(24, 24));
+        nav->setText(text);
+        nav->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        layout->addWidget(nav);
+    }
+}
+
 struct Sample {
     QWidget* window = nullptr;
     QPushButton* filled = nullptr;
@@ -53,22 +71,12 @@ Sample buildSample()
     rail->setFixedWidth(96);
     auto* railLayout = new QVBoxLayout(rail);
     railLayout->setContentsMargins(0, 16, 0, 16);
-    const QList<std::pair<QString, QString>> destinations{{QStringLiteral("home"), QStringLiteral("首页")},
-                                                          {QStringLiteral("school"), QStringLiteral("课程")},
-                                                          {QStringLiteral("video_library"), QStringLiteral("本地媒体")},
-                                                          {QStringLiteral("book"), QStringLiteral("生词本")}};
-    for (const auto& [icon, text] : destinations) {
-        auto* nav = new QToolButton(rail);
-        nav->setProperty("nav", QStringLiteral("rail"));
-        nav->setCheckable(true);
-        nav->setChecked(icon == QStringLiteral("school"));
-        nav->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-        nav->setIcon(KorrinTheme::icon(icon, ThemeColor::navIcon, ThemeColor::navIconSelected));
-        nav->setIconSize(QSize(24, 24));
-        nav->setText(text);
-        nav->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        railLayout->addWidget(nav);
-    }
+    addDestinations(rail, railLayout, "rail",
+                    {{QStringLiteral("home"), QStringLiteral("首页")},
+                     {QStringLiteral("school"), QStringLiteral("课程")},
+                     {QStringLiteral("video_library"), QStringLiteral("本地媒体")},
+                     {QStringLiteral("book"), QStringLiteral("生词本")}},
+                    QStringLiteral("school"));
     railLayout->addStretch();
     outer->addWidget(rail);
 
@@ -166,6 +174,96 @@ Sample buildSample()
     return s;
 }
 
+// The common controls every page uses, in one panel: lists, tabs, choices, a slider, a
+// multi-line field and the bottom navigation bar of narrow windows.
+QWidget* buildControls()
+{
+    auto* window = new QWidget;
+    window->setProperty("surface", QStringLiteral("page"));
+    window->setAttribute(Qt::WA_StyledBackground);
+    auto* column = new QVBoxLayout(window);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto* body = new QHBoxLayout;
+    body->setContentsMargins(24, 24, 24, 24);
+    body->setSpacing(16);
+    column->addLayout(body, 1);
+
+    auto* listCard = surface("card", window);
+    auto* listLayout = new QVBoxLayout(listCard);
+    listLayout->setContentsMargins(12, 16, 12, 12);
+    listLayout->addWidget(label(QStringLiteral("字幕"), "subtitle", listCard));
+    auto* list = new QListWidget(listCard);
+    for (const QString& text : {QStringLiteral("00:01  Excuse me!"), QStringLiteral("00:04  Yes?"),
+                                QStringLiteral("00:06  Is this your handbag?"), QStringLiteral("00:09  Pardon?"),
+                                QStringLiteral("00:11  Is this your handbag?"), QStringLiteral("00:14  Yes, it is."),
+                                QStringLiteral("00:16  Thank you very much."), QStringLiteral("00:19  谢谢你。"),
+                                QStringLiteral("00:21  Whose is this?"), QStringLiteral("00:24  It's mine.")})
+        list->addItem(text);
+    list->setCurrentRow(2);
+    listLayout->addWidget(list);
+    body->addWidget(listCard, 2);
+
+    auto* formCard = surface("card", window);
+    auto* form = new QVBoxLayout(formCard);
+    form->setContentsMargins(20, 16, 20, 20);
+    form->setSpacing(12);
+    auto* tabs = new QTabBar(formCard);
+    tabs->addTab(QStringLiteral("字幕"));
+    tabs->addTab(QStringLiteral("查词"));
+    tabs->addTab(QStringLiteral("统计"));
+    tabs->setCurrentIndex(1);
+    form->addWidget(tabs);
+    auto* combo = new QComboBox(formCard);
+    combo->addItems({QStringLiteral("经典布局（旧版）"), QStringLiteral("卡片布局（新版）")});
+    form->addWidget(combo);
+    auto* spin = new QSpinBox(formCard);
+    spin->setRange(1, 10);
+    spin->setValue(3);
+    spin->setSuffix(QStringLiteral(" 秒"));
+    form->addWidget(spin);
+    auto* checks = new QHBoxLayout;
+    auto* check = new QCheckBox(QStringLiteral("自动跳过空白"), formCard);
+    check->setChecked(true);
+    checks->addWidget(check);
+    auto* radio = new QRadioButton(QStringLiteral("逐句重复"), formCard);
+    radio->setChecked(true);
+    checks->addWidget(radio);
+    checks->addStretch();
+    form->addLayout(checks);
+    auto* slider = new QSlider(Qt::Horizontal, formCard);
+    slider->setRange(0, 100);
+    slider->setValue(35);
+    form->addWidget(slider);
+    auto* busy = new QProgressBar(formCard);
+    busy->setRange(0, 100);
+    busy->setValue(70);
+    form->addWidget(busy);
+    auto* notes = new QPlainTextEdit(formCard);
+    notes->setPlaceholderText(QStringLiteral("写下这句话的笔记"));
+    notes->setMaximumHeight(90);
+    form->addWidget(notes);
+    auto* actions = new QHBoxLayout;
+    actions->addStretch();
+    actions->addWidget(button(QStringLiteral("删除"), "danger", formCard));
+    actions->addWidget(button(QStringLiteral("保存"), "filled", formCard));
+    form->addLayout(actions);
+    body->addWidget(formCard, 3);
+
+    auto* bar = surface("bottom-bar", window);
+    auto* barLayout = new QHBoxLayout(bar);
+    barLayout->setContentsMargins(8, 0, 8, 0);
+    addDestinations(bar, barLayout, "bar",
+                    {{QStringLiteral("home"), QStringLiteral("首页")},
+                     {QStringLiteral("school"), QStringLiteral("课程")},
+                     {QStringLiteral("replay"), QStringLiteral("复习")},
+                     {QStringLiteral("person"), QStringLiteral("我的")}},
+                    QStringLiteral("replay"));
+    column->addWidget(bar);
+    return window;
+}
+
 QString outputDirectory(QTemporaryDir& fallback)
 {
     const QString dir = qEnvironmentVariable("VELDMARK_SCREENSHOT_DIR");
@@ -213,6 +311,38 @@ private Q_SLOTS:
         const QRect f = sample.focused->geometry().translated(sample.focused->parentWidget()->mapTo(sample.window, QPoint()));
         QCOMPARE(image.pixelColor(f.center().x(), f.top()), theme.fieldFocusBorder);
         QCOMPARE(image.pixelColor(4, image.height() - 4), theme.railBackground);
+    }
+
+    void rendersCommonControls_data() { rendersBothThemes_data(); }
+    void rendersCommonControls()
+    {
+        QFETCH(LocalMediaLayout, layout);
+        KorrinTheme::apply(layout);
+        std::unique_ptr<QWidget> window(buildControls());
+        window->resize(960, 560);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QTemporaryDir fallback;
+        const QString path = outputDirectory(fallback) + QStringLiteral("/controls-%1.png").arg(localMediaLayoutName(layout));
+        QVERIFY(window->grab().save(path));
+        qInfo("screenshot: %s", qPrintable(path));
+    }
+
+    void switchingFadesFromTheOldLook()
+    {
+        KorrinTheme::apply(LocalMediaLayout::classic);
+        std::unique_ptr<QWidget> window(buildControls());
+        window->resize(640, 400);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        KorrinTheme::apply(LocalMediaLayout::cards, KorrinTheme::Transition::fade);
+        // The widgets already carry the new look; a picture of the old one covers them briefly.
+        QCOMPARE(qApp->styleSheet(), KorrinTheme::light().styleSheet());
+        auto* cover = window->findChild<QLabel*>(QStringLiteral("theme-transition"));
+        QVERIFY(cover);
+        QCOMPARE(cover->geometry(), window->rect());
+        QTRY_VERIFY(!window->findChild<QLabel*>(QStringLiteral("theme-transition")));
+        KorrinTheme::apply(LocalMediaLayout::classic);
     }
 };
 
