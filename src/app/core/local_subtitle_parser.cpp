@@ -15,7 +15,7 @@ namespace {
 
 using Ms = qint64;
 
-// Later LRC arithmetic clamps to this bound so that every start stays exact in a double.
+// LRC starts and ends are clamped to 2^52 ms, which every JSON reader holds exactly.
 constexpr Ms kLrcLimit = Ms(1) << 52;
 constexpr Ms kLrcLastCueMs = 5000;
 
