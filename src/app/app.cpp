@@ -1,48 +1,85 @@
 #include "app.h"
 
+#include "app_state.h"
+#include "config/app_config.h"
+#include "core/errors.h"
+#include "core/api_client.h"
+#include "core/local_review_settings.h"
+#include "veldmark_app.h"
 #include "widgets/app_root.h"
 #include "widgets/navigator.h"
 
-#include <QLabel>
+#include <QCoro/QCoroFuture>
+#include <QLocale>
 #include <QMainWindow>
-#include <QProgressBar>
-#include <QVBoxLayout>
+#include <QMessageBox>
 
 #include <clocale>
 
 namespace {
 
-QWidget* makeStartupPage()
+void showStartupFailure(const QString& message)
 {
-    auto* page = new QWidget;
-    page->setObjectName(QStringLiteral("startup-page"));
-    auto* layout = new QVBoxLayout(page);
-    layout->addStretch();
-    auto* brand = new QLabel(QStringLiteral("Veldmark"), page);
-    brand->setObjectName(QStringLiteral("startup-brand"));
-    brand->setAlignment(Qt::AlignCenter);
-    QFont f = brand->font();
-    f.setPointSize(28);
-    f.setBold(true);
-    brand->setFont(f);
-    layout->addWidget(brand);
-    auto* progress = new QProgressBar(page);
-    progress->setRange(0, 0);
-    progress->setTextVisible(false);
-    progress->setMaximumWidth(220);
-    layout->addWidget(progress, 0, Qt::AlignHCenter);
-    layout->addStretch();
-    return page;
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Veldmark"), QStringLiteral("Veldmark 无法启动"),
+                    QMessageBox::Ok);
+    box.setTextFormat(Qt::PlainText);
+    box.setInformativeText(message);
+    box.exec();
+}
+
+// Waits for the three start-up loads. Failures are the loads' own business: the review settings
+// and the appearance keep theirs for their pages, and the root shows the sign-in page when the
+// restore fails.
+QCoro::Task<void> finishStartup(QFuture<void> reviewSettings, QCoro::Task<void> restore)
+{
+    try {
+        co_await std::move(restore);
+    } catch (...) {
+    }
+    co_await reviewSettings;
 }
 
 } // namespace
 
 bool startApplication(QMainWindow* window)
 {
-    // libmpv parses numbers with the C locale; Qt sets the user's locale when it starts.
+    return startApplication(window, {QStringLiteral(VELDMARK_SERVICE_URL), showStartupFailure});
+}
+
+bool startApplication(QMainWindow* window, const StartupOptions& options)
+{
+    // 1. The toolkit: the host made the QApplication; the window is handed to us.
+    // 2. The media player library: libmpv reads numbers with the C locale, which Qt replaced
+    //    with the user's when the QApplication started.
     std::setlocale(LC_NUMERIC, "C");
+
+    // 3. The service client, which checks the configured URL.
+    ApiClient* api = nullptr;
+    try {
+        api = new ApiClient(options.serviceUrl);
+    } catch (const StateError& e) {
+        if (options.showFailure)
+            options.showFailure(e.message());
+        return false;
+    }
+
+    // 4. The sign-in state, owner of the client and of the device stores.
+    auto* state = new AppState(api, window);
+
+    // 5. The shared review settings start loading.
+    QFuture<void> reviewSettings = LocalReviewSettings::shared().load();
+
+    // 6. The appearance starts loading.
+
+    // 7. The root screen.
+    window->setWindowTitle(QStringLiteral("Veldmark"));
     auto* root = new AppRoot(window);
+    root->setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+    root->provide(state);
     window->setCentralWidget(root);
-    root->navigator()->setRoot(makeStartupPage());
+    root->navigator()->setRoot(new VeldmarkApp(state));
+
+    // 8. The first restore, then 9. waiting for all three.
+    finishStartup(std::move(reviewSettings), state->restore());
     return true;
 }
