@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QDialog>
+
+class QHBoxLayout;
+class QPushButton;
+class QVBoxLayout;
+
+// A small modal dialog: a title, lines of plain text and a row of buttons at the bottom right.
+// Each button closes the dialog with its own answer; closing it otherwise answers 0.
+class MessageDialog : public QDialog {
+    Q_OBJECT
+public:
+    enum class Variant { text, tonal, filled };
+
+    MessageDialog(const QString& title, QWidget* parent);
+
+    // Adds a line of plain text.
+    QWidget* addLine(const QString& text, const QString& objectName = {});
+    QPushButton* addButton(const QString& text, int answer, const QString& objectName,
+                           Variant variant = Variant::text, const QString& glyph = {});
+
+    // Opens the dialog (window-modal) and completes with the answer it was closed with.
+    QCoro::Task<int> ask();
+
+private:
+    QVBoxLayout* m_lines;
+    QHBoxLayout* m_buttons;
+};
