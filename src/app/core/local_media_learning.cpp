@@ -1,8 +1,14 @@
 #include "core/local_media_learning.h"
 
 #include <algorithm>
+#include <chrono>
 
 namespace {
+
+using std::chrono::milliseconds;
+
+// Where a finished round (or a first completion without error) puts the next review.
+constexpr milliseconds kRoundDone = std::chrono::days(365);
 
 bool isAsciiLetter(QChar c)
 {
@@ -42,6 +48,79 @@ void forEachWord(const QString& text, F word)
 }
 
 } // namespace
+
+bool localSentencePending(const LocalMediaItem& item, int index, qint64 nowMs)
+{
+    if (item.ignored().contains(index))
+        return false;
+    if (!item.mastered().contains(index))
+        return true;
+    const qint64* reviewAt = item.reviewAt().find(index);
+    return reviewAt && nowMs >= *reviewAt;
+}
+
+std::optional<int> nextLocalPendingSentence(const LocalMediaItem& item, int current, qint64 nowMs)
+{
+    const qint64 n = item.subtitles().size();
+    for (qint64 step = 1; step <= n; ++step) {
+        const int index = int(((qint64(current) + step) % n + n) % n);
+        if (localSentencePending(item, index, nowMs))
+            return index;
+    }
+    return std::nullopt;
+}
+
+LocalMediaItem completeLocalSentence(const LocalMediaItem& item, int index, qint64 nowMs, const LocalReviewPlan& plan)
+{
+    const LocalReviewIntervals& intervals = plan.intervals();
+    const qint64 rounds = intervals.size();
+    LocalCueTimes started = item.reviewStartedAt();
+    LocalCueTimes progress = item.reviewProgress();
+    milliseconds interval;
+    if (item.wrong().contains(index)) {
+        // A mistake starts the round again.
+        started.insert(index, nowMs);
+        progress.insert(index, 1);
+        interval = intervals.first();
+    } else if (item.mastered().contains(index) && progress.value(index, rounds) < rounds) {
+        if (const qint64* start = started.find(index)) {
+            // The step follows the time since the round began, so a late review skips steps.
+            const milliseconds elapsed(nowMs - *start);
+            const auto next = std::find_if(intervals.begin(), intervals.end(),
+                                           [&](std::chrono::seconds s) { return elapsed < s; });
+            if (next == intervals.end())
+                interval = kRoundDone;
+            else if (next == intervals.begin())
+                interval = *next;
+            else
+                interval = *next - *(next - 1);
+        } else {
+            started.insert(index, nowMs);
+            interval = intervals.first();
+        }
+        progress.insert(index, progress.value(index, 0) + 1);
+    } else {
+        started.insert(index, nowMs);
+        progress.insert(index, rounds);
+        interval = kRoundDone;
+    }
+    LocalCueSet mastered = item.mastered();
+    LocalCueSet ignored = item.ignored();
+    LocalCueSet wrong = item.wrong();
+    LocalCueTimes reviewAt = item.reviewAt();
+    mastered.insert(index);
+    ignored.remove(index);
+    wrong.remove(index);
+    reviewAt.insert(index, nowMs + interval.count());
+    LocalMediaItem::Changes changes;
+    changes.mastered = std::move(mastered);
+    changes.ignored = std::move(ignored);
+    changes.wrong = std::move(wrong);
+    changes.reviewAt = std::move(reviewAt);
+    changes.reviewStartedAt = std::move(started);
+    changes.reviewProgress = std::move(progress);
+    return item.copyWith(changes);
+}
 
 QString localLearningInput(const QString& word)
 {
