@@ -1,5 +1,7 @@
 #include "core/offline_learning_store.h"
 
+#include "core/api_client.h"
+#include "core/api_exception.h"
 #include "core/app_paths.h"
 #include "core/atomic_file.h"
 #include "core/errors.h"
@@ -184,6 +186,26 @@ void sortQueue(json::Document& doc)
 QString bodyText(const json::Value& entry, std::string_view key)
 {
     return json::string(json::member(*json::member(entry, "body"), key)).value_or(QString());
+}
+
+// Applies the service's verdict on an accepted answer to the account's copy of its course. A copy
+// that cannot be read is left as it is: the answer has reached the account either way.
+void applyAccepted(json::Document& doc, const json::Value& item, const json::Value& answer)
+{
+    json::Value* entry = findCourse(doc, *json::integer(json::member(item, "course")));
+    if (!entry)
+        return;
+    const json::Value& body = *json::member(item, "body");
+    try {
+        const CourseDetail detail = CourseDetail::fromJson(*json::member(*entry, "detail"));
+        const auto unit = findUnit(detail, *json::integer(json::member(item, "unit")),
+                                   json::integer(json::member(body, "unit_revision")));
+        if (!unit)
+            return;
+        unit->applyResult(json::string(json::member(body, "mode")).value_or(QString()), answer, false);
+        storeDetail(*entry, detail, doc.GetAllocator());
+    } catch (const FormatError&) {
+    }
 }
 
 void removeFile(const QString& path)
@@ -461,5 +483,91 @@ QCoro::Task<void> OfflineLearningStore::enqueue(qint64 userId, qint64 courseId, 
             writeObject(path, doc);
         });
         co_await std::move(work);
+    });
+}
+
+QCoro::Task<OfflineSyncResult> OfflineLearningStore::sync(qint64 userId, ApiClient* client, std::function<bool()> isCurrent)
+{
+    return m_chain.run<OfflineSyncResult>([this, userId, client, isCurrent]() -> QCoro::Task<OfflineSyncResult> {
+        const QString sameAccount = QStringLiteral("请使用原账号登录后同步");
+        const QString switched = QStringLiteral("账号已切换，请重新开始同步");
+        const QString unrecognised = QStringLiteral("服务返回的内容无法识别");
+        requireUser(userId);
+        const QString path = filePath(learningRole(userId));
+        auto load = worker::run([path, userId] {
+            auto d = std::make_shared<json::Document>(loadAccount(path, userId));
+            sortQueue(*d);
+            return d;
+        });
+        const Shared doc = co_await std::move(load);
+
+        // One token for the whole run, and the service must confirm it is this account's. It is
+        // never refreshed here: the sync's requests carry it themselves.
+        auto readToken = [client] { return client->tokens().readAccessToken(); };
+        auto firstRead = readToken();
+        const std::optional<QString> token = co_await std::move(firstRead);
+        if (!token || token->isEmpty() || !isCurrent())
+            throw StateError(sameAccount);
+        ApiRequestOptions options;
+        options.authenticated = false;
+        options.retry = false;
+        options.extraHeaders = {{QByteArrayLiteral("authorization"), QByteArrayLiteral("Bearer ") + token->toUtf8()}};
+        auto whoAmI = client->request(QStringLiteral("/api/v1/me"), options);
+        const json::Document me = co_await std::move(whoAmI);
+        if (!me.IsObject())
+            throw FormatError(unrecognised);
+        auto recheck = readToken();
+        const std::optional<QString> tokenAfter = co_await std::move(recheck);
+        if (json::integer(json::member(me, "id")) != userId || !isCurrent() || tokenAfter != token)
+            throw StateError(sameAccount);
+
+        OfflineSyncResult result;
+        const rapidjson::SizeType count = queueOf(*doc).Size();
+        rapidjson::SizeType index = 0;   // position in the document; accepted answers leave it
+        for (rapidjson::SizeType n = 0; n < count; ++n) {
+            auto reread = readToken();
+            const std::optional<QString> tokenNow = co_await std::move(reread);
+            if (!isCurrent() || tokenNow != token)
+                throw StateError(switched);
+            json::Value& item = queueOf(*doc)[index];
+            if (json::string(json::member(item, "state")) != QStringLiteral("pending")) {
+                ++result.blocked;
+                ++index;
+                continue;
+            }
+            // The ids were checked to be integers when the document was loaded.
+            const QString attemptPath = QStringLiteral("/api/v1/courses/%1/units/%2/attempts")
+                                            .arg(*json::integer(json::member(item, "course")))
+                                            .arg(*json::integer(json::member(item, "unit")));
+            ApiRequestOptions post = options;
+            post.method = "POST";
+            post.body = json::serialize(*json::member(item, "body"));
+
+            std::optional<json::Document> answer;
+            int refused = 0;
+            try {
+                auto send = client->request(attemptPath, post);
+                json::Document received = co_await std::move(send);
+                answer.emplace(std::move(received));
+            } catch (const ApiException& e) {
+                if (e.statusCode() != 403 && e.statusCode() != 404 && e.statusCode() != 409)
+                    throw;
+                refused = e.statusCode();
+            }
+            if (answer) {
+                if (!answer->IsObject())
+                    throw FormatError(unrecognised);
+                applyAccepted(*doc, item, *answer);
+                queueOf(*doc).Erase(queueOf(*doc).Begin() + index);
+                ++result.saved;
+            } else {
+                json::member(item, "state")->SetString(rapidjson::StringRef(refused == 409 ? "conflict" : "unavailable"));
+                ++result.blocked;
+                ++index;
+            }
+            auto write = worker::run([path, doc] { writeObject(path, *doc); });
+            co_await std::move(write);
+        }
+        co_return result;
     });
 }

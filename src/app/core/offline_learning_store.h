@@ -13,6 +13,8 @@
 #include <functional>
 #include <optional>
 
+class ApiClient;
+
 // One downloaded course of an account.
 struct OfflineCourseEntry {
     qint64 savedAt = 0;     // ms since the epoch; the copy is valid for seven days from here
@@ -78,6 +80,11 @@ public:
     // Grades the answer against the downloaded sentence, updates the copy and queues the answer.
     // Queuing the same attempt again changes nothing.
     QCoro::Task<void> enqueue(qint64 userId, qint64 courseId, qint64 unitId, PracticeAttempt attempt);
+    // Sends the pending answers in queue order with the token stored when the sync starts, once
+    // the service confirmed that token is this account's. `isCurrent` answers whether the caller
+    // still stands for the account; the sync stops before the next answer when it does not. The
+    // file is written after every answer sent, so a failure part-way keeps what was done.
+    QCoro::Task<OfflineSyncResult> sync(qint64 userId, ApiClient* client, std::function<bool()> isCurrent);
 
     // Path of a store file by role ("offline-profile", "learning-<id>"); the directory is created.
     QString filePath(const QString& role) const;
