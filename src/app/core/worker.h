@@ -5,6 +5,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <exception>
+#include <memory>
 #include <optional>
 #include <type_traits>
 
@@ -27,23 +28,25 @@ struct Outcome<void> {
 template <typename F, typename R = std::invoke_result_t<F>>
 QCoro::Task<R> run(F work)
 {
+    // The outcome travels behind a pointer: a future hands out copies of its result, and a large
+    // result (a whole database snapshot, a big index) should not be copied on the way back.
     auto future = QtConcurrent::run([work = std::move(work)]() mutable {
-        detail::Outcome<R> out;
+        auto out = std::make_shared<detail::Outcome<R>>();
         try {
             if constexpr (std::is_void_v<R>)
                 work();
             else
-                out.value.emplace(work());
+                out->value.emplace(work());
         } catch (...) {
-            out.error = std::current_exception();
+            out->error = std::current_exception();
         }
         return out;
     });
-    detail::Outcome<R> out = co_await future;
-    if (out.error)
-        std::rethrow_exception(out.error);
+    std::shared_ptr<detail::Outcome<R>> out = co_await future;
+    if (out->error)
+        std::rethrow_exception(out->error);
     if constexpr (!std::is_void_v<R>)
-        co_return std::move(*out.value);
+        co_return std::move(*out->value);
 }
 
 } // namespace worker
