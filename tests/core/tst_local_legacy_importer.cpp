@@ -2,6 +2,7 @@
 #include "core/local_legacy_importer.h"
 #include "core/local_media_store.h"
 #include "support/run_task.h"
+#include "support/sqlite_file.h"
 #include "support/temp_app_dirs.h"
 
 #include <QDir>
@@ -9,7 +10,6 @@
 #include <QFileInfo>
 #include <QtTest>
 
-#include <sqlite3.h>
 
 using namespace test_support;
 
@@ -28,27 +28,7 @@ CREATE TABLE user_local_media_sentence_record (id INTEGER PRIMARY KEY, media_id 
                                error_count, note TEXT, notes TEXT);
 )sql";
 
-class Db {
-public:
-    explicit Db(const QString& path)
-    {
-        if (sqlite3_open(QFile::encodeName(path).constData(), &m_db) != SQLITE_OK)
-            qFatal("cannot open %s", qPrintable(path));
-    }
-    ~Db() { sqlite3_close(m_db); }
-    void exec(const QString& sql)
-    {
-        char* error = nullptr;
-        if (sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &error) != SQLITE_OK) {
-            const QString message = QString::fromUtf8(error);
-            sqlite3_free(error);
-            qFatal("sql failed: %s", qPrintable(message));
-        }
-    }
-
-private:
-    sqlite3* m_db = nullptr;
-};
+using Db = SqliteFile;
 
 void writeFile(const QString& path, const QByteArray& bytes)
 {
