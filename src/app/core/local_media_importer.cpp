@@ -174,19 +174,22 @@ QString localExtension(const QString& fileName)
     return (dot < 0 ? fileName : fileName.mid(dot + 1)).toLower();
 }
 
+QList<LocalSubtitle> readLocalSubtitlesBlocking(const QString& path, const QString& fileName)
+{
+    const atomic_file::ReadResult file = atomic_file::read(path, kLocalSubtitleMaxBytes);
+    if (file.status == atomic_file::ReadStatus::missing)
+        throw FileSystemError(QStringLiteral("文件不存在：%1").arg(path));
+    if (file.status == atomic_file::ReadStatus::tooLarge)
+        throw FormatError(QStringLiteral("字幕超过 5 MB，请拆分后导入"));
+    return parseLocalSubtitles(decodeLocalSubtitleBytes(file.data), localExtension(fileName));
+}
+
 QCoro::Task<QList<LocalSubtitle>> readLocalSubtitles(QString path, QString fileName)
 {
-    // Awaited through a named task: GCC 12 destroys temporaries inside co_await twice when the
-    // awaited task throws.
-    QCoro::Task<QList<LocalSubtitle>> task = worker::run([path, fileName] {
-        const atomic_file::ReadResult file = atomic_file::read(path, kLocalSubtitleMaxBytes);
-        if (file.status == atomic_file::ReadStatus::missing)
-            throw FileSystemError(QStringLiteral("文件不存在：%1").arg(path));
-        if (file.status == atomic_file::ReadStatus::tooLarge)
-            throw FormatError(QStringLiteral("字幕超过 5 MB，请拆分后导入"));
-        return parseLocalSubtitles(decodeLocalSubtitleBytes(file.data), localExtension(fileName));
+    // Not a coroutine itself: GCC 12 mishandles lambdas that capture a coroutine's parameters.
+    return worker::run([path = std::move(path), fileName = std::move(fileName)] {
+        return readLocalSubtitlesBlocking(path, fileName);
     });
-    co_return co_await std::move(task);
 }
 
 LocalTranslationMatch matchLocalTranslations(const QList<LocalSubtitle>& cues, const QList<LocalSubtitle>& translations)

@@ -30,6 +30,8 @@ QString localExtension(const QString& fileName);
 // Reads and parses one subtitle file; the format follows the extension of `fileName`, not of
 // `path`. Fails with FormatError (size, encoding, content) or FileSystemError.
 QCoro::Task<QList<LocalSubtitle>> readLocalSubtitles(QString path, QString fileName);
+// The same read, blocking: for work that already runs on a worker thread.
+QList<LocalSubtitle> readLocalSubtitlesBlocking(const QString& path, const QString& fileName);
 
 struct LocalTranslationMatch {
     int matched = 0;                 // cues that received at least one translation
