@@ -2,9 +2,11 @@
 
 #include "app_state.h"
 #include "config/app_config.h"
+#include "core/appearance_settings.h"
 #include "core/errors.h"
 #include "core/api_client.h"
 #include "core/local_review_settings.h"
+#include "theme.h"
 #include "veldmark_app.h"
 #include "widgets/app_root.h"
 #include "widgets/navigator.h"
@@ -30,10 +32,15 @@ void showStartupFailure(const QString& message)
 // Waits for the three start-up loads. Failures are the loads' own business: the review settings
 // and the appearance keep theirs for their pages, and the root shows the sign-in page when the
 // restore fails.
-QCoro::Task<void> finishStartup(QFuture<void> reviewSettings, QCoro::Task<void> restore)
+QCoro::Task<void> finishStartup(QFuture<void> reviewSettings, QCoro::Task<void> appearance,
+                                QCoro::Task<void> restore)
 {
     try {
         co_await std::move(restore);
+    } catch (...) {
+    }
+    try {
+        co_await std::move(appearance);
     } catch (...) {
     }
     co_await reviewSettings;
@@ -69,17 +76,26 @@ bool startApplication(QMainWindow* window, const StartupOptions& options)
     // 5. The shared review settings start loading.
     QFuture<void> reviewSettings = LocalReviewSettings::shared().load();
 
-    // 6. The appearance starts loading.
+    // 6. The appearance starts loading; the whole window follows the chosen layout.
+    AppearanceSettings* appearance = &state->appearance();
+    QCoro::Task<void> appearanceLoad = appearance->load();
+    KorrinTheme::follow(appearance);
 
     // 7. The root screen.
     window->setWindowTitle(QStringLiteral("Veldmark"));
     auto* root = new AppRoot(window);
     root->setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
     root->provide(state);
+    root->provide(appearance);
     window->setCentralWidget(root);
-    root->navigator()->setRoot(new VeldmarkApp(state));
+    auto* app = new VeldmarkApp(state);
+    auto followLayout = [app, appearance] { app->setCardsLayout(appearance->layout() == LocalMediaLayout::cards); };
+    QObject::connect(appearance, &AppearanceSettings::changed, app, followLayout);
+    followLayout();
+    root->navigator()->setRoot(app);
 
     // 8. The first restore, then 9. waiting for all three.
-    finishStartup(std::move(reviewSettings), state->restore());
+    QCoro::Task<void> restore = state->restore();
+    finishStartup(std::move(reviewSettings), std::move(appearanceLoad), std::move(restore));
     return true;
 }

@@ -1,5 +1,7 @@
 #include "app_state.h"
 
+#include "core/appearance_settings.h"
+
 #include "core/api_client.h"
 #include "core/api_exception.h"
 #include "core/text_util.h"
@@ -17,7 +19,8 @@ QString sessionPhaseName(SessionPhase phase)
     return {};
 }
 
-AppState::AppState(ApiClient* api, QObject* parent) : QObject(parent), m_api(api)
+AppState::AppState(ApiClient* api, QObject* parent)
+    : QObject(parent), m_api(api), m_appearance(new AppearanceSettings(this))
 {
     m_api->setParent(this);
 }

@@ -9,6 +9,7 @@
 #include <optional>
 
 class ApiClient;
+class AppearanceSettings;
 
 // In this order: the first restore has not finished yet, nobody is signed in, a learner is.
 enum class SessionPhase { initializing, signedOut, signedIn };
@@ -26,6 +27,8 @@ public:
     ~AppState() override;
 
     ApiClient& api() const { return *m_api; }
+    // The interface layout chosen on this device.
+    AppearanceSettings& appearance() const { return *m_appearance; }
 
     SessionPhase phase() const { return m_phase; }
     // True only while signed in from the cached offline profile.
@@ -58,6 +61,7 @@ private:
     QCoro::Task<void> clearIdentity(qint64 userId);
 
     ApiClient* m_api;
+    AppearanceSettings* m_appearance;
     SessionPhase m_phase = SessionPhase::initializing;
     bool m_offline = false;
     json::Document m_user;
