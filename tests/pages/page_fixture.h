@@ -1,0 +1,66 @@
+#pragma once
+
+// A window with the root, the sign-in state over the fake learning service and the appearance
+// settings, as the pages find them in the running program.
+
+#include "app_state.h"
+#include "core/api_client.h"
+#include "core/appearance_settings.h"
+#include "support/fake_learning_service.h"
+#include "support/fake_platform.h"
+#include "support/run_task.h"
+#include "support/temp_app_dirs.h"
+#include "theme.h"
+#include "widgets/app_root.h"
+#include "widgets/navigator.h"
+
+#include <QMainWindow>
+#include <QtTest>
+
+namespace test_support {
+
+struct PageFixture {
+    TempAppDirs dirs;
+    FakePlatform platform;
+    FakeLearningService service;
+    QMainWindow window;
+    AppRoot* root = nullptr;
+    ApiClient* api = nullptr;
+    AppState* state = nullptr;
+    AppearanceSettings* appearance = nullptr;
+
+    explicit PageFixture(LocalMediaLayout layout = LocalMediaLayout::classic)
+    {
+        if (!service.start())
+            qFatal("fake service did not start");
+        api = new ApiClient(service.baseUrl(), &window);
+        state = new AppState(api, &window);
+        appearance = new AppearanceSettings(&window);
+        root = new AppRoot(&window);
+        window.setCentralWidget(root);
+        root->provide(state);
+        root->provide(appearance);
+        if (layout != LocalMediaLayout::classic)
+            runTask(appearance->selectLayout(layout));
+        KorrinTheme::follow(appearance);
+        window.resize(1200, 800);
+        window.show();
+    }
+
+    Navigator* navigator() const { return root->navigator(); }
+
+    // Sets the window so that the root's width is `width`.
+    void resizeTo(int width, int height = 800)
+    {
+        window.resize(width, height);
+        QCoreApplication::processEvents();
+    }
+
+    template <typename T = QWidget>
+    T* find(const QString& name) const
+    {
+        return root->findChild<T*>(name);
+    }
+};
+
+} // namespace test_support
