@@ -33,7 +33,7 @@ struct PageFixture {
     {
         if (!service.start())
             qFatal("fake service did not start");
-        api = new ApiClient(service.baseUrl(), &window);
+        api = new ApiClient(service.baseUrl());
         state = new AppState(api, &window);
         appearance = new AppearanceSettings(&window);
         root = new AppRoot(&window);
@@ -48,6 +48,15 @@ struct PageFixture {
     }
 
     Navigator* navigator() const { return root->navigator(); }
+
+    // Signs in through the fake service as the user of the JSON record.
+    void signIn(const QByteArray& user = R"({"id":7,"username":"amy.chen","email":"amy@example.com"})")
+    {
+        service.onJson("POST", QStringLiteral("/api/v1/auth/login"), 200,
+                       R"({"access_token":"access-1","refresh_token":"refresh-1"})");
+        service.onJson("GET", QStringLiteral("/api/v1/me"), 200, user);
+        runTask(state->login(QStringLiteral("amy"), QStringLiteral("secret-1")));
+    }
 
     // Sets the window so that the root's width is `width`.
     void resizeTo(int width, int height = 800)

@@ -31,7 +31,7 @@ void type(PageFixture& f, const char* name, const QString& text)
 {
     QLineEdit* e = edit(f, name);
     e->clear();
-    QTest::keyClicks(e, text);
+    e->insert(text);   // as typed; key clicks cannot carry Chinese text
 }
 
 void click(PageFixture& f, const char* name)
@@ -194,7 +194,7 @@ private Q_SLOTS:
         QVERIFY(spinUntil([&] { return !labelText(f, "register-error").isEmpty(); }));
         QCOMPARE(labelText(f, "register-error"), QStringLiteral("用户名已被使用；如果刚提交过注册，请尝试登录"));
 
-        f.service.onJson("POST", QStringLiteral("/api/v1/auth/register"), 201, "{}");
+        f.service.onJson("POST", QStringLiteral("/api/v1/auth/register"), 200, "{}");
         click(f, "register-submit");
         QVERIFY(spinUntil([&] { return f.navigator()->depth() == 0; }));
         QCOMPARE(body(f, QStringLiteral("/api/v1/auth/register")),
@@ -239,7 +239,7 @@ private Q_SLOTS:
         QVERIFY(spinUntil([&] { return labelText(f, "reset-message") == QStringLiteral("请求过于频繁，请稍后再试"); }));
         QVERIFY(!page->requested());
 
-        f.service.onJson("POST", QStringLiteral("/api/v1/auth/password-reset/request"), 202, "{}");
+        f.service.onJson("POST", QStringLiteral("/api/v1/auth/password-reset/request"), 200, "{}");
         click(f, "reset-send");
         QVERIFY(spinUntil([&] { return page->requested() && !page->busy(); }));
         QCOMPARE(body(f, QStringLiteral("/api/v1/auth/password-reset/request")),

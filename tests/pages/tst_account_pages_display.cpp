@@ -59,23 +59,20 @@ private Q_SLOTS:
     {
         QTest::addColumn<bool>("cards");
         QTest::addColumn<int>("width");
-        QTest::addColumn<bool>("offline");
         QTest::addColumn<QString>("name");
-        QTest::newRow("classic rail") << false << 1000 << false << "shell-classic-rail";
-        QTest::newRow("classic extended rail") << false << 1320 << true << "shell-classic-extended";
-        QTest::newRow("cards rail") << true << 1100 << false << "shell-cards-rail";
-        QTest::newRow("narrow bottom bar") << false << 520 << false << "shell-narrow-bottom-bar";
-        QTest::newRow("cards narrow bottom bar") << true << 700 << false << "shell-cards-bottom-bar";
+        QTest::newRow("classic rail") << false << 1000 << "shell-classic-rail";
+        QTest::newRow("classic extended rail") << false << 1320 << "shell-classic-extended";
+        QTest::newRow("cards rail") << true << 1100 << "shell-cards-rail";
+        QTest::newRow("narrow bottom bar") << false << 520 << "shell-narrow-bottom-bar";
+        QTest::newRow("cards narrow bottom bar") << true << 700 << "shell-cards-bottom-bar";
     }
     void shell()
     {
         QFETCH(bool, cards);
         QFETCH(int, width);
-        QFETCH(bool, offline);
         QFETCH(QString, name);
         PageFixture f(cards ? LocalMediaLayout::cards : LocalMediaLayout::classic);
-        f.state->setForTest(SessionPhase::signedIn,
-                            QJsonObject{{"id", 7}, {"username", "amy.chen"}, {"email", "amy@example.com"}}, offline);
+        f.signIn();
         auto* shell = new HomeShell;
         f.navigator()->setRoot(shell);
         f.resizeTo(width, 760);

@@ -4,7 +4,7 @@
 #include "app_state.h"
 #include "appearance_scope.h"
 #include "core/appearance_settings.h"
-#include "core/offline_learning_store.h"
+#include "core/json.h"
 #include "pages/login_page.h"
 #include "pages/page_factories.h"
 #include "pages/settings_page.h"
@@ -59,7 +59,30 @@ QLabel* plainLabel(const QString& text, QWidget* parent, int px, QFont::Weight w
     return label;
 }
 
+// A field of the user record as text; empty when the record lacks it or holds null.
+QString userText(const AppState& state, std::string_view key)
+{
+    const json::Value* user = state.user();
+    const json::Value* value = user ? json::member(*user, key) : nullptr;
+    if (!value || value->IsNull())
+        return {};
+    if (value->IsString())
+        return json::toQString(*value);
+    return QString::fromUtf8(json::serialize(*value));
+}
+
+HomeShell::QueueCounter& queueCounter()
+{
+    static HomeShell::QueueCounter counter;
+    return counter;
+}
+
 } // namespace
+
+void HomeShell::setQueueCounter(QueueCounter counter)
+{
+    queueCounter() = std::move(counter);
+}
 
 const std::array<HomeShell::Destination, 7>& HomeShell::destinations()
 {
@@ -536,9 +559,9 @@ void HomeShell::showProfile()
 {
     const AppState& state = AppScope::of(this);
     const QString displayName = state.displayName();
-    const QString email = state.userText(QStringLiteral("email"));
-    const QString phone = state.userText(QStringLiteral("phone"));
-    const QString role = state.userText(QStringLiteral("role"));
+    const QString email = userText(state, "email");
+    const QString phone = userText(state, "phone");
+    const QString role = userText(state, "role");
     auto* dialog = new MessageDialog(QStringLiteral("个人资料"), window());
     dialog->setObjectName(QStringLiteral("profile-dialog"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
@@ -576,11 +599,12 @@ QCoro::Task<void> HomeShell::signOut()
         co_return;
     }
     bool queued = false;
-    try {
-        const auto queue = co_await state->offlineLearning().queue(*id);
-        queued = !queue.empty();
-    } catch (const std::exception&) {
-        // An unreadable queue counts as empty.
+    if (const QueueCounter& count = queueCounter()) {
+        try {
+            queued = co_await count(*state, *id) > 0;
+        } catch (const std::exception&) {
+            // An unreadable queue counts as empty.
+        }
     }
     if (!state)
         co_return;
@@ -592,11 +616,13 @@ QCoro::Task<void> HomeShell::signOut()
         co_return;
     auto* dialog = new MessageDialog(QStringLiteral("还有待同步练习"), window());
     dialog->setObjectName(QStringLiteral("sign-out-dialog"));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->addLine(QStringLiteral("退出将清理当前账号的本机下载与尚未同步的作答，是否退出？"));
     dialog->addButton(QStringLiteral("保留记录"), 0, QStringLiteral("sign-out-keep"));
     dialog->addButton(QStringLiteral("退出并清理"), 1, QStringLiteral("sign-out-confirm"));
+    QPointer<MessageDialog> asked(dialog);
     const int answer = co_await dialog->ask();
+    if (asked)
+        asked->deleteLater();
     if (answer != 1 || !state || state->userId() != id)
         co_return;
     co_await logout(state);
