@@ -1,9 +1,9 @@
 #include "app_state.h"
 
-#include "core/appearance_settings.h"
-
 #include "core/api_client.h"
 #include "core/api_exception.h"
+#include "core/appearance_settings.h"
+#include "core/offline_learning_store.h"
 #include "core/text_util.h"
 
 QString sessionPhaseName(SessionPhase phase)
@@ -20,7 +20,8 @@ QString sessionPhaseName(SessionPhase phase)
 }
 
 AppState::AppState(ApiClient* api, QObject* parent)
-    : QObject(parent), m_api(api), m_appearance(new AppearanceSettings(this))
+    : QObject(parent), m_api(api), m_offlineLearning(std::make_unique<OfflineLearningStore>()),
+      m_appearance(new AppearanceSettings(this))
 {
     m_api->setParent(this);
 }
@@ -63,7 +64,8 @@ QCoro::Task<void> AppState::login(QString identifier, QString password)
     const quint64 generation = m_generation;
     apply(SessionPhase::signedIn, std::move(me), false);
     try {
-        co_await rememberIdentity(m_user);
+        auto remember = m_offlineLearning->rememberIdentity(m_user);
+        co_await std::move(remember);
     } catch (...) {
         // The profile only helps a later start without a connection.
     }
@@ -90,7 +92,8 @@ QCoro::Task<void> AppState::restore()
         if (generation != m_generation)
             co_return;
         try {
-            co_await rememberIdentity(me);
+            auto remember = m_offlineLearning->rememberIdentity(me);
+            co_await std::move(remember);
         } catch (...) {
         }
         if (generation != m_generation)
@@ -157,7 +160,8 @@ QCoro::Task<void> AppState::logout()
     Q_EMIT changed();
     if (id) {
         try {
-            co_await clearIdentity(*id);
+            auto clear = m_offlineLearning->clearIdentity(*id);
+            co_await std::move(clear);
         } catch (...) {
         }
     }
@@ -165,19 +169,13 @@ QCoro::Task<void> AppState::logout()
         std::rethrow_exception(failure);
 }
 
-// The offline profile lives in the offline learning store. Until that store is part of the
-// state these keep no profile: a start without a connection then shows the sign-in page.
-QCoro::Task<void> AppState::rememberIdentity(const json::Value&)
-{
-    co_return;
-}
-
+// The stored profile as a document; a profile that no longer reads as JSON counts as none.
 QCoro::Task<std::optional<json::Document>> AppState::readIdentity()
 {
-    co_return std::nullopt;
-}
-
-QCoro::Task<void> AppState::clearIdentity(qint64)
-{
-    co_return;
+    auto task = m_offlineLearning->identity();
+    const std::optional<QByteArray> text = co_await std::move(task);
+    if (!text)
+        co_return std::nullopt;
+    std::optional<json::Document> document = json::tryParse(*text);
+    co_return document;
 }

@@ -6,10 +6,12 @@
 #include <QObject>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 class ApiClient;
 class AppearanceSettings;
+class OfflineLearningStore;
 
 // In this order: the first restore has not finished yet, nobody is signed in, a learner is.
 enum class SessionPhase { initializing, signedOut, signedIn };
@@ -27,6 +29,8 @@ public:
     ~AppState() override;
 
     ApiClient& api() const { return *m_api; }
+    // Downloaded courses, the offline answer queue and the offline profile.
+    OfflineLearningStore& offlineLearning() const { return *m_offlineLearning; }
     // The interface layout chosen on this device.
     AppearanceSettings& appearance() const { return *m_appearance; }
 
@@ -55,12 +59,10 @@ Q_SIGNALS:
 private:
     void apply(SessionPhase phase, json::Document user, bool offline);
 
-    // The offline profile of the last account confirmed by the service.
-    QCoro::Task<void> rememberIdentity(const json::Value& user);
     QCoro::Task<std::optional<json::Document>> readIdentity();
-    QCoro::Task<void> clearIdentity(qint64 userId);
 
     ApiClient* m_api;
+    std::unique_ptr<OfflineLearningStore> m_offlineLearning;
     AppearanceSettings* m_appearance;
     SessionPhase m_phase = SessionPhase::initializing;
     bool m_offline = false;

@@ -1,9 +1,11 @@
 #include "app_state.h"
 #include "core/api_client.h"
 #include "core/api_exception.h"
+#include "core/offline_learning_store.h"
 #include "support/fake_learning_service.h"
 #include "support/fake_platform.h"
 #include "support/run_task.h"
+#include "support/temp_app_dirs.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -27,6 +29,7 @@ const QString kMe = QStringLiteral("/api/v1/me");
 class TestAppState : public QObject {
     Q_OBJECT
 
+    std::unique_ptr<TempAppDirs> dirs;
     std::unique_ptr<FakePlatform> platform;
     std::unique_ptr<FakeLearningService> service;
     std::unique_ptr<AppState> state;
@@ -47,6 +50,7 @@ class TestAppState : public QObject {
 private Q_SLOTS:
     void init()
     {
+        dirs = std::make_unique<TempAppDirs>();
         platform = std::make_unique<FakePlatform>();
         service = std::make_unique<FakeLearningService>();
         QVERIFY(service->start());
@@ -57,6 +61,7 @@ private Q_SLOTS:
         state.reset();
         service.reset();
         platform.reset();
+        dirs.reset();
     }
 
     void startsInitializing()
@@ -73,12 +78,17 @@ private Q_SLOTS:
         QTest::addColumn<int>("status");        // answer of /api/v1/me; 0: service down
         QTest::addColumn<bool>("signedIn");
         QTest::addColumn<bool>("tokensKept");
-        QTest::newRow("no tokens") << false << 200 << false << false;
-        QTest::newRow("service answers") << true << 200 << true << true;
-        QTest::newRow("refused 401") << true << 401 << false << false;
-        QTest::newRow("forbidden 403") << true << 403 << false << false;
-        QTest::newRow("500 without a profile") << true << 500 << false << true;
-        QTest::newRow("down without a profile") << true << 0 << false << true;
+        QTest::addColumn<bool>("profile");     // an offline profile of account 4 is stored
+        QTest::newRow("no tokens") << false << 200 << false << false << false;
+        QTest::newRow("no tokens, with a profile") << false << 200 << false << false << true;
+        QTest::newRow("service answers") << true << 200 << true << true << false;
+        QTest::newRow("refused 401") << true << 401 << false << false << false;
+        QTest::newRow("refused 401, with a profile") << true << 401 << false << false << true;
+        QTest::newRow("forbidden 403") << true << 403 << false << false << false;
+        QTest::newRow("500 without a profile") << true << 500 << false << true << false;
+        QTest::newRow("500 with a profile") << true << 500 << true << true << true;
+        QTest::newRow("down without a profile") << true << 0 << false << true << false;
+        QTest::newRow("down with a profile") << true << 0 << true << true << true;
     }
     void restore()
     {
@@ -86,8 +96,13 @@ private Q_SLOTS:
         QFETCH(int, status);
         QFETCH(bool, signedIn);
         QFETCH(bool, tokensKept);
+        QFETCH(bool, profile);
         if (tokens)
             storeTokens();
+        if (profile) {
+            json::Document user = json::parse(R"({"id":4,"username":"lin","role":"student"})", QString());
+            runTask(state->offlineLearning().rememberIdentity(user));
+        }
         if (status == 0)
             useUnreachableService();
         else
@@ -100,7 +115,8 @@ private Q_SLOTS:
 
         QCOMPARE(changed.size(), 1);
         QCOMPARE(state->phase(), signedIn ? SessionPhase::signedIn : SessionPhase::signedOut);
-        QVERIFY(!state->offline());
+        // Only a restore that could not ask the service signs in from the stored profile.
+        QCOMPARE(state->offline(), signedIn && status != 200);
         QCOMPARE(state->user() != nullptr, signedIn);
         if (signedIn) {
             QCOMPARE(state->displayName(), QStringLiteral("lin"));

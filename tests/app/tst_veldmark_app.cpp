@@ -61,19 +61,19 @@ private Q_SLOTS:
 
         // No tokens stored: the restore ends signed out.
         QVERIFY(spinUntil([&] { return state->phase() == SessionPhase::signedOut; }));
-        QCOMPARE(app->currentPage()->objectName(), QStringLiteral("sign-in-placeholder"));
+        QCOMPARE(app->currentPage()->objectName(), QStringLiteral("login-page"));
         QCOMPARE(service.countTo(QStringLiteral("/api/v1/me")), 0);
 
         // A guest opens the home shell over the sign-in page and comes back to it.
-        auto* guest = app->currentPage()->findChild<QPushButton*>(QStringLiteral("continue-as-guest"));
+        auto* guest = app->currentPage()->findChild<QPushButton*>(QStringLiteral("login-guest"));
         QVERIFY(guest);
         guest->click();
         QCOMPARE(root->navigator()->depth(), 1);
-        QCOMPARE(root->navigator()->top()->objectName(), QStringLiteral("home-shell-placeholder"));
+        QCOMPARE(root->navigator()->top()->objectName(), QStringLiteral("home-shell"));
         QCOMPARE(AppScope::maybeOf(root->navigator()->top()), state);
         QVERIFY(root->navigator()->back());
         QCOMPARE(root->navigator()->depth(), 0);
-        QCOMPARE(app->currentPage()->objectName(), QStringLiteral("sign-in-placeholder"));
+        QCOMPARE(app->currentPage()->objectName(), QStringLiteral("login-page"));
     }
 
     void signInReplacesTheSignInPageByTheHomeShell()
@@ -90,10 +90,10 @@ private Q_SLOTS:
         root.navigator()->setRoot(app);
         platform.keyStore->failReads = true;
         QVERIFY(runTaskError(state.restore()));
-        QCOMPARE(app->currentPage()->objectName(), QStringLiteral("sign-in-placeholder"));
+        QCOMPARE(app->currentPage()->objectName(), QStringLiteral("login-page"));
         platform.keyStore->failReads = false;
         runTask(state.login(QStringLiteral("lin"), QStringLiteral("password1")));
-        QCOMPARE(app->currentPage()->objectName(), QStringLiteral("home-shell-placeholder"));
+        QCOMPARE(app->currentPage()->objectName(), QStringLiteral("home-shell"));
     }
 
     void scopeIsMissingOutsideTheRoot()

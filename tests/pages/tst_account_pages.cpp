@@ -1,6 +1,7 @@
 #include "page_fixture.h"
 
 #include "core/atomic_file.h"
+#include "core/offline_learning_store.h"
 #include "pages/home_shell.h"
 #include "pages/login_page.h"
 #include "pages/password_reset_page.h"
@@ -293,21 +294,27 @@ private Q_SLOTS:
         QVERIFY(!f.find<QWidget>(QStringLiteral("settings-review-plans"))->isEnabled());
         QCOMPARE(labelText(f, "settings-style-status"), QStringLiteral("样式自动保存在本设备，重启后继续使用。"));
 
+        // The save may finish while the click is still delivering events, so the texts shown on
+        // the way are recorded rather than read once afterwards.
+        QStringList shown;
+        connect(f.appearance, &AppearanceSettings::changed, f.appearance,
+                [&] { shown.append(labelText(f, "settings-style-status")); });
         atomic_file::setFaultInjector([](atomic_file::Step) { return true; });
         QTest::mouseClick(f.find<QWidget>(QStringLiteral("settings-style-cards")), Qt::LeftButton);
         QCOMPARE(f.appearance->layout(), LocalMediaLayout::cards);
-        QCOMPARE(labelText(f, "settings-style-status"), QStringLiteral("正在保存样式\u2026"));
         QVERIFY(spinUntil([&] { return f.appearance->pendingSaves() == 0; }));
+        QCOMPARE(shown.value(0), QStringLiteral("正在保存样式\u2026"));
         QCOMPARE(labelText(f, "settings-style-status"), QString());
         QCOMPARE(labelText(f, "settings-style-error"), AppearanceSettings::saveErrorText());
         auto* retry = f.find<QPushButton>(QStringLiteral("settings-style-retry"));
         QVERIFY(retry->isVisible() && retry->isEnabled());
 
         atomic_file::setFaultInjector({});
+        shown.clear();
         QTest::mouseClick(retry, Qt::LeftButton);
-        QCOMPARE(labelText(f, "settings-style-error"), QString());
-        QCOMPARE(labelText(f, "settings-style-status"), QStringLiteral("正在保存样式\u2026"));
         QVERIFY(spinUntil([&] { return f.appearance->pendingSaves() == 0; }));
+        QCOMPARE(shown.value(0), QStringLiteral("正在保存样式\u2026"));
+        QCOMPARE(labelText(f, "settings-style-error"), QString());
         QCOMPARE(labelText(f, "settings-style-status"), QStringLiteral("样式自动保存在本设备，重启后继续使用。"));
         QVERIFY(!retry->isVisible());
     }
@@ -423,11 +430,17 @@ private Q_SLOTS:
         PageFixture f;
         f.signIn();
         f.service.onJson("POST", QStringLiteral("/api/v1/auth/logout"), 204, "");
-        HomeShell::setQueueCounter([queued](AppState&, qint64 id) -> QCoro::Task<qsizetype> {
+        // The account's learning file of the real offline store: answers waiting, or unreadable.
+        if (queued != 0) {
+            QFile file(f.state->offlineLearning().filePath(QStringLiteral("learning-7")));
+            QVERIFY(file.open(QIODevice::WriteOnly));
             if (queued < 0)
-                throw std::runtime_error("unreadable");
-            co_return id == 7 ? queued : 0;
-        });
+                file.write(R"({"version":2,"identity":7,"courses":[],"queue":[]})");
+            else
+                file.write(R"({"version":1,"identity":7,"courses":[],"queue":[)"
+                           R"({"course":5,"unit":10,"body":{"submission_id":"a"},"queued_at":1,"sequence":1,"state":"pending"},)"
+                           R"({"course":5,"unit":11,"body":{"submission_id":"b"},"queued_at":2,"sequence":2,"state":"conflict"}],"sequence":2})");
+        }
         auto* shell = new HomeShell;
         f.navigator()->setRoot(shell);
         click(f, "open-account");
@@ -444,7 +457,9 @@ private Q_SLOTS:
             QTest::qWait(100);
         QCOMPARE(f.state->phase(), signedOut ? SessionPhase::signedOut : SessionPhase::signedIn);
         QCOMPARE(f.service.countTo(QStringLiteral("/api/v1/auth/logout")), signedOut ? 1 : 0);
-        HomeShell::setQueueCounter({});
+        // Signing out clears the account's downloads and queue; keeping the records keeps them.
+        if (queued > 0)
+            QCOMPARE(QFile::exists(f.state->offlineLearning().filePath(QStringLiteral("learning-7"))), !signedOut);
     }
 };
 

@@ -111,7 +111,12 @@ QString FakeLearningService::baseUrl() const
 
 void FakeLearningService::on(const QByteArray& method, const QString& path, const ScriptedResponse& response)
 {
-    m_routes[QString::fromLatin1(method) + QLatin1Char(' ') + path].responses.append(response);
+    Route& route = m_routes[QString::fromLatin1(method) + QLatin1Char(' ') + path];
+    // An answer that was already given once is not queued ahead of a newly scripted one.
+    if (route.lastServed)
+        route.responses.clear();
+    route.lastServed = false;
+    route.responses.append(response);
 }
 
 void FakeLearningService::onJson(const QByteArray& method, const QString& path, int status,
@@ -161,7 +166,12 @@ void FakeLearningService::answer(QTcpSocket* socket, const RecordedRequest& requ
         if (it->handler) {
             response = it->handler(request);
         } else if (!it->responses.isEmpty()) {
-            response = it->responses.size() > 1 ? it->responses.takeFirst() : it->responses.first();
+            if (it->responses.size() > 1) {
+                response = it->responses.takeFirst();
+            } else {
+                response = it->responses.first();
+                it->lastServed = true;
+            }
         }
     }
     QByteArray bytes = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonPhrase(response.status) + "\r\n";

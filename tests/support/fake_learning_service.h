@@ -61,7 +61,7 @@ public:
     QString baseUrl() const;    // "http://127.0.0.1:PORT"
 
     // Scripts a route (method and path without query). Several answers for one route are used in
-    // order, the last one again for every later request.
+    // order, the last one again for every later request until another answer is scripted.
     void on(const QByteArray& method, const QString& path, const ScriptedResponse& response);
     void onJson(const QByteArray& method, const QString& path, int status, const QByteArray& body, int delayMs = 0);
     // A handler decides the answer from the request.
@@ -83,6 +83,7 @@ private:
     struct Route {
         QList<ScriptedResponse> responses;
         Handler handler;
+        bool lastServed = false;
     };
     void onConnection();
     void answer(class QTcpSocket* socket, const RecordedRequest& request);

@@ -5,6 +5,7 @@
 #include "appearance_scope.h"
 #include "core/appearance_settings.h"
 #include "core/json.h"
+#include "core/offline_learning_store.h"
 #include "pages/login_page.h"
 #include "pages/page_factories.h"
 #include "pages/settings_page.h"
@@ -71,18 +72,7 @@ QString userText(const AppState& state, std::string_view key)
     return QString::fromUtf8(json::serialize(*value));
 }
 
-HomeShell::QueueCounter& queueCounter()
-{
-    static HomeShell::QueueCounter counter;
-    return counter;
-}
-
 } // namespace
-
-void HomeShell::setQueueCounter(QueueCounter counter)
-{
-    queueCounter() = std::move(counter);
-}
 
 const std::array<HomeShell::Destination, 7>& HomeShell::destinations()
 {
@@ -464,6 +454,8 @@ void HomeShell::renderTopBar(bool classic, bool signedIn, bool settingsShown, bo
     m_avatar->setColors(classic ? QColor(blue) : QColor(green), Qt::white);
     const QString label = signedIn ? state.displayName() : QStringLiteral("登录");
     m_accountLabel->setText(QFontMetrics(m_accountLabel->font()).elidedText(label, Qt::ElideRight, 96));
+    // The button's own size hint knows nothing of the label inside it.
+    m_accountLabel->setMinimumWidth(m_accountLabel->sizeHint().width());
     m_accountLabel->setToolTip(label);
     m_account->setAccessibleName(label);
 }
@@ -599,12 +591,11 @@ QCoro::Task<void> HomeShell::signOut()
         co_return;
     }
     bool queued = false;
-    if (const QueueCounter& count = queueCounter()) {
-        try {
-            queued = co_await count(*state, *id) > 0;
-        } catch (const std::exception&) {
-            // An unreadable queue counts as empty.
-        }
+    try {
+        auto task = state->offlineLearning().queue(*id);
+        queued = !(co_await std::move(task)).isEmpty();
+    } catch (const std::exception&) {
+        // An unreadable queue counts as empty.
     }
     if (!state)
         co_return;

@@ -53,11 +53,6 @@ public:
     // The page of the selected destination (or the sign-in prompt).
     QWidget* currentPage() const { return m_page; }
 
-    // Counts the account's answers waiting in the offline queue (any state); sign-out asks before
-    // it discards them. Set once by the offline store at start; without it the queue counts as
-    // empty.
-    using QueueCounter = std::function<QCoro::Task<qsizetype>(AppState& state, qint64 userId)>;
-    static void setQueueCounter(QueueCounter counter);
 
     // Profile dialog and sign-out; public so tests can drive them.
     void showProfile();
