@@ -67,9 +67,10 @@ QCoro::Task<QStringList> FakeFileDialogs::openFiles(OpenFileOptions options)
     co_return next();
 }
 
-QCoro::Task<std::optional<QString>> FakeFileDialogs::directory(QString title, QString)
+QCoro::Task<std::optional<QString>> FakeFileDialogs::directory(QString title, QString acceptLabel)
 {
     shownTitles.append(title);
+    directoryAcceptLabels.append(acceptLabel);
     const QStringList a = next();
     if (a.isEmpty())
         co_return std::nullopt;

@@ -37,6 +37,7 @@ public:
     QQueue<QStringList> answers;               // one entry per dialog shown; empty list = cancel
     QList<OpenFileOptions> shownOptions;       // openFile / openFiles
     QStringList shownTitles;                   // every dialog's title
+    QStringList directoryAcceptLabels;         // directory(): the confirm button's text
     QList<std::vector<FileTypeGroup>> saveGroups;
     QStringList suggestedNames;
 
