@@ -1,6 +1,7 @@
 #include "core/local_media_store.h"
 #include "pages/local_legacy_import_page.h"
 #include "support/fake_platform.h"
+#include "support/legacy_tables.h"
 #include "support/run_task.h"
 #include "support/sqlite_file.h"
 #include "support/temp_app_dirs.h"
@@ -12,26 +13,6 @@
 using namespace test_support;
 
 namespace {
-
-const char* const kSchema = R"sql(
-CREATE TABLE user_local_album (id INTEGER PRIMARY KEY, name TEXT, is_deleted INTEGER DEFAULT 0, directory_path TEXT);
-CREATE TABLE user_local_media (id INTEGER PRIMARY KEY, album_id INTEGER, file_name TEXT, file_path TEXT,
-    created_at INTEGER, is_deleted INTEGER DEFAULT 0, adjusted_subtitle_path TEXT, subtitle_path TEXT,
-    translated_subtitle_path TEXT);
-CREATE TABLE user_local_media_sentence_record (id INTEGER PRIMARY KEY, media_id INTEGER, start_time, end_time,
-    text TEXT, translation TEXT, status, is_deleted INTEGER DEFAULT 0, updated_at INTEGER, next_review INTEGER,
-    start_review_time INTEGER, review_progress, last_review_time, attempt_count, correct_count, error_count,
-    note TEXT, notes TEXT);
-)sql";
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        qFatal("cannot write %s", qPrintable(path));
-    f.write(bytes);
-}
 
 QCoro::Task<void> awaitPage(Navigator* navigator, QWidget* page, std::optional<QVariant>* result)
 {
@@ -60,7 +41,7 @@ class TestLocalLegacyImportPage : public QObject {
         const QString db = path(QStringLiteral("old/") + name);
         QDir().mkpath(path(QStringLiteral("old")));
         SqliteFile file(db);
-        file.exec(QString::fromUtf8(kSchema));
+        file.exec(QString::fromUtf8(kLegacyTables));
         for (int i = 0; i < albums.size(); ++i)
             file.exec(QStringLiteral("INSERT INTO user_local_album (id, name) VALUES (%1, '%2')").arg(i + 1).arg(albums[i]));
         for (const auto& [id, fileName] : media) {
@@ -150,10 +131,10 @@ private Q_SLOTS:
         QVERIFY(!shown(QStringLiteral("legacy-preview")));
         const QString db = makeDatabase(QStringLiteral("korrin_7.db"), {QStringLiteral("听力")},
                                         {{1, QStringLiteral("lesson one.mp3")}, {2, QStringLiteral("lesson two.mp3")}});
-        writeFile(path(QStringLiteral("old/media/lesson one.mp3")), "audio one");
-        writeFile(path(QStringLiteral("old/media/lesson one.srt")),
+        writeTestFile(path(QStringLiteral("old/media/lesson one.mp3")), "audio one");
+        writeTestFile(path(QStringLiteral("old/media/lesson one.srt")),
                   "1\n00:00:01,000 --> 00:00:02,000\nHello world\n\n2\n00:00:03,000 --> 00:00:04,000\nGood night\n");
-        writeFile(path(QStringLiteral("old/media/lesson two.mp3")), "audio two");
+        writeTestFile(path(QStringLiteral("old/media/lesson two.mp3")), "audio two");
         addRecord(db, QStringLiteral("1, 1, 1000, 2000, 'Hello world', 3, 5, 1800000000000, '5', 4, 1"));
         addRecord(db, QStringLiteral("2, 1, 3000, 4000, 'Good night', 1, 4, NULL, 2, 0, 2"));
         addRecord(db, QStringLiteral("3, 1, 9000, 9500, 'Not in the file', 1, 3, NULL, 1, 0, 1"));
@@ -225,7 +206,7 @@ private Q_SLOTS:
     void failedPreviewHidesThePreview()
     {
         const QString bogus = path(QStringLiteral("old/korrin_bad.db"));
-        writeFile(bogus, QByteArray("this is not a database").repeated(100));
+        writeTestFile(bogus, QByteArray("this is not a database").repeated(100));
         chooseDatabase(bogus);
         QVERIFY(shown(QStringLiteral("legacy-error")));
         QVERIFY(!text(QStringLiteral("legacy-error")).isEmpty());
@@ -263,7 +244,7 @@ private Q_SLOTS:
         QList<QPair<int, QString>> media;
         if (withMedia) {
             media.append({1, QStringLiteral("a.mp3")});
-            writeFile(path(QStringLiteral("old/media/a.mp3")), "audio");
+            writeTestFile(path(QStringLiteral("old/media/a.mp3")), "audio");
         }
         chooseDatabase(makeDatabase(QStringLiteral("korrin_1.db"), albums, media));
         QVERIFY(shown(QStringLiteral("legacy-summary")));
@@ -289,7 +270,7 @@ private Q_SLOTS:
 
     void anotherDatabaseClearsDirectoryAndResult()
     {
-        writeFile(path(QStringLiteral("old/media/a.mp3")), "audio");
+        writeTestFile(path(QStringLiteral("old/media/a.mp3")), "audio");
         const QString first = makeDatabase(QStringLiteral("korrin_1.db"), {QStringLiteral("A")}, {{1, QStringLiteral("a.mp3")}});
         chooseDatabase(first);
         const QString moved = path(QStringLiteral("moved"));

@@ -4,6 +4,7 @@
 #include "core/local_media_store.h"
 #include "pages/local_legacy_import_page.h"
 #include "support/fake_platform.h"
+#include "support/legacy_tables.h"
 #include "support/run_task.h"
 #include "support/sqlite_file.h"
 #include "support/temp_app_dirs.h"
@@ -14,39 +15,6 @@
 #include <QtTest>
 
 using namespace test_support;
-
-namespace {
-
-const char* const kSchema = R"sql(
-CREATE TABLE user_local_album (id INTEGER PRIMARY KEY, name TEXT, is_deleted INTEGER DEFAULT 0, directory_path TEXT);
-CREATE TABLE user_local_media (id INTEGER PRIMARY KEY, album_id INTEGER, file_name TEXT, file_path TEXT,
-    created_at INTEGER, is_deleted INTEGER DEFAULT 0, adjusted_subtitle_path TEXT, subtitle_path TEXT,
-    translated_subtitle_path TEXT);
-CREATE TABLE user_local_media_sentence_record (id INTEGER PRIMARY KEY, media_id INTEGER, start_time, end_time,
-    text TEXT, translation TEXT, status, is_deleted INTEGER DEFAULT 0, updated_at INTEGER, next_review INTEGER,
-    start_review_time INTEGER, review_progress, last_review_time, attempt_count, correct_count, error_count,
-    note TEXT, notes TEXT);
-)sql";
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        qFatal("cannot write %s", qPrintable(path));
-    f.write(bytes);
-}
-
-QString outputDirectory(QTemporaryDir& fallback)
-{
-    const QString dir = qEnvironmentVariable("VELDMARK_SCREENSHOT_DIR");
-    if (dir.isEmpty())
-        return fallback.path();
-    QDir().mkpath(dir);
-    return dir;
-}
-
-} // namespace
 
 class TestLocalLegacyImportPageDisplay : public QObject {
     Q_OBJECT
@@ -66,16 +34,16 @@ private Q_SLOTS:
         LocalMediaStore store(dirs.dataDir());
         const QString media = dirs.path(QStringLiteral("old/media/"));
         const QString db = dirs.path(QStringLiteral("old/korrin_20250925.db"));
-        writeFile(media + QStringLiteral("新概念英语 第一册 Lesson 1.mp3"), "audio");
-        writeFile(media + QStringLiteral("新概念英语 第一册 Lesson 1.srt"),
+        writeTestFile(media + QStringLiteral("新概念英语 第一册 Lesson 1.mp3"), "audio");
+        writeTestFile(media + QStringLiteral("新概念英语 第一册 Lesson 1.srt"),
                   "1\n00:00:01,000 --> 00:00:02,000\nExcuse me!\n\n2\n00:00:03,000 --> 00:00:04,000\nYes?\n\n"
                   "3\n00:00:05,000 --> 00:00:06,000\nIs this your handbag?\n");
-        writeFile(media + QStringLiteral("Friends S01E01.mkv"), "video");
-        writeFile(media + QStringLiteral("old talk.rmvb"), "video");
+        writeTestFile(media + QStringLiteral("Friends S01E01.mkv"), "video");
+        writeTestFile(media + QStringLiteral("old talk.rmvb"), "video");
         {
             QDir().mkpath(dirs.path(QStringLiteral("old")));
             SqliteFile file(db);
-            file.exec(QString::fromUtf8(kSchema));
+            file.exec(QString::fromUtf8(kLegacyTables));
             file.exec(QStringLiteral("INSERT INTO user_local_album (id, name) VALUES (1, '新概念英语'), (2, '美剧精听'), "
                                      "(3, '%1')").arg(QString(130, u'长')));
             const QStringList rows{
@@ -109,7 +77,7 @@ private Q_SLOTS:
         QTest::qWait(50);
 
         QTemporaryDir fallback;
-        const QString path = outputDirectory(fallback) +
+        const QString path = screenshotDirectory(fallback.path()) +
                              QStringLiteral("/legacy-import-%1.png").arg(localMediaLayoutName(layout));
         const QImage image = root.grab().toImage();
         QVERIFY(image.save(path));

@@ -621,43 +621,15 @@ void LocalLegacyImportPage::setSelected(const QString& sourceKey, bool on)
 
 QCoro::Task<void> LocalLegacyImportPage::chooseDatabase()
 {
-    if (m_busy)
-        co_return;
-    m_busy = true;
-    m_error.reset();
-    render();
-    QPointer<LocalLegacyImportPage> self(this);
-    try {
-        FileDialogs* dialogs = PlatformRegistry::fileDialogs();
-        if (!dialogs)
-            throw PlatformError(QStringLiteral("无法打开文件选择窗口"));
-        OpenFileOptions options;
-        options.title = QStringLiteral("选择旧数据库");
-        options.groups = {FileTypeGroup{QStringLiteral("旧版 SQLite 数据库"),
-                                        {QStringLiteral("db"), QStringLiteral("sqlite"), QStringLiteral("sqlite3")}}};
-        auto pick = dialogs->openFile(options);
-        const std::optional<QString> path = co_await std::move(pick);
-        if (!self)
-            co_return;
-        if (path) {
-            m_databasePath = *path;
-            m_mediaDirectory.reset();
-            m_result.reset();
-            auto read = readPreview();
-            co_await std::move(read);
-            if (!self)
-                co_return;
-        }
-    } catch (...) {
-        if (!self)
-            co_return;
-        m_error = localMediaError(std::current_exception());
-    }
-    m_busy = false;
-    render();
+    return choose(true);
 }
 
 QCoro::Task<void> LocalLegacyImportPage::chooseMediaDirectory()
+{
+    return choose(false);
+}
+
+QCoro::Task<void> LocalLegacyImportPage::choose(bool database)
 {
     if (m_busy)
         co_return;
@@ -669,12 +641,28 @@ QCoro::Task<void> LocalLegacyImportPage::chooseMediaDirectory()
         FileDialogs* dialogs = PlatformRegistry::fileDialogs();
         if (!dialogs)
             throw PlatformError(QStringLiteral("无法打开文件选择窗口"));
-        auto pick = dialogs->directory(QStringLiteral("重新定位媒体目录"), QStringLiteral("使用此媒体目录"));
-        const std::optional<QString> directory = co_await std::move(pick);
+        std::optional<QString> picked;
+        if (database) {
+            OpenFileOptions options;
+            options.title = QStringLiteral("选择旧数据库");
+            options.groups = {FileTypeGroup{QStringLiteral("旧版 SQLite 数据库"),
+                                            {QStringLiteral("db"), QStringLiteral("sqlite"), QStringLiteral("sqlite3")}}};
+            auto pick = dialogs->openFile(options);
+            picked = co_await std::move(pick);
+        } else {
+            auto pick = dialogs->directory(QStringLiteral("重新定位媒体目录"), QStringLiteral("使用此媒体目录"));
+            picked = co_await std::move(pick);
+        }
         if (!self)
             co_return;
-        if (directory) {
-            m_mediaDirectory = *directory;
+        if (picked) {
+            if (database) {
+                m_databasePath = *picked;
+                m_mediaDirectory.reset();
+                m_result.reset();
+            } else {
+                m_mediaDirectory = *picked;
+            }
             auto read = readPreview();
             co_await std::move(read);
             if (!self)

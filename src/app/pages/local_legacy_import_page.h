@@ -55,6 +55,7 @@ public:
 private:
     QCoro::Task<void> chooseDatabase();
     QCoro::Task<void> chooseMediaDirectory();
+    QCoro::Task<void> choose(bool database);
     QCoro::Task<void> readPreview();
     QCoro::Task<void> importSelected();
     void close();
