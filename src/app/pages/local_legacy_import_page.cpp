@@ -461,7 +461,7 @@ LocalLegacyImportPage::LocalLegacyImportPage(LocalMediaStore& store, QWidget* pa
     m_topBar->setAttribute(Qt::WA_StyledBackground);
     QToolButton* back = m_topBar->backButton();
     // Our back button closes with the page's result; the bar's own one pops without one.
-    back->disconnect();
+    QObject::disconnect(back, &QToolButton::clicked, nullptr, nullptr);
     back->setToolTip(QStringLiteral("返回本地媒体"));
     back->setAccessibleName(QStringLiteral("返回本地媒体"));
     back->setObjectName(QStringLiteral("legacy-back"));
