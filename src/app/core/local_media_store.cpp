@@ -711,23 +711,30 @@ QCoro::Task<LocalImportOutcome> importOperation(std::function<QString()> dir, st
                                                 QString album, QString fileName, QString sourcePath,
                                                 LocalImportOptions options)
 {
+    // The plan holds every stored item. It travels in a shared pointer and is emptied on the
+    // worker, so the last copy of the items is never freed on the caller's thread.
     auto plan = [&] {
-        return planImport(dir(), clock(), album, fileName, sourcePath, options.subtitles, options.legacySourceKey);
+        return std::make_shared<ImportPlan>(
+            planImport(dir(), clock(), album, fileName, sourcePath, options.subtitles, options.legacySourceKey));
     };
     auto planning = worker::run(plan);
-    ImportPlan found = co_await std::move(planning);
-    if (found.existing)
-        co_return *found.existing;
+    const std::shared_ptr<ImportPlan> found = co_await std::move(planning);
+    if (found->existing) {
+        const LocalImportOutcome outcome = *found->existing;
+        auto release = worker::run([found] { *found = ImportPlan(); });
+        co_await std::move(release);
+        co_return outcome;
+    }
     if (options.restore) {
         // The restore is the caller's code: it runs here, on the caller's thread.
-        LocalMediaItem restored = options.restore(found.item).roundTrip();
+        LocalMediaItem restored = options.restore(found->item).roundTrip();
         restored = restored.copyWith({.album = albumName(restored.album())});
-        managedFile(found.root, restored);
-        if (restored.id() != found.item.id() || restored.path() != found.target)
+        managedFile(found->root, restored);
+        if (restored.id() != found->item.id() || restored.path() != found->target)
             throw StateError(QStringLiteral("旧版媒体恢复路径无效"));
-        found.item = std::move(restored);
+        found->item = std::move(restored);
     }
-    auto commit = [&] { return commitImport(std::move(found), options.legacySourceKey, clock()); };
+    auto commit = [&] { return commitImport(std::exchange(*found, ImportPlan()), options.legacySourceKey, clock()); };
     auto committing = worker::run(commit);
     LocalMediaItem item = co_await std::move(committing);
     co_return LocalImportOutcome{std::move(item), true};

@@ -1,0 +1,218 @@
+// Media store at the index cap: wall time of list, save and importFileResult (with a duplicate
+// check over every stored copy), and the longest stretch the user-interface thread was busy.
+// usage: bench_media_store [items=300] [cues=300] [rounds=5]
+
+#include "core/local_media_store.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <ctime>
+#include <cstdio>
+#include <exception>
+#include <vector>
+
+namespace {
+
+struct Figures {
+    double wallMs = 0;
+    double uiMaxMs = 0;    // longest gap between event-loop turns, wall clock
+    double uiCpuMaxMs = 0; // CPU time the user-interface thread spent within that longest-CPU gap
+    double workerCpuMs = 0; // CPU time of every other thread (the user-interface thread spins here)
+};
+
+qint64 cpuNanos(clockid_t id)
+{
+    timespec ts {};
+    clock_gettime(id, &ts);
+    return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+// Results are kept until the measurement ends: freeing them is the caller's cost, not the store's.
+QList<QList<LocalMediaItem>> g_kept;
+
+// Drives the task to its end while a zero-delay timer notes every gap in the event loop.
+template <typename T>
+Figures measure(QCoro::Task<T> (*start)(LocalMediaStore&, int), LocalMediaStore& store, int round)
+{
+    bool done = false;
+    std::exception_ptr error;
+    QElapsedTimer clock;
+    qint64 last = 0;
+    qint64 longest = 0;
+    qint64 lastCpu = cpuNanos(CLOCK_THREAD_CPUTIME_ID);
+    qint64 longestCpu = 0;
+    const qint64 processStart = cpuNanos(CLOCK_PROCESS_CPUTIME_ID);
+    const qint64 threadStart = lastCpu;
+    auto note = [&] {
+        const qint64 now = clock.nsecsElapsed();
+        const qint64 cpu = cpuNanos(CLOCK_THREAD_CPUTIME_ID);
+        longest = std::max(longest, now - last);
+        longestCpu = std::max(longestCpu, cpu - lastCpu);
+        last = now;
+        lastCpu = cpu;
+    };
+    QTimer beat;
+    beat.setInterval(0);
+    QObject::connect(&beat, &QTimer::timeout, note);
+    clock.start();
+    beat.start();
+    auto driver = [&]() -> QCoro::Task<void> {
+        try {
+            auto task = start(store, round);
+            if constexpr (std::is_same_v<T, QList<LocalMediaItem>>)
+                g_kept.append(co_await std::move(task));
+            else
+                co_await std::move(task);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        done = true;
+    };
+    auto running = driver(); // the synchronous start counts as busy time too
+    note();
+    while (!done)
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    note();
+    const qint64 wall = clock.nsecsElapsed();
+    if (error)
+        std::rethrow_exception(error);
+    return {wall / 1e6, longest / 1e6, longestCpu / 1e6, ((cpuNanos(CLOCK_PROCESS_CPUTIME_ID) - processStart) - (cpuNanos(CLOCK_THREAD_CPUTIME_ID) - threadStart)) / 1e6};
+}
+
+QString g_sourceDir;
+QList<LocalMediaItem> g_items;
+
+QCoro::Task<QList<LocalMediaItem>> doList(LocalMediaStore& store, int)
+{
+    return store.list();
+}
+
+QCoro::Task<void> doSave(LocalMediaStore& store, int round)
+{
+    const LocalMediaItem& item = g_items[round % g_items.size()];
+    return store.save(item.copyWith({.positionMs = 1000 + round, .selectedSubtitle = round % 300}));
+}
+
+QCoro::Task<LocalImportOutcome> doImport(LocalMediaStore& store, int round)
+{
+    const QString name = QStringLiteral("new-%1.mp4").arg(round);
+    return store.importFileResult(QStringLiteral("基准"), name, g_sourceDir + QLatin1Char('/') + name);
+}
+
+void print(const char* name, const std::vector<Figures>& runs)
+{
+    std::vector<double> wall;
+    std::vector<double> cpu;
+    double ui = 0;
+    double uiCpu = 0;
+    for (const auto& f : runs) {
+        wall.push_back(f.wallMs);
+        cpu.push_back(f.workerCpuMs);
+        ui = std::max(ui, f.uiMaxMs);
+        uiCpu = std::max(uiCpu, f.uiCpuMaxMs);
+    }
+    std::sort(wall.begin(), wall.end());
+    std::sort(cpu.begin(), cpu.end());
+    std::printf("%s_wall_median %.1f ms\n", name, wall[wall.size() / 2]);
+    std::printf("%s_wall_min %.1f ms\n", name, wall.front());
+    std::printf("%s_worker_cpu_median %.1f ms\n", name, cpu[cpu.size() / 2]);
+    std::printf("%s_ui_gap_max %.2f ms\n", name, ui);
+    std::printf("%s_ui_cpu_stretch_max %.2f ms\n", name, uiCpu);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const int itemCount = argc > 1 ? std::atoi(argv[1]) : 300;
+    const int cueCount = argc > 2 ? std::atoi(argv[2]) : 300;
+    const int rounds = argc > 3 ? std::atoi(argv[3]) : 5;
+    constexpr qint64 copyBytes = 256 * 1024;
+
+    QTemporaryDir dir;
+    const QString root = dir.path() + QStringLiteral("/local_media");
+    QDir().mkpath(root + QStringLiteral("/files"));
+    g_sourceDir = dir.path() + QStringLiteral("/sources");
+    QDir().mkpath(g_sourceDir);
+
+    // Every stored copy has the length of every new source, so the duplicate check reads them all.
+    QByteArray bytes(copyBytes, 'm');
+    const QString text = QStringLiteral("Sentence %1 of the lesson, spoken clearly.");
+    const QString translation = QStringLiteral("第%1句，说得很清楚。");
+    json::Writer w;
+    w.beginObject().field("version", 1).key("items").beginArray();
+    QStringList ids;
+    for (int i = 0; i < itemCount; ++i) {
+        LocalMediaItem::Fields f;
+        f.id = QStringLiteral("18c0000000%1-00000000000000ff").arg(i, 4, 10, QLatin1Char('0'));
+        f.title = QStringLiteral("Episode %1").arg(i);
+        f.path = root + QStringLiteral("/files/") + f.id + QStringLiteral(".mp4");
+        f.album = QStringLiteral("专辑 %1").arg(i % 12);
+        f.video = true;
+        for (int c = 0; c < cueCount; ++c) {
+            f.subtitles.append(LocalSubtitle(c * 3000, c * 3000 + 2500, text.arg(c), translation.arg(c)));
+            // Two sentences in three have been practised and wait for review.
+            if (c % 3 == 2)
+                continue;
+            f.mastered.insert(c);
+            f.reviewAt.insert(c, 1765000000000 + c);
+            f.reviewStartedAt.insert(c, 1764000000000 + c);
+            f.reviewProgress.insert(c, c % 5);
+            f.history.insert(c, LocalSentenceHistory(c % 9, c % 7, c % 3, 1764500000000 + c));
+        }
+        f.studyMsByDay.insert(QStringLiteral("2025-11-30"), 3600000);
+        bytes[copyBytes - 1] = char(i);
+        QFile copy(f.path);
+        if (!copy.open(QIODevice::WriteOnly) || copy.write(bytes) != copyBytes)
+            return 1;
+        LocalMediaItem item(f);
+        item.toJson(w);
+        g_items.append(item);
+    }
+    w.endArray().key("library");
+    LocalMediaLibrary().toJson(w);
+    w.endObject();
+    const QByteArray index = w.bytes();
+    QFile file(root + QStringLiteral("/index.json"));
+    if (!file.open(QIODevice::WriteOnly) || file.write(index) != index.size())
+        return 1;
+    file.close();
+    std::printf("index_bytes %lld bytes\n", static_cast<long long>(index.size()));
+    for (int r = 0; r < rounds; ++r) {
+        bytes[copyBytes - 1] = char(200 + r);
+        bytes[0] = 'n';
+        QFile source(g_sourceDir + QStringLiteral("/new-%1.mp4").arg(r));
+        if (!source.open(QIODevice::WriteOnly) || source.write(bytes) != copyBytes)
+            return 1;
+    }
+
+    LocalMediaStore store(dir.path());
+    std::vector<Figures> lists, saves, imports;
+    try {
+        for (int r = 0; r < rounds; ++r)
+            lists.push_back(measure(doList, store, r));
+        for (int r = 0; r < rounds; ++r)
+            saves.push_back(measure(doSave, store, r));
+        for (int r = 0; r < rounds; ++r)
+            imports.push_back(measure(doImport, store, r));
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "failed: %s\n", e.what());
+        return 1;
+    }
+    QElapsedTimer freeing;
+    freeing.start();
+    g_kept.clear();
+    std::printf("list_result_free %.1f ms\n", freeing.nsecsElapsed() / 1e6);
+    print("list", lists);
+    print("save", saves);
+    print("import_with_duplicate_check", imports);
+    std::printf("index_bytes_after %lld bytes\n", static_cast<long long>(QFileInfo(root + QStringLiteral("/index.json")).size()));
+    return 0;
+}
