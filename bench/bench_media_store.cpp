@@ -1,5 +1,7 @@
 // Media store at the index cap: wall time of list, save and importFileResult (with a duplicate
 // check over every stored copy), and the longest stretch the user-interface thread was busy.
+// "save_cold" is the first save of a store that has not written the index yet (a fresh start);
+// later saves find the index as the store last wrote it.
 // usage: bench_media_store [items=300] [cues=300] [rounds=5]
 
 #include "core/local_media_store.h"
@@ -194,10 +196,16 @@ int main(int argc, char** argv)
     }
 
     LocalMediaStore store(dir.path());
-    std::vector<Figures> lists, saves, imports;
+    std::vector<Figures> lists, coldSaves, saves, imports;
     try {
         for (int r = 0; r < rounds; ++r)
             lists.push_back(measure(doList, store, r));
+        for (int r = 0; r < std::min(rounds, 3); ++r) {
+            LocalMediaStore fresh(dir.path());
+            coldSaves.push_back(measure(doSave, fresh, rounds + r));
+        }
+        // The warm rounds start from an index this store wrote.
+        measure(doSave, store, 2 * rounds);
         for (int r = 0; r < rounds; ++r)
             saves.push_back(measure(doSave, store, r));
         for (int r = 0; r < rounds; ++r)
@@ -211,6 +219,7 @@ int main(int argc, char** argv)
     g_kept.clear();
     std::printf("list_result_free %.1f ms\n", freeing.nsecsElapsed() / 1e6);
     print("list", lists);
+    print("save_cold", coldSaves);
     print("save", saves);
     print("import_with_duplicate_check", imports);
     std::printf("index_bytes_after %lld bytes\n", static_cast<long long>(QFileInfo(root + QStringLiteral("/index.json")).size()));

@@ -300,6 +300,41 @@ private Q_SLOTS:
         QVERIFY(library().albums().contains(QStringLiteral("新")));
     }
 
+    void reusedRecordsWriteWhatAFullReadWrites()
+    {
+        const LocalMediaItem a = import(QStringLiteral("A"), QStringLiteral("a.mp3"), "aaa",
+                                        {.subtitles = {LocalSubtitle(0, 10, "one", "一"), LocalSubtitle(10, 20, "two \"2\"")}});
+        const LocalMediaItem b = import(QStringLiteral("B"), QStringLiteral("b.mp4"), "bbb",
+                                        {.subtitles = {LocalSubtitle(5, 9, "three")}});
+        runTask(store().save(b.copyWith({.notes = LocalCueTexts{{0, "备注\n"}}, .speed = 1.25, .selectedSubtitle = 0})));
+        const QByteArray start = readFile(indexPath());
+        // This store wrote the index last, so it reuses b's record; a fresh store encodes it again.
+        const LocalMediaItem changed = a.copyWith({.album = QStringLiteral("C"), .positionMs = 7, .mastered = LocalCueSet{1},
+                                                   .history = LocalCueHistories{{0, LocalSentenceHistory(1, 2, 0, 5)}}});
+        runTask(store().save(changed));
+        const QByteArray reused = readFile(indexPath());
+        writeFile(indexPath(), start);
+        LocalMediaStore fresh(dataDir());
+        runTask(fresh.save(changed));
+        QCOMPARE(reused, readFile(indexPath()));
+        QVERIFY(reused.contains(R"("speed":1.25)"));
+    }
+
+    void indexChangedByAnotherWriterIsReadAgain()
+    {
+        const LocalMediaItem a = import(QString(), QStringLiteral("a.mp3"), "aaa");
+        const LocalMediaItem b = import(QString(), QStringLiteral("b.mp3"), "bbb");
+        // Same length, so only the contents tell the change.
+        QByteArray text = readFile(indexPath());
+        QVERIFY(text.contains(R"("title":"a")"));
+        writeFile(indexPath(), text.replace(R"("title":"a")", R"("title":"z")"));
+        runTask(store().save(b.copyWith({.positionMs = 3})));
+        const QList<LocalMediaItem> stored = items();
+        QCOMPARE(stored[1].id(), a.id());
+        QCOMPARE(stored[1].title(), QStringLiteral("z"));
+        QCOMPARE(stored[0].positionMs(), 3);
+    }
+
     void saveOfRemovedItemDoesNothing()
     {
         const LocalMediaItem a = import(QString(), QStringLiteral("a.mp3"), "aaa");

@@ -109,10 +109,11 @@ ReadResult read(const QString& path, qint64 maxBytes)
         ::close(fd);
         return {ReadStatus::tooLarge, {}};
     }
+    // One byte more than expected: reading past the expected end catches a file that grew
+    // meanwhile, without moving a large buffer to a bigger one.
     QByteArray data;
-    data.resize(qsizetype(st.st_size));
+    data.resize(qsizetype(st.st_size) + 1);
     qint64 done = 0;
-    // Read one byte past the expected end, so a file that grew meanwhile is still caught.
     while (true) {
         if (done == data.size())
             data.resize(data.size() + 4096);

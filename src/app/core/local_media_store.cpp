@@ -11,13 +11,18 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStringDecoder>
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -212,7 +217,7 @@ Index readIndex(const QString& root)
 }
 
 // The stored albums, then every item's album not yet there, each name once.
-QStringList completedAlbums(const QStringList& stored, const QList<LocalMediaItem>& items)
+QStringList completedAlbums(const QStringList& stored, const QStringList& itemAlbums)
 {
     QStringList albums;
     QSet<QString> seen;
@@ -224,44 +229,297 @@ QStringList completedAlbums(const QStringList& stored, const QList<LocalMediaIte
     };
     for (const QString& album : stored)
         add(album);
-    for (const LocalMediaItem& item : items)
-        add(item.album());
+    for (const QString& album : itemAlbums)
+        add(album);
     return albums;
 }
 
-LocalMediaLibrary readLibrary(const Index& index, const QList<LocalMediaItem>& items)
+QStringList albumsOf(const QList<LocalMediaItem>& items)
+{
+    QStringList albums;
+    albums.reserve(items.size());
+    for (const LocalMediaItem& item : items)
+        albums.append(item.album());
+    return albums;
+}
+
+// The library part as stored (nullptr when the index has none), its albums completed.
+LocalMediaLibrary readLibrary(const json::Value* stored, const QStringList& itemAlbums)
 {
     LocalMediaLibrary library;
-    if (index.document) {
-        try {
-            const json::Value* value = json::member(*index.document, "library");
-            if (value && !value->IsNull())
-                library = LocalMediaLibrary::fromJson(*value);
-        } catch (...) {
-            throw StateError(kLibraryDamaged);
-        }
+    try {
+        if (stored && !stored->IsNull())
+            library = LocalMediaLibrary::fromJson(*stored);
+    } catch (...) {
+        throw StateError(kLibraryDamaged);
     }
-    return library.copyWith({.albums = completedAlbums(library.albums(), items)});
+    return library.copyWith({.albums = completedAlbums(library.albums(), itemAlbums)});
 }
 
-void writeIndex(const QString& root, const QList<LocalMediaItem>& items, const std::function<void(json::Writer&)>& library)
+// Memory for an index text. Buffers are reused from one write to the next: on some machines the
+// first touch of fresh pages costs more than all the JSON work of a save.
+struct TextBuffer {
+    std::unique_ptr<char[]> data;
+    qsizetype capacity = 0;
+};
+
+// One item as it goes into the index text: its JSON record and what operations look up in it.
+struct ItemRecord {
+    QByteArray text;
+    QString id;
+    QString path;
+    QString album;
+    bool video = false;
+};
+
+ItemRecord recordOf(const LocalMediaItem& item)
 {
-    json::Writer w;
-    w.beginObject().field("version", 1).key("items").beginArray();
-    for (const LocalMediaItem& item : items)
-        item.toJson(w);
-    w.endArray().key("library");
-    library(w);
-    w.endObject();
-    const QByteArray text = w.bytes();
-    if (text.size() > kIndexLimit)
+    return {item.toJson(), item.id(), item.path(), item.album(), item.video()};
+}
+
+} // namespace
+
+// The index text this store last wrote, and where each item's record and the library lie in it.
+struct LocalMediaIndexText {
+    struct Entry {
+        qsizetype begin = 0;
+        qsizetype end = 0;
+        QString id;
+        QString path;
+        QString album;
+        bool video = false;
+    };
+    LocalMediaIndexText() = default;
+    LocalMediaIndexText(const LocalMediaIndexText&) = delete;
+    LocalMediaIndexText& operator=(const LocalMediaIndexText&) = delete;
+    ~LocalMediaIndexText();
+
+    QString root;
+    std::weak_ptr<LocalMediaIndexMemo> home; // takes the buffer back
+    TextBuffer buffer;
+    qsizetype size = 0;
+    std::vector<Entry> items;
+    qsizetype libraryBegin = 0;
+    qsizetype libraryEnd = 0;
+
+    const char* data() const { return buffer.data.get(); }
+    // A view into the buffer: valid while this text is alive.
+    QByteArray slice(qsizetype begin, qsizetype end) const { return QByteArray::fromRawData(data() + begin, end - begin); }
+};
+
+// What a store remembers between operations: the text it last wrote and a spare buffer.
+struct LocalMediaIndexMemo : std::enable_shared_from_this<LocalMediaIndexMemo> {
+    std::shared_ptr<const LocalMediaIndexText> get()
+    {
+        const std::lock_guard lock(mutex);
+        return text;
+    }
+    void set(std::shared_ptr<const LocalMediaIndexText> next)
+    {
+        std::shared_ptr<const LocalMediaIndexText> old;
+        {
+            const std::lock_guard lock(mutex);
+            old = std::exchange(text, std::move(next));
+        }
+        // The old text hands its buffer back as it goes here, or when its last reader lets go.
+    }
+    // A buffer of at least `size` bytes, the spare one when it is large enough.
+    TextBuffer take(qsizetype size)
+    {
+        TextBuffer dropped;
+        {
+            const std::lock_guard lock(mutex);
+            if (spare.capacity >= size)
+                return std::exchange(spare, {});
+            dropped = std::exchange(spare, {});
+        }
+        const qsizetype capacity = size + size / 16 + 65536;
+        return {std::unique_ptr<char[]>(new char[size_t(capacity)]), capacity};
+    }
+    void giveBack(TextBuffer buffer)
+    {
+        const std::lock_guard lock(mutex);
+        if (buffer.capacity > spare.capacity)
+            std::swap(buffer, spare);
+        // The smaller one goes with `buffer`, after the lock is released.
+    }
+
+    std::mutex mutex;
+    std::shared_ptr<const LocalMediaIndexText> text;
+    TextBuffer spare;
+    std::mutex readMutex;
+    TextBuffer block; // for comparing the file with the text, under readMutex
+};
+
+LocalMediaIndexText::~LocalMediaIndexText()
+{
+    if (const auto memo = home.lock())
+        memo->giveBack(std::move(buffer));
+}
+
+namespace {
+
+using IndexText = LocalMediaIndexText;
+using IndexMemo = LocalMediaIndexMemo;
+
+// Writes the index from its item records and the library part's JSON, and remembers the text.
+// The frame is what json::Writer writes for {"version":1,"items":[...],"library":...}.
+void writeRecords(const QString& root, const std::vector<ItemRecord>& items, const QByteArray& library, IndexMemo& memo)
+{
+    static constexpr std::string_view head = R"({"version":1,"items":[)";
+    static constexpr std::string_view middle = R"(],"library":)";
+    qsizetype total = qsizetype(head.size() + middle.size()) + library.size() + 1;
+    for (const ItemRecord& item : items)
+        total += item.text.size() + 1;
+    if (!items.empty())
+        --total;
+    if (total > kIndexLimit)
         throw StateError(kIndexFull);
-    atomic_file::write(root + QStringLiteral("/index.json"), text);
+
+    auto next = std::make_shared<IndexText>();
+    next->root = root;
+    next->home = memo.weak_from_this();
+    next->buffer = memo.take(total);
+    next->size = total;
+    char* out = next->buffer.data.get();
+    qsizetype at = 0;
+    auto put = [&](const char* p, qsizetype n) {
+        std::memcpy(out + at, p, size_t(n));
+        at += n;
+    };
+    put(head.data(), qsizetype(head.size()));
+    next->items.reserve(items.size());
+    for (const ItemRecord& item : items) {
+        if (at > qsizetype(head.size()))
+            put(",", 1);
+        const qsizetype begin = at;
+        put(item.text.constData(), item.text.size());
+        next->items.push_back({begin, at, item.id, item.path, item.album, item.video});
+    }
+    put(middle.data(), qsizetype(middle.size()));
+    next->libraryBegin = at;
+    put(library.constData(), library.size());
+    next->libraryEnd = at;
+    put("}", 1);
+    Q_ASSERT(at == total);
+    atomic_file::write(root + QStringLiteral("/index.json"), QByteArray::fromRawData(out, total));
+    memo.set(std::move(next));
 }
 
-void writeIndex(const QString& root, const QList<LocalMediaItem>& items, const LocalMediaLibrary& library)
+void writeIndex(const QString& root, const QList<LocalMediaItem>& items, const LocalMediaLibrary& library, IndexMemo& memo)
 {
-    writeIndex(root, items, [&](json::Writer& w) { library.toJson(w); });
+    std::vector<ItemRecord> records;
+    records.reserve(size_t(items.size()));
+    for (const LocalMediaItem& item : items)
+        records.push_back(recordOf(item));
+    writeRecords(root, records, library.toJson(), memo);
+}
+
+// The remembered text, when the index file holds exactly these bytes. Anything else (another
+// writer, a failed read) leaves the caller to the full read, which reports what is wrong.
+std::shared_ptr<const IndexText> unchangedIndex(IndexMemo& memo, const QString& root)
+{
+    std::shared_ptr<const IndexText> text = memo.get();
+    if (!text || text->root != root)
+        return {};
+    const int fd = ::open(QFile::encodeName(root + QStringLiteral("/index.json")).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    const auto closing = qScopeGuard([fd] { ::close(fd); });
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != text->size)
+        return {};
+    // Compared block by block, so the file is never held twice.
+    constexpr qsizetype kBlock = 262144;
+    const std::lock_guard lock(memo.readMutex);
+    if (!memo.block.data)
+        memo.block = {std::unique_ptr<char[]>(new char[kBlock]), kBlock};
+    char* block = memo.block.data.get();
+    qsizetype done = 0;
+    while (true) {
+        const ssize_t n = ::read(fd, block, size_t(kBlock));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 || done + n > text->size)
+            return {};
+        if (n == 0)
+            break;
+        if (std::memcmp(block, text->data() + done, size_t(n)) != 0)
+            return {};
+        done += n;
+    }
+    return done == text->size ? text : nullptr;
+}
+
+// The stored items as an operation needs them: decoded by a full read, or as records of the
+// remembered text when the file still holds it.
+struct Stored {
+    QList<LocalMediaItem> items;
+    std::shared_ptr<const IndexText> text;
+    std::shared_ptr<const json::Document> document;
+    const json::Value* library = nullptr; // the stored library part, inside `document`
+
+    qsizetype size() const { return text ? qsizetype(text->items.size()) : items.size(); }
+    const QString& id(qsizetype i) const { return text ? text->items[size_t(i)].id : items[i].id(); }
+    const QString& path(qsizetype i) const { return text ? text->items[size_t(i)].path : items[i].path(); }
+    bool video(qsizetype i) const { return text ? text->items[size_t(i)].video : items[i].video(); }
+    qsizetype indexOf(const QString& id) const
+    {
+        for (qsizetype i = 0; i < size(); ++i) {
+            if (this->id(i) == id)
+                return i;
+        }
+        return -1;
+    }
+    LocalMediaItem item(qsizetype i) const
+    {
+        if (!text)
+            return items[i];
+        const auto& e = text->items[size_t(i)];
+        return LocalMediaItem::fromJson(json::parse(text->slice(e.begin, e.end), kIndexDamaged));
+    }
+    QStringList albums() const
+    {
+        if (!text)
+            return albumsOf(items);
+        QStringList albums;
+        albums.reserve(size());
+        for (const auto& e : text->items)
+            albums.append(e.album);
+        return albums;
+    }
+    // Records for writing; remembered ones point into `text`, which must outlive them.
+    std::vector<ItemRecord> records() const
+    {
+        std::vector<ItemRecord> out;
+        out.reserve(size_t(size()));
+        if (!text) {
+            for (const LocalMediaItem& item : items)
+                out.push_back(recordOf(item));
+            return out;
+        }
+        for (const auto& e : text->items)
+            out.push_back({text->slice(e.begin, e.end), e.id, e.path, e.album, e.video});
+        return out;
+    }
+};
+
+Stored readStored(const QString& root, IndexMemo& memo)
+{
+    Stored s;
+    s.text = unchangedIndex(memo, root);
+    if (s.text) {
+        s.document = std::make_shared<const json::Document>(
+            json::parse(s.text->slice(s.text->libraryBegin, s.text->libraryEnd), kIndexDamaged));
+        s.library = s.document.get();
+        return s;
+    }
+    Index index = readIndex(root);
+    s.items = std::move(index.items);
+    s.document = std::move(index.document);
+    if (s.document)
+        s.library = json::member(*s.document, "library");
+    return s;
 }
 
 QString albumName(const QString& name)
@@ -317,7 +575,7 @@ qint64 systemMicros()
 struct ImportPlan {
     std::optional<LocalImportOutcome> existing;
     QString root;
-    QList<LocalMediaItem> items;
+    Stored stored;
     LocalMediaLibrary library;
     LocalMediaItem item;
     QString target;
@@ -327,7 +585,7 @@ struct ImportPlan {
     qint64 bytes = 0;
 };
 
-ImportPlan planImport(const QString& dataDirectory, qint64 micros, const QString& albumArgument, const QString& fileName,
+ImportPlan planImport(const QString& dataDirectory, IndexMemo& memo, qint64 micros, const QString& albumArgument, const QString& fileName,
                       const QString& sourcePath, const QList<LocalSubtitle>& subtitles,
                       const std::optional<QString>& legacyKey)
 {
@@ -344,18 +602,17 @@ ImportPlan planImport(const QString& dataDirectory, qint64 micros, const QString
 
     ImportPlan plan;
     plan.root = prepareRoot(dataDirectory);
-    Index index = readIndex(plan.root);
-    plan.library = readLibrary(index, index.items);
-    index.document.reset();
-    plan.items = std::move(index.items);
+    plan.stored = readStored(plan.root, memo);
+    const Stored& stored = plan.stored;
+    plan.library = readLibrary(stored.library, stored.albums());
+    plan.stored.library = nullptr;
+    plan.stored.document.reset();
 
     if (legacyKey) {
         if (const QString* id = plan.library.legacyImports().find(*legacyKey)) {
-            for (const LocalMediaItem& item : std::as_const(plan.items)) {
-                if (item.id() == *id) {
-                    plan.existing = LocalImportOutcome{item, false};
-                    return plan;
-                }
+            if (const qsizetype at = stored.indexOf(*id); at >= 0) {
+                plan.existing = LocalImportOutcome{stored.item(at), false};
+                return plan;
             }
         }
     }
@@ -369,10 +626,11 @@ ImportPlan planImport(const QString& dataDirectory, qint64 micros, const QString
         fileFailure(QStringLiteral("无法解析路径"), sourcePath);
 
     if (!legacyKey) {
-        for (const LocalMediaItem& item : std::as_const(plan.items)) {
-            const QFileInfo copy(item.path());
-            if (copy.exists() && copy.size() == plan.bytes && sameContents(item.path(), sourcePath)) {
-                plan.existing = LocalImportOutcome{item, false};
+        for (qsizetype i = 0; i < stored.size(); ++i) {
+            const QString& path = stored.path(i);
+            const QFileInfo copy(path);
+            if (copy.exists() && copy.size() == plan.bytes && sameContents(path, sourcePath)) {
+                plan.existing = LocalImportOutcome{stored.item(i), false};
                 return plan;
             }
         }
@@ -394,7 +652,7 @@ ImportPlan planImport(const QString& dataDirectory, qint64 micros, const QString
     return plan;
 }
 
-LocalMediaItem commitImport(ImportPlan plan, const std::optional<QString>& legacyKey, qint64 importedMicros)
+LocalMediaItem commitImport(ImportPlan plan, IndexMemo& memo, const std::optional<QString>& legacyKey, qint64 importedMicros)
 {
     try {
         std::error_code ec;
@@ -406,10 +664,8 @@ LocalMediaItem commitImport(ImportPlan plan, const std::optional<QString>& legac
             fileFailure(QStringLiteral("无法读取文件状态"), plan.source);
         const qint64 modifiedMs = qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
 
-        QList<LocalMediaItem> items;
-        items.reserve(plan.items.size() + 1);
-        items.append(plan.item);
-        items.append(plan.items);
+        std::vector<ItemRecord> items = plan.stored.records();
+        items.insert(items.begin(), recordOf(plan.item));
         QStringList albums = plan.library.albums();
         if (!albums.contains(plan.item.album()))
             albums.append(plan.item.album());
@@ -419,8 +675,8 @@ LocalMediaItem commitImport(ImportPlan plan, const std::optional<QString>& legac
         LocalImportSources sources = plan.library.sources();
         sources.insert(plan.item.id(),
                        LocalImportSource(plan.resolvedSource, plan.displayName, plan.bytes, modifiedMs, importedMicros / 1000));
-        writeIndex(plan.root, items,
-                   plan.library.copyWith({.albums = albums, .sources = sources, .legacyImports = legacy}));
+        writeRecords(plan.root, items,
+                     plan.library.copyWith({.albums = albums, .sources = sources, .legacyImports = legacy}).toJson(), memo);
     } catch (...) {
         std::error_code ec;
         fs::remove(nativePath(plan.target), ec);
@@ -473,7 +729,8 @@ LocalMediaStore& LocalMediaStore::shared()
 
 LocalMediaStore::LocalMediaStore(QString dataDirectory, std::function<qint64()> clockMicros)
     : m_dataDirectory([dir = std::move(dataDirectory)] { return dir; }),
-      m_clockMicros(clockMicros ? std::move(clockMicros) : std::function<qint64()>(systemMicros))
+      m_clockMicros(clockMicros ? std::move(clockMicros) : std::function<qint64()>(systemMicros)),
+      m_memo(std::make_shared<LocalMediaIndexMemo>())
 {
 }
 
@@ -494,11 +751,11 @@ QCoro::Task<T> LocalMediaStore::serial(std::function<QCoro::Task<T>()> action)
 }
 
 template <typename Work>
-auto LocalMediaStore::onWorker(Work work) -> QCoro::Task<std::invoke_result_t<Work, const QString&>>
+auto LocalMediaStore::onWorker(Work work) -> QCoro::Task<std::invoke_result_t<Work, const QString&, LocalMediaIndexMemo&>>
 {
-    using R = std::invoke_result_t<Work, const QString&>;
-    return serial<R>([dir = m_dataDirectory, work = std::move(work)] {
-        return worker::run([dir, work] { return work(dir()); });
+    using R = std::invoke_result_t<Work, const QString&, LocalMediaIndexMemo&>;
+    return serial<R>([dir = m_dataDirectory, memo = m_memo, work = std::move(work)] {
+        return worker::run([dir, memo, work] { return work(dir(), *memo); });
     });
 }
 
@@ -516,7 +773,7 @@ Snapshot readSnapshot(const QString& dataDirectory)
     Snapshot s;
     s.root = prepareRoot(dataDirectory);
     Index index = readIndex(s.root);
-    s.library = readLibrary(index, index.items);
+    s.library = readLibrary(index.document ? json::member(*index.document, "library") : nullptr, albumsOf(index.items));
     s.items = std::move(index.items);
     return s;
 }
@@ -525,60 +782,59 @@ Snapshot readSnapshot(const QString& dataDirectory)
 
 QCoro::Task<QList<LocalMediaItem>> LocalMediaStore::list()
 {
-    return onWorker([](const QString& dir) { return readIndex(prepareRoot(dir)).items; });
+    return onWorker([](const QString& dir, IndexMemo&) { return readIndex(prepareRoot(dir)).items; });
 }
 
 QCoro::Task<LocalMediaLibrary> LocalMediaStore::library()
 {
-    return onWorker([](const QString& dir) { return readSnapshot(dir).library; });
+    return onWorker([](const QString& dir, IndexMemo& memo) {
+        const Stored s = readStored(prepareRoot(dir), memo);
+        return readLibrary(s.library, s.albums());
+    });
 }
 
 QCoro::Task<void> LocalMediaStore::save(const LocalMediaItem& item)
 {
     // Checked at the call: an invalid item fails here and is never queued.
     LocalMediaItem checked = item.roundTrip();
-    auto task = onWorker([checked = std::move(checked)](const QString& dir) {
+    auto task = onWorker([checked = std::move(checked)](const QString& dir, IndexMemo& memo) {
         const QString root = prepareRoot(dir);
-        Index index = readIndex(root);
-        qsizetype at = -1;
-        for (qsizetype i = 0; i < index.items.size(); ++i) {
-            if (index.items[i].id() == checked.id()) {
-                at = i;
-                break;
-            }
-        }
+        const Stored stored = readStored(root, memo);
+        const qsizetype at = stored.indexOf(checked.id());
         if (at < 0)
             return;
         managedFile(root, checked);
-        const LocalMediaItem& stored = index.items[at];
-        if (stored.path() != checked.path() || stored.video() != checked.video())
+        if (stored.path(at) != checked.path() || stored.video(at) != checked.video())
             throw StateError(QStringLiteral("本地媒体文件路径不能更改，请重新导入"));
-        index.items[at] = checked;
-        std::optional<LocalMediaLibrary> library;
+        // Every other record goes back as it was read: the learning screen saves every few
+        // seconds, and only this one item changed.
+        std::vector<ItemRecord> records = stored.records();
+        records[size_t(at)] = recordOf(checked);
+        QStringList albums = stored.albums();
+        albums[at] = checked.album();
+        QByteArray library;
         try {
-            library = readLibrary(index, index.items);
+            library = readLibrary(stored.library, albums).toJson();
         } catch (const StateError&) {
             // A damaged library record must not cost the learner's progress: keep it as it is.
-            const json::Value* stored = json::member(*index.document, "library");
-            writeIndex(root, index.items, [&](json::Writer& w) { w.value(*stored); });
-            return;
+            library = json::serialize(*stored.library);
         }
-        writeIndex(root, index.items, *library);
+        writeRecords(root, records, library, memo);
     });
     co_await std::move(task);
 }
 
 QCoro::Task<void> LocalMediaStore::savePreferences(const LocalLibraryPreferences& preferences)
 {
-    return onWorker([preferences](const QString& dir) {
+    return onWorker([preferences](const QString& dir, IndexMemo& memo) {
         const Snapshot s = readSnapshot(dir);
-        writeIndex(s.root, s.items, s.library.copyWith({.preferences = preferences}));
+        writeIndex(s.root, s.items, s.library.copyWith({.preferences = preferences}), memo);
     });
 }
 
 QCoro::Task<void> LocalMediaStore::rememberDirectory(const LocalScanDirectory& directory)
 {
-    return onWorker([directory](const QString& dir) {
+    return onWorker([directory](const QString& dir, IndexMemo& memo) {
         if (!directory.path().startsWith(QLatin1Char('/')))
             throw StateError(QStringLiteral("请选择有效目录"));
         const Snapshot s = readSnapshot(dir);
@@ -588,25 +844,25 @@ QCoro::Task<void> LocalMediaStore::rememberDirectory(const LocalScanDirectory& d
                 directories.append(d);
         }
         directories.append(directory);
-        writeIndex(s.root, s.items, s.library.copyWith({.directories = directories}));
+        writeIndex(s.root, s.items, s.library.copyWith({.directories = directories}), memo);
     });
 }
 
 QCoro::Task<void> LocalMediaStore::createAlbum(const QString& name)
 {
-    return onWorker([name](const QString& dir) {
+    return onWorker([name](const QString& dir, IndexMemo& memo) {
         const Snapshot s = readSnapshot(dir);
         const QString album = albumName(name);
         QStringList albums = s.library.albums();
         if (!albums.contains(album))
             albums.append(album);
-        writeIndex(s.root, s.items, s.library.copyWith({.albums = albums}));
+        writeIndex(s.root, s.items, s.library.copyWith({.albums = albums}), memo);
     });
 }
 
 QCoro::Task<void> LocalMediaStore::renameAlbum(const QString& currentName, const QString& newName)
 {
-    return onWorker([currentName, newName](const QString& dir) {
+    return onWorker([currentName, newName](const QString& dir, IndexMemo& memo) {
         Snapshot s = readSnapshot(dir);
         const QString album = albumName(newName);
         if (currentName == album)
@@ -625,13 +881,13 @@ QCoro::Task<void> LocalMediaStore::renameAlbum(const QString& currentName, const
         QList<LocalScanDirectory> directories;
         for (const LocalScanDirectory& d : s.library.directories())
             directories.append(d.album() == currentName ? LocalScanDirectory(d.path(), album, d.splitSubdirectories()) : d);
-        writeIndex(s.root, s.items, s.library.copyWith({.albums = albums, .directories = directories}));
+        writeIndex(s.root, s.items, s.library.copyWith({.albums = albums, .directories = directories}), memo);
     });
 }
 
 QCoro::Task<void> LocalMediaStore::deleteAlbum(const QString& name, bool removeCopies)
 {
-    return onWorker([name, removeCopies](const QString& dir) {
+    return onWorker([name, removeCopies](const QString& dir, IndexMemo& memo) {
         const Snapshot s = readSnapshot(dir);
         QList<LocalMediaItem> collected;
         QList<LocalMediaItem> items;
@@ -656,13 +912,13 @@ QCoro::Task<void> LocalMediaStore::deleteAlbum(const QString& name, bool removeC
         }
         QStringList albums = s.library.albums();
         albums.removeAll(name);
-        albums = completedAlbums(albums, items);
+        albums = completedAlbums(albums, albumsOf(items));
         QList<LocalScanDirectory> directories;
         for (const LocalScanDirectory& d : s.library.directories()) {
             if (d.album() != name)
                 directories.append(d);
         }
-        writeIndex(s.root, items, s.library.copyWith({.albums = albums, .sources = sources, .directories = directories}));
+        writeIndex(s.root, items, s.library.copyWith({.albums = albums, .sources = sources, .directories = directories}), memo);
         if (removeCopies)
             deleteCopies(s.root, collected);
     });
@@ -670,7 +926,7 @@ QCoro::Task<void> LocalMediaStore::deleteAlbum(const QString& name, bool removeC
 
 QCoro::Task<void> LocalMediaStore::moveMany(const QSet<QString>& ids, const QString& album)
 {
-    return onWorker([ids, album](const QString& dir) {
+    return onWorker([ids, album](const QString& dir, IndexMemo& memo) {
         const QString name = albumName(album);
         Snapshot s = readSnapshot(dir);
         for (LocalMediaItem& item : s.items) {
@@ -680,13 +936,13 @@ QCoro::Task<void> LocalMediaStore::moveMany(const QSet<QString>& ids, const QStr
         QStringList albums = s.library.albums();
         if (!albums.contains(name))
             albums.append(name);
-        writeIndex(s.root, s.items, s.library.copyWith({.albums = albums}));
+        writeIndex(s.root, s.items, s.library.copyWith({.albums = albums}), memo);
     });
 }
 
 QCoro::Task<void> LocalMediaStore::removeMany(const QSet<QString>& ids)
 {
-    return onWorker([ids](const QString& dir) {
+    return onWorker([ids](const QString& dir, IndexMemo& memo) {
         const Snapshot s = readSnapshot(dir);
         QList<LocalMediaItem> collected;
         QList<LocalMediaItem> items;
@@ -694,7 +950,7 @@ QCoro::Task<void> LocalMediaStore::removeMany(const QSet<QString>& ids)
             (ids.contains(item.id()) ? collected : items).append(item);
         LocalImportSources sources = s.library.sources();
         sources.removeIf([&](const QString& id, const LocalImportSource&) { return ids.contains(id); });
-        writeIndex(s.root, items, s.library.copyWith({.sources = sources}));
+        writeIndex(s.root, items, s.library.copyWith({.sources = sources}), memo);
         deleteCopies(s.root, collected);
     });
 }
@@ -707,15 +963,15 @@ QCoro::Task<void> LocalMediaStore::remove(const QString& id)
 namespace {
 
 // The import as one coroutine with plain parameters, so nothing it uses lives in a closure.
-QCoro::Task<LocalImportOutcome> importOperation(std::function<QString()> dir, std::function<qint64()> clock,
-                                                QString album, QString fileName, QString sourcePath,
-                                                LocalImportOptions options)
+QCoro::Task<LocalImportOutcome> importOperation(std::function<QString()> dir, std::shared_ptr<IndexMemo> memo,
+                                                std::function<qint64()> clock, QString album, QString fileName,
+                                                QString sourcePath, LocalImportOptions options)
 {
     // The plan holds every stored item. It travels in a shared pointer and is emptied on the
     // worker, so the last copy of the items is never freed on the caller's thread.
     auto plan = [&] {
         return std::make_shared<ImportPlan>(
-            planImport(dir(), clock(), album, fileName, sourcePath, options.subtitles, options.legacySourceKey));
+            planImport(dir(), *memo, clock(), album, fileName, sourcePath, options.subtitles, options.legacySourceKey));
     };
     auto planning = worker::run(plan);
     const std::shared_ptr<ImportPlan> found = co_await std::move(planning);
@@ -727,14 +983,24 @@ QCoro::Task<LocalImportOutcome> importOperation(std::function<QString()> dir, st
     }
     if (options.restore) {
         // The restore is the caller's code: it runs here, on the caller's thread.
-        LocalMediaItem restored = options.restore(found->item).roundTrip();
-        restored = restored.copyWith({.album = albumName(restored.album())});
-        managedFile(found->root, restored);
-        if (restored.id() != found->item.id() || restored.path() != found->target)
-            throw StateError(QStringLiteral("旧版媒体恢复路径无效"));
-        found->item = std::move(restored);
+        std::exception_ptr failure;
+        try {
+            LocalMediaItem restored = options.restore(found->item).roundTrip();
+            restored = restored.copyWith({.album = albumName(restored.album())});
+            managedFile(found->root, restored);
+            if (restored.id() != found->item.id() || restored.path() != found->target)
+                throw StateError(QStringLiteral("旧版媒体恢复路径无效"));
+            found->item = std::move(restored);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (failure) {
+            auto release = worker::run([found] { *found = ImportPlan(); });
+            co_await std::move(release);
+            std::rethrow_exception(failure);
+        }
     }
-    auto commit = [&] { return commitImport(std::exchange(*found, ImportPlan()), options.legacySourceKey, clock()); };
+    auto commit = [&] { return commitImport(std::exchange(*found, ImportPlan()), *memo, options.legacySourceKey, clock()); };
     auto committing = worker::run(commit);
     LocalMediaItem item = co_await std::move(committing);
     co_return LocalImportOutcome{std::move(item), true};
@@ -745,9 +1011,9 @@ QCoro::Task<LocalImportOutcome> importOperation(std::function<QString()> dir, st
 QCoro::Task<LocalImportOutcome> LocalMediaStore::importFileResult(const QString& album, const QString& fileName,
                                                                  const QString& sourcePath, ImportOptions options)
 {
-    return serial<LocalImportOutcome>([dir = m_dataDirectory, clock = m_clockMicros, album, fileName, sourcePath,
-                                       options = std::move(options)] {
-        return importOperation(dir, clock, album, fileName, sourcePath, options);
+    return serial<LocalImportOutcome>([dir = m_dataDirectory, memo = m_memo, clock = m_clockMicros, album, fileName,
+                                       sourcePath, options = std::move(options)] {
+        return importOperation(dir, memo, clock, album, fileName, sourcePath, options);
     });
 }
 
@@ -762,14 +1028,11 @@ QCoro::Task<LocalMediaItem> LocalMediaStore::importLegacy(const QString& album, 
 
 QCoro::Task<QString> LocalMediaStore::saveScreenshot(const QString& itemId, const QByteArray& bytes)
 {
-    return onWorker([clock = m_clockMicros, itemId, bytes](const QString& dir) {
+    return onWorker([clock = m_clockMicros, itemId, bytes](const QString& dir, IndexMemo& memo) {
         if (bytes.isEmpty() || bytes.size() > kScreenshotLimit)
             throw StateError(QStringLiteral("截图不能为空且不得超过 10 MB"));
         const QString root = prepareRoot(dir);
-        const Index index = readIndex(root);
-        const bool known = std::any_of(index.items.begin(), index.items.end(),
-                                       [&](const LocalMediaItem& item) { return item.id() == itemId; });
-        if (!known)
+        if (readStored(root, memo).indexOf(itemId) < 0)
             throw StateError(QStringLiteral("媒体已移除，不能保存截图"));
         const QString shots = prepareScreenshots(root);
         const QString name = itemId + QLatin1Char('-') + hex(quint64(clock())) + QLatin1Char('-')
@@ -781,7 +1044,7 @@ QCoro::Task<QString> LocalMediaStore::saveScreenshot(const QString& itemId, cons
 
 QCoro::Task<std::optional<QByteArray>> LocalMediaStore::readScreenshot(const QString& name)
 {
-    return onWorker([name](const QString& dir) -> std::optional<QByteArray> {
+    return onWorker([name](const QString& dir, IndexMemo&) -> std::optional<QByteArray> {
         static const QRegularExpression shape(QRegularExpression::anchoredPattern(QStringLiteral("[a-f0-9-]+\\.jpg")));
         if (!shape.match(name).hasMatch())
             throw StateError(QStringLiteral("截图路径无效"));

@@ -12,6 +12,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <type_traits>
 
@@ -39,9 +40,13 @@ struct LocalImportOptions {
     LocalMediaRestore restore{};
 };
 
+struct LocalMediaIndexMemo;
+
 // All local media of the device: "local_media" in the application-support directory with the
 // managed copies ("files"), the screenshots ("screenshots") and one index file ("index.json").
-// Nothing is cached: every operation re-reads the index, and every change rewrites it whole.
+// Nothing is cached: every operation re-reads the index, and every change rewrites it whole. The
+// store only remembers the text it last wrote, so that an operation finding the file still
+// holding exactly that text can reuse the unchanged item records instead of decoding them.
 //
 // Operations run one at a time in call order; a failed one does not stop the next. File and
 // JSON work happens on a worker thread. Failures are StateError (the sentence to show; failed
@@ -103,11 +108,13 @@ public:
 private:
     template <typename T>
     QCoro::Task<T> serial(std::function<QCoro::Task<T>()> action);
-    // Runs blocking work, given the data directory, on a worker in the operation's turn.
+    // Runs blocking work, given the data directory and the remembered index text, on a worker in
+    // the operation's turn.
     template <typename Work>
-    auto onWorker(Work work) -> QCoro::Task<std::invoke_result_t<Work, const QString&>>;
+    auto onWorker(Work work) -> QCoro::Task<std::invoke_result_t<Work, const QString&, LocalMediaIndexMemo&>>;
 
     std::function<QString()> m_dataDirectory;
     std::function<qint64()> m_clockMicros;
+    std::shared_ptr<LocalMediaIndexMemo> m_memo;
     SerialQueue m_queue;
 };
