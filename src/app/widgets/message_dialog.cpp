@@ -74,9 +74,18 @@ QPushButton* MessageDialog::addButton(const QString& text, int answer, const QSt
     if (!glyph.isEmpty())
         button->setIcon(icons::icon(glyph, QColor(0xFF1F2937), 18));
     button->setAutoDefault(false);
-    connect(button, &QPushButton::clicked, this, [this, answer] { done(answer); });
+    connect(button, &QPushButton::clicked, this, [this, answer] {
+        if (!m_closeCheck || m_closeCheck(answer))
+            done(answer);
+    });
     m_buttons->addWidget(button);
     return button;
+}
+
+void MessageDialog::addWidget(QWidget* widget)
+{
+    widget->setParent(this);
+    m_lines->addWidget(widget);
 }
 
 QCoro::Task<int> MessageDialog::ask()

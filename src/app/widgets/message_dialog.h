@@ -3,6 +3,8 @@
 #include <QCoro/QCoroTask>
 #include <QDialog>
 
+#include <functional>
+
 class QHBoxLayout;
 class QPushButton;
 class QVBoxLayout;
@@ -21,10 +23,17 @@ public:
     QPushButton* addButton(const QString& text, int answer, const QString& objectName,
                            Variant variant = Variant::text, const QString& glyph = {});
 
+    // Adds any widget under the lines (a field, a list, a scrolling text).
+    void addWidget(QWidget* widget);
+    // Asked before a button closes the dialog with its answer; false keeps the dialog open
+    // (validation of a field).
+    void setCloseCheck(std::function<bool(int answer)> check) { m_closeCheck = std::move(check); }
+
     // Opens the dialog (window-modal) and completes with the answer it was closed with.
     QCoro::Task<int> ask();
 
 private:
     QVBoxLayout* m_lines;
     QHBoxLayout* m_buttons;
+    std::function<bool(int)> m_closeCheck;
 };
