@@ -6,6 +6,7 @@
 #include "core/errors.h"
 #include "core/api_client.h"
 #include "core/local_review_settings.h"
+#include "pages/local_media_library_page.h"
 #include "theme.h"
 #include "veldmark_app.h"
 #include "widgets/app_root.h"
@@ -81,7 +82,8 @@ bool startApplication(QMainWindow* window, const StartupOptions& options)
     QCoro::Task<void> appearanceLoad = appearance->load();
     KorrinTheme::follow(appearance);
 
-    // 7. The root screen.
+    // 7. The root screen, with the pages other parts build registered for their openers.
+    LocalMediaLibraryPage::registerPages();
     window->setWindowTitle(QStringLiteral("Veldmark"));
     auto* root = new AppRoot(window);
     root->setLocale(QLocale(QLocale::English, QLocale::UnitedStates));

@@ -1,6 +1,9 @@
 #include "library_page_fixture.h"
 
+#include "core/appearance_settings.h"
+#include "pages/settings_page.h"
 #include "widgets/local_media/local_media_classic_delegates.h"
+#include "widgets/local_media/local_media_layout_menu.h"
 #include "widgets/local_media/local_media_library_classic_body.h"
 
 #include <QCheckBox>
@@ -569,6 +572,43 @@ private Q_SLOTS:
         page->setFocus();
         QTest::keyClick(page, Qt::Key_Escape);
         QVERIFY(page->state().inOverview());
+    }
+
+    void layoutAndSettingsFollowTheAppearance()
+    {
+        Fixture f;
+        AppearanceSettings appearance;
+        runTask(appearance.load());
+        f.root().provide(&appearance);
+        f.seed({{.id = QStringLiteral("a1"), .title = QStringLiteral("One"), .album = QStringLiteral("A")}});
+        auto* page = f.open();
+        QVERIFY(page->findChild<QToolButton*>(QStringLiteral("open-settings"))->isVisible());
+
+        // While an operation runs a layout choice is ignored.
+        DialogDriver driver;
+        driver.then([&](QDialog* d) {
+            runTask(page->changeLayout(LocalMediaLayout::cards));
+            d->reject();
+        });
+        runTask(page->manage(QStringLiteral("create")));
+        QCOMPARE(page->state().layout, LocalMediaLayout::classic);
+
+        page->findChild<LocalMediaLayoutMenu*>()->layoutMenu()->findChild<QAction*>(QStringLiteral("local-layout-cards"))
+            ->trigger();
+        QVERIFY(spinUntil([&] { return appearance.pendingSaves() == 0; }));
+        QCOMPARE(appearance.layout(), LocalMediaLayout::cards);
+        QCOMPARE(page->body()->objectName(), QStringLiteral("library-cards-body"));
+        QCOMPARE(page->findChild<QLabel*>(QStringLiteral("library-title"))->text(), QStringLiteral("本地媒体学习"));
+        QCOMPARE(page->findChild<LocalMediaLayoutMenu*>()->layout(), LocalMediaLayout::cards);
+
+        // A layout chosen elsewhere reaches the page through the scope.
+        runTask(appearance.selectLayout(LocalMediaLayout::classic));
+        QCOMPARE(page->body()->objectName(), QStringLiteral("library-classic-body"));
+
+        page->findChild<QToolButton*>(QStringLiteral("open-settings"))->click();
+        QVERIFY(qobject_cast<SettingsPage*>(f.root().navigator()->top()));
+        f.root().navigator()->popToRoot();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
     void playOpensTheLearningScreenAndReloads()

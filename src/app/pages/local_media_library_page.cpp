@@ -5,6 +5,8 @@
 #include "core/local_media_importer.h"
 #include "core/local_media_store.h"
 #include "core/worker.h"
+#include "pages/page_factories.h"
+#include "pages/settings_page.h"
 #include "widgets/app_root.h"
 #include "widgets/local_media/local_media_layout_menu.h"
 #include "widgets/local_media/local_media_library_cards_body.h"
@@ -35,6 +37,14 @@ const QColor kBarText(0xFF1E293B);
 void LocalMediaLibraryPage::setLearningPageFactory(LearningPageFactory factory)
 {
     learningPageFactory() = std::move(factory);
+}
+
+void LocalMediaLibraryPage::registerPages()
+{
+    page_factories::set(PageSlot::localMediaEmbedded,
+                        [](const PageContext&) -> QWidget* { return new LocalMediaLibraryPage(true); });
+    page_factories::set(PageSlot::localMediaPushed,
+                        [](const PageContext&) -> QWidget* { return new LocalMediaLibraryPage(false); });
 }
 
 LocalMediaLibraryPage::LocalMediaLibraryPage(bool embedded, QWidget* parent)
@@ -199,6 +209,9 @@ void LocalMediaLibraryPage::renderFrame()
     if (m_layoutMenu->layout() != m_state.layout) {
         auto* menu = new LocalMediaLayoutMenu(m_state.layout, [this](LocalMediaLayout l) { changeLayout(l); }, m_bar);
         m_bar->layout()->replaceWidget(m_layoutMenu, menu);
+        // The old button may be the sender of this very change: let it go later.
+        m_layoutMenu->hide();
+        m_layoutMenu->setParent(nullptr);
         m_layoutMenu->deleteLater();
         m_layoutMenu = menu;
     }
@@ -247,18 +260,25 @@ QCoro::Task<void> LocalMediaLibraryPage::load()
         std::shared_ptr<const LocalLibraryData> data = co_await std::move(computing);
         if (!self)
             co_return;
-        m_state.data = data;
-        m_state.selected.retain([&data](const QString& id) { return data->indexOf(id) >= 0; });
-        m_state.error.reset();
-        if (m_state.album && !data->library().albums().contains(*m_state.album))
-            m_state.album.reset();
+        applyLoaded(std::move(data));
+        co_return;
     } catch (...) {
         failure = std::current_exception();
     }
     if (!self)
         co_return;
-    if (failure)
-        m_state.error = localMediaError(failure);
+    m_state.error = localMediaError(failure);
+    m_state.loading = false;
+    render();
+}
+
+void LocalMediaLibraryPage::applyLoaded(std::shared_ptr<const LocalLibraryData> data)
+{
+    m_state.data = data;
+    m_state.selected.retain([&data](const QString& id) { return data->indexOf(id) >= 0; });
+    m_state.error.reset();
+    if (m_state.album && !data->library().albums().contains(*m_state.album))
+        m_state.album.reset();
     m_state.loading = false;
     render();
 }
@@ -406,7 +426,7 @@ void LocalMediaLibraryPage::openSettings()
 {
     if (m_state.busy)
         return;
-    message(QStringLiteral("设置页面暂未开放"));
+    openSettingsPage(this);
 }
 
 QCoro::Task<void> LocalMediaLibraryPage::play(QString itemId)

@@ -41,6 +41,8 @@ public:
                                                        std::function<void(LocalMediaLayout)> onLayoutChanged)>;
     // Set once at start-up by the learning screen; without one, "播放" says it is not available.
     static void setLearningPageFactory(LearningPageFactory factory);
+    // Registers the embedded page (home destination 6) and the pushed page with the openers.
+    static void registerPages();
 
     // Over the program's shared media store.
     explicit LocalMediaLibraryPage(bool embedded, QWidget* parent = nullptr);
@@ -76,6 +78,8 @@ public:
 
     // ---- operations (asynchronous; each catches and shows its own failures) ----
     QCoro::Task<void> load();
+    // The second half of a successful load: shows the loaded lists with their figures.
+    void applyLoaded(std::shared_ptr<const LocalLibraryData> data);
     QCoro::Task<void> manage(QString value);
     QCoro::Task<void> manageAlbum(QString album, QString action);
     QCoro::Task<void> edit(QString itemId, QString action);
@@ -109,6 +113,9 @@ private:
     void clearView(std::optional<QString> album, bool reviewMode);
     void message(const QString& text);
     void fail(const std::exception_ptr& failure);
+    // A changing operation: busy from its first dialog to its reload, every failure shown as a
+    // notice with its local media text, the status cleared at the end.
+    QCoro::Task<void> changing(std::function<QCoro::Task<void>()> operation);
     // The item as the store holds it now, or none when it is gone.
     QCoro::Task<std::optional<LocalMediaItem>> currentItem(QString id);
     QCoro::Task<void> runManageAlbum(QString album, QString action);

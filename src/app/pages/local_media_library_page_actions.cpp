@@ -126,7 +126,7 @@ QCoro::Task<void> LocalMediaLibraryPage::manage(QString value)
         auto opening = openLegacyImport();
         co_await std::move(opening);
     } else if (value == QLatin1String("create")) {
-        auto creating = createAlbum();
+        auto creating = changing([this] { return createAlbum(); });
         co_await std::move(creating);
     } else if ((value == QLatin1String("rename") || value == QLatin1String("delete")) && m_state.album) {
         auto managing = manageAlbum(*m_state.album, value);
@@ -134,43 +134,13 @@ QCoro::Task<void> LocalMediaLibraryPage::manage(QString value)
     }
 }
 
-QCoro::Task<void> LocalMediaLibraryPage::createAlbum()
+QCoro::Task<void> LocalMediaLibraryPage::changing(std::function<QCoro::Task<void>()> operation)
 {
     m_state.busy = true;
     render();
     QPointer<LocalMediaLibraryPage> self(this);
     try {
-        auto asking = library_dialogs::askText(this, QStringLiteral("新建专辑"), QStringLiteral("专辑名称"), QString());
-        const std::optional<QString> name = co_await std::move(asking);
-        if (self && name) {
-            auto creating = m_store->createAlbum(*name);
-            co_await std::move(creating);
-            if (self) {
-                auto reloading = load();
-                co_await std::move(reloading);
-                if (self)
-                    openAlbum(*name);
-            }
-        }
-    } catch (...) {
-        if (self)
-            fail(std::current_exception());
-    }
-    if (self) {
-        m_state.busy = false;
-        render();
-    }
-}
-
-QCoro::Task<void> LocalMediaLibraryPage::manageAlbum(QString album, QString action)
-{
-    if (m_state.busy)
-        co_return;
-    m_state.busy = true;
-    render();
-    QPointer<LocalMediaLibraryPage> self(this);
-    try {
-        auto running = runManageAlbum(album, action);
+        auto running = operation();
         co_await std::move(running);
     } catch (...) {
         if (self)
@@ -178,8 +148,34 @@ QCoro::Task<void> LocalMediaLibraryPage::manageAlbum(QString album, QString acti
     }
     if (self) {
         m_state.busy = false;
+        m_state.status.reset();
         render();
     }
+}
+
+QCoro::Task<void> LocalMediaLibraryPage::createAlbum()
+{
+    QPointer<LocalMediaLibraryPage> self(this);
+    auto asking = library_dialogs::askText(this, QStringLiteral("新建专辑"), QStringLiteral("专辑名称"), QString());
+    const std::optional<QString> name = co_await std::move(asking);
+    if (!self || !name)
+        co_return;
+    auto creating = m_store->createAlbum(*name);
+    co_await std::move(creating);
+    if (!self)
+        co_return;
+    auto reloading = load();
+    co_await std::move(reloading);
+    if (self)
+        openAlbum(*name);
+}
+
+QCoro::Task<void> LocalMediaLibraryPage::manageAlbum(QString album, QString action)
+{
+    if (m_state.busy)
+        co_return;
+    auto running = changing([this, album, action] { return runManageAlbum(album, action); });
+    co_await std::move(running);
 }
 
 QCoro::Task<void> LocalMediaLibraryPage::runManageAlbum(QString album, QString action)
@@ -259,20 +255,8 @@ QCoro::Task<void> LocalMediaLibraryPage::edit(QString itemId, QString action)
     if (!found)
         co_return;
     const LocalMediaItem item = *found;
-    m_state.busy = true;
-    render();
-    QPointer<LocalMediaLibraryPage> self(this);
-    try {
-        auto running = runEdit(item, action);
-        co_await std::move(running);
-    } catch (...) {
-        if (self)
-            fail(std::current_exception());
-    }
-    if (self) {
-        m_state.busy = false;
-        render();
-    }
+    auto running = changing([this, item, action] { return runEdit(item, action); });
+    co_await std::move(running);
 }
 
 // Edits apply to the item as the store holds it when the edit is saved, not to the copy of the
@@ -388,20 +372,8 @@ QCoro::Task<void> LocalMediaLibraryPage::batch(QString action)
     if (m_state.busy || m_state.selected.isEmpty())
         co_return;
     const QSet<QString> ids = m_state.selected.toSet();
-    m_state.busy = true;
-    render();
-    QPointer<LocalMediaLibraryPage> self(this);
-    try {
-        auto running = runBatch(action, ids);
-        co_await std::move(running);
-    } catch (...) {
-        if (self)
-            fail(std::current_exception());
-    }
-    if (self) {
-        m_state.busy = false;
-        render();
-    }
+    auto running = changing([this, action, ids] { return runBatch(action, ids); });
+    co_await std::move(running);
 }
 
 QCoro::Task<void> LocalMediaLibraryPage::runBatch(QString action, QSet<QString> ids)

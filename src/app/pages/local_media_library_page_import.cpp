@@ -47,22 +47,9 @@ QCoro::Task<void> LocalMediaLibraryPage::importMedia(bool directory, std::option
     // Every control that starts an import is disabled while busy; this keeps two apart anyway.
     if (m_state.busy)
         co_return;
-    m_state.busy = true;
     m_state.status = directory ? QStringLiteral("正在选择目录…") : QStringLiteral("正在选择媒体…");
-    render();
-    QPointer<LocalMediaLibraryPage> self(this);
-    try {
-        auto running = runImport(directory, scan);
-        co_await std::move(running);
-    } catch (...) {
-        if (self)
-            fail(std::current_exception());
-    }
-    if (self) {
-        m_state.busy = false;
-        m_state.status.reset();
-        render();
-    }
+    auto running = changing([this, directory, scan] { return runImport(directory, scan); });
+    co_await std::move(running);
 }
 
 QCoro::Task<void> LocalMediaLibraryPage::runImport(bool directory, std::optional<LocalScanDirectory> scan)
