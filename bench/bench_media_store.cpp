@@ -1,7 +1,7 @@
 // Media store at the index cap: wall time of list, save and importFileResult (with a duplicate
 // check over every stored copy), and the longest stretch the user-interface thread was busy.
-// "save_cold" is the first save of a store that has not written the index yet (a fresh start);
-// later saves find the index as the store last wrote it.
+// "list_cold" and "save_cold" run on a store that has not written the index yet (a fresh start);
+// the others find the index as the store last wrote it.
 // usage: bench_media_store [items=300] [cues=300] [rounds=5]
 
 #include "core/local_media_store.h"
@@ -196,16 +196,20 @@ int main(int argc, char** argv)
     }
 
     LocalMediaStore store(dir.path());
-    std::vector<Figures> lists, coldSaves, saves, imports;
+    std::vector<Figures> coldLists, lists, coldSaves, saves, imports;
     try {
-        for (int r = 0; r < rounds; ++r)
-            lists.push_back(measure(doList, store, r));
+        for (int r = 0; r < std::min(rounds, 3); ++r) {
+            LocalMediaStore fresh(dir.path());
+            coldLists.push_back(measure(doList, fresh, r));
+        }
         for (int r = 0; r < std::min(rounds, 3); ++r) {
             LocalMediaStore fresh(dir.path());
             coldSaves.push_back(measure(doSave, fresh, rounds + r));
         }
         // The warm rounds start from an index this store wrote.
         measure(doSave, store, 2 * rounds);
+        for (int r = 0; r < rounds; ++r)
+            lists.push_back(measure(doList, store, r));
         for (int r = 0; r < rounds; ++r)
             saves.push_back(measure(doSave, store, r));
         for (int r = 0; r < rounds; ++r)
@@ -218,6 +222,7 @@ int main(int argc, char** argv)
     freeing.start();
     g_kept.clear();
     std::printf("list_result_free %.1f ms\n", freeing.nsecsElapsed() / 1e6);
+    print("list_cold", coldLists);
     print("list", lists);
     print("save_cold", coldSaves);
     print("save", saves);

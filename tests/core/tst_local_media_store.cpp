@@ -318,6 +318,11 @@ private Q_SLOTS:
         runTask(fresh.save(changed));
         QCOMPARE(reused, readFile(indexPath()));
         QVERIFY(reused.contains(R"("speed":1.25)"));
+        // Items read from the remembered records are the items a full read finds.
+        LocalMediaStore other(dataDir());
+        const QList<LocalMediaItem> listed = items();
+        QVERIFY(listed == runTask(other.list()));
+        QCOMPARE(listed[1].history().value(0).attempts(), 1);
     }
 
     void indexChangedByAnotherWriterIsReadAgain()

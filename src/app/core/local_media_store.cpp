@@ -157,6 +157,34 @@ QString managedFile(const QString& root, const LocalMediaItem& item)
     return path;
 }
 
+// Reads the stored items one by one, with the checks every read of the index makes.
+class ItemReader {
+public:
+    explicit ItemReader(const QString& root, qsizetype count) : m_root(root) { m_ids.reserve(count); }
+
+    LocalMediaItem read(const json::Value& value)
+    {
+        try {
+            if (!value.IsObject())
+                throw StateError(kIndexDamaged);
+            LocalMediaItem item = LocalMediaItem::fromJson(value);
+            managedFile(m_root, item);
+            if (m_ids.contains(item.id()))
+                throw StateError(kIndexDamaged);
+            m_ids.insert(item.id());
+            return item;
+        } catch (const FormatError&) {
+            throw StateError(kIndexDamaged);
+        } catch (const TypeError&) {
+            throw StateError(kIndexDamaged);
+        }
+    }
+
+private:
+    const QString& m_root;
+    QSet<QString> m_ids;
+};
+
 // One read of the index file: its items, and the parsed text for the library part.
 struct Index {
     QList<LocalMediaItem> items;
@@ -195,24 +223,9 @@ Index readIndex(const QString& root)
     Index index;
     index.document = document;
     index.items.reserve(qsizetype(items->Size()));
-    QSet<QString> ids;
-    ids.reserve(qsizetype(items->Size()));
-    try {
-        for (const auto& value : items->GetArray()) {
-            if (!value.IsObject())
-                throw StateError(kIndexDamaged);
-            LocalMediaItem item = LocalMediaItem::fromJson(value);
-            managedFile(root, item);
-            if (ids.contains(item.id()))
-                throw StateError(kIndexDamaged);
-            ids.insert(item.id());
-            index.items.append(std::move(item));
-        }
-    } catch (const FormatError&) {
-        throw StateError(kIndexDamaged);
-    } catch (const TypeError&) {
-        throw StateError(kIndexDamaged);
-    }
+    ItemReader reader(root, qsizetype(items->Size()));
+    for (const auto& value : items->GetArray())
+        index.items.append(reader.read(value));
     return index;
 }
 
@@ -477,6 +490,23 @@ struct Stored {
             return items[i];
         const auto& e = text->items[size_t(i)];
         return LocalMediaItem::fromJson(json::parse(text->slice(e.begin, e.end), kIndexDamaged));
+    }
+    // Every item, decoded. From the remembered text each record is read on its own, so the
+    // whole index is neither copied nor held as one parsed document.
+    QList<LocalMediaItem> decoded(const QString& root) &&
+    {
+        if (!text)
+            return std::move(items);
+        QList<LocalMediaItem> out;
+        out.reserve(size());
+        ItemReader reader(root, size());
+        for (const auto& e : text->items) {
+            const auto document = json::tryParse(text->slice(e.begin, e.end));
+            if (!document)
+                throw StateError(kIndexDamaged);
+            out.append(reader.read(*document));
+        }
+        return out;
     }
     QStringList albums() const
     {
@@ -782,7 +812,10 @@ Snapshot readSnapshot(const QString& dataDirectory)
 
 QCoro::Task<QList<LocalMediaItem>> LocalMediaStore::list()
 {
-    return onWorker([](const QString& dir, IndexMemo&) { return readIndex(prepareRoot(dir)).items; });
+    return onWorker([](const QString& dir, IndexMemo& memo) {
+        const QString root = prepareRoot(dir);
+        return readStored(root, memo).decoded(root);
+    });
 }
 
 QCoro::Task<LocalMediaLibrary> LocalMediaStore::library()
