@@ -1,6 +1,7 @@
 #include "library_page_fixture.h"
 
 #include "core/appearance_settings.h"
+#include "pages/local_legacy_import_page.h"
 #include "pages/settings_page.h"
 #include "widgets/local_media/local_media_classic_delegates.h"
 #include "widgets/local_media/local_media_layout_menu.h"
@@ -572,6 +573,17 @@ private Q_SLOTS:
         page->setFocus();
         QTest::keyClick(page, Qt::Key_Escape);
         QVERIFY(page->state().inOverview());
+    }
+
+    void legacyImportPageReloadsWhenItCloses()
+    {
+        Fixture f;
+        auto* page = f.open();
+        page->manage(QStringLiteral("legacy"));
+        QVERIFY(spinUntil([&] { return qobject_cast<LocalLegacyImportPage*>(f.root().navigator()->top()); }));
+        f.seed({{.id = QStringLiteral("a1"), .title = QStringLiteral("Migrated"), .album = QStringLiteral("旧版")}});
+        f.root().navigator()->pop(true);
+        QVERIFY(spinUntil([&] { return page->state().data->items().size() == 1; }));
     }
 
     void layoutAndSettingsFollowTheAppearance()

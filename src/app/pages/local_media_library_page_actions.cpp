@@ -6,6 +6,7 @@
 #include "core/errors.h"
 #include "core/local_media_importer.h"
 #include "core/local_media_store.h"
+#include "pages/local_legacy_import_page.h"
 #include "platform/platform_registry.h"
 #include "widgets/local_media/local_media_library_dialogs.h"
 #include "widgets/message_dialog.h"
@@ -437,6 +438,14 @@ QCoro::Task<void> LocalMediaLibraryPage::sortDialog()
 
 QCoro::Task<void> LocalMediaLibraryPage::openLegacyImport()
 {
-    message(QStringLiteral("旧版媒体库导入暂未开放"));
-    co_return;
+    Navigator* navigator = Navigator::of(this);
+    if (!navigator)
+        co_return;
+    QPointer<LocalMediaLibraryPage> self(this);
+    auto showing = navigator->pushAndWait(new LocalLegacyImportPage(*m_store));
+    co_await std::move(showing);
+    if (!self)
+        co_return;
+    auto reloading = load();
+    co_await std::move(reloading);
 }
