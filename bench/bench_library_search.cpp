@@ -1,5 +1,5 @@
 // Types a search, one key at a time, into the library page over a large library and prints the
-// time from each key press to the repainted list.
+// time from each key press to the repainted list (BENCH_VERBOSE=1 prints every key).
 // usage: bench_library_search [items, default 2000] [cues per item, default 500] [query]
 #include "pages/local_media_library_page.h"
 
@@ -76,7 +76,7 @@ int main(int argc, char** argv)
     QElapsedTimer load;
     load.start();
     auto data = library(items, cues);
-    std::printf("library_figures_ms %lld ms\n", static_cast<long long>(load.elapsed()));
+    std::printf("library_figures %lld ms\n", static_cast<long long>(load.elapsed()));
     page.applyLoaded(data);
     page.setClock([] { return 1700000500000LL; });
 
@@ -87,12 +87,13 @@ int main(int argc, char** argv)
         for (QChar c : query) {
             QElapsedTimer t;
             t.start();
-            type(field, c);
-            for (QListView* view : page.body()->findChildren<QListView*>())
-                if (view->isVisible())
-                    view->viewport()->repaint();
-            QCoreApplication::processEvents();
+            type(field, c);                       // the page recomputes its view and models
+            const qint64 typed = t.nsecsElapsed();
+            QCoreApplication::processEvents();    // the lists lay out their rows and repaint
             times << t.nsecsElapsed() / 1e6;
+            if (qEnvironmentVariableIsSet("BENCH_VERBOSE"))
+                std::printf("  '%s' typed %.2f, laid out and painted %.2f ms\n", qPrintable(field->text()),
+                            typed / 1e6, (t.nsecsElapsed() - typed) / 1e6);
         }
         double total = 0;
         for (double t : times)
@@ -102,6 +103,18 @@ int main(int argc, char** argv)
         field->clear();
         page.setSearch(QString());
     };
+
+    {
+        LocalLibraryViewQuery query;
+        query.reviewMode = true;
+        query.search = QStringLiteral("the one");
+        query.nowMs = 1700000500000LL;
+        QElapsedTimer t;
+        t.start();
+        for (int i = 0; i < 20; ++i)
+            computeLocalLibraryView(*data, query);
+        std::printf("view_model %.2f ms\n", t.nsecsElapsed() / 1e6 / 20);
+    }
 
     // All items in one list: the review list of a library where every item is due.
     page.showReviewList();

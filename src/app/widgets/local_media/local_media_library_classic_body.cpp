@@ -19,7 +19,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QStackedWidget>
+#include <QResizeEvent>
+#include <QScrollArea>
 #include <QToolTip>
 #include <QVBoxLayout>
 
@@ -36,12 +37,39 @@ QLabel* glyphLabel(const QString& name, const QColor& color, int px, QWidget* pa
     return label;
 }
 
+// A card list as tall as its rows: the whole body scrolls as one column, so the list has no
+// scroll bar of its own. It still lays out and paints only what it must: paint events are
+// clipped to the part the scroll area shows.
+class FullHeightList : public QListView {
+public:
+    using QListView::QListView;
+
+protected:
+    // Rows follow the width only: a new height (this list growing with its rows) needs no
+    // second layout pass.
+    void resizeEvent(QResizeEvent* event) override
+    {
+        if (event->size().width() == event->oldSize().width())
+            QAbstractItemView::resizeEvent(event);
+        else
+            QListView::resizeEvent(event);
+    }
+    void updateGeometries() override
+    {
+        QListView::updateGeometries();
+        const int height = std::max(contentsSize().height(), 1);
+        if (height != this->height())
+            setFixedHeight(height);
+    }
+};
+
 QListView* cardList(QWidget* parent)
 {
-    auto* view = new QListView(parent);
+    auto* view = new FullHeightList(parent);
     view->setFrameShape(QFrame::NoFrame);
     view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     view->setSelectionMode(QAbstractItemView::NoSelection);
     view->setFocusPolicy(Qt::NoFocus);
     view->setResizeMode(QListView::Adjust);
@@ -49,7 +77,6 @@ QListView* cardList(QWidget* parent)
     view->viewport()->setCursor(Qt::PointingHandCursor);
     view->setStyleSheet(QStringLiteral("QListView { background: transparent; border: none; }"));
     view->viewport()->setAutoFillBackground(false);
-    view->verticalScrollBar()->setSingleStep(24);
     return view;
 }
 
@@ -59,11 +86,27 @@ LocalMediaLibraryClassicBody::LocalMediaLibraryClassicBody(LocalMediaLibraryPage
     : LocalMediaLibraryBody(page, parent)
 {
     setObjectName(QStringLiteral("library-classic-body"));
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("library-scroll"));
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    m_scroll->viewport()->setAutoFillBackground(false);
+    m_scroll->verticalScrollBar()->setSingleStep(24);
+    outer->addWidget(m_scroll);
+    auto* contents = new QWidget;
+    contents->setObjectName(QStringLiteral("library-column"));
+    contents->setAutoFillBackground(false);
+    m_scroll->setWidget(contents);
+    auto* column = new QVBoxLayout(contents);
+    column->setContentsMargins(0, 0, 0, 12);
     column->setSpacing(0);
 
-    auto* header = new QWidget(this);
+    auto* header = new QWidget(contents);
     auto* head = new QVBoxLayout(header);
     head->setContentsMargins(16, 12, 16, 6);
     head->setSpacing(10);
@@ -120,35 +163,41 @@ LocalMediaLibraryClassicBody::LocalMediaLibraryClassicBody(LocalMediaLibraryPage
     m_error->setStyleSheet(QStringLiteral("color: #DC2626; font-size: 13px;"));
     head->addWidget(m_error);
 
-    m_content = new QStackedWidget(this);
-    column->addWidget(m_content, 1);
-
-    m_loading = new QWidget(m_content);
+    m_loading = new QWidget(contents);
     m_loading->setObjectName(QStringLiteral("library-loading"));
+    m_loading->setMinimumHeight(240);
     auto* loadingLayout = new QVBoxLayout(m_loading);
     auto* spinner = new BusyIndicator(36, m_loading);
     spinner->setColor(QColor(0xFF3B82F6));
     spinner->setStrokeWidth(3);
     loadingLayout->addWidget(spinner, 0, Qt::AlignCenter);
-    m_content->addWidget(m_loading);
+    column->addWidget(m_loading, 1);
 
-    m_albumsView = cardList(m_content);
+    m_albumsView = cardList(contents);
     m_albumsView->setObjectName(QStringLiteral("library-albums"));
     m_albumModel = new LocalLibraryAlbumModel(this);
     m_albumDelegate = new LocalAlbumCardDelegate(m_albumsView);
     m_albumsView->setItemDelegate(m_albumDelegate);
     m_albumsView->setModel(m_albumModel);
     m_albumsView->viewport()->installEventFilter(this);
-    m_content->addWidget(m_albumsView);
+    column->addWidget(m_albumsView);
 
-    m_mediaView = cardList(m_content);
+    m_mediaView = cardList(contents);
     m_mediaModel = new LocalLibraryMediaModel(this);
     m_mediaView->setItemDelegate(new LocalMediaCardDelegate(m_mediaView));
     m_mediaView->setModel(m_mediaModel);
     m_mediaView->viewport()->installEventFilter(this);
-    m_content->addWidget(m_mediaView);
+    column->addWidget(m_mediaView);
 
-    m_content->addWidget(buildEmptyState());
+    column->addWidget(buildEmptyState(), 1);
+    column->addStretch(0);
+    showContent(m_loading);
+}
+
+void LocalMediaLibraryClassicBody::showContent(QWidget* content)
+{
+    for (QWidget* w : {m_loading, static_cast<QWidget*>(m_albumsView), static_cast<QWidget*>(m_mediaView), m_empty})
+        w->setVisible(w == content);
 }
 
 QWidget* LocalMediaLibraryClassicBody::makeStat(QWidget* parent, const QString& icon, const QString& label,
@@ -336,7 +385,7 @@ void LocalMediaLibraryClassicBody::render()
     m_error->setText(state.error.value_or(QString()));
 
     if (state.loading) {
-        m_content->setCurrentWidget(m_loading);
+        showContent(m_loading);
         return;
     }
     const qint64 now = page().nowMs();
@@ -345,32 +394,32 @@ void LocalMediaLibraryClassicBody::render()
         const bool entered = m_mediaView->objectName() != key;
         m_mediaView->setObjectName(key);
         m_mediaModel->setContent(state.data, view.visibleMedia, &state, now);
-        if (entered)
-            m_mediaView->scrollToTop();
         if (view.visibleMedia.isEmpty()) {
             renderEmpty(true, query);
-            m_content->setCurrentWidget(m_empty);
+            showContent(m_empty);
         } else {
-            m_content->setCurrentWidget(m_mediaView);
+            showContent(m_mediaView);
         }
+        if (entered)
+            m_scroll->verticalScrollBar()->setValue(0);
         m_albumModel->setContent({}, &state);
     } else {
         QList<LocalAlbumSummary> albums;
         albums.reserve(view.visibleAlbums.size());
         for (const QString& name : view.visibleAlbums)
             albums << LocalAlbumSummary::of(name, view.albumItems(name), *state.data, now);
-        const bool entered = m_content->currentWidget() != m_albumsView;
+        const bool entered = !m_mediaView->objectName().isEmpty();
         m_albumModel->setContent(std::move(albums), &state);
         m_mediaModel->setContent(state.data, {}, &state, now);
         m_mediaView->setObjectName(QString());
         if (view.visibleAlbums.isEmpty()) {
             renderEmpty(false, query);
-            m_content->setCurrentWidget(m_empty);
+            showContent(m_empty);
         } else {
-            m_content->setCurrentWidget(m_albumsView);
-            if (entered)
-                m_albumsView->scrollToTop();
+            showContent(m_albumsView);
         }
+        if (entered)
+            m_scroll->verticalScrollBar()->setValue(0);
     }
     m_albumsView->viewport()->update();
     m_mediaView->viewport()->update();

@@ -12,7 +12,7 @@ class QLineEdit;
 class QListView;
 class QProgressBar;
 class QPushButton;
-class QStackedWidget;
+class QScrollArea;
 
 // The classic layout's body: the albums overview with its album cards and the review-all
 // button, or an album / the review list with its summary card, filter tabs, search and media
@@ -41,6 +41,7 @@ private:
     QWidget* buildSummary();
     QWidget* buildFilterTabs();
     QWidget* buildEmptyState();
+    void showContent(QWidget* content);
     void renderSummary();
     void renderEmpty(bool inList, const QString& query);
     void albumClicked(const QPoint& pos);
@@ -61,7 +62,7 @@ private:
     QLineEdit* m_search;
     QPushButton* m_reviewAll;
     QLabel* m_error;
-    QStackedWidget* m_content;
+    QScrollArea* m_scroll;
     QWidget* m_loading;
     QListView* m_albumsView;
     QListView* m_mediaView;
