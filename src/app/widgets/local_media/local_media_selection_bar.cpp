@@ -15,7 +15,8 @@ LocalMediaSelectionBar::LocalMediaSelectionBar(LocalMediaLibraryPage& page, QWid
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral("#library-selection-bar { background: #EFF6FF; border: 1px solid #BFDBFE;"
                                  " border-radius: 12px; }"
-                                 "#library-selection-count { color: #1E3A8A; font-weight: 600; }"));
+                                 "#library-selection-count { color: #1E3A8A; font-weight: 600; }"
+                                 "#library-selection-bar QPushButton { padding: 6px 14px; min-height: 0; }"));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(14, 6, 6, 6);
     row->setSpacing(8);
