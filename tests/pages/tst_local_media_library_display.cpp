@@ -2,7 +2,9 @@
 // the import result dialog, written to $VELDMARK_SCREENSHOT_DIR (or a temporary folder).
 
 #include "library_page_fixture.h"
+#include "page_fixture.h"
 
+#include "pages/home_shell.h"
 #include "theme.h"
 
 #include <QtTest>
@@ -95,6 +97,26 @@ private Q_SLOTS:
         runTask(page->importMedia(false, std::nullopt));
         QVERIFY(grabbed);
         qInfo("screenshots in %s", qPrintable(out));
+    }
+
+    // The page as the home shell's local media destination, over the shared store.
+    void embeddedInTheHomeShell()
+    {
+        QTemporaryDir fallback;
+        const QString out = outputDirectory(fallback);
+        test_support::PageFixture f(LocalMediaLayout::classic);
+        f.signIn();
+        LocalMediaLibraryPage::registerPages();
+        runTask(LocalMediaStore::shared().createAlbum(QStringLiteral("TED 演讲")));
+        auto* shell = new HomeShell;
+        f.navigator()->setRoot(shell);
+        f.resizeTo(1200, 760);
+        shell->selectDestination(6);
+        auto* page = shell->findChild<LocalMediaLibraryPage*>();
+        QVERIFY(page && page->embedded());
+        QVERIFY(spinUntil([&] { return !page->state().loading; }));
+        QTest::qWait(150);
+        QVERIFY(f.window.grab().save(out + QStringLiteral("/library_in_shell.png")));
     }
 };
 

@@ -139,6 +139,26 @@ private Q_SLOTS:
         QCOMPARE(page->state().filter, QStringLiteral("全部"));
     }
 
+    void keyboardReachesTheCards()
+    {
+        Fixture f;
+        f.seed({{.id = QStringLiteral("a1"), .title = QStringLiteral("One"), .album = QStringLiteral("A")},
+                {.id = QStringLiteral("b1"), .title = QStringLiteral("Two"), .album = QStringLiteral("B")}});
+        auto* page = f.open();
+        auto* albums = classic(page)->albumsView();
+        albums->setFocus();
+        albums->setCurrentIndex(rowByKey(albums, QStringLiteral("album-B")));
+        QTest::keyClick(albums, Qt::Key_Return);
+        QCOMPARE(page->state().album, std::optional<QString>(QStringLiteral("B")));
+
+        runTask(page->manage(QStringLiteral("select")));
+        auto* media = classic(page)->mediaView();
+        media->setFocus();
+        media->setCurrentIndex(rowByKey(media, QStringLiteral("media-b1")));
+        QTest::keyClick(media, Qt::Key_Space);
+        QCOMPARE(page->state().selected.ids(), QStringList{QStringLiteral("b1")});
+    }
+
     void sortDialogOrders_data()
     {
         QTest::addColumn<bool>("albums");

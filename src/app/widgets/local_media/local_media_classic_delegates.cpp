@@ -46,6 +46,16 @@ void drawGlyph(QPainter* p, const QRect& rect, const QString& name, const QColor
     p->drawText(rect, Qt::AlignCenter, name);
 }
 
+// The ring of the card that has the keyboard focus.
+void drawFocus(QPainter* p, const QRect& card, const QStyleOptionViewItem& option)
+{
+    if (!(option.state & QStyle::State_HasFocus))
+        return;
+    p->setPen(QPen(withAlpha(kBlue, 0.55), 2));
+    p->setBrush(Qt::NoBrush);
+    p->drawRoundedRect(QRectF(card).adjusted(-2, -2, 2, 2), 18, 18);
+}
+
 // The shared card look: white, radius 16, a soft shadow 2 down.
 void drawCard(QPainter* p, const QRect& card, bool hovered)
 {
@@ -234,6 +244,7 @@ void LocalMediaCardDelegate::paint(QPainter* p, const QStyleOptionViewItem& opti
     p->save();
     p->setRenderHint(QPainter::Antialiasing);
     drawCard(p, g.card, !state.busy && (option.state & QStyle::State_MouseOver));
+    drawFocus(p, g.card, option);
     if (selected) {
         p->setPen(QPen(kBlue, 2));
         p->setBrush(Qt::NoBrush);
@@ -400,6 +411,7 @@ void LocalAlbumCardDelegate::paint(QPainter* p, const QStyleOptionViewItem& opti
     p->save();
     p->setRenderHint(QPainter::Antialiasing);
     drawCard(p, g.card, !busy && (option.state & QStyle::State_MouseOver));
+    drawFocus(p, g.card, option);
 
     p->setPen(Qt::NoPen);
     p->setBrush(withAlpha(kBlue, 0.10));

@@ -11,6 +11,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -71,7 +72,8 @@ QListView* cardList(QWidget* parent)
     view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     view->setSelectionMode(QAbstractItemView::NoSelection);
-    view->setFocusPolicy(Qt::NoFocus);
+    // Reached with Tab, moved through with the arrow keys; clicks do not take the focus.
+    view->setFocusPolicy(Qt::TabFocus);
     view->setResizeMode(QListView::Adjust);
     view->setMouseTracking(true);
     view->viewport()->setCursor(Qt::PointingHandCursor);
@@ -180,6 +182,7 @@ LocalMediaLibraryClassicBody::LocalMediaLibraryClassicBody(LocalMediaLibraryPage
     m_albumsView->setItemDelegate(m_albumDelegate);
     m_albumsView->setModel(m_albumModel);
     m_albumsView->viewport()->installEventFilter(this);
+    m_albumsView->installEventFilter(this);
     column->addWidget(m_albumsView);
 
     m_mediaView = cardList(contents);
@@ -187,7 +190,18 @@ LocalMediaLibraryClassicBody::LocalMediaLibraryClassicBody(LocalMediaLibraryPage
     m_mediaView->setItemDelegate(new LocalMediaCardDelegate(m_mediaView));
     m_mediaView->setModel(m_mediaModel);
     m_mediaView->viewport()->installEventFilter(this);
+    m_mediaView->installEventFilter(this);
     column->addWidget(m_mediaView);
+    for (QListView* view : {m_albumsView, m_mediaView}) {
+        // The lists do not scroll themselves: keep the current card in the scroll area's view.
+        connect(view->selectionModel(), &QItemSelectionModel::currentChanged, this, [this, view](const QModelIndex& index) {
+            if (!index.isValid() || !view->hasFocus())
+                return;
+            const QRect rect = view->visualRect(index);
+            const QPoint center = view->viewport()->mapTo(m_scroll->widget(), rect.center());
+            m_scroll->ensureVisible(center.x(), center.y(), 0, rect.height() / 2 + 8);
+        });
+    }
 
     column->addWidget(buildEmptyState(), 1);
     column->addStretch(0);
@@ -467,6 +481,19 @@ void LocalMediaLibraryClassicBody::renderEmpty(bool inList, const QString& query
 
 bool LocalMediaLibraryClassicBody::eventFilter(QObject* watched, QEvent* event)
 {
+    if ((watched == m_albumsView || watched == m_mediaView) && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        auto* view = static_cast<QListView*>(watched);
+        const QModelIndex current = view->currentIndex();
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        if (!current.isValid() || page().state().busy || !(enter || key->key() == Qt::Key_Space))
+            return false;
+        if (view == m_albumsView)
+            page().openAlbum(m_albumModel->album(current.row()).name);
+        else
+            page().activateMedia(m_mediaModel->item(current.row()).id());
+        return true;
+    }
     const bool albums = watched == m_albumsView->viewport();
     const bool media = watched == m_mediaView->viewport();
     if (!albums && !media)
