@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QtTest>
 
+using library_test::DialogDriver;
 using library_test::Fixture;
 using library_test::rowByKey;
 using library_test::rowKeys;
@@ -140,6 +141,40 @@ private Q_SLOTS:
         }));
         menu->close();
         QCOMPARE(page->state().selected.ids(), QStringList{"b1"});
+    }
+
+    void whileBusyOnlyChipsAndSearchAnswer()
+    {
+        Fixture f;
+        seedThree(f);
+        auto* page = openCards(f);
+        QListView* list = cards(page)->mediaView();
+        bool busy = false, importsOff = false;
+        int depth = -1;
+        std::optional<QString> album;
+        QStringList shown;
+        DialogDriver driver;
+        driver.then([&](QDialog* d) {
+            // An operation waits on its dialog: tiles and import buttons rest, chips still choose.
+            busy = page->state().busy;
+            importsOff = !page->findChild<QPushButton*>(QStringLiteral("library-cards-import-files"))->isEnabled() &&
+                         !page->findChild<QPushButton*>(QStringLiteral("library-cards-import-directory"))->isEnabled();
+            const QModelIndex a1 = rowByKey(list, QStringLiteral("media-a1"));
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(a1).center());
+            depth = f.root().navigator()->depth();
+            chip(page, QStringLiteral("B"))->click();
+            album = page->state().album;
+            QTest::keyClicks(page->findChild<QLineEdit*>(QStringLiteral("library-search")), QStringLiteral("gam"));
+            shown = rowKeys(list);
+            d->reject();
+        });
+        runTask(page->manage(QStringLiteral("create")));
+        QVERIFY(busy);
+        QVERIFY(importsOff);
+        QCOMPARE(depth, 1);
+        QCOMPARE(f.notice(), QString());
+        QCOMPARE(album, std::optional<QString>(QStringLiteral("B")));
+        QCOMPARE(shown, QStringList{"media-b1"});
     }
 
     void emptyTexts_data()
