@@ -415,10 +415,15 @@ bool LocalMediaLibraryCardsBody::eventFilter(QObject* watched, QEvent* event)
     } else if (event->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(event);
         const QModelIndex index = m_mediaView->indexAt(help->pos());
-        if (index.isValid() && LocalCompactTileGeometry::of(m_mediaView->visualRect(index)).menu.contains(help->pos()))
-            QToolTip::showText(help->globalPos(), QStringLiteral("管理 ") + m_mediaModel->item(index.row()).title(), m_mediaView);
-        else
+        const auto g = LocalCompactTileGeometry::of(m_mediaView->visualRect(index));
+        if (!index.isValid() || !g.card.contains(help->pos())) {
             QToolTip::hideText();
+            return true;
+        }
+        // The menu names its item; elsewhere the tile shows its whole title, which may be cut.
+        const QString& title = m_mediaModel->item(index.row()).title();
+        QToolTip::showText(help->globalPos(), g.menu.contains(help->pos()) ? QStringLiteral("管理 ") + title : title,
+                           m_mediaView);
         return true;
     }
     return LocalMediaLibraryBody::eventFilter(watched, event);
