@@ -91,8 +91,14 @@ void MessageDialog::addWidget(QWidget* widget)
 QCoro::Task<int> MessageDialog::ask()
 {
     QPointer<MessageDialog> self(this);
+    // The answer arrives queued on this dialog: deleted on close, it would die before the answer
+    // reached the caller, who would then wait for ever. Delete it once the answer is in.
+    const bool deleteAfter = testAttribute(Qt::WA_DeleteOnClose);
+    setAttribute(Qt::WA_DeleteOnClose, false);
     setWindowModality(Qt::WindowModal);
     open();
     const int answer = co_await qCoro(this, &QDialog::finished);
+    if (self && deleteAfter)
+        deleteLater();
     co_return self ? answer : 0;
 }
