@@ -141,6 +141,11 @@ private Q_SLOTS:
         }));
         menu->close();
         QCOMPARE(page->state().selected.ids(), QStringList{"b1"});
+
+        // Space on the current tile acts as a tap.
+        list->setCurrentIndex(rowByKey(list, QStringLiteral("media-a2")));
+        QTest::keyClick(list, Qt::Key_Space);
+        QCOMPARE(page->state().selected.ids(), (QStringList{"b1", "a2"}));
     }
 
     void whileBusyOnlyChipsAndSearchAnswer()

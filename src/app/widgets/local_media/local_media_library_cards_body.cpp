@@ -11,6 +11,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -71,6 +72,10 @@ public:
         p->fillPath(card, theme.cardBackground);
         p->setPen(QPen(hover ? faded(theme.primary, 0.55) : theme.outlineVariant, 1));
         p->drawPath(card);
+        if (option.state & QStyle::State_HasFocus) {
+            p->setPen(QPen(faded(theme.primary, 0.6), 2));
+            p->drawRoundedRect(QRectF(g.card).adjusted(-1, -1, 1, 1), 15, 15);
+        }
 
         if (selecting) {
             const bool on = index.data(library_roles::SelectedRole).toBool();
@@ -284,7 +289,8 @@ LocalMediaLibraryCardsBody::LocalMediaLibraryCardsBody(LocalMediaLibraryPage& pa
     m_mediaView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_mediaView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_mediaView->setSelectionMode(QAbstractItemView::NoSelection);
-    m_mediaView->setFocusPolicy(Qt::NoFocus);
+    // Reached with Tab, moved through with the arrow keys; clicks do not take the focus.
+    m_mediaView->setFocusPolicy(Qt::TabFocus);
     m_mediaView->setMouseTracking(true);
     m_mediaView->viewport()->setCursor(Qt::PointingHandCursor);
     m_mediaView->setStyleSheet(QStringLiteral("QListView { background: transparent; border: none; }"));
@@ -293,6 +299,15 @@ LocalMediaLibraryCardsBody::LocalMediaLibraryCardsBody(LocalMediaLibraryPage& pa
     m_mediaView->setItemDelegate(new CompactTileDelegate(m_mediaView));
     m_mediaView->setModel(m_mediaModel);
     m_mediaView->viewport()->installEventFilter(this);
+    m_mediaView->installEventFilter(this);
+    // The list does not scroll itself: keep the current tile in the column's view.
+    connect(m_mediaView->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& index) {
+        if (!index.isValid() || !m_mediaView->hasFocus())
+            return;
+        const QRect rect = m_mediaView->visualRect(index);
+        const QPoint center = m_mediaView->viewport()->mapTo(m_scroll->widget(), rect.center());
+        m_scroll->ensureVisible(center.x(), center.y(), 0, rect.height() / 2 + 8);
+    });
     body->addWidget(m_mediaView);
     body->addStretch(1);
 }
@@ -404,6 +419,21 @@ void LocalMediaLibraryCardsBody::fitList()
 
 bool LocalMediaLibraryCardsBody::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_mediaView && event->type() == QEvent::KeyPress) {
+        // Enter or Space acts on the current tile as a tap does; the menu key opens its menu.
+        auto* key = static_cast<QKeyEvent*>(event);
+        const QModelIndex current = m_mediaView->currentIndex();
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        const bool menu = key->key() == Qt::Key_Menu;
+        if (!current.isValid() || page().state().busy || !(enter || menu || key->key() == Qt::Key_Space))
+            return false;
+        const QString id = m_mediaModel->item(current.row()).id();
+        if (menu)
+            openMenu(id, LocalCompactTileGeometry::of(m_mediaView->visualRect(current)).menu);
+        else
+            page().activateMedia(id);
+        return true;
+    }
     if (watched != m_mediaView->viewport())
         return LocalMediaLibraryBody::eventFilter(watched, event);
     if (event->type() == QEvent::MouseButtonRelease) {
@@ -439,11 +469,16 @@ void LocalMediaLibraryCardsBody::mediaClicked(const QPoint& pos)
     if (!g.card.contains(pos))
         return;
     if (g.menu.contains(pos)) {
-        QMenu* menu = page().createMediaMenu(id, this);
-        menu->setAttribute(Qt::WA_DeleteOnClose);
-        menu->popup(m_mediaView->viewport()->mapToGlobal(g.menu.bottomLeft()));
+        openMenu(id, g.menu);
         return;
     }
     // In selection mode this toggles the item, otherwise it opens the learning screen.
     page().activateMedia(id);
+}
+
+void LocalMediaLibraryCardsBody::openMenu(const QString& id, const QRect& button)
+{
+    QMenu* menu = page().createMediaMenu(id, this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(m_mediaView->viewport()->mapToGlobal(button.bottomLeft()));
 }

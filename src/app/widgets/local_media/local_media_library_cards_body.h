@@ -44,6 +44,7 @@ private:
     void renderAlbumChips();
     void fitAlbumChips();
     void mediaClicked(const QPoint& pos);
+    void openMenu(const QString& id, const QRect& button);
     void fitList();
 
     QScrollArea* m_scroll;
