@@ -60,6 +60,20 @@ private Q_SLOTS:
         QCOMPARE(runTask(std::move(next)), 7);
     }
 
+    void operationOutlivingItsQueueEndsCleanly()
+    {
+        // A store can be destroyed while its last operation is still on a worker; the end of that
+        // operation must not touch the queue it came from.
+        auto queue = std::make_unique<SerialQueue>();
+        auto running = queue->run<int>([]() -> QCoro::Task<int> {
+            co_await sleepMs(20);
+            co_return 3;
+        });
+        auto waiting = queue->run<int>([]() -> QCoro::Task<int> { co_return 4; });
+        queue.reset();
+        QCOMPARE(runTask(std::move(running)), 3);
+    }
+
     void workerRethrowsOnCaller()
     {
         QCOMPARE(runTask(worker::run([] { return 41 + 1; })), 42);
