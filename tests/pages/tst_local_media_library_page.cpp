@@ -87,6 +87,15 @@ private Q_SLOTS:
         QVERIFY(spinUntil([&] { return error->isVisible(); }));
         QCOMPARE(error->text(), QStringLiteral("本地媒体记录损坏，请保留应用数据后重试"));
         QCOMPARE(rowKeys(albums), (QStringList{QStringLiteral("album-A"), QStringLiteral("album-Empty")}));
+
+        // F5 reloads too; a readable index clears the error.
+        QVERIFY(index.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        index.write("{\"version\":1,\"items\":[]}");
+        index.close();
+        page->activateWindow();
+        page->setFocus();
+        QTest::keyClick(page, Qt::Key_F5);
+        QVERIFY(spinUntil([&] { return !error->isVisible(); }));
     }
 
     void emptyLibraryOffersImport()

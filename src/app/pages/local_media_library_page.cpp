@@ -19,6 +19,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QShortcut>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -166,6 +167,10 @@ void LocalMediaLibraryPage::buildFrame()
                                        QStringLiteral("library-refresh"), kBarText, bar);
     connect(m_refresh, &QToolButton::clicked, this, [this] { load(); });
     row->addWidget(m_refresh);
+    // The desktop's stand-in for pulling the list down: reloads also while an operation runs.
+    auto* reload = new QShortcut(QKeySequence::Refresh, this);
+    reload->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(reload, &QShortcut::activated, this, [this] { load(); });
 
     column->addWidget(bar);
 }
