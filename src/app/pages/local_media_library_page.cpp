@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QShortcut>
+#include <QThreadPool>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -279,13 +280,16 @@ QCoro::Task<void> LocalMediaLibraryPage::load()
 
 void LocalMediaLibraryPage::applyLoaded(std::shared_ptr<const LocalLibraryData> data)
 {
-    m_state.data = data;
+    std::shared_ptr<const LocalLibraryData> previous = std::exchange(m_state.data, data);
     m_state.selected.retain([&data](const QString& id) { return data->indexOf(id) >= 0; });
     m_state.error.reset();
     if (m_state.album && !data->library().albums().contains(*m_state.album))
         m_state.album.reset();
     m_state.loading = false;
     render();
+    // Freeing a large library takes tens of milliseconds; do it off the user-interface thread.
+    if (previous.use_count() == 1)
+        QThreadPool::globalInstance()->start([previous = std::move(previous)]() mutable { previous.reset(); });
 }
 
 void LocalMediaLibraryPage::setSearch(const QString& text)
