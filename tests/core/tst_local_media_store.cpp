@@ -349,6 +349,34 @@ private Q_SLOTS:
         QCOMPARE(readFile(indexPath()), before);
     }
 
+    void updateEditsTheItemAsStoredNow()
+    {
+        const LocalMediaItem a = import(QString(), QStringLiteral("a.mp3"), "aaa",
+                                        {.subtitles = {LocalSubtitle(0, 10, "one"), LocalSubtitle(10, 20, "two")}});
+        // Progress saved after a caller took its copy; the edit is applied on top of it.
+        auto progress = store().save(a.copyWith({.positionMs = 15, .mastered = LocalCueSet{1}}));
+        auto rename = store().update(a.id(), [](const LocalMediaItem& current) {
+            return current.copyWith({.title = QStringLiteral("新名")});
+        });
+        runTask(std::move(progress));
+        const std::optional<LocalMediaItem> saved = runTask(std::move(rename));
+        QVERIFY(saved);
+        const LocalMediaItem stored = items().value(0);
+        QCOMPARE(stored.title(), QStringLiteral("新名"));
+        QCOMPARE(stored.positionMs(), 15);
+        QCOMPARE(stored.mastered(), LocalCueSet{1});
+
+        // A refused edit writes nothing; a vanished item gives none.
+        const QByteArray before = readFile(indexPath());
+        QCOMPARE(expectFailure<StateError>(store().update(a.id(), [](const LocalMediaItem&) -> LocalMediaItem {
+                     throw StateError(QStringLiteral("请先添加原文字幕"));
+                 })),
+                 QStringLiteral("请先添加原文字幕"));
+        QCOMPARE(readFile(indexPath()), before);
+        runTask(store().remove(a.id()));
+        QVERIFY(!runTask(store().update(a.id(), [](const LocalMediaItem& current) { return current; })));
+    }
+
     void saveFailures_data()
     {
         QTest::addColumn<int>("change");

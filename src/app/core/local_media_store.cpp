@@ -826,6 +826,31 @@ QCoro::Task<LocalMediaLibrary> LocalMediaStore::library()
     });
 }
 
+namespace {
+
+// Puts `checked` in place of the stored item at `at`; every other record goes back as it was read.
+void saveAt(const QString& root, const Stored& stored, qsizetype at, const LocalMediaItem& checked, IndexMemo& memo)
+{
+    managedFile(root, checked);
+    if (stored.path(at) != checked.path() || stored.video(at) != checked.video())
+        throw StateError(QStringLiteral("本地媒体文件路径不能更改，请重新导入"));
+    // The learning screen saves every few seconds, and only this one item changed.
+    std::vector<ItemRecord> records = stored.records();
+    records[size_t(at)] = recordOf(checked);
+    QStringList albums = stored.albums();
+    albums[at] = checked.album();
+    QByteArray library;
+    try {
+        library = readLibrary(stored.library, albums).toJson();
+    } catch (const StateError&) {
+        // A damaged library record must not cost the learner's progress: keep it as it is.
+        library = json::serialize(*stored.library);
+    }
+    writeRecords(root, records, library, memo);
+}
+
+} // namespace
+
 QCoro::Task<void> LocalMediaStore::save(const LocalMediaItem& item)
 {
     // Checked at the call: an invalid item fails here and is never queued.
@@ -836,25 +861,26 @@ QCoro::Task<void> LocalMediaStore::save(const LocalMediaItem& item)
         const qsizetype at = stored.indexOf(checked.id());
         if (at < 0)
             return;
-        managedFile(root, checked);
-        if (stored.path(at) != checked.path() || stored.video(at) != checked.video())
-            throw StateError(QStringLiteral("本地媒体文件路径不能更改，请重新导入"));
-        // Every other record goes back as it was read: the learning screen saves every few
-        // seconds, and only this one item changed.
-        std::vector<ItemRecord> records = stored.records();
-        records[size_t(at)] = recordOf(checked);
-        QStringList albums = stored.albums();
-        albums[at] = checked.album();
-        QByteArray library;
-        try {
-            library = readLibrary(stored.library, albums).toJson();
-        } catch (const StateError&) {
-            // A damaged library record must not cost the learner's progress: keep it as it is.
-            library = json::serialize(*stored.library);
-        }
-        writeRecords(root, records, library, memo);
+        saveAt(root, stored, at, checked, memo);
     });
     co_await std::move(task);
+}
+
+QCoro::Task<std::optional<LocalMediaItem>> LocalMediaStore::update(const QString& id, ItemEdit edit)
+{
+    auto task = onWorker([id, edit = std::move(edit)](const QString& dir, IndexMemo& memo) -> std::optional<LocalMediaItem> {
+        const QString root = prepareRoot(dir);
+        const Stored stored = readStored(root, memo);
+        const qsizetype at = stored.indexOf(id);
+        if (at < 0)
+            return std::nullopt;
+        // copyWith keeps the id, so the record stays where it was.
+        LocalMediaItem checked = edit(stored.item(at)).roundTrip();
+        saveAt(root, stored, at, checked, memo);
+        return checked;
+    });
+    std::optional<LocalMediaItem> saved = co_await std::move(task);
+    co_return saved;
 }
 
 QCoro::Task<void> LocalMediaStore::savePreferences(const LocalLibraryPreferences& preferences)

@@ -76,6 +76,11 @@ public:
     // checked through JSON before it is queued (FormatError), and stored as read back, so
     // indexes outside its cue list are dropped.
     QCoro::Task<void> save(const LocalMediaItem& item);
+    // Applies `edit` to the item as stored at that moment and saves the result in the same step
+    // of the chain, so nothing saved in between is lost. `edit` runs on a worker thread and may
+    // throw to refuse the change. Gives the saved item, or none when the id is no longer stored.
+    using ItemEdit = std::function<LocalMediaItem(const LocalMediaItem&)>;
+    QCoro::Task<std::optional<LocalMediaItem>> update(const QString& id, ItemEdit edit);
 
     QCoro::Task<void> savePreferences(const LocalLibraryPreferences& preferences);
     // Replaces the remembered entry of the same path and puts it last.

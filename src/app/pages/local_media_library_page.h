@@ -116,8 +116,6 @@ private:
     // A changing operation: busy from its first dialog to its reload, every failure shown as a
     // notice with its local media text, the status cleared at the end.
     QCoro::Task<void> changing(std::function<QCoro::Task<void>()> operation);
-    // The item as the store holds it now, or none when it is gone.
-    QCoro::Task<std::optional<LocalMediaItem>> currentItem(QString id);
     QCoro::Task<void> runManageAlbum(QString album, QString action);
     QCoro::Task<void> runEdit(LocalMediaItem item, QString action);
     QCoro::Task<void> runBatch(QString action, QSet<QString> ids);

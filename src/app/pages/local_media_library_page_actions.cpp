@@ -238,16 +238,6 @@ QCoro::Task<void> LocalMediaLibraryPage::runManageAlbum(QString album, QString a
     co_await std::move(reloading);
 }
 
-QCoro::Task<std::optional<LocalMediaItem>> LocalMediaLibraryPage::currentItem(QString id)
-{
-    auto listing = m_store->list();
-    const QList<LocalMediaItem> items = co_await std::move(listing);
-    for (const auto& item : items)
-        if (item.id() == id)
-            co_return item;
-    co_return std::nullopt;
-}
-
 QCoro::Task<void> LocalMediaLibraryPage::edit(QString itemId, QString action)
 {
     if (m_state.busy)
@@ -277,14 +267,11 @@ QCoro::Task<void> LocalMediaLibraryPage::runEdit(LocalMediaItem item, QString ac
         if (!self)
             co_return;
         if (name && title) {
-            auto reading = currentItem(id);
-            const std::optional<LocalMediaItem> current = co_await std::move(reading);
-            if (!self)
-                co_return;
-            if (current) {
-                auto saving = m_store->save(current->copyWith({.title = *name}));
-                co_await std::move(saving);
-            }
+            const QString newTitle = *name;
+            auto saving = m_store->update(id, [newTitle](const LocalMediaItem& current) {
+                return current.copyWith({.title = newTitle});
+            });
+            co_await std::move(saving);
         } else if (name) {
             auto moving = m_store->moveMany(QSet<QString>{id}, *name);
             co_await std::move(moving);
@@ -331,20 +318,21 @@ QCoro::Task<void> LocalMediaLibraryPage::runEdit(LocalMediaItem item, QString ac
         co_return;
 
     if (translation) {
-        auto fetching = currentItem(id);
-        const std::optional<LocalMediaItem> current = co_await std::move(fetching);
-        if (!self || !current)
+        // Filled on the worker by the edit; read only after the update has finished.
+        auto matched = std::make_shared<std::pair<qsizetype, qsizetype>>(0, 0);
+        auto saving = m_store->update(id, [cues, matched](const LocalMediaItem& current) {
+            if (current.subtitles().isEmpty())
+                throw StateError(QStringLiteral("请先添加原文字幕"));
+            const LocalTranslationMatch match = matchLocalTranslations(current.subtitles(), cues);
+            if (match.matched == 0)
+                throw StateError(QStringLiteral("译文时间与原文没有匹配，请检查所选字幕"));
+            *matched = {match.matched, current.subtitles().size()};
+            return current.copyWith({.subtitles = match.subtitles});
+        });
+        const std::optional<LocalMediaItem> saved = co_await std::move(saving);
+        if (!self || !saved)
             co_return;
-        if (current->subtitles().isEmpty())
-            throw StateError(QStringLiteral("请先添加原文字幕"));
-        const LocalTranslationMatch match = matchLocalTranslations(current->subtitles(), cues);
-        if (match.matched == 0)
-            throw StateError(QStringLiteral("译文时间与原文没有匹配，请检查所选字幕"));
-        auto saving = m_store->save(current->copyWith({.subtitles = match.subtitles}));
-        co_await std::move(saving);
-        if (!self)
-            co_return;
-        message(QStringLiteral("已匹配 %1 / %2 句译文").arg(match.matched).arg(current->subtitles().size()));
+        message(QStringLiteral("已匹配 %1 / %2 句译文").arg(matched->first).arg(matched->second));
     } else {
         if (!item.subtitles().isEmpty()) {
             auto confirming = library_dialogs::confirm(
@@ -355,11 +343,9 @@ QCoro::Task<void> LocalMediaLibraryPage::runEdit(LocalMediaItem item, QString ac
             if (!self || !confirmed)
                 co_return;
         }
-        auto fetching = currentItem(id);
-        const std::optional<LocalMediaItem> current = co_await std::move(fetching);
-        if (!self || !current)
-            co_return;
-        auto saving = m_store->save(withNewSubtitles(*current, cues));
+        auto saving = m_store->update(id, [cues](const LocalMediaItem& current) {
+            return withNewSubtitles(current, cues);
+        });
         co_await std::move(saving);
         if (!self)
             co_return;
