@@ -118,6 +118,10 @@ private Q_SLOTS:
     }
     void cleanup()
     {
+        // Let the waiting push finish before the navigator goes, so its coroutine ends too.
+        if (!m_result && m_page)
+            m_root->navigator()->pop();
+        QCoreApplication::processEvents();
         m_root.reset();
         m_waiter.reset();
         m_store.reset();

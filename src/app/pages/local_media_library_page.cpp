@@ -214,7 +214,7 @@ void LocalMediaLibraryPage::renderFrame()
 
     if (m_layoutMenu->layout() != m_state.layout) {
         auto* menu = new LocalMediaLayoutMenu(m_state.layout, [this](LocalMediaLayout l) { changeLayout(l); }, m_bar);
-        m_bar->layout()->replaceWidget(m_layoutMenu, menu);
+        delete m_bar->layout()->replaceWidget(m_layoutMenu, menu);   // the old layout item is ours
         // The old button may be the sender of this very change: let it go later.
         m_layoutMenu->hide();
         m_layoutMenu->setParent(nullptr);
@@ -239,7 +239,7 @@ void LocalMediaLibraryPage::ensureBody()
     else
         body = new LocalMediaLibraryClassicBody(*this, this);
     if (m_body) {
-        layout()->replaceWidget(m_body, body);
+        delete layout()->replaceWidget(m_body, body);   // the old layout item is ours
         m_body->hide();
         m_body->deleteLater();
     } else {
