@@ -23,18 +23,18 @@ QStringList describe(const QList<LocalSubtitle>& cues)
 }
 
 // "start-end|text|translation" back into a cue.
-LocalSubtitle cue(const QString& spec)
+LocalSubtitle cue(const QString& line)
 {
-    const QStringList parts = spec.split(u'|');
+    const QStringList parts = line.split(u'|');
     const QStringList times = parts[0].split(u'-');
     return LocalSubtitle(times[0].toLongLong(), times[1].toLongLong(), parts[1], parts.value(2));
 }
 
-QList<LocalSubtitle> cues(const QStringList& specs)
+QList<LocalSubtitle> cues(const QStringList& lines)
 {
     QList<LocalSubtitle> list;
-    for (const QString& spec : specs)
-        list << cue(spec);
+    for (const QString& line : lines)
+        list << cue(line);
     return list;
 }
 
