@@ -9,7 +9,6 @@
 #include "pages/local_legacy_import_page.h"
 #include "platform/platform_registry.h"
 #include "widgets/local_media/local_media_library_dialogs.h"
-#include "widgets/message_dialog.h"
 
 #include <QMenu>
 
@@ -205,20 +204,14 @@ QCoro::Task<void> LocalMediaLibraryPage::runManageAlbum(QString album, QString a
         if (item.album() == album)
             ++count;
     enum { cancel = 0, removeCopies = 1, keepMedia = 2 };
-    QPointer<MessageDialog> dialog = new MessageDialog(QStringLiteral("删除专辑「%1」？").arg(album), this);
-    dialog->setObjectName(QStringLiteral("album-delete-dialog"));
-    dialog->setMaximumWidth(540);
-    dialog->addLine(QStringLiteral("专辑包含 %1 个媒体。保留媒体会将它们移到默认专辑，并保留学习记录。"
-                                   "移除副本会删除应用内媒体与学习记录。原始文件始终保留。")
-                        .arg(count));
-    dialog->addButton(QStringLiteral("取消"), cancel, QStringLiteral("album-delete-cancel"));
-    dialog->addButton(QStringLiteral("移除媒体副本"), removeCopies, QStringLiteral("album-delete-remove"));
-    dialog->addButton(QStringLiteral("保留媒体"), keepMedia, QStringLiteral("album-delete-keep"),
-                      MessageDialog::Variant::filled);
-    auto asking = dialog->ask();
+    auto asking = library_dialogs::choose(
+        this, QStringLiteral("album-delete"), QStringLiteral("删除专辑「%1」？").arg(album),
+        QStringLiteral("专辑包含 %1 个媒体。保留媒体会将它们移到默认专辑，并保留学习记录。"
+                       "移除副本会删除应用内媒体与学习记录。原始文件始终保留。")
+            .arg(count),
+        QStringLiteral("移除媒体副本"), QStringLiteral("album-delete-remove"), QStringLiteral("保留媒体"),
+        QStringLiteral("album-delete-keep"));
     const int answer = co_await std::move(asking);
-    if (dialog)
-        dialog->deleteLater();
     if (!self || answer == cancel)
         co_return;
     const bool remove = answer == removeCopies;

@@ -7,7 +7,6 @@
 #include "core/local_media_store.h"
 #include "platform/platform_registry.h"
 #include "widgets/local_media/local_media_library_dialogs.h"
-#include "widgets/message_dialog.h"
 
 FileTypeGroup localImportFileTypes(bool subtitlesOnly)
 {
@@ -103,19 +102,13 @@ QCoro::Task<void> LocalMediaLibraryPage::runImport(bool directory, std::optional
 
     if (directoryMode && !scan) {
         enum { cancel = 0, together = 1, bySubdirectory = 2 };
-        QPointer<MessageDialog> dialog = new MessageDialog(QStringLiteral("目录专辑安排"), this);
-        dialog->setObjectName(QStringLiteral("arrangement-dialog"));
-            dialog->setMaximumWidth(560);
-        dialog->addLine(QStringLiteral("可以将全部媒体放入一个专辑，也可以按相对子目录分别建立专辑。"
-                                       "已导入的重复媒体会跳过并保留原学习记录。"));
-        dialog->addButton(QStringLiteral("取消"), cancel, QStringLiteral("arrangement-cancel"));
-        dialog->addButton(QStringLiteral("放在同一专辑"), together, QStringLiteral("arrangement-together"));
-        dialog->addButton(QStringLiteral("按子目录分专辑"), bySubdirectory, QStringLiteral("arrangement-split"),
-                          MessageDialog::Variant::filled);
-        auto asking = dialog->ask();
+        auto asking = library_dialogs::choose(
+            this, QStringLiteral("arrangement"), QStringLiteral("目录专辑安排"),
+            QStringLiteral("可以将全部媒体放入一个专辑，也可以按相对子目录分别建立专辑。"
+                           "已导入的重复媒体会跳过并保留原学习记录。"),
+            QStringLiteral("放在同一专辑"), QStringLiteral("arrangement-together"), QStringLiteral("按子目录分专辑"),
+            QStringLiteral("arrangement-split"));
         const int answer = co_await std::move(asking);
-        if (dialog)
-            dialog->deleteLater();
         if (!self || answer == cancel)
             co_return;
         split = answer == bySubdirectory;

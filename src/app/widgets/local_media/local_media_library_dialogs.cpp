@@ -95,6 +95,23 @@ QCoro::Task<bool> confirm(QWidget* parent, QString title, QString message, QStri
     co_return answer == kAccept;
 }
 
+QCoro::Task<int> choose(QWidget* parent, QString key, QString title, QString message, QString first,
+                        QString firstKey, QString second, QString secondKey)
+{
+    QPointer<MessageDialog> dialog = new MessageDialog(title, parent);
+    dialog->setObjectName(key + QStringLiteral("-dialog"));
+    dialog->setMaximumWidth(560);
+    dialog->addLine(message);
+    dialog->addButton(QStringLiteral("取消"), 0, key + QStringLiteral("-cancel"));
+    dialog->addButton(first, 1, firstKey);
+    dialog->addButton(second, 2, secondKey, MessageDialog::Variant::filled);
+    auto asked = dialog->ask();
+    const int answer = co_await std::move(asked);
+    if (dialog)
+        dialog->deleteLater();
+    co_return answer;
+}
+
 QCoro::Task<std::optional<LocalLibraryPreferences>> sortPreferences(QWidget* parent,
                                                                     LocalLibraryPreferences preferences)
 {

@@ -22,6 +22,12 @@ QCoro::Task<std::optional<QString>> askText(QWidget* parent, QString title, QStr
 // "取消" and the emphasised action; true only for the action.
 QCoro::Task<bool> confirm(QWidget* parent, QString title, QString message, QString action);
 
+// "取消" and two answers, the second emphasised: 1 or 2 for them, 0 for "取消" or a dismissed
+// dialog. `key` names the dialog ("<key>-dialog") and its cancel button ("<key>-cancel");
+// `firstKey` and `secondKey` name the answer buttons.
+QCoro::Task<int> choose(QWidget* parent, QString key, QString title, QString message, QString first,
+                        QString firstKey, QString second, QString secondKey);
+
 // The sort preferences, edited on a copy; the edited copy on "保存", nothing on "取消".
 QCoro::Task<std::optional<LocalLibraryPreferences>> sortPreferences(QWidget* parent,
                                                                     LocalLibraryPreferences preferences);
