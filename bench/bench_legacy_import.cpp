@@ -3,10 +3,10 @@
 // usage: bench_legacy_import [albums 10000] [media 50000] [records 500000]
 //                            [import media 200] [import records 500000]
 // Prints "name value unit" lines; peak memory is the resident high-water mark of each phase.
-#include "core/app_paths.h"
-#include "core/legacy_database_reader.h"
-#include "core/local_legacy_importer.h"
-#include "core/local_media_store.h"
+#include "core/base/app_paths.h"
+#include "core/local_media/legacy_database_reader.h"
+#include "core/local_media/local_legacy_importer.h"
+#include "core/local_media/local_media_store.h"
 
 #include <QCoreApplication>
 #include <QDir>

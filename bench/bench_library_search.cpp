@@ -1,10 +1,10 @@
 // Types a search, one key at a time, into the library page over a large library and prints the
 // time from each key press to the repainted list (BENCH_VERBOSE=1 prints every key).
 // usage: bench_library_search [items, default 2000] [cues per item, default 500] [query]
-#include "pages/local_media_library_page.h"
+#include "gui/local_media/library_page.h"
 
-#include "core/local_media_store.h"
-#include "widgets/local_media/local_media_library_body.h"
+#include "core/local_media/local_media_store.h"
+#include "gui/local_media/library_body.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

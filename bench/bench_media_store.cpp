@@ -4,7 +4,7 @@
 // the others find the index as the store last wrote it.
 // usage: bench_media_store [items=300] [cues=300] [rounds=5]
 
-#include "core/local_media_store.h"
+#include "core/local_media/local_media_store.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
 // Parses a generated subtitle file of each format and prints the best time of several runs.
 // usage: bench_subtitle_parse [MiB, default 5] [runs, default 7] [formats, default srt,vtt,ass,ssa,lrc]
-#include "core/local_subtitle_parser.h"
+#include "core/local_media/local_subtitle_parser.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,9 +1,9 @@
 // libFuzzer target for the subtitle reader: bytes are decoded as a subtitle file would be, then
 // parsed with the extension chosen by the first byte. Checks that only format errors escape and
 // that every result is sorted with 0 <= start < end and a non-blank text.
-#include "core/errors.h"
-#include "core/local_subtitle_parser.h"
-#include "core/text_util.h"
+#include "core/base/errors.h"
+#include "core/local_media/local_subtitle_parser.h"
+#include "core/base/text_util.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -4,13 +4,17 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/install-deps.sh"
+# The tests build in their own folder with the cheap "Check" build type (-O1, no debug
+# information); the application's optimised build stays in build/.
+export VELDMARK_BUILD_TYPE="${VELDMARK_BUILD_TYPE:-Check}"
 args=(-DVELDMARK_TESTS=ON)
 if [ "${VELDMARK_SANITIZE:-0}" = "1" ]; then
   args+=(-DVELDMARK_SANITIZE=ON)
   export VELDMARK_BUILD_DIR="${VELDMARK_BUILD_DIR:-$root/build-sanitize}"
 fi
+export VELDMARK_BUILD_DIR="${VELDMARK_BUILD_DIR:-$root/build-test}"
 "$root/scripts/build.sh" "${args[@]}"
-build="${VELDMARK_BUILD_DIR:-$root/build}"
+build="$VELDMARK_BUILD_DIR"
 cd "$build"
 # Widget tests draw offscreen (set per test by CMake); tests labelled "display" need a real
 # X server, so the whole run happens under Xvfb with a private session bus.

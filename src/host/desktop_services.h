@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/platform_services.h"
+#include "core/platform/platform_services.h"
 
 class BuildAppInformation : public AppInformation {
     Q_OBJECT

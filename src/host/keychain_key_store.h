@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/platform_services.h"
+#include "core/platform/platform_services.h"
 
 // The system key store through the Secret Service. No plain-text fallback: without a reachable
 // key store every call fails with PlatformError.

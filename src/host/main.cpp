@@ -1,8 +1,8 @@
-#include "app.h"
+#include "gui/app/app.h"
 #include "desktop_services.h"
 #include "keychain_key_store.h"
 #include "main_window.h"
-#include "platform/platform_registry.h"
+#include "core/platform/platform_registry.h"
 #include "qt_file_dialogs.h"
 
 #include <QApplication>

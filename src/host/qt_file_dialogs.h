@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/platform_services.h"
+#include "core/platform/platform_services.h"
 
 #include <QPointer>
 #include <QWidget>

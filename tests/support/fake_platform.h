@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/platform_registry.h"
+#include "core/platform/platform_registry.h"
 
 #include <QHash>
 #include <QQueue>

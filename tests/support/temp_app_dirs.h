@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/app_paths.h"
+#include "core/base/app_paths.h"
 
 #include <QDir>
 #include <QTemporaryDir>

@@ -1,0 +1,141 @@
+#include "core/base/atomic_file.h"
+
+#include "core/base/errors.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace atomic_file {
+namespace {
+
+std::function<bool(Step)>& injector()
+{
+    static std::function<bool(Step)> f;
+    return f;
+}
+
+bool fault(Step s)
+{
+    return injector() && injector()(s);
+}
+
+[[noreturn]] void fail(const QString& path, const char* what, int err)
+{
+    throw FileSystemError(QStringLiteral("无法写入文件 %1（%2：%3）")
+                              .arg(path, QString::fromLatin1(what), QString::fromLocal8Bit(std::strerror(err))));
+}
+
+void syncDirectory(const QString& dir)
+{
+    const int fd = ::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd); // best effort: some file systems refuse fsync on directories
+        ::close(fd);
+    }
+}
+
+} // namespace
+
+void setFaultInjector(std::function<bool(Step)> f)
+{
+    injector() = std::move(f);
+}
+
+void write(const QString& path, const QByteArray& data)
+{
+    const QByteArray target = QFile::encodeName(path);
+    const QByteArray next = target + ".next";
+    if (fault(Step::open))
+        fail(path, "open", EIO);
+    const int fd = ::open(next.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        fail(path, "open", errno);
+    auto abandon = [&](const char* what, int err) {
+        ::close(fd);
+        ::unlink(next.constData());
+        fail(path, what, err);
+    };
+    qint64 done = 0;
+    while (done < data.size()) {
+        if (fault(Step::write))
+            abandon("write", EIO);
+        const ssize_t n = ::write(fd, data.constData() + done, size_t(data.size() - done));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            abandon("write", errno);
+        }
+        done += n;
+    }
+    if (fault(Step::flush))
+        abandon("fsync", EIO);
+    if (::fsync(fd) != 0)
+        abandon("fsync", errno);
+    if (::close(fd) != 0) {
+        const int err = errno;
+        ::unlink(next.constData());
+        fail(path, "close", err);
+    }
+    const bool injected = fault(Step::rename);
+    if (injected || ::rename(next.constData(), target.constData()) != 0) {
+        const int err = injected ? EIO : errno;
+        ::unlink(next.constData());
+        fail(path, "rename", err);
+    }
+    syncDirectory(QFileInfo(path).absolutePath());
+}
+
+ReadResult read(const QString& path, qint64 maxBytes)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return {ReadStatus::missing, {}};
+        throw FileSystemError(QStringLiteral("无法读取文件 %1（%2）").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        throw FileSystemError(QStringLiteral("无法读取文件 %1").arg(path));
+    }
+    if (st.st_size > maxBytes) {
+        ::close(fd);
+        return {ReadStatus::tooLarge, {}};
+    }
+    // One byte more than expected: reading past the expected end catches a file that grew
+    // meanwhile, without moving a large buffer to a bigger one.
+    QByteArray data;
+    data.resize(qsizetype(st.st_size) + 1);
+    qint64 done = 0;
+    while (true) {
+        if (done == data.size())
+            data.resize(data.size() + 4096);
+        const ssize_t n = ::read(fd, data.data() + done, size_t(data.size() - done));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            const int err = errno;
+            ::close(fd);
+            throw FileSystemError(QStringLiteral("无法读取文件 %1（%2）").arg(path, QString::fromLocal8Bit(std::strerror(err))));
+        }
+        if (n == 0)
+            break;
+        done += n;
+        if (done > maxBytes) {
+            ::close(fd);
+            return {ReadStatus::tooLarge, {}};
+        }
+    }
+    ::close(fd);
+    data.resize(qsizetype(done));
+    return {ReadStatus::ok, data};
+}
+
+} // namespace atomic_file

@@ -1,0 +1,157 @@
+#include "core/base/json.h"
+
+#include "core/base/errors.h"
+
+#include <cmath>
+
+namespace json {
+
+std::optional<Document> tryParse(const QByteArray& bytes)
+{
+    Document doc;
+    doc.Parse<rapidjson::kParseValidateEncodingFlag>(bytes.constData(), size_t(bytes.size()));
+    if (doc.HasParseError())
+        return std::nullopt;
+    return doc;
+}
+
+Document parse(const QByteArray& bytes, const QString& failureMessage)
+{
+    auto doc = tryParse(bytes);
+    if (!doc)
+        throw FormatError(failureMessage);
+    return std::move(*doc);
+}
+
+const Value* member(const Value& object, std::string_view key)
+{
+    if (!object.IsObject())
+        return nullptr;
+    auto it = object.FindMember(Value(rapidjson::StringRef(key.data(), rapidjson::SizeType(key.size()))));
+    return it == object.MemberEnd() ? nullptr : &it->value;
+}
+
+Value* member(Value& object, std::string_view key)
+{
+    return const_cast<Value*>(member(static_cast<const Value&>(object), key));
+}
+
+bool isInteger(const Value& v)
+{
+    return v.IsInt64() || v.IsUint64();
+}
+
+std::optional<qint64> integer(const Value* v)
+{
+    if (!v || !v->IsInt64())
+        return std::nullopt;
+    return v->GetInt64();
+}
+
+std::optional<double> number(const Value* v)
+{
+    if (!v || !v->IsNumber())
+        return std::nullopt;
+    return v->GetDouble();
+}
+
+std::optional<QString> string(const Value* v)
+{
+    if (!v || !v->IsString())
+        return std::nullopt;
+    return toQString(*v);
+}
+
+bool isTrue(const Value* v)
+{
+    return v && v->IsTrue();
+}
+
+std::optional<bool> boolean(const Value* v)
+{
+    if (!v || !v->IsBool())
+        return std::nullopt;
+    return v->GetBool();
+}
+
+QString toQString(const Value& v)
+{
+    return QString::fromUtf8(v.GetString(), qsizetype(v.GetStringLength()));
+}
+
+Value makeString(const QString& s, Allocator& allocator)
+{
+    const QByteArray utf8 = s.toUtf8();
+    return Value(utf8.constData(), rapidjson::SizeType(utf8.size()), allocator);
+}
+
+Value makeString(std::string_view s, Allocator& allocator)
+{
+    return Value(s.data(), rapidjson::SizeType(s.size()), allocator);
+}
+
+QByteArray serialize(const Value& v)
+{
+    Writer w;
+    w.value(v);
+    return w.bytes();
+}
+
+Writer::Writer() : m_writer(m_buffer) {}
+
+Writer& Writer::beginObject() { m_writer.StartObject(); return *this; }
+Writer& Writer::endObject() { m_writer.EndObject(); return *this; }
+Writer& Writer::beginArray() { m_writer.StartArray(); return *this; }
+Writer& Writer::endArray() { m_writer.EndArray(); return *this; }
+
+Writer& Writer::key(std::string_view k)
+{
+    m_writer.Key(k.data(), rapidjson::SizeType(k.size()));
+    return *this;
+}
+
+Writer& Writer::key(const QString& k)
+{
+    const QByteArray utf8 = k.toUtf8();
+    m_writer.Key(utf8.constData(), rapidjson::SizeType(utf8.size()), true);
+    return *this;
+}
+
+Writer& Writer::value(const QString& s)
+{
+    const QByteArray utf8 = s.toUtf8();
+    m_writer.String(utf8.constData(), rapidjson::SizeType(utf8.size()), true);
+    return *this;
+}
+
+Writer& Writer::value(const char* s) { return value(std::string_view(s)); }
+
+Writer& Writer::value(std::string_view s)
+{
+    m_writer.String(s.data(), rapidjson::SizeType(s.size()), true);
+    return *this;
+}
+
+Writer& Writer::value(bool b) { m_writer.Bool(b); return *this; }
+Writer& Writer::value(int i) { m_writer.Int(i); return *this; }
+Writer& Writer::value(qint64 i) { m_writer.Int64(i); return *this; }
+
+Writer& Writer::value(double d)
+{
+    // JSON has no NaN or infinity; a caller that lets one through gets null rather than broken text.
+    if (!std::isfinite(d))
+        m_writer.Null();
+    else
+        m_writer.Double(d);
+    return *this;
+}
+
+Writer& Writer::value(const Value& v) { v.Accept(m_writer); return *this; }
+Writer& Writer::null() { m_writer.Null(); return *this; }
+
+QByteArray Writer::bytes() const
+{
+    return QByteArray(m_buffer.GetString(), qsizetype(m_buffer.GetSize()));
+}
+
+} // namespace json

@@ -1,0 +1,49 @@
+#include "core/base/text_util.h"
+
+namespace text {
+
+bool isTrimmable(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u == 0xFEFF)
+        return true;
+    switch (u) {
+    case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x20: case 0x85: case 0xA0:
+    case 0x1680: case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000:
+        return true;
+    default:
+        return u >= 0x2000 && u <= 0x200A;
+    }
+}
+
+QString trim(const QString& s)
+{
+    qsizetype begin = 0;
+    qsizetype end = s.size();
+    while (begin < end && isTrimmable(s.at(begin)))
+        ++begin;
+    while (end > begin && isTrimmable(s.at(end - 1)))
+        --end;
+    return s.mid(begin, end - begin);
+}
+
+QString collapseWhitespace(const QString& input)
+{
+    const QString s = trim(input);
+    QString out;
+    out.reserve(s.size());
+    bool pendingBlank = false;
+    for (QChar c : s) {
+        if (c.unicode() != 0xFEFF && isTrimmable(c)) {
+            pendingBlank = !out.isEmpty();
+            continue;
+        }
+        if (pendingBlank)
+            out.append(QLatin1Char(' '));
+        pendingBlank = false;
+        out.append(c);
+    }
+    return out;
+}
+
+} // namespace text

@@ -1,0 +1,113 @@
+#include "core/courses/course_unit.h"
+
+#include "core/courses/course_json.h"
+
+const QList<QPair<QString, QString>>& courseModeLabels()
+{
+    static const QList<QPair<QString, QString>> labels{
+        {QStringLiteral("typing"), QStringLiteral("中译英")},
+        {QStringLiteral("order"), QStringLiteral("组句")},
+        {QStringLiteral("dictation"), QStringLiteral("听写")},
+    };
+    return labels;
+}
+
+std::optional<QString> courseModeLabel(const QString& mode)
+{
+    for (const auto& [key, label] : courseModeLabels()) {
+        if (key == mode)
+            return label;
+    }
+    return std::nullopt;
+}
+
+CourseUnit CourseUnit::fromJson(const json::Value& object)
+{
+    using namespace course_json;
+    requireObject(object);
+    CourseUnit u;
+    u.id = requireInteger(object, "id");
+    u.revision = requireInteger(object, "revision");
+    u.sentence = requireString(object, "sentence");
+    u.translation = requireString(object, "translation");
+    u.startSeconds = optionalNumber(object, "start_seconds");
+    u.endSeconds = optionalNumber(object, "end_seconds");
+    u.typedCompleted = json::isTrue(json::member(object, "typed_completed"));
+    u.orderCompleted = json::isTrue(json::member(object, "order_completed"));
+    u.dictationCompleted = json::isTrue(json::member(object, "dictation_completed"));
+    u.typedNeedsReview = json::isTrue(json::member(object, "typed_needs_review"));
+    u.orderNeedsReview = json::isTrue(json::member(object, "order_needs_review"));
+    u.dictationNeedsReview = json::isTrue(json::member(object, "dictation_needs_review"));
+    u.attemptCount = integerOr(object, "attempt_count", 0);
+    return u;
+}
+
+void CourseUnit::writeJson(json::Writer& w) const
+{
+    auto seconds = [&w](std::string_view key, const std::optional<double>& v) {
+        if (v)
+            w.field(key, *v);
+        else
+            w.nullField(key);
+    };
+    w.beginObject()
+        .field("id", id)
+        .field("revision", revision)
+        .field("sentence", sentence)
+        .field("translation", translation);
+    seconds("start_seconds", startSeconds);
+    seconds("end_seconds", endSeconds);
+    w.field("typed_completed", typedCompleted)
+        .field("order_completed", orderCompleted)
+        .field("dictation_completed", dictationCompleted)
+        .field("typed_needs_review", typedNeedsReview)
+        .field("order_needs_review", orderNeedsReview)
+        .field("dictation_needs_review", dictationNeedsReview)
+        .field("attempt_count", attemptCount)
+        .endObject();
+}
+
+QByteArray CourseUnit::toJson() const
+{
+    json::Writer w;
+    writeJson(w);
+    return w.bytes();
+}
+
+bool CourseUnit::needsReview(const QString& mode) const
+{
+    if (mode == u"order")
+        return orderNeedsReview;
+    if (mode == u"typing")
+        return typedNeedsReview;
+    if (mode == u"dictation")
+        return dictationNeedsReview;
+    return false;
+}
+
+void CourseUnit::applyResult(const QString& mode, const json::Value& result, bool countAttempt)
+{
+    if (countAttempt)
+        ++attemptCount;
+    const bool clean = json::isTrue(json::member(result, "correct")) && !json::isTrue(json::member(result, "used_hint"));
+
+    bool* completedFlag = nullptr;
+    bool* reviewFlag = nullptr;
+    if (mode == u"typing") {
+        completedFlag = &typedCompleted;
+        reviewFlag = &typedNeedsReview;
+    } else if (mode == u"order") {
+        completedFlag = &orderCompleted;
+        reviewFlag = &orderNeedsReview;
+    } else if (mode == u"dictation") {
+        completedFlag = &dictationCompleted;
+        reviewFlag = &dictationNeedsReview;
+    } else {
+        return;
+    }
+    // Once completed, a mode stays completed unless the service says otherwise.
+    const bool completed = json::boolean(json::member(result, "mode_completed")).value_or(*completedFlag || clean);
+    const bool review = json::boolean(json::member(result, "needs_review")).value_or(!clean);
+    *completedFlag = completed;
+    *reviewFlag = review;
+}

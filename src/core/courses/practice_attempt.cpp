@@ -1,0 +1,16 @@
+#include "core/courses/practice_attempt.h"
+
+#include "core/base/json.h"
+
+QByteArray PracticeAttempt::toJson() const
+{
+    json::Writer w;
+    w.beginObject()
+        .field("unit_revision", unitRevision)
+        .field("mode", mode)
+        .field("answer", answer)
+        .field("used_hint", usedHint)
+        .field("submission_id", submissionId)
+        .endObject();
+    return w.bytes();
+}

@@ -1,0 +1,297 @@
+#include "core/local_media/local_media_library_view.h"
+
+#include "core/base/text_util.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+bool isAsciiLetter(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z');
+}
+
+int wordsIn(const QString& text)
+{
+    int count = 0;
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    while (i < n) {
+        if (!isAsciiLetter(text[i])) {
+            ++i;
+            continue;
+        }
+        ++count;
+        while (i < n && isAsciiLetter(text[i]))
+            ++i;
+        // An apostrophe joins two letter runs into one word.
+        while (i + 1 < n && (text[i] == u'\'' || text[i] == u'\u2019') && isAsciiLetter(text[i + 1])) {
+            ++i;
+            while (i < n && isAsciiLetter(text[i]))
+                ++i;
+        }
+    }
+    return count;
+}
+
+std::optional<qint64> parseHex(QStringView s)
+{
+    if (s.isEmpty())
+        return std::nullopt;
+    quint64 value = 0;
+    for (QChar c : s) {
+        const char16_t u = c.unicode();
+        int v;
+        if (u >= u'0' && u <= u'9')
+            v = u - u'0';
+        else if (u >= u'a' && u <= u'f')
+            v = u - u'a' + 10;
+        else if (u >= u'A' && u <= u'F')
+            v = u - u'A' + 10;
+        else
+            return std::nullopt;
+        if (value > (quint64(std::numeric_limits<qint64>::max()) >> 4))
+            return std::nullopt;
+        value = value * 16 + quint64(v);
+    }
+    if (value > quint64(std::numeric_limits<qint64>::max()))
+        return std::nullopt;
+    return qint64(value);
+}
+
+int signOf(double d)
+{
+    return d < 0 ? -1 : (d > 0 ? 1 : 0);
+}
+
+template <typename T>
+int threeWay(const T& a, const T& b)
+{
+    return a < b ? -1 : (b < a ? 1 : 0);
+}
+
+int plainCompare(const QString& a, const QString& b)
+{
+    const int c = QString::compare(a, b, Qt::CaseSensitive);
+    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
+const QList<int> noItems;
+
+} // namespace
+
+int localLibraryWordCount(const LocalMediaItem& item)
+{
+    int count = 0;
+    for (const auto& cue : item.subtitles())
+        count += wordsIn(cue.text());
+    return count;
+}
+
+qint64 localLibraryImportedMs(const LocalMediaItem& item, const LocalMediaLibrary& library)
+{
+    if (const auto* source = library.sources().find(item.id()))
+        return source->importedMs();
+    const QString& id = item.id();
+    const qsizetype dash = id.indexOf(QLatin1Char('-'));
+    const auto micros = parseHex(dash < 0 ? QStringView(id) : QStringView(id).left(dash));
+    return micros ? *micros / 1000 : 0;
+}
+
+LocalLibraryItemFigures LocalLibraryItemFigures::of(const LocalMediaItem& item, const LocalMediaLibrary& library)
+{
+    LocalLibraryItemFigures f;
+    f.cueCount = int(item.subtitles().size());
+    f.wordCount = localLibraryWordCount(item);
+    f.importedMs = localLibraryImportedMs(item, library);
+    const auto& mastered = item.mastered();
+    const auto& ignored = item.ignored();
+    for (int i = 0; i < f.cueCount; ++i) {
+        const bool isMastered = mastered.contains(i);
+        const bool isIgnored = ignored.contains(i);
+        if (isMastered || isIgnored)
+            ++f.doneCount;
+        if (isIgnored)
+            continue;
+        if (!isMastered) {
+            f.hasOpenCue = true;
+        } else if (const qint64* at = item.reviewAt().find(i)) {
+            f.reviewTimes.push_back(*at);
+        }
+    }
+    std::sort(f.reviewTimes.begin(), f.reviewTimes.end());
+    return f;
+}
+
+bool LocalLibraryItemFigures::pending(qint64 nowMs) const
+{
+    return cueCount == 0 || hasOpenCue || (!reviewTimes.empty() && reviewTimes.front() <= nowMs);
+}
+
+int LocalLibraryItemFigures::reviewCount(qint64 nowMs) const
+{
+    return int(std::upper_bound(reviewTimes.begin(), reviewTimes.end(), nowMs) - reviewTimes.begin());
+}
+
+double localLibraryProgress(const std::vector<const LocalLibraryItemFigures*>& figures)
+{
+    qint64 total = 0, done = 0;
+    for (const auto* f : figures) {
+        total += f->cueCount;
+        done += f->doneCount;
+    }
+    if (total == 0)
+        return 0;
+    return std::clamp(double(done) / double(total), 0.0, 1.0);
+}
+
+LocalLibraryData::LocalLibraryData(QList<LocalMediaItem> items, LocalMediaLibrary library)
+    : m_items(std::move(items)), m_library(std::move(library))
+{
+    m_figures.reserve(size_t(m_items.size()));
+    m_lowerTitles.reserve(m_items.size());
+    m_lowerTitleAlbums.reserve(m_items.size());
+    for (int i = 0; i < m_items.size(); ++i) {
+        const auto& item = m_items[i];
+        m_figures.push_back(LocalLibraryItemFigures::of(item, m_library));
+        m_lowerTitles << item.title().toLower();
+        m_lowerTitleAlbums << (item.title() + QLatin1Char(' ') + item.album()).toLower();
+        m_indexById.insert(item.id(), i);
+    }
+}
+
+const QList<int>& LocalLibraryView::albumItems(const QString& album) const
+{
+    const auto* items = albumMap.find(album);
+    return items ? *items : noItems;
+}
+
+double localLibraryAlbumProgress(const QList<int>& items, const LocalLibraryData& data)
+{
+    std::vector<const LocalLibraryItemFigures*> figures;
+    figures.reserve(size_t(items.size()));
+    for (int i : items)
+        figures.push_back(&data.figures(i));
+    return localLibraryProgress(figures);
+}
+
+int compareLocalLibraryAlbums(const QString& a, const QString& b, const LocalLibraryData& data,
+                              const OrderedMap<QString, QList<int>>& albumMap)
+{
+    const auto& prefs = data.library().preferences();
+    int result = 0;
+    switch (prefs.albumSort()) {
+    case LocalAlbumSort::name:
+        result = compareLocalMediaNames(a, b);
+        break;
+    case LocalAlbumSort::mediaCount:
+        result = threeWay(albumMap.value(a).size(), albumMap.value(b).size());
+        break;
+    case LocalAlbumSort::progress:
+        result = signOf(localLibraryAlbumProgress(albumMap.value(a), data)
+                        - localLibraryAlbumProgress(albumMap.value(b), data));
+        break;
+    }
+    if (result == 0)
+        result = plainCompare(a, b);
+    return prefs.albumAscending() ? result : -result;
+}
+
+int compareLocalLibraryMedia(int a, int b, const LocalLibraryData& data)
+{
+    const auto& prefs = data.library().preferences();
+    const auto& fa = data.figures(a);
+    const auto& fb = data.figures(b);
+    int result = 0;
+    switch (prefs.mediaSort()) {
+    case LocalMediaSort::name:
+        result = compareLocalMediaNames(data.items()[a].title(), data.items()[b].title());
+        break;
+    case LocalMediaSort::imported:
+        result = threeWay(fa.importedMs, fb.importedMs);
+        break;
+    case LocalMediaSort::subtitles:
+        result = threeWay(fa.cueCount, fb.cueCount);
+        break;
+    case LocalMediaSort::progress:
+        result = signOf(localLibraryProgress({&fa}) - localLibraryProgress({&fb}));
+        break;
+    }
+    if (result == 0)
+        result = plainCompare(data.items()[a].id(), data.items()[b].id());
+    return prefs.mediaAscending() ? result : -result;
+}
+
+LocalLibraryView computeLocalLibraryView(const LocalLibraryData& data, const LocalLibraryViewQuery& query)
+{
+    LocalLibraryView view;
+    const QString needle = text::trim(query.search).toLower();
+    const auto& items = data.items();
+
+    for (const QString& album : data.library().albums())
+        view.albumMap.insert(album, {});
+    {
+        // Append in item order without copying the lists again and again.
+        QHash<QString, QList<int>> grouped;
+        QStringList extra;
+        for (int i = 0; i < items.size(); ++i) {
+            const QString& album = items[i].album();
+            if (!view.albumMap.contains(album) && !grouped.contains(album))
+                extra << album;
+            grouped[album].append(i);
+        }
+        for (const QString& album : extra)
+            view.albumMap.insert(album, {});
+        OrderedMap<QString, QList<int>> filled;
+        for (const auto& [album, none] : view.albumMap)
+            filled.insert(album, grouped.value(album));
+        view.albumMap = std::move(filled);
+    }
+
+    auto albumLess = [&](const QString& a, const QString& b) {
+        return compareLocalLibraryAlbums(a, b, data, view.albumMap) < 0;
+    };
+    view.allAlbums = view.albumMap.keys();
+    std::sort(view.allAlbums.begin(), view.allAlbums.end(), albumLess);
+    for (const QString& album : std::as_const(view.allAlbums))
+        if (needle.isEmpty() || album.toLower().contains(needle))
+            view.visibleAlbums << album;
+
+    for (int i = 0; i < items.size(); ++i) {
+        const int due = data.figures(i).reviewCount(query.nowMs);
+        if (due > 0) {
+            view.dueMedia << i;
+            view.dueTotal += due;
+        }
+    }
+
+    if (query.reviewMode) {
+        view.viewMedia = view.dueMedia;
+    } else if (query.cardsLayout && !query.album) {
+        view.viewMedia.reserve(items.size());
+        for (int i = 0; i < items.size(); ++i)
+            view.viewMedia << i;
+    } else if (query.album) {
+        view.viewMedia = view.albumItems(*query.album);
+    }
+
+    for (int i : std::as_const(view.viewMedia)) {
+        if (!needle.isEmpty()) {
+            const QString& hay = query.cardsLayout ? data.lowerTitleAndAlbum(i) : data.lowerTitle(i);
+            if (!hay.contains(needle))
+                continue;
+        }
+        if (query.filter == library_filters::all) {
+            view.visibleMedia << i;
+        } else {
+            const bool pending = data.figures(i).pending(query.nowMs);
+            if (pending == (query.filter == library_filters::pending))
+                view.visibleMedia << i;
+        }
+    }
+    std::sort(view.visibleMedia.begin(), view.visibleMedia.end(),
+              [&](int a, int b) { return compareLocalLibraryMedia(a, b, data) < 0; });
+    return view;
+}

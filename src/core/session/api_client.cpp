@@ -1,0 +1,363 @@
+#include "core/session/api_client.h"
+
+#include "core/session/app_config.h"
+#include "core/session/api_exception.h"
+
+#include <QCoro/QCoroNetworkReply>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QTimer>
+
+#include <coroutine>
+#include <stdexcept>
+#include <vector>
+
+namespace {
+
+const QByteArray kJson = QByteArrayLiteral("application/json");
+
+// Header values must not smuggle line breaks or other control characters into the request.
+bool headerSafe(const QByteArray& value)
+{
+    for (const char c : value) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7F)
+            return false;
+    }
+    return true;
+}
+
+bool sameOrigin(const QUrl& a, const QUrl& b)
+{
+    return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0
+           && a.host().compare(b.host(), Qt::CaseInsensitive) == 0
+           && a.port(a.scheme() == QLatin1String("https") ? 443 : 80)
+                  == b.port(b.scheme() == QLatin1String("https") ? 443 : 80);
+}
+
+QByteArray objectBody(std::initializer_list<std::pair<const char*, QString>> fields)
+{
+    json::Writer w;
+    w.beginObject();
+    for (const auto& [key, value] : fields)
+        w.field(key, value);
+    w.endObject();
+    return w.bytes();
+}
+
+json::Document requireObject(json::Document value)
+{
+    if (!value.IsObject())
+        throw FormatError(QStringLiteral("服务返回的数据格式不正确"));
+    return value;
+}
+
+} // namespace
+
+// One token refresh shared by every request that needs it.
+struct ApiClient::RefreshFlight {
+    bool done = false;
+    bool result = false;
+    std::exception_ptr error;
+    std::vector<std::coroutine_handle<>> waiters;
+
+    // Holds a plain pointer: the waiter keeps the flight alive, and GCC 12 mishandles
+    // awaiter temporaries with non-trivial destructors.
+    struct Wait {
+        RefreshFlight* flight;
+        bool await_ready() const noexcept { return flight->done; }
+        void await_suspend(std::coroutine_handle<> h) { flight->waiters.push_back(h); }
+        void await_resume() const noexcept {}
+    };
+};
+
+ApiClient::ApiClient(QObject* parent) : ApiClient(AppConfig::apiBaseUrl(), parent) {}
+
+ApiClient::ApiClient(const QString& configuredBaseUrl, QObject* parent)
+    : QObject(parent), m_baseUrl(AppConfig::normalized(configuredBaseUrl)), m_tokens(defaultTokenStore())
+{
+    m_network.setAutoDeleteReplies(false);
+}
+
+ApiClient::~ApiClient() = default;
+
+QUrl ApiClient::urlFor(const QString& path) const
+{
+    if (!path.startsWith(QLatin1Char('/')))
+        throw std::invalid_argument("service paths begin with \"/\"");
+    return QUrl(m_baseUrl + path, QUrl::TolerantMode);
+}
+
+QCoro::Task<json::Document> ApiClient::request(QString path, ApiRequestOptions options)
+{
+    urlFor(path);   // refuse a malformed path before touching the tokens
+    if (options.authenticated) {
+        const auto token = co_await m_tokens.readAccessToken();
+        if (!token) {
+            const bool refreshed = co_await refreshTokens();
+            if (!refreshed)
+                throw ApiException(401, QStringLiteral("UNAUTHENTICATED"));
+        }
+    }
+    Answer answer = co_await send(path, options);
+    if (answer.status == 401 && options.authenticated && options.retry) {
+        const bool refreshed = co_await refreshTokens();
+        if (refreshed) {
+            options.retry = false;
+            co_return co_await request(path, std::move(options));
+        }
+    }
+    co_return decode(answer);
+}
+
+QCoro::Task<ApiClient::Answer> ApiClient::send(QString path, ApiRequestOptions options)
+{
+    QNetworkRequest request(urlFor(path));
+    request.setRawHeader("accept", kJson);
+    for (const auto& [name, value] : options.extraHeaders) {
+        if (!headerSafe(name) || !headerSafe(value))
+            throw std::invalid_argument("header with control characters");
+        request.setRawHeader(name, value);
+    }
+    if (options.body)
+        request.setRawHeader("content-type", kJson);
+    bool carriesBearer = request.hasRawHeader("authorization");
+    if (options.authenticated) {
+        const auto token = co_await m_tokens.readAccessToken();
+        if (options.expectedAccessToken && options.expectedAccessToken != token)
+            throw ApiException(409, QStringLiteral("SESSION_CHANGED"));
+        if (token) {
+            const QByteArray value = "Bearer " + token->toUtf8();
+            // A token that cannot travel in a header is as good as none.
+            if (!headerSafe(value))
+                throw ApiException(401, QStringLiteral("UNAUTHENTICATED"));
+            request.setRawHeader("authorization", value);
+            carriesBearer = true;
+        }
+    }
+    co_return co_await exchange(std::move(request), options.method, options.body, carriesBearer);
+}
+
+QCoro::Task<ApiClient::Answer> ApiClient::exchange(QNetworkRequest request, QByteArray method,
+                                                   std::optional<QByteArray> body, bool carriesBearer)
+{
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
+    // setTransferTimeout only times inactivity; the whole exchange gets its own timer below.
+    QNetworkReply* reply = body ? m_network.sendCustomRequest(request, method, *body)
+                                : m_network.sendCustomRequest(request, method);
+
+    bool timedOut = false;
+    int refusedRedirectStatus = 0;
+    const QUrl origin = request.url();
+    connect(reply, &QNetworkReply::redirected, reply, [&, reply, origin](const QUrl& target) {
+        const bool downgrade = origin.scheme() == QLatin1String("https") && target.scheme() != QLatin1String("https");
+        const bool web = target.scheme() == QLatin1String("http") || target.scheme() == QLatin1String("https");
+        // A bearer token never follows a redirect to another origin.
+        if (web && !downgrade && (!carriesBearer || sameOrigin(origin, target))) {
+            Q_EMIT reply->redirectAllowed();
+            return;
+        }
+        refusedRedirectStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (refusedRedirectStatus == 0)
+            refusedRedirectStatus = 302;
+        reply->abort();
+    });
+    // Owned by the reply: the abort below resumes this coroutine inside the timer's signal.
+    auto* limit = new QTimer(reply);
+    limit->setSingleShot(true);
+    connect(limit, &QTimer::timeout, reply, [&timedOut, reply] {
+        timedOut = true;
+        reply->abort();
+    });
+    limit->start(m_timeout);
+
+    co_await reply;
+    limit->stop();
+    reply->deleteLater();
+
+    if (timedOut)
+        throw TimeoutError();
+    if (refusedRedirectStatus != 0)
+        co_return Answer{refusedRedirectStatus, {}};
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid())
+        throw NetworkError(reply->errorString());
+    co_return Answer{status.toInt(), reply->readAll()};
+}
+
+json::Document ApiClient::decode(const Answer& answer)
+{
+    json::Document value;   // null: none
+    if (!answer.body.isEmpty()) {
+        if (auto parsed = json::tryParse(answer.body))
+            value = std::move(*parsed);
+    }
+    if (answer.status >= 200 && answer.status <= 299)
+        return value;
+    QString code = QStringLiteral("REQUEST_FAILED");
+    if (value.IsObject()) {
+        if (auto text = json::string(json::member(value, "code")))
+            code = *text;
+    }
+    throw ApiException(answer.status, code);
+}
+
+// Plain functions handing their options to request(): their defaults never reach a coroutine.
+QCoro::Task<json::Document> ApiClient::post(QString path, std::optional<QByteArray> body, HttpHeaders headers,
+                                            bool retry, std::optional<QString> expectedAccessToken)
+{
+    ApiRequestOptions options;
+    options.method = "POST";
+    options.body = std::move(body);
+    options.extraHeaders = std::move(headers);
+    options.retry = retry;
+    options.expectedAccessToken = std::move(expectedAccessToken);
+    return request(std::move(path), std::move(options));
+}
+
+QCoro::Task<json::Document> ApiClient::patch(QString path, QByteArray body)
+{
+    ApiRequestOptions options;
+    options.method = "PATCH";
+    options.body = std::move(body);
+    return request(std::move(path), std::move(options));
+}
+
+QCoro::Task<json::Document> ApiClient::remove(QString path)
+{
+    ApiRequestOptions options;
+    options.method = "DELETE";
+    return request(std::move(path), std::move(options));
+}
+
+QCoro::Task<json::Document> ApiClient::me()
+{
+    co_return requireObject(co_await request(QStringLiteral("/api/v1/me")));
+}
+
+QCoro::Task<json::Document> ApiClient::login(QString identifier, QString password)
+{
+    ApiRequestOptions options;
+    options.method = "POST";
+    options.body = objectBody({{"identifier", identifier}, {"password", password}});
+    options.authenticated = false;
+    json::Document answer = requireObject(co_await request(QStringLiteral("/api/v1/auth/login"), std::move(options)));
+    co_await saveTokenPair(answer);
+    co_return answer;
+}
+
+QCoro::Task<void> ApiClient::logout()
+{
+    const auto refresh = co_await m_tokens.readRefreshToken();
+    std::exception_ptr failure;
+    if (refresh) {
+        ApiRequestOptions options;
+        options.method = "POST";
+        options.body = objectBody({{"refresh_token", *refresh}});
+        options.retry = false;
+        try {
+            co_await request(QStringLiteral("/api/v1/auth/logout"), std::move(options));
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }
+    co_await m_tokens.clear();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+QCoro::Task<void> ApiClient::registerAccount(QString username, QString password)
+{
+    ApiRequestOptions options;
+    options.method = "POST";
+    options.body = objectBody({{"username", username}, {"password", password}});
+    options.authenticated = false;
+    options.retry = false;
+    co_await request(QStringLiteral("/api/v1/auth/register"), std::move(options));
+}
+
+QCoro::Task<json::Document> ApiClient::dictGet(QString path)
+{
+    // The dictionary is served under the same base URL.
+    QNetworkRequest request(urlFor(path));
+    request.setRawHeader("accept", kJson);
+    co_return decode(co_await exchange(std::move(request), "GET", std::nullopt, false));
+}
+
+QCoro::Task<bool> ApiClient::refreshTokens()
+{
+    std::shared_ptr<RefreshFlight> flight = m_refresh;
+    if (!flight) {
+        flight = std::make_shared<RefreshFlight>();
+        m_refresh = flight;
+        runRefresh(flight);   // runs on; every caller waits for the same flight
+    }
+    if (!flight->done) {
+        RefreshFlight::Wait wait{flight.get()};
+        co_await wait;
+    }
+    if (flight->error)
+        std::rethrow_exception(flight->error);
+    co_return flight->result;
+}
+
+QCoro::Task<void> ApiClient::runRefresh(std::shared_ptr<RefreshFlight> flight)
+{
+    try {
+        flight->result = co_await performRefresh();
+    } catch (...) {
+        flight->error = std::current_exception();
+    }
+    flight->done = true;
+    if (m_refresh == flight)
+        m_refresh.reset();
+    const auto waiters = std::move(flight->waiters);
+    flight->waiters.clear();
+    for (auto waiter : waiters)
+        QMetaObject::invokeMethod(this, [waiter] { waiter.resume(); }, Qt::QueuedConnection);
+}
+
+QCoro::Task<bool> ApiClient::performRefresh()
+{
+    const auto sent = co_await m_tokens.readRefreshToken();
+    if (!sent) {
+        co_await m_tokens.clear();
+        co_return false;
+    }
+    ApiRequestOptions options;
+    options.method = "POST";
+    options.body = objectBody({{"refresh_token", *sent}});
+    options.authenticated = false;
+
+    json::Document answer;
+    bool refused = false;
+    try {
+        answer = requireObject(decode(co_await send(QStringLiteral("/api/v1/auth/refresh"), std::move(options))));
+    } catch (const ApiException& e) {
+        if (e.statusCode() != 401 && e.statusCode() != 403)
+            throw;
+        refused = true;
+    }
+    const auto current = co_await m_tokens.readRefreshToken();
+    if (refused) {
+        // Only clear what was refused: a sign-in meanwhile brought a new pair.
+        if (current == sent)
+            co_await m_tokens.clear();
+        co_return false;
+    }
+    if (current != sent)
+        co_return false;
+    co_await saveTokenPair(answer);
+    co_return true;
+}
+
+QCoro::Task<void> ApiClient::saveTokenPair(const json::Value& answer)
+{
+    const auto access = json::string(json::member(answer, "access_token"));
+    const auto refresh = json::string(json::member(answer, "refresh_token"));
+    // Tokens travel in headers later: refuse any that could not.
+    if (!access || !refresh || !headerSafe(access->toUtf8()) || !headerSafe(refresh->toUtf8()))
+        throw ApiException(500, QStringLiteral("INVALID_TOKEN_RESPONSE"));
+    co_await m_tokens.save(*access, *refresh);
+}

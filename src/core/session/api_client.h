@@ -1,0 +1,96 @@
+#pragma once
+
+#include "core/base/json.h"
+#include "core/session/secure_token_store.h"
+
+#include <QByteArray>
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QNetworkAccessManager>
+#include <QObject>
+#include <QPair>
+#include <QString>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+using HttpHeaders = QList<QPair<QByteArray, QByteArray>>;
+
+struct ApiRequestOptions {
+    QByteArray method = "GET";
+    std::optional<QByteArray> body;              // JSON text, sent as UTF-8
+    bool authenticated = true;
+    bool retry = true;                           // refresh and repeat once on 401
+    HttpHeaders extraHeaders;
+    std::optional<QString> expectedAccessToken;  // fail with 409 when the stored token differs
+};
+
+// The only way to the learning service. Adds the bearer token, refreshes the token pair once
+// on 401 (one refresh shared by every waiting request), bounds each exchange by a time limit
+// and turns every non-success answer into ApiException. Results are decoded JSON values; a
+// null document stands for "none" (empty body, invalid JSON, or JSON null).
+// Lives as long as the program, on the user-interface thread.
+class ApiClient : public QObject {
+    Q_OBJECT
+public:
+    // Uses the compiled-in service URL. Throws StateError when it is invalid.
+    explicit ApiClient(QObject* parent = nullptr);
+    // Uses `configuredBaseUrl`, validated the same way.
+    explicit ApiClient(const QString& configuredBaseUrl, QObject* parent = nullptr);
+    ~ApiClient() override;
+
+    // The base URL the client was built with, without a trailing "/".
+    const QString& baseUrl() const { return m_baseUrl; }
+    SecureTokenStore& tokens() { return m_tokens; }
+
+    // The limit on a whole exchange (sending and reading together); 20 s by default.
+    void setTimeout(std::chrono::milliseconds timeout) { m_timeout = timeout; }
+    std::chrono::milliseconds timeout() const { return m_timeout; }
+
+    // `path` begins with "/" and may carry a query; the URL is the base URL followed by it.
+    // (No default arguments on coroutines: GCC 12 destroys such arguments twice.)
+    QCoro::Task<json::Document> request(QString path, ApiRequestOptions options);
+    QCoro::Task<json::Document> request(QString path) { return request(std::move(path), ApiRequestOptions{}); }
+    QCoro::Task<json::Document> post(QString path, std::optional<QByteArray> body = std::nullopt,
+                                     HttpHeaders headers = {}, bool retry = true,
+                                     std::optional<QString> expectedAccessToken = std::nullopt);
+    QCoro::Task<json::Document> patch(QString path, QByteArray body);
+    QCoro::Task<json::Document> remove(QString path);
+
+    // The current user record (a JSON object).
+    QCoro::Task<json::Document> me();
+    // Signs in and stores the token pair; returns the service's answer object.
+    QCoro::Task<json::Document> login(QString identifier, QString password);
+    // Tells the service, then clears the stored tokens (also when the service call fails, before
+    // the failure is passed on).
+    QCoro::Task<void> logout();
+    QCoro::Task<void> registerAccount(QString username, QString password);
+    // GET under the dictionary base URL: accept header only, no token, no refresh.
+    QCoro::Task<json::Document> dictGet(QString path);
+
+private:
+    struct Answer {
+        int status = 0;
+        QByteArray body;
+    };
+    struct RefreshFlight;
+
+    QCoro::Task<Answer> send(QString path, ApiRequestOptions options);
+    QCoro::Task<Answer> exchange(QNetworkRequest request, QByteArray method,
+                                 std::optional<QByteArray> body, bool carriesBearer);
+    static json::Document decode(const Answer& answer);
+
+    QCoro::Task<bool> refreshTokens();
+    QCoro::Task<void> runRefresh(std::shared_ptr<RefreshFlight> flight);
+    QCoro::Task<bool> performRefresh();
+    QCoro::Task<void> saveTokenPair(const json::Value& answer);
+
+    QUrl urlFor(const QString& path) const;
+
+    QString m_baseUrl;
+    SecureTokenStore m_tokens;
+    QNetworkAccessManager m_network;
+    std::chrono::milliseconds m_timeout{20000};
+    std::shared_ptr<RefreshFlight> m_refresh;
+};

@@ -1,0 +1,600 @@
+#include "gui/local_media/library_classic_body.h"
+
+#include "core/base/text_util.h"
+#include "gui/local_media/library_page.h"
+#include "gui/ui/busy_indicator.h"
+#include "gui/ui/icons.h"
+#include "gui/local_media/library_classic_delegates.h"
+#include "gui/local_media/library_models.h"
+#include "gui/local_media/selection_bar.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QToolTip>
+#include <QVBoxLayout>
+
+namespace {
+
+QLabel* glyphLabel(const QString& name, const QColor& color, int px, QWidget* parent)
+{
+    auto* label = new QLabel(name, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(icons::font(px));
+    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(color.name()));
+    label->setFixedSize(px + 2, px + 2);
+    label->setAlignment(Qt::AlignCenter);
+    return label;
+}
+
+// A card list as tall as its rows: the whole body scrolls as one column, so the list has no
+// scroll bar of its own. It still lays out and paints only what it must: paint events are
+// clipped to the part the scroll area shows.
+class FullHeightList : public QListView {
+public:
+    using QListView::QListView;
+
+protected:
+    // Rows follow the width only: a new height (this list growing with its rows) needs no
+    // second layout pass.
+    void resizeEvent(QResizeEvent* event) override
+    {
+        if (event->size().width() == event->oldSize().width())
+            QAbstractItemView::resizeEvent(event);
+        else
+            QListView::resizeEvent(event);
+    }
+    void updateGeometries() override
+    {
+        QListView::updateGeometries();
+        const int height = std::max(contentsSize().height(), 1);
+        if (height != this->height())
+            setFixedHeight(height);
+    }
+};
+
+QListView* cardList(QWidget* parent)
+{
+    auto* view = new FullHeightList(parent);
+    view->setFrameShape(QFrame::NoFrame);
+    view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view->setSelectionMode(QAbstractItemView::NoSelection);
+    // Reached with Tab, moved through with the arrow keys; clicks do not take the focus.
+    view->setFocusPolicy(Qt::TabFocus);
+    view->setResizeMode(QListView::Adjust);
+    view->setMouseTracking(true);
+    view->viewport()->setCursor(Qt::PointingHandCursor);
+    view->setStyleSheet(QStringLiteral("QListView { background: transparent; border: none; }"));
+    view->viewport()->setAutoFillBackground(false);
+    return view;
+}
+
+} // namespace
+
+LocalMediaLibraryClassicBody::LocalMediaLibraryClassicBody(LocalMediaLibraryPage& page, QWidget* parent)
+    : LocalMediaLibraryBody(page, parent)
+{
+    setObjectName(QStringLiteral("library-classic-body"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("library-scroll"));
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    m_scroll->viewport()->setAutoFillBackground(false);
+    m_scroll->verticalScrollBar()->setSingleStep(24);
+    outer->addWidget(m_scroll);
+    auto* contents = new QWidget;
+    contents->setObjectName(QStringLiteral("library-column"));
+    contents->setAutoFillBackground(false);
+    m_scroll->setWidget(contents);
+    auto* column = new QVBoxLayout(contents);
+    column->setContentsMargins(0, 0, 0, 12);
+    column->setSpacing(0);
+
+    auto* header = new QWidget(contents);
+    auto* head = new QVBoxLayout(header);
+    head->setContentsMargins(16, 12, 16, 6);
+    head->setSpacing(10);
+    column->addWidget(header);
+
+    m_selectionBar = new LocalMediaSelectionBar(page, header);
+    head->addWidget(m_selectionBar);
+
+    m_busyBar = new QProgressBar(header);
+    m_busyBar->setObjectName(QStringLiteral("library-busy"));
+    m_busyBar->setRange(0, 0);
+    m_busyBar->setTextVisible(false);
+    m_busyBar->setFixedHeight(4);
+    m_busyBar->setStyleSheet(QStringLiteral("QProgressBar { background: #DBEAFE; border: none; border-radius: 2px;"
+                                            " min-height: 4px; max-height: 4px; }"
+                                            "QProgressBar::chunk { background: #3B82F6; border-radius: 2px; }"));
+    head->addWidget(m_busyBar);
+    m_status = new QLabel(header);
+    m_status->setObjectName(QStringLiteral("library-status"));
+    m_status->setTextFormat(Qt::PlainText);
+    m_status->setStyleSheet(QStringLiteral("color: #475569; font-size: 13px;"));
+    head->addWidget(m_status);
+
+    head->addWidget(buildSummary());
+    head->addWidget(buildFilterTabs());
+
+    m_search = new QLineEdit(header);
+    m_search->setObjectName(QStringLiteral("library-search"));
+    m_search->setClearButtonEnabled(true);
+    m_search->addAction(icons::icon(QStringLiteral("search"), QColor(0xFF94A3B8), 20), QLineEdit::LeadingPosition);
+    m_search->setStyleSheet(QStringLiteral("QLineEdit { background: white; border: 1px solid #E2E8F0;"
+                                           " border-radius: 12px; padding: 9px 10px; font-size: 14px; }"
+                                           "QLineEdit:focus { border: 1px solid #3B82F6; }"));
+    connect(m_search, &QLineEdit::textEdited, this, [this](const QString& text) { this->page().setSearch(text); });
+    head->addWidget(m_search);
+
+    m_reviewAll = new QPushButton(header);
+    m_reviewAll->setObjectName(QStringLiteral("library-review-all"));
+    m_reviewAll->setIcon(icons::icon(QStringLiteral("replay"), Qt::white, 20));
+    m_reviewAll->setMinimumHeight(48);
+    m_reviewAll->setCursor(Qt::PointingHandCursor);
+    m_reviewAll->setStyleSheet(QStringLiteral(
+        "QPushButton { background: #F59E0B; color: white; border: none; border-radius: 12px; min-height: 48px;"
+        " font-size: 15px; font-weight: 600; padding: 0 16px; }"
+        "QPushButton:hover { background: #EA980A; }"
+        "QPushButton:disabled { background: #E5E7EB; color: #9CA3AF; }"));
+    connect(m_reviewAll, &QPushButton::clicked, this, [this] { this->page().showReviewList(); });
+    head->addWidget(m_reviewAll);
+
+    m_error = new QLabel(header);
+    m_error->setObjectName(QStringLiteral("library-error"));
+    m_error->setTextFormat(Qt::PlainText);
+    m_error->setWordWrap(true);
+    m_error->setStyleSheet(QStringLiteral("color: #DC2626; font-size: 13px;"));
+    head->addWidget(m_error);
+
+    m_loading = new QWidget(contents);
+    m_loading->setObjectName(QStringLiteral("library-loading"));
+    m_loading->setMinimumHeight(240);
+    auto* loadingLayout = new QVBoxLayout(m_loading);
+    auto* spinner = new BusyIndicator(36, m_loading);
+    spinner->setColor(QColor(0xFF3B82F6));
+    spinner->setStrokeWidth(3);
+    loadingLayout->addWidget(spinner, 0, Qt::AlignCenter);
+    column->addWidget(m_loading, 1);
+
+    m_albumsView = cardList(contents);
+    m_albumsView->setObjectName(QStringLiteral("library-albums"));
+    m_albumModel = new LocalLibraryAlbumModel(this);
+    m_albumDelegate = new LocalAlbumCardDelegate(m_albumsView);
+    m_albumsView->setItemDelegate(m_albumDelegate);
+    m_albumsView->setModel(m_albumModel);
+    m_albumsView->viewport()->installEventFilter(this);
+    m_albumsView->installEventFilter(this);
+    column->addWidget(m_albumsView);
+
+    m_mediaView = cardList(contents);
+    m_mediaModel = new LocalLibraryMediaModel(this);
+    m_mediaView->setItemDelegate(new LocalMediaCardDelegate(m_mediaView));
+    m_mediaView->setModel(m_mediaModel);
+    m_mediaView->viewport()->installEventFilter(this);
+    m_mediaView->installEventFilter(this);
+    column->addWidget(m_mediaView);
+    for (QListView* view : {m_albumsView, m_mediaView}) {
+        // The lists do not scroll themselves: keep the current card in the scroll area's view.
+        connect(view->selectionModel(), &QItemSelectionModel::currentChanged, this, [this, view](const QModelIndex& index) {
+            if (!index.isValid() || !view->hasFocus())
+                return;
+            const QRect rect = view->visualRect(index);
+            const QPoint center = view->viewport()->mapTo(m_scroll->widget(), rect.center());
+            m_scroll->ensureVisible(center.x(), center.y(), 0, rect.height() / 2 + 8);
+        });
+    }
+
+    column->addWidget(buildEmptyState(), 1);
+    column->addStretch(0);
+    showContent(m_loading);
+}
+
+void LocalMediaLibraryClassicBody::showContent(QWidget* content)
+{
+    for (QWidget* w : {m_loading, static_cast<QWidget*>(m_albumsView), static_cast<QWidget*>(m_mediaView), m_empty})
+        w->setVisible(w == content);
+}
+
+QWidget* LocalMediaLibraryClassicBody::makeStat(QWidget* parent, const QString& icon, const QString& label,
+                                                const QString& name, Stat& stat)
+{
+    auto* box = new QWidget(parent);
+    auto* row = new QHBoxLayout(box);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(4);
+    row->addWidget(glyphLabel(icon, QColor(0xFF64748B), 16, box));
+    stat.text = new QLabel(box);
+    stat.text->setObjectName(name);
+    stat.text->setTextFormat(Qt::PlainText);
+    stat.text->setStyleSheet(QStringLiteral("color: #64748B; font-size: 12px; background: transparent;"));
+    stat.label = label;
+    row->addWidget(stat.text);
+    return box;
+}
+
+QWidget* LocalMediaLibraryClassicBody::buildSummary()
+{
+    m_summary = new QFrame;
+    m_summary->setObjectName(QStringLiteral("library-summary"));
+    m_summary->setAttribute(Qt::WA_StyledBackground);
+    m_summary->setStyleSheet(QStringLiteral("#library-summary { background: white; border-radius: 16px;"
+                                            " border: 1px solid #EEF2F7; }"));
+    auto* column = new QVBoxLayout(m_summary);
+    column->setContentsMargins(18, 16, 18, 16);
+    column->setSpacing(10);
+
+    auto* head = new QHBoxLayout;
+    head->setSpacing(10);
+    m_summaryIcon = glyphLabel(QStringLiteral("folder"), QColor(0xFF3B82F6), 24, m_summary);
+    head->addWidget(m_summaryIcon);
+    m_summaryTitle = new QLabel(m_summary);
+    m_summaryTitle->setObjectName(QStringLiteral("library-summary-title"));
+    m_summaryTitle->setTextFormat(Qt::PlainText);
+    m_summaryTitle->setStyleSheet(QStringLiteral("color: #1E293B; font-size: 18px; font-weight: 700;"));
+    head->addWidget(m_summaryTitle, 1);
+    column->addLayout(head);
+
+    auto* first = new QHBoxLayout;
+    first->setSpacing(18);
+    first->addWidget(makeStat(m_summary, QStringLiteral("video_library"), QStringLiteral("媒体"),
+                              QStringLiteral("library-summary-media"), m_statMedia));
+    first->addWidget(makeStat(m_summary, QStringLiteral("text_fields"), QStringLiteral("句子"),
+                              QStringLiteral("library-summary-cues"), m_statCues));
+    first->addWidget(makeStat(m_summary, QStringLiteral("book"), QStringLiteral("单词"),
+                              QStringLiteral("library-summary-words"), m_statWords));
+    first->addStretch(1);
+    column->addLayout(first);
+    auto* second = new QHBoxLayout;
+    second->setSpacing(18);
+    second->addWidget(makeStat(m_summary, QStringLiteral("check_circle"), QStringLiteral("已完成"),
+                               QStringLiteral("library-summary-done"), m_statDone));
+    second->addWidget(makeStat(m_summary, QStringLiteral("refresh"), QStringLiteral("待复习"),
+                               QStringLiteral("library-summary-due"), m_statDue));
+    second->addStretch(1);
+    column->addLayout(second);
+
+    auto* progress = new QHBoxLayout;
+    auto* label = new QLabel(QStringLiteral("学习进度"), m_summary);
+    label->setStyleSheet(QStringLiteral("color: #475569; font-size: 13px;"));
+    progress->addWidget(label);
+    progress->addStretch(1);
+    m_summaryPercent = new QLabel(m_summary);
+    m_summaryPercent->setObjectName(QStringLiteral("library-summary-percent"));
+    m_summaryPercent->setStyleSheet(QStringLiteral("color: #1E293B; font-size: 13px; font-weight: 600;"));
+    progress->addWidget(m_summaryPercent);
+    column->addLayout(progress);
+    m_summaryBar = new QProgressBar(m_summary);
+    m_summaryBar->setObjectName(QStringLiteral("library-summary-bar"));
+    m_summaryBar->setRange(0, 1000);
+    m_summaryBar->setTextVisible(false);
+    m_summaryBar->setStyleSheet(QStringLiteral("QProgressBar { background: #E5E7EB; border: none; border-radius: 4px;"
+                                               " min-height: 8px; max-height: 8px; }"
+                                               "QProgressBar::chunk { background: #3B82F6; border-radius: 4px; }"));
+    column->addWidget(m_summaryBar);
+    return m_summary;
+}
+
+QWidget* LocalMediaLibraryClassicBody::buildFilterTabs()
+{
+    m_filterTabs = new QFrame;
+    m_filterTabs->setObjectName(QStringLiteral("library-filter-tabs"));
+    m_filterTabs->setAttribute(Qt::WA_StyledBackground);
+    m_filterTabs->setStyleSheet(QStringLiteral(
+        "#library-filter-tabs { background: white; border-radius: 12px; border: 1px solid #EEF2F7; }"
+        "#library-filter-tabs QPushButton { border: none; border-radius: 9px; padding: 8px 0; color: #475569;"
+        " background: transparent; font-size: 14px; }"
+        "#library-filter-tabs QPushButton:hover { background: #F1F5F9; }"
+        "#library-filter-tabs QPushButton:checked { background: #3B82F6; color: white; font-weight: 600; }"));
+    auto* row = new QHBoxLayout(m_filterTabs);
+    row->setContentsMargins(4, 4, 4, 4);
+    row->setSpacing(4);
+    const QList<std::pair<QString, QString>> tabs{{library_filters::all, QStringLiteral("library-filter-all")},
+                                                  {library_filters::pending, QStringLiteral("library-filter-pending")},
+                                                  {library_filters::done, QStringLiteral("library-filter-done")}};
+    for (const auto& [text, name] : tabs) {
+        auto* tab = new QPushButton(text, m_filterTabs);
+        tab->setObjectName(name);
+        tab->setCheckable(true);
+        tab->setCursor(Qt::PointingHandCursor);
+        connect(tab, &QPushButton::clicked, this, [this, filter = text] { page().setFilter(filter); });
+        row->addWidget(tab, 1);
+        m_tabs << tab;
+    }
+    return m_filterTabs;
+}
+
+QWidget* LocalMediaLibraryClassicBody::buildEmptyState()
+{
+    m_empty = new QWidget;
+    m_empty->setObjectName(QStringLiteral("library-empty"));
+    auto* column = new QVBoxLayout(m_empty);
+    column->setContentsMargins(32, 32, 32, 32);
+    column->setSpacing(0);
+    column->addStretch(1);
+    m_emptyIcon = glyphLabel(QStringLiteral("folder"), QColor(0xFFCBD5E1), 72, m_empty);
+    column->addWidget(m_emptyIcon, 0, Qt::AlignHCenter);
+    column->addSpacing(12);
+    m_emptyText = new QLabel(m_empty);
+    m_emptyText->setObjectName(QStringLiteral("library-empty-text"));
+    m_emptyText->setTextFormat(Qt::PlainText);
+    m_emptyText->setAlignment(Qt::AlignCenter);
+    m_emptyText->setStyleSheet(QStringLiteral("color: #64748B; font-size: 16px;"));
+    column->addWidget(m_emptyText);
+    column->addSpacing(20);
+    m_emptyImport = new QPushButton(QStringLiteral("导入媒体"), m_empty);
+    m_emptyImport->setObjectName(QStringLiteral("library-empty-import"));
+    m_emptyImport->setIcon(icons::icon(QStringLiteral("add"), Qt::white, 20));
+    m_emptyImport->setCursor(Qt::PointingHandCursor);
+    m_emptyImport->setStyleSheet(QStringLiteral(
+        "QPushButton { background: #3B82F6; color: white; border: none; border-radius: 12px;"
+        " padding: 10px 22px; font-size: 14px; font-weight: 600; }"
+        "QPushButton:hover { background: #2563EB; }"
+        "QPushButton:disabled { background: #CBD5E1; }"));
+    connect(m_emptyImport, &QPushButton::clicked, this, [this] { page().importMedia(false, std::nullopt); });
+    column->addWidget(m_emptyImport, 0, Qt::AlignHCenter);
+    column->addSpacing(12);
+    m_emptyNote = new QLabel(QStringLiteral("本地文件与学习记录保存在本机，无需登录。"), m_empty);
+    m_emptyNote->setObjectName(QStringLiteral("library-empty-note"));
+    m_emptyNote->setAlignment(Qt::AlignCenter);
+    m_emptyNote->setStyleSheet(QStringLiteral("color: #94A3B8; font-size: 12px;"));
+    column->addWidget(m_emptyNote);
+    column->addStretch(2);
+    return m_empty;
+}
+
+void LocalMediaLibraryClassicBody::render()
+{
+    const auto& state = page().state();
+    const auto& view = page().view();
+    const bool inList = !state.inOverview();
+    const QString query = text::trim(state.search);
+
+    m_selectionBar->setVisible(state.selecting);
+    if (state.selecting)
+        m_selectionBar->render(view.visibleMedia);
+    m_busyBar->setVisible(state.busy);
+    m_status->setVisible(state.busy && state.status);
+    m_status->setText(state.status.value_or(QString()));
+
+    m_summary->setVisible(inList);
+    m_filterTabs->setVisible(inList);
+    if (inList) {
+        renderSummary();
+        for (QPushButton* tab : std::as_const(m_tabs))
+            tab->setChecked(tab->text() == state.filter);
+    }
+    m_search->setPlaceholderText(inList ? QStringLiteral("搜索媒体...") : QStringLiteral("搜索专辑..."));
+    if (m_search->text() != state.search)
+        m_search->setText(state.search);
+
+    m_reviewAll->setVisible(!inList);
+    if (!inList) {
+        m_reviewAll->setText(view.dueTotal < 1 ? QStringLiteral("暂无待复习内容")
+                                               : QStringLiteral("复习全部 (%1个媒体, %2句)")
+                                                     .arg(view.dueMedia.size())
+                                                     .arg(view.dueTotal));
+        m_reviewAll->setEnabled(!state.busy && view.dueTotal > 0);
+    }
+
+    m_error->setVisible(state.error.has_value());
+    m_error->setText(state.error.value_or(QString()));
+
+    if (state.loading) {
+        showContent(m_loading);
+        return;
+    }
+    const qint64 now = page().nowMs();
+    if (inList) {
+        const QString key = state.reviewMode ? QStringLiteral("library-review") : QStringLiteral("library-") + *state.album;
+        const bool entered = m_mediaView->objectName() != key;
+        m_mediaView->setObjectName(key);
+        m_mediaModel->setContent(state.data, view.visibleMedia, &state, now);
+        if (view.visibleMedia.isEmpty()) {
+            renderEmpty(true, query);
+            showContent(m_empty);
+        } else {
+            showContent(m_mediaView);
+        }
+        if (entered)
+            m_scroll->verticalScrollBar()->setValue(0);
+        m_albumModel->setContent({}, &state);
+    } else {
+        QList<LocalAlbumSummary> albums;
+        albums.reserve(view.visibleAlbums.size());
+        for (const QString& name : view.visibleAlbums)
+            albums << LocalAlbumSummary::of(name, view.albumItems(name), *state.data, now);
+        const bool entered = !m_mediaView->objectName().isEmpty();
+        m_albumModel->setContent(std::move(albums), &state);
+        m_mediaModel->setContent(state.data, {}, &state, now);
+        m_mediaView->setObjectName(QString());
+        if (view.visibleAlbums.isEmpty()) {
+            renderEmpty(false, query);
+            showContent(m_empty);
+        } else {
+            showContent(m_albumsView);
+        }
+        if (entered)
+            m_scroll->verticalScrollBar()->setValue(0);
+    }
+    m_albumsView->viewport()->update();
+    m_mediaView->viewport()->update();
+}
+
+void LocalMediaLibraryClassicBody::renderSummary()
+{
+    const auto& state = page().state();
+    const auto& view = page().view();
+    const auto& data = *state.data;
+    const qint64 now = page().nowMs();
+    m_summaryIcon->setText(state.reviewMode ? QStringLiteral("replay") : QStringLiteral("folder"));
+    m_summaryTitle->setText(state.album ? *state.album : QStringLiteral("待复习媒体"));
+    int cues = 0, words = 0, done = 0, due = 0;
+    for (int i : view.viewMedia) {
+        const auto& f = data.figures(i);
+        cues += f.cueCount;
+        words += f.wordCount;
+        done += int(data.items()[i].mastered().size());
+        due += f.reviewCount(now);
+    }
+    auto set = [](Stat& stat, int value) { stat.text->setText(QString::number(value) + QLatin1Char(' ') + stat.label); };
+    set(m_statMedia, int(view.viewMedia.size()));
+    set(m_statCues, cues);
+    set(m_statWords, words);
+    set(m_statDone, done);
+    set(m_statDue, due);
+    const double progress = localLibraryAlbumProgress(view.viewMedia, data);
+    m_summaryPercent->setText(localLibraryPercent(progress));
+    m_summaryBar->setValue(int(progress * 1000 + 0.5));
+}
+
+void LocalMediaLibraryClassicBody::renderEmpty(bool inList, const QString& query)
+{
+    const auto& state = page().state();
+    m_emptyIcon->setText(inList ? QStringLiteral("video_library") : QStringLiteral("folder"));
+    m_emptyText->setText(inList              ? QStringLiteral("没有符合条件的媒体")
+                         : !query.isEmpty() ? QStringLiteral("未找到匹配的专辑")
+                                            : QStringLiteral("暂无专辑"));
+    const bool offerImport = !inList && state.data->items().isEmpty() && query.isEmpty();
+    m_emptyImport->setVisible(offerImport);
+    m_emptyNote->setVisible(offerImport);
+    m_emptyImport->setEnabled(!state.busy);
+}
+
+bool LocalMediaLibraryClassicBody::eventFilter(QObject* watched, QEvent* event)
+{
+    if ((watched == m_albumsView || watched == m_mediaView) && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        auto* view = static_cast<QListView*>(watched);
+        const QModelIndex current = view->currentIndex();
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        if (!current.isValid() || page().state().busy || !(enter || key->key() == Qt::Key_Space))
+            return false;
+        if (view == m_albumsView)
+            page().openAlbum(m_albumModel->album(current.row()).name);
+        else
+            page().activateMedia(m_mediaModel->item(current.row()).id());
+        return true;
+    }
+    const bool albums = watched == m_albumsView->viewport();
+    const bool media = watched == m_mediaView->viewport();
+    if (!albums && !media)
+        return LocalMediaLibraryBody::eventFilter(watched, event);
+    if (event->type() == QEvent::MouseButtonRelease) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::LeftButton) {
+            if (albums)
+                albumClicked(mouse->position().toPoint());
+            else
+                mediaClicked(mouse->position().toPoint());
+            return true;
+        }
+    } else if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        if (!showCardToolTip(albums ? m_albumsView : m_mediaView, help->pos(), help->globalPos()))
+            QToolTip::hideText();
+        return true;
+    }
+    return LocalMediaLibraryBody::eventFilter(watched, event);
+}
+
+void LocalMediaLibraryClassicBody::albumClicked(const QPoint& pos)
+{
+    const QModelIndex index = m_albumsView->indexAt(pos);
+    if (!index.isValid() || page().state().busy)
+        return;
+    const QString album = m_albumModel->album(index.row()).name;
+    const auto geometry = m_albumDelegate->geometry(index, m_albumsView->visualRect(index));
+    switch (geometry.partAt(pos)) {
+    case LocalCardPart::menu: {
+        QMenu* menu = page().createAlbumMenu(album, this);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(m_albumsView->viewport()->mapToGlobal(geometry.menu.bottomLeft()));
+        break;
+    }
+    case LocalCardPart::card:
+    case LocalCardPart::enter:
+        page().openAlbum(album);
+        break;
+    default:
+        break;
+    }
+}
+
+void LocalMediaLibraryClassicBody::mediaClicked(const QPoint& pos)
+{
+    const QModelIndex index = m_mediaView->indexAt(pos);
+    const auto& state = page().state();
+    if (!index.isValid() || state.busy)
+        return;
+    const LocalMediaItem& item = m_mediaModel->item(index.row());
+    const QString id = item.id();
+    const auto geometry = LocalMediaCardGeometry::of(m_mediaView->visualRect(index), state.selecting,
+                                                     !item.subtitles().isEmpty());
+    switch (geometry.partAt(pos, state.selecting)) {
+    case LocalCardPart::checkbox:
+        page().toggleSelected(id);
+        break;
+    case LocalCardPart::play:
+        if (!state.selecting)
+            page().play(id);
+        break;
+    case LocalCardPart::menu: {
+        QMenu* menu = page().createMediaMenu(id, this);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(m_mediaView->viewport()->mapToGlobal(geometry.menu.bottomLeft()));
+        break;
+    }
+    case LocalCardPart::card:
+        page().activateMedia(id);
+        break;
+    default:
+        break;
+    }
+}
+
+bool LocalMediaLibraryClassicBody::showCardToolTip(QListView* view, const QPoint& pos, const QPoint& globalPos)
+{
+    const QModelIndex index = view->indexAt(pos);
+    if (!index.isValid())
+        return false;
+    const QRect row = view->visualRect(index);
+    if (view == m_albumsView) {
+        const auto geometry = m_albumDelegate->geometry(index, row);
+        if (geometry.partAt(pos) != LocalCardPart::menu)
+            return false;
+        QToolTip::showText(globalPos, QStringLiteral("管理专辑 ") + m_albumModel->album(index.row()).name, view);
+        return true;
+    }
+    const auto& state = page().state();
+    const LocalMediaItem& item = m_mediaModel->item(index.row());
+    const auto geometry = LocalMediaCardGeometry::of(row, state.selecting, !item.subtitles().isEmpty());
+    switch (geometry.partAt(pos, state.selecting)) {
+    case LocalCardPart::play:
+        QToolTip::showText(globalPos, QStringLiteral("开始学习 ") + item.title(), view);
+        return true;
+    case LocalCardPart::menu:
+        QToolTip::showText(globalPos, QStringLiteral("管理 ") + item.title(), view);
+        return true;
+    default:
+        return false;
+    }
+}

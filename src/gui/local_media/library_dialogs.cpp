@@ -1,0 +1,258 @@
+#include "gui/local_media/library_dialogs.h"
+
+#include "core/base/text_util.h"
+#include "gui/ui/message_dialog.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace library_dialogs {
+
+namespace {
+
+constexpr int kCancel = 0;
+constexpr int kAccept = 1;
+
+QLabel* fieldLabel(const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setProperty("role", QStringLiteral("caption"));
+    return label;
+}
+
+} // namespace
+
+QCoro::Task<std::optional<QString>> askText(QWidget* parent, QString title, QString label, QString initial)
+{
+    QPointer<MessageDialog> dialog = new MessageDialog(title, parent);
+    dialog->setObjectName(QStringLiteral("text-dialog"));
+    dialog->setMinimumWidth(420);
+    auto* box = new QWidget;
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+    column->addWidget(fieldLabel(label, box));
+    auto* field = new QLineEdit(initial, box);
+    field->setObjectName(QStringLiteral("text-dialog-field"));
+    field->setMaxLength(120);
+    field->setPlaceholderText(label);
+    column->addWidget(field);
+    auto* error = new QLabel(box);
+    error->setObjectName(QStringLiteral("text-dialog-error"));
+    error->setTextFormat(Qt::PlainText);
+    error->setProperty("role", QStringLiteral("error"));
+    error->setStyleSheet(QStringLiteral("color: #DC2626;"));
+    error->hide();
+    column->addWidget(error);
+    dialog->addWidget(box);
+    dialog->addButton(QStringLiteral("取消"), kCancel, QStringLiteral("text-dialog-cancel"));
+    QPushButton* save = dialog->addButton(QStringLiteral("保存"), kAccept, QStringLiteral("text-dialog-save"),
+                                          MessageDialog::Variant::filled);
+    const QString missing = QStringLiteral("请输入") + label;
+    dialog->setCloseCheck([field, error, missing](int answer) {
+        if (answer != kAccept || !text::trim(field->text()).isEmpty())
+            return true;
+        error->setText(missing);
+        error->show();
+        return false;
+    });
+    QObject::connect(field, &QLineEdit::returnPressed, save, &QPushButton::click);
+    field->setFocus();
+    field->selectAll();
+
+    auto asked = dialog->ask();
+    const int answer = co_await std::move(asked);
+    std::optional<QString> value;
+    if (dialog) {
+        if (answer == kAccept)
+            value = text::trim(field->text());
+        dialog->deleteLater();
+    }
+    co_return value;
+}
+
+QCoro::Task<bool> confirm(QWidget* parent, QString title, QString message, QString action)
+{
+    QPointer<MessageDialog> dialog = new MessageDialog(title, parent);
+    dialog->setObjectName(QStringLiteral("confirm-dialog"));
+    dialog->setMaximumWidth(520);
+    dialog->addLine(message, QStringLiteral("confirm-dialog-message"));
+    dialog->addButton(QStringLiteral("取消"), kCancel, QStringLiteral("confirm-dialog-cancel"));
+    dialog->addButton(action, kAccept, QStringLiteral("confirm-dialog-accept"), MessageDialog::Variant::filled);
+    auto asked = dialog->ask();
+    const int answer = co_await std::move(asked);
+    if (dialog)
+        dialog->deleteLater();
+    co_return answer == kAccept;
+}
+
+QCoro::Task<int> choose(QWidget* parent, QString key, QString title, QString message, QString first,
+                        QString firstKey, QString second, QString secondKey)
+{
+    QPointer<MessageDialog> dialog = new MessageDialog(title, parent);
+    dialog->setObjectName(key + QStringLiteral("-dialog"));
+    dialog->setMaximumWidth(560);
+    dialog->addLine(message);
+    dialog->addButton(QStringLiteral("取消"), 0, key + QStringLiteral("-cancel"));
+    dialog->addButton(first, 1, firstKey);
+    dialog->addButton(second, 2, secondKey, MessageDialog::Variant::filled);
+    auto asked = dialog->ask();
+    const int answer = co_await std::move(asked);
+    if (dialog)
+        dialog->deleteLater();
+    co_return answer;
+}
+
+QCoro::Task<std::optional<LocalLibraryPreferences>> sortPreferences(QWidget* parent,
+                                                                    LocalLibraryPreferences preferences)
+{
+    QPointer<MessageDialog> dialog = new MessageDialog(QStringLiteral("排序设置"), parent);
+    dialog->setObjectName(QStringLiteral("sort-dialog"));
+    dialog->setMinimumWidth(400);
+    auto working = std::make_shared<LocalLibraryPreferences>(preferences);
+
+    auto* box = new QWidget;
+    auto* form = new QFormLayout(box);
+    form->setContentsMargins(0, 0, 0, 0);
+    form->setHorizontalSpacing(16);
+    form->setVerticalSpacing(12);
+
+    auto* albumSort = new QComboBox(box);
+    albumSort->setObjectName(QStringLiteral("sort-album"));
+    const QList<std::pair<QString, LocalAlbumSort>> albumSorts{{QStringLiteral("专辑名称"), LocalAlbumSort::name},
+                                                               {QStringLiteral("媒体数量"), LocalAlbumSort::mediaCount},
+                                                               {QStringLiteral("学习进度"), LocalAlbumSort::progress}};
+    for (const auto& [text, value] : albumSorts) {
+        albumSort->addItem(text, int(value));
+        if (value == preferences.albumSort())
+            albumSort->setCurrentIndex(albumSort->count() - 1);
+    }
+    QObject::connect(albumSort, &QComboBox::currentIndexChanged, box, [albumSort, working] {
+        *working = working->copyWith({.albumSort = LocalAlbumSort(albumSort->currentData().toInt())});
+    });
+    form->addRow(fieldLabel(QStringLiteral("专辑排序"), box), albumSort);
+
+    auto* albumAscending = new QCheckBox(QStringLiteral("专辑升序"), box);
+    albumAscending->setObjectName(QStringLiteral("sort-album-ascending"));
+    albumAscending->setChecked(preferences.albumAscending());
+    QObject::connect(albumAscending, &QCheckBox::toggled, box,
+                     [working](bool on) { *working = working->copyWith({.albumAscending = on}); });
+    form->addRow(QString(), albumAscending);
+
+    auto* mediaSort = new QComboBox(box);
+    mediaSort->setObjectName(QStringLiteral("sort-media"));
+    const QList<std::pair<QString, LocalMediaSort>> mediaSorts{{QStringLiteral("媒体名称"), LocalMediaSort::name},
+                                                               {QStringLiteral("导入时间"), LocalMediaSort::imported},
+                                                               {QStringLiteral("字幕句数"), LocalMediaSort::subtitles},
+                                                               {QStringLiteral("学习进度"), LocalMediaSort::progress}};
+    for (const auto& [text, value] : mediaSorts) {
+        mediaSort->addItem(text, int(value));
+        if (value == preferences.mediaSort())
+            mediaSort->setCurrentIndex(mediaSort->count() - 1);
+    }
+    QObject::connect(mediaSort, &QComboBox::currentIndexChanged, box, [mediaSort, working] {
+        *working = working->copyWith({.mediaSort = LocalMediaSort(mediaSort->currentData().toInt())});
+    });
+    form->addRow(fieldLabel(QStringLiteral("媒体排序"), box), mediaSort);
+
+    auto* mediaAscending = new QCheckBox(QStringLiteral("媒体升序"), box);
+    mediaAscending->setObjectName(QStringLiteral("sort-media-ascending"));
+    mediaAscending->setChecked(preferences.mediaAscending());
+    QObject::connect(mediaAscending, &QCheckBox::toggled, box,
+                     [working](bool on) { *working = working->copyWith({.mediaAscending = on}); });
+    form->addRow(QString(), mediaAscending);
+
+    dialog->addWidget(box);
+    dialog->addButton(QStringLiteral("取消"), kCancel, QStringLiteral("sort-cancel"));
+    dialog->addButton(QStringLiteral("保存"), kAccept, QStringLiteral("sort-save"), MessageDialog::Variant::filled);
+    auto asked = dialog->ask();
+    const int answer = co_await std::move(asked);
+    if (dialog)
+        dialog->deleteLater();
+    if (answer != kAccept)
+        co_return std::nullopt;
+    co_return *working;
+}
+
+QCoro::Task<std::optional<LocalScanDirectory>> chooseDirectory(QWidget* parent, QList<LocalScanDirectory> directories)
+{
+    QPointer<MessageDialog> dialog = new MessageDialog(QStringLiteral("重新扫描目录"), parent);
+    dialog->setObjectName(QStringLiteral("rescan-dialog"));
+    dialog->setMinimumWidth(460);
+    auto* list = new QWidget;
+    auto* column = new QVBoxLayout(list);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+    for (int i = 0; i < directories.size(); ++i) {
+        const auto& entry = directories[i];
+        auto* option = new QPushButton(list);
+        option->setObjectName(QStringLiteral("rescan-option-%1").arg(i));
+        option->setCursor(Qt::PointingHandCursor);
+        option->setStyleSheet(QStringLiteral("QPushButton { text-align: left; border: none; border-radius: 10px;"
+                                             " padding: 8px 12px; background: transparent; }"
+                                             "QPushButton:hover { background: #F1F5F9; }"));
+        auto* lines = new QVBoxLayout(option);
+        lines->setContentsMargins(12, 8, 12, 8);
+        lines->setSpacing(2);
+        auto* album = new QLabel(entry.album(), option);
+        album->setTextFormat(Qt::PlainText);
+        album->setStyleSheet(QStringLiteral("color: #1E293B; font-weight: 600;"));
+        auto* path = new QLabel(entry.path(), option);
+        path->setTextFormat(Qt::PlainText);
+        path->setStyleSheet(QStringLiteral("color: #64748B; font-size: 12px;"));
+        auto* arrangement = new QLabel(entry.splitSubdirectories() ? QStringLiteral("按子目录分专辑")
+                                                                   : QStringLiteral("导入到同一专辑"),
+                                       option);
+        arrangement->setTextFormat(Qt::PlainText);
+        arrangement->setStyleSheet(QStringLiteral("color: #64748B; font-size: 12px;"));
+        for (QLabel* l : {album, path, arrangement}) {
+            l->setAttribute(Qt::WA_TransparentForMouseEvents);
+            lines->addWidget(l);
+        }
+        option->setMinimumHeight(lines->sizeHint().height());
+        QObject::connect(option, &QPushButton::clicked, dialog, [dialog, i] { dialog->done(kAccept + i); });
+        column->addWidget(option);
+    }
+    dialog->addWidget(list);
+    auto asked = dialog->ask();
+    const int answer = co_await std::move(asked);
+    if (dialog)
+        dialog->deleteLater();
+    const int index = answer - kAccept;
+    if (index < 0 || index >= directories.size())
+        co_return std::nullopt;
+    co_return directories[index];
+}
+
+QCoro::Task<void> importResult(QWidget* parent, QString title, QStringList messages)
+{
+    QPointer<MessageDialog> dialog = new MessageDialog(title, parent);
+    dialog->setObjectName(QStringLiteral("import-result-dialog"));
+    dialog->setMinimumWidth(520);
+    auto* text = new QPlainTextEdit;
+    text->setObjectName(QStringLiteral("import-result-messages"));
+    text->setReadOnly(true);
+    text->setPlainText(messages.join(QStringLiteral("\n\n")));
+    text->setMinimumHeight(160);
+    text->setMaximumHeight(360);
+    text->setStyleSheet(QStringLiteral("QPlainTextEdit { background: #F8FAFC; border: 1px solid #E2E8F0;"
+                                       " border-radius: 10px; padding: 8px; color: #334155; }"));
+    dialog->addWidget(text);
+    dialog->addButton(QStringLiteral("知道了"), kAccept, QStringLiteral("import-result-ok"),
+                      MessageDialog::Variant::filled);
+    auto asked = dialog->ask();
+    co_await std::move(asked);
+    if (dialog)
+        dialog->deleteLater();
+}
+
+} // namespace library_dialogs

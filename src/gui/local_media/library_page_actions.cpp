@@ -1,0 +1,430 @@
+// The library page's management: the management, album and media menus, their operations,
+// selection and batch actions, and the sort dialog.
+
+#include "gui/local_media/library_page.h"
+
+#include "core/base/errors.h"
+#include "core/local_media/local_media_importer.h"
+#include "core/local_media/local_media_store.h"
+#include "gui/local_media/legacy_import_page.h"
+#include "core/platform/platform_registry.h"
+#include "gui/local_media/library_dialogs.h"
+
+#include <QMenu>
+
+namespace {
+
+QAction* addEntry(QMenu* menu, const QString& value, const QString& text)
+{
+    QAction* action = menu->addAction(text);
+    action->setObjectName(value);
+    return action;
+}
+
+// New primary subtitles: the new cues, and the learning state that belonged to the old ones
+// dropped; the item's own settings, position and study time stay.
+LocalMediaItem withNewSubtitles(const LocalMediaItem& item, const QList<LocalSubtitle>& cues)
+{
+    return item.copyWith({
+        .subtitles = cues,
+        .mastered = LocalCueSet{},
+        .ignored = LocalCueSet{},
+        .wrong = LocalCueSet{},
+        .reviewAt = LocalCueTimes{},
+        .reviewStartedAt = LocalCueTimes{},
+        .reviewProgress = LocalCueTimes{},
+        .notes = LocalCueTexts{},
+        .history = LocalCueHistories{},
+        .screenshots = LocalCueTexts{},
+        .selectedSubtitle = 0,
+    });
+}
+
+} // namespace
+
+QMenu* LocalMediaLibraryPage::createManagementMenu(QWidget* parent)
+{
+    auto* menu = new QMenu(parent);
+    menu->setObjectName(QStringLiteral("library-management-menu"));
+    QPointer<LocalMediaLibraryPage> self(this);
+    auto entry = [&](const QString& value, const QString& text) {
+        connect(addEntry(menu, value, text), &QAction::triggered, this, [self, value] {
+            if (!self)
+                return;
+            if (value == QLatin1String("rename") || value == QLatin1String("delete")) {
+                // The album open when the entry is chosen.
+                if (self->m_state.album)
+                    self->manageAlbum(*self->m_state.album, value);
+            } else {
+                self->manage(value);
+            }
+        });
+    };
+    entry(QStringLiteral("create"), QStringLiteral("新建专辑"));
+    if (m_state.album) {
+        entry(QStringLiteral("rename"), QStringLiteral("重命名当前专辑"));
+        entry(QStringLiteral("delete"), QStringLiteral("删除当前专辑"));
+    }
+    entry(QStringLiteral("select"), m_state.selecting ? QStringLiteral("结束批量选择") : QStringLiteral("批量选择媒体"));
+    entry(QStringLiteral("sort"), QStringLiteral("排序设置"));
+    if (!m_state.data->library().directories().isEmpty())
+        entry(QStringLiteral("rescan"), QStringLiteral("重新扫描目录"));
+    entry(QStringLiteral("legacy"), QStringLiteral("导入旧版媒体库"));
+    return menu;
+}
+
+QMenu* LocalMediaLibraryPage::createAlbumMenu(const QString& album, QWidget* parent)
+{
+    auto* menu = new QMenu(parent);
+    menu->setObjectName(QStringLiteral("album-menu"));
+    menu->setToolTip(QStringLiteral("管理专辑 ") + album);
+    QPointer<LocalMediaLibraryPage> self(this);
+    for (const auto& [value, text] : {std::pair{QStringLiteral("rename"), QStringLiteral("重命名专辑")},
+                                      std::pair{QStringLiteral("delete"), QStringLiteral("删除专辑")}}) {
+        connect(addEntry(menu, value, text), &QAction::triggered, this, [self, album, value = value] {
+            if (self)
+                self->manageAlbum(album, value);
+        });
+    }
+    return menu;
+}
+
+QMenu* LocalMediaLibraryPage::createMediaMenu(const QString& itemId, QWidget* parent)
+{
+    auto* menu = new QMenu(parent);
+    menu->setObjectName(QStringLiteral("media-menu"));
+    QPointer<LocalMediaLibraryPage> self(this);
+    const QList<std::pair<QString, QString>> entries{{QStringLiteral("subtitle"), QStringLiteral("添加 / 替换原文字幕")},
+                                                     {QStringLiteral("translation"), QStringLiteral("添加 / 替换译文字幕")},
+                                                     {QStringLiteral("title"), QStringLiteral("重命名")},
+                                                     {QStringLiteral("album"), QStringLiteral("移动到专辑")},
+                                                     {QStringLiteral("delete"), QStringLiteral("移除媒体")}};
+    for (const auto& [value, text] : entries) {
+        connect(addEntry(menu, value, text), &QAction::triggered, this, [self, itemId, value = value] {
+            if (self)
+                self->edit(itemId, value);
+        });
+    }
+    return menu;
+}
+
+QCoro::Task<void> LocalMediaLibraryPage::manage(QString value)
+{
+    if (m_state.busy)
+        co_return;
+    if (value == QLatin1String("select")) {
+        m_state.selecting = !m_state.selecting;
+        m_state.selected.clear();
+        render();
+    } else if (value == QLatin1String("sort")) {
+        auto sorting = sortDialog();
+        co_await std::move(sorting);
+    } else if (value == QLatin1String("rescan")) {
+        auto scanning = rescan();
+        co_await std::move(scanning);
+    } else if (value == QLatin1String("legacy")) {
+        auto opening = openLegacyImport();
+        co_await std::move(opening);
+    } else if (value == QLatin1String("create")) {
+        auto creating = changing([this] { return createAlbum(); });
+        co_await std::move(creating);
+    } else if ((value == QLatin1String("rename") || value == QLatin1String("delete")) && m_state.album) {
+        auto managing = manageAlbum(*m_state.album, value);
+        co_await std::move(managing);
+    }
+}
+
+QCoro::Task<void> LocalMediaLibraryPage::changing(std::function<QCoro::Task<void>()> operation)
+{
+    m_state.busy = true;
+    render();
+    QPointer<LocalMediaLibraryPage> self(this);
+    try {
+        auto running = operation();
+        co_await std::move(running);
+    } catch (...) {
+        if (self)
+            fail(std::current_exception());
+    }
+    if (self) {
+        m_state.busy = false;
+        m_state.status.reset();
+        render();
+    }
+}
+
+QCoro::Task<void> LocalMediaLibraryPage::createAlbum()
+{
+    QPointer<LocalMediaLibraryPage> self(this);
+    auto asking = library_dialogs::askText(this, QStringLiteral("新建专辑"), QStringLiteral("专辑名称"), QString());
+    const std::optional<QString> name = co_await std::move(asking);
+    if (!self || !name)
+        co_return;
+    auto creating = m_store->createAlbum(*name);
+    co_await std::move(creating);
+    if (!self)
+        co_return;
+    auto reloading = load();
+    co_await std::move(reloading);
+    if (self)
+        openAlbum(*name);
+}
+
+QCoro::Task<void> LocalMediaLibraryPage::manageAlbum(QString album, QString action)
+{
+    if (m_state.busy)
+        co_return;
+    auto running = changing([this, album, action] { return runManageAlbum(album, action); });
+    co_await std::move(running);
+}
+
+QCoro::Task<void> LocalMediaLibraryPage::runManageAlbum(QString album, QString action)
+{
+    QPointer<LocalMediaLibraryPage> self(this);
+    if (action == QLatin1String("rename")) {
+        auto asking = library_dialogs::askText(this, QStringLiteral("重命名专辑"), QStringLiteral("专辑名称"), album);
+        const std::optional<QString> name = co_await std::move(asking);
+        if (!self || !name)
+            co_return;
+        auto renaming = m_store->renameAlbum(album, *name);
+        co_await std::move(renaming);
+        if (!self)
+            co_return;
+        if (m_state.album == album)
+            m_state.album = *name;
+        auto reloading = load();
+        co_await std::move(reloading);
+        co_return;
+    }
+    if (action != QLatin1String("delete"))
+        co_return;
+
+    qsizetype count = 0;
+    for (const auto& item : m_state.data->items())
+        if (item.album() == album)
+            ++count;
+    enum { cancel = 0, removeCopies = 1, keepMedia = 2 };
+    auto asking = library_dialogs::choose(
+        this, QStringLiteral("album-delete"), QStringLiteral("删除专辑「%1」？").arg(album),
+        QStringLiteral("专辑包含 %1 个媒体。保留媒体会将它们移到默认专辑，并保留学习记录。"
+                       "移除副本会删除应用内媒体与学习记录。原始文件始终保留。")
+            .arg(count),
+        QStringLiteral("移除媒体副本"), QStringLiteral("album-delete-remove"), QStringLiteral("保留媒体"),
+        QStringLiteral("album-delete-keep"));
+    const int answer = co_await std::move(asking);
+    if (!self || answer == cancel)
+        co_return;
+    const bool remove = answer == removeCopies;
+    if (remove && count > 0) {
+        auto confirming = library_dialogs::confirm(this, QStringLiteral("确认移除 %1 个媒体副本？").arg(count),
+                                                   QStringLiteral("这些媒体的本地学习记录也会移除，原始媒体文件不会改动。"),
+                                                   QStringLiteral("确认移除"));
+        const bool confirmed = co_await std::move(confirming);
+        if (!self || !confirmed)
+            co_return;
+    }
+    auto deleting = m_store->deleteAlbum(album, remove);
+    co_await std::move(deleting);
+    if (!self)
+        co_return;
+    auto reloading = load();
+    co_await std::move(reloading);
+}
+
+QCoro::Task<void> LocalMediaLibraryPage::edit(QString itemId, QString action)
+{
+    if (m_state.busy)
+        co_return;
+    const LocalMediaItem* found = m_state.item(itemId);
+    if (!found)
+        co_return;
+    const LocalMediaItem item = *found;
+    auto running = changing([this, item, action] { return runEdit(item, action); });
+    co_await std::move(running);
+}
+
+// Edits apply to the item as the store holds it when the edit is saved, not to the copy of the
+// last load: learning progress saved meanwhile (by the learning screen or another library page)
+// must survive a rename or new subtitles.
+QCoro::Task<void> LocalMediaLibraryPage::runEdit(LocalMediaItem item, QString action)
+{
+    QPointer<LocalMediaLibraryPage> self(this);
+    const QString id = item.id();
+    if (action == QLatin1String("title") || action == QLatin1String("album")) {
+        const bool title = action == QLatin1String("title");
+        auto asking = title ? library_dialogs::askText(this, QStringLiteral("重命名媒体"), QStringLiteral("媒体名称"),
+                                                       item.title())
+                            : library_dialogs::askText(this, QStringLiteral("移动到专辑"), QStringLiteral("专辑名称"),
+                                                       item.album());
+        const std::optional<QString> name = co_await std::move(asking);
+        if (!self)
+            co_return;
+        if (name && title) {
+            const QString newTitle = *name;
+            auto saving = m_store->update(id, [newTitle](const LocalMediaItem& current) {
+                return current.copyWith({.title = newTitle});
+            });
+            co_await std::move(saving);
+        } else if (name) {
+            auto moving = m_store->moveMany(QSet<QString>{id}, *name);
+            co_await std::move(moving);
+        }
+        if (!self)
+            co_return;
+        // Reloads also after a cancelled dialog.
+        auto reloading = load();
+        co_await std::move(reloading);
+        co_return;
+    }
+    if (action == QLatin1String("delete")) {
+        auto confirming = library_dialogs::confirm(this, QStringLiteral("移除「%1」？").arg(item.title()),
+                                                   QStringLiteral("移除应用内的媒体副本和本地学习记录。你原来选择的文件会保留。"),
+                                                   QStringLiteral("移除"));
+        const bool confirmed = co_await std::move(confirming);
+        if (!self || !confirmed)
+            co_return;
+        auto removing = m_store->remove(id);
+        co_await std::move(removing);
+        if (!self)
+            co_return;
+        auto reloading = load();
+        co_await std::move(reloading);
+        co_return;
+    }
+    if (action != QLatin1String("subtitle") && action != QLatin1String("translation"))
+        co_return;
+
+    const bool translation = action == QLatin1String("translation");
+    FileDialogs* dialogs = PlatformRegistry::fileDialogs();
+    if (!dialogs)
+        throw StateError(QStringLiteral("无法打开文件选择窗口"));
+    OpenFileOptions options;
+    options.title = translation ? QStringLiteral("选择译文字幕") : QStringLiteral("选择原文字幕");
+    options.groups = {localImportFileTypes(true)};
+    auto picking = dialogs->openFile(options);
+    const std::optional<QString> path = co_await std::move(picking);
+    if (!self || !path)
+        co_return;
+    auto reading = readLocalSubtitles(*path, localFileName(*path));
+    const QList<LocalSubtitle> cues = co_await std::move(reading);
+    if (!self)
+        co_return;
+
+    if (translation) {
+        // Filled on the worker by the edit; read only after the update has finished.
+        auto matched = std::make_shared<std::pair<qsizetype, qsizetype>>(0, 0);
+        auto saving = m_store->update(id, [cues, matched](const LocalMediaItem& current) {
+            if (current.subtitles().isEmpty())
+                throw StateError(QStringLiteral("请先添加原文字幕"));
+            const LocalTranslationMatch match = matchLocalTranslations(current.subtitles(), cues);
+            if (match.matched == 0)
+                throw StateError(QStringLiteral("译文时间与原文没有匹配，请检查所选字幕"));
+            *matched = {match.matched, current.subtitles().size()};
+            return current.copyWith({.subtitles = match.subtitles});
+        });
+        const std::optional<LocalMediaItem> saved = co_await std::move(saving);
+        if (!self || !saved)
+            co_return;
+        message(QStringLiteral("已匹配 %1 / %2 句译文").arg(matched->first).arg(matched->second));
+    } else {
+        if (!item.subtitles().isEmpty()) {
+            auto confirming = library_dialogs::confirm(
+                this, QStringLiteral("替换原文字幕？"),
+                QStringLiteral("重新导入原文字幕会清除这份媒体的逐句学习记录、译文与笔记。原始文件不会改动。"),
+                QStringLiteral("替换字幕"));
+            const bool confirmed = co_await std::move(confirming);
+            if (!self || !confirmed)
+                co_return;
+        }
+        auto saving = m_store->update(id, [cues](const LocalMediaItem& current) {
+            return withNewSubtitles(current, cues);
+        });
+        co_await std::move(saving);
+        if (!self)
+            co_return;
+    }
+    auto reloading = load();
+    co_await std::move(reloading);
+}
+
+QCoro::Task<void> LocalMediaLibraryPage::batch(QString action)
+{
+    if (m_state.busy || m_state.selected.isEmpty())
+        co_return;
+    const QSet<QString> ids = m_state.selected.toSet();
+    auto running = changing([this, action, ids] { return runBatch(action, ids); });
+    co_await std::move(running);
+}
+
+QCoro::Task<void> LocalMediaLibraryPage::runBatch(QString action, QSet<QString> ids)
+{
+    QPointer<LocalMediaLibraryPage> self(this);
+    const qsizetype n = ids.size();
+    if (action == QLatin1String("move")) {
+        auto asking = library_dialogs::askText(this, QStringLiteral("批量移动媒体"), QStringLiteral("目标专辑名称"),
+                                               m_state.album.value_or(localDefaultAlbum()));
+        const std::optional<QString> name = co_await std::move(asking);
+        if (!self || !name)
+            co_return;
+        auto confirming = library_dialogs::confirm(this, QStringLiteral("移动 %1 个媒体？").arg(n),
+                                                   QStringLiteral("移动到「%1」，保留全部学习记录与原始文件。").arg(*name),
+                                                   QStringLiteral("确认移动"));
+        const bool confirmed = co_await std::move(confirming);
+        if (!self || !confirmed)
+            co_return;
+        auto moving = m_store->moveMany(ids, *name);
+        co_await std::move(moving);
+    } else if (action == QLatin1String("delete")) {
+        auto confirming = library_dialogs::confirm(this, QStringLiteral("移除 %1 个媒体？").arg(n),
+                                                   QStringLiteral("会移除应用内副本和这些媒体的本地学习记录。原始媒体文件不会改动。"),
+                                                   QStringLiteral("确认移除"));
+        const bool confirmed = co_await std::move(confirming);
+        if (!self || !confirmed)
+            co_return;
+        auto removing = m_store->removeMany(ids);
+        co_await std::move(removing);
+    } else {
+        co_return;
+    }
+    if (!self)
+        co_return;
+    m_state.selected.clear();
+    m_state.selecting = false;
+    render();
+    auto reloading = load();
+    co_await std::move(reloading);
+}
+
+QCoro::Task<void> LocalMediaLibraryPage::sortDialog()
+{
+    QPointer<LocalMediaLibraryPage> self(this);
+    try {
+        auto asking = library_dialogs::sortPreferences(this, m_state.data->library().preferences());
+        const std::optional<LocalLibraryPreferences> chosen = co_await std::move(asking);
+        if (!self || !chosen)
+            co_return;
+        auto saving = m_store->savePreferences(*chosen);
+        co_await std::move(saving);
+        if (!self)
+            co_return;
+        auto reloading = load();
+        co_await std::move(reloading);
+    } catch (...) {
+        if (self)
+            fail(std::current_exception());
+    }
+}
+
+QCoro::Task<void> LocalMediaLibraryPage::openLegacyImport()
+{
+    Navigator* navigator = Navigator::of(this);
+    if (!navigator)
+        co_return;
+    QPointer<LocalMediaLibraryPage> self(this);
+    auto showing = navigator->pushAndWait(new LocalLegacyImportPage(*m_store));
+    co_await std::move(showing);
+    if (!self)
+        co_return;
+    auto reloading = load();
+    co_await std::move(reloading);
+}

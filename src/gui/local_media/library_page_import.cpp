@@ -1,0 +1,156 @@
+// The library page's import actions: files, a new directory, a remembered directory.
+
+#include "gui/local_media/library_page.h"
+
+#include "core/base/errors.h"
+#include "core/local_media/local_media_importer.h"
+#include "core/local_media/local_media_store.h"
+#include "core/platform/platform_registry.h"
+#include "gui/local_media/library_dialogs.h"
+
+FileTypeGroup localImportFileTypes(bool subtitlesOnly)
+{
+    if (subtitlesOnly)
+        return {QStringLiteral("字幕"), localSubtitleExtensions()};
+    return {QStringLiteral("音频、视频与字幕"),
+            localAudioExtensions() + localVideoExtensions() + localSubtitleExtensions()};
+}
+
+namespace {
+
+FileDialogs& fileDialogs()
+{
+    FileDialogs* dialogs = PlatformRegistry::fileDialogs();
+    if (!dialogs)
+        throw StateError(QStringLiteral("无法打开文件选择窗口"));
+    return *dialogs;
+}
+
+} // namespace
+
+QCoro::Task<QList<LocalImportFile>> LocalMediaLibraryPage::pickFiles()
+{
+    OpenFileOptions options;
+    options.title = QStringLiteral("选择媒体和字幕");
+    options.groups = {localImportFileTypes(false)};
+    auto picking = fileDialogs().openFiles(options);
+    const QStringList paths = co_await std::move(picking);
+    QList<LocalImportFile> files;
+    for (const QString& path : paths)
+        files << LocalImportFile{path, localFileName(path)};
+    co_return files;
+}
+
+QCoro::Task<void> LocalMediaLibraryPage::importMedia(bool directory, std::optional<LocalScanDirectory> scan)
+{
+    // Every control that starts an import is disabled while busy; this keeps two apart anyway.
+    if (m_state.busy)
+        co_return;
+    m_state.status = directory ? QStringLiteral("正在选择目录…") : QStringLiteral("正在选择媒体…");
+    auto running = changing([this, directory, scan] { return runImport(directory, scan); });
+    co_await std::move(running);
+}
+
+QCoro::Task<void> LocalMediaLibraryPage::runImport(bool directory, std::optional<LocalScanDirectory> scan)
+{
+    QPointer<LocalMediaLibraryPage> self(this);
+    LocalMediaImporter importer(*m_store);
+    const bool directoryMode = directory || scan;
+    bool split = scan ? scan->splitSubdirectories() : false;
+
+    QList<LocalImportFile> files;
+    QString suggested;
+    std::optional<QString> root;
+    if (directoryMode) {
+        if (scan) {
+            root = scan->path();
+        } else {
+            auto choosing = fileDialogs().directory(QStringLiteral("选择要导入的目录"), QStringLiteral("导入此目录"));
+            root = co_await std::move(choosing);
+        }
+        if (!root || !self)
+            co_return;
+        suggested = scan ? scan->album() : localFileName(*root);
+        m_state.status = QStringLiteral("正在扫描目录…");
+        render();
+        auto scanning = importer.scanDirectory(*root);
+        files = co_await std::move(scanning);
+    } else {
+        auto picking = pickFiles();
+        files = co_await std::move(picking);
+        if (self)
+            suggested = m_state.album.value_or(localDefaultAlbum());
+    }
+    if (!self)
+        co_return;
+    if (files.isEmpty()) {
+        if (directoryMode)
+            message(QStringLiteral("此目录没有可导入的音频、视频或字幕"));
+        co_return;
+    }
+
+    QString album;
+    if (scan) {
+        album = scan->album();
+    } else {
+        auto asking = library_dialogs::askText(this, QStringLiteral("导入到专辑"), QStringLiteral("专辑名称"), suggested);
+        const std::optional<QString> name = co_await std::move(asking);
+        if (!self || !name)
+            co_return;
+        album = *name;
+    }
+
+    if (directoryMode && !scan) {
+        enum { cancel = 0, together = 1, bySubdirectory = 2 };
+        auto asking = library_dialogs::choose(
+            this, QStringLiteral("arrangement"), QStringLiteral("目录专辑安排"),
+            QStringLiteral("可以将全部媒体放入一个专辑，也可以按相对子目录分别建立专辑。"
+                           "已导入的重复媒体会跳过并保留原学习记录。"),
+            QStringLiteral("放在同一专辑"), QStringLiteral("arrangement-together"), QStringLiteral("按子目录分专辑"),
+            QStringLiteral("arrangement-split"));
+        const int answer = co_await std::move(asking);
+        if (!self || answer == cancel)
+            co_return;
+        split = answer == bySubdirectory;
+    }
+
+    LocalMediaImporter::Progress progress = [self](int done, int total) {
+        if (!self)
+            return;
+        self->m_state.status = QStringLiteral("正在导入 %1 / %2，请稍候…").arg(done).arg(total);
+        self->render();
+    };
+    auto importing = importer.import(files, album, directoryMode ? root : std::nullopt, progress, split);
+    const LocalImportResult result = co_await std::move(importing);
+    if (!self)
+        co_return;
+    auto reloading = load();
+    co_await std::move(reloading);
+    if (!self)
+        co_return;
+    if (result.imported > 0) {
+        m_state.album = split ? std::nullopt : std::optional<QString>(album);
+        m_state.reviewMode = false;
+        m_state.filter = library_filters::all;
+        m_state.search.clear();
+        render();
+    }
+    const QString title = QStringLiteral("已导入 %1 个媒体，跳过 %2 个重复文件").arg(result.imported).arg(result.skipped);
+    if (result.messages.isEmpty()) {
+        message(title);
+        co_return;
+    }
+    auto showing = library_dialogs::importResult(this, title, result.messages);
+    co_await std::move(showing);
+}
+
+QCoro::Task<void> LocalMediaLibraryPage::rescan()
+{
+    QPointer<LocalMediaLibraryPage> self(this);
+    auto choosing = library_dialogs::chooseDirectory(this, m_state.data->library().directories());
+    const std::optional<LocalScanDirectory> chosen = co_await std::move(choosing);
+    if (!self || !chosen)
+        co_return;
+    auto importing = importMedia(false, chosen);
+    co_await std::move(importing);
+}

@@ -1,0 +1,357 @@
+#include "gui/session/login_page.h"
+
+#include "gui/session/app_scope.h"
+#include "core/session/app_state.h"
+#include "gui/appearance/appearance_scope.h"
+#include "core/session/api_exception.h"
+#include "core/appearance/appearance_settings.h"
+#include "core/session/account_rules.h"
+#include "gui/shell/page_factories.h"
+#include "gui/session/password_reset_page.h"
+#include "gui/session/register_page.h"
+#include "gui/appearance/settings_page.h"
+#include "gui/ui/theme.h"
+#include "gui/ui/busy_indicator.h"
+#include "gui/ui/centered_column.h"
+#include "gui/ui/form_field.h"
+#include "gui/ui/icons.h"
+#include "gui/ui/monogram.h"
+#include "gui/ui/navigator.h"
+#include "gui/ui/notice.h"
+#include "gui/ui/page_top_bar.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr QRgb dark = 0xFF18231E;
+constexpr QRgb lime = 0xFFDAF36F;
+constexpr QRgb blue = 0xFF2F80ED;
+
+QLabel* plainLabel(const QString& text, QWidget* parent, const QString& role = {})
+{
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    if (!role.isEmpty())
+        label->setProperty("role", role);
+    return label;
+}
+
+void applyFont(QWidget* w, int px, QFont::Weight weight, qreal letterSpacing = 0)
+{
+    QFont f = w->font();
+    f.setPixelSize(px);
+    f.setWeight(weight);
+    if (letterSpacing != 0)
+        f.setLetterSpacing(QFont::AbsoluteSpacing, letterSpacing);
+    w->setFont(f);
+}
+
+// The dark promotional panel beside the form on wide windows.
+QWidget* makeVisual(QWidget* parent)
+{
+    auto* panel = new QFrame(parent);
+    panel->setObjectName(QStringLiteral("login-visual"));
+    panel->setStyleSheet(QStringLiteral("QFrame#login-visual { background: #18231E; }"));
+    auto* column = new QVBoxLayout(panel);
+    column->setContentsMargins(64, 64, 64, 64);
+    column->setSpacing(0);
+    column->addStretch(1);
+    auto* eyebrow = plainLabel(QStringLiteral("LEARN · REVIEW · REMEMBER"), panel);
+    applyFont(eyebrow, 10, QFont::DemiBold, 1.6);
+    eyebrow->setStyleSheet(QStringLiteral("color: #DAF36F;"));
+    column->addWidget(eyebrow);
+    column->addSpacing(24);
+    auto* headline = new QLabel(panel);
+    // Own static text; rich text only for the line height.
+    headline->setTextFormat(Qt::RichText);
+    headline->setText(QStringLiteral("<div style=\"line-height:115%\">每一次复习，<br>都算数。</div>"));
+    applyFont(headline, 48, QFont::ExtraBold);
+    headline->setStyleSheet(QStringLiteral("color: white;"));
+    column->addWidget(headline);
+    column->addSpacing(20);
+    auto* text = new QLabel(panel);
+    text->setTextFormat(Qt::RichText);
+    text->setWordWrap(true);
+    text->setText(QStringLiteral(
+        "<div style=\"line-height:170%\">新版直接连接统一主 API，学习进度和作答由服务端事务安全保存。</div>"));
+    applyFont(text, 15, QFont::Normal);
+    text->setStyleSheet(QStringLiteral("color: #AEB8B2;"));
+    column->addWidget(text);
+    return panel;
+}
+
+QPushButton* textButton(const QString& text, const QString& objectName, QWidget* parent)
+{
+    auto* button = new QPushButton(text, parent);
+    button->setObjectName(objectName);
+    button->setProperty("variant", QStringLiteral("text"));
+    button->setCursor(Qt::PointingHandCursor);
+    button->setAutoDefault(false);
+    return button;
+}
+
+} // namespace
+
+LoginPage::LoginPage(LoggedIn onLoggedIn, Guest onGuest, QWidget* parent)
+    : QWidget(parent), m_onLoggedIn(std::move(onLoggedIn)), m_onGuest(std::move(onGuest))
+{
+    setObjectName(QStringLiteral("login-page"));
+    auto* page = new QVBoxLayout(this);
+    page->setContentsMargins(0, 0, 0, 0);
+    page->setSpacing(0);
+
+    auto* body = new QHBoxLayout;
+    body->setContentsMargins(0, 0, 0, 0);
+    body->setSpacing(0);
+    m_visual = makeVisual(this);
+    body->addWidget(m_visual, 1);
+
+    auto* formArea = new QWidget(this);
+    auto* formColumn = new QVBoxLayout(formArea);
+    formColumn->setContentsMargins(0, 0, 0, 0);
+    formColumn->setSpacing(0);
+    // The top bar sits over the form, so the panel reaches the top of the window.
+    m_topBar = new PageTopBar(QString(), bool(m_onLoggedIn), formArea);
+    m_topBar->setProperty("transparent", true);
+    auto* settings = PageTopBar::iconButton(QStringLiteral("settings"), QStringLiteral("设置"),
+                                            QStringLiteral("open-settings"), QColor(0xFF475569), m_topBar);
+    connect(settings, &QToolButton::clicked, this, [this] { openSettingsPage(this); });
+    m_topBar->addTrailing(settings);
+    formColumn->addWidget(m_topBar);
+
+    auto* scroll = new CenteredColumn(420, true, formArea);
+    formColumn->addWidget(scroll, 1);
+    body->addWidget(formArea, 1);
+    page->addLayout(body, 1);
+
+    QWidget* column = scroll->column();
+    QVBoxLayout* form = scroll->columnLayout();
+
+    // Brand row.
+    auto* brand = new QWidget(column);
+    brand->setObjectName(QStringLiteral("login-brand"));
+    auto* brandRow = new QHBoxLayout(brand);
+    brandRow->setContentsMargins(0, 0, 0, 0);
+    brandRow->setSpacing(11);
+    auto* badge = new Monogram(42, QColor(dark), QColor(lime), brand);
+    badge->setObjectName(QStringLiteral("login-brand-badge"));
+    badge->setFontPixelSize(20);
+    m_brandBadge = badge;
+    brandRow->addWidget(badge);
+    auto* names = new QVBoxLayout;
+    names->setSpacing(1);
+    auto* product = plainLabel(QStringLiteral("Veldmark"), brand);
+    applyFont(product, 17, QFont::ExtraBold);
+    auto* tagline = plainLabel(QStringLiteral("LEARNING APP"), brand, QStringLiteral("secondary"));
+    applyFont(tagline, 9, QFont::DemiBold, 1.4);
+    names->addStretch();
+    names->addWidget(product);
+    names->addWidget(tagline);
+    names->addStretch();
+    brandRow->addLayout(names);
+    brandRow->addStretch();
+    form->addWidget(brand);
+    form->addSpacing(36);
+
+    auto* heading = plainLabel(QStringLiteral("继续你的学习"), column, QStringLiteral("headline"));
+    heading->setObjectName(QStringLiteral("login-heading"));
+    applyFont(heading, 32, QFont::ExtraBold);
+    form->addWidget(heading);
+    form->addSpacing(10);
+    auto* intro = plainLabel(QStringLiteral("使用用户名、邮箱或手机号登录。旧版账号和密码仍可使用。"), column,
+                             QStringLiteral("secondary"));
+    applyFont(intro, 15, QFont::Normal);
+    form->addWidget(intro);
+    form->addSpacing(28);
+
+    m_account = new FormField(QStringLiteral("login-account"), QStringLiteral("账号"), column);
+    m_account->setHint(QStringLiteral("用户名 / 邮箱 / 手机号"));
+    m_account->setLeadingIcon(QStringLiteral("person_outline"));
+    form->addWidget(m_account);
+    form->addSpacing(16);
+
+    m_password = new FormField(QStringLiteral("login-password"), QStringLiteral("密码"), column);
+    m_password->setLeadingIcon(QStringLiteral("lock_outline"));
+    m_passwordToggle = new QToolButton(m_password->edit());
+    m_passwordToggle->setObjectName(QStringLiteral("login-password-visibility"));
+    m_passwordToggle->setCursor(Qt::PointingHandCursor);
+    m_passwordToggle->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
+    m_passwordToggle->setIconSize(QSize(20, 20));
+    connect(m_passwordToggle, &QToolButton::clicked, this, [this] {
+        m_state.passwordHidden = !m_state.passwordHidden;
+        render();
+    });
+    auto* toggleRow = new QHBoxLayout(m_password->edit());
+    toggleRow->setContentsMargins(0, 0, 8, 0);
+    toggleRow->addStretch();
+    toggleRow->addWidget(m_passwordToggle);
+    m_password->edit()->setTextMargins(0, 0, 32, 0);
+    form->addWidget(m_password);
+    form->addSpacing(18);
+
+    connect(m_account->edit(), &QLineEdit::returnPressed, this, [this] { m_password->edit()->setFocus(); });
+    connect(m_password->edit(), &QLineEdit::returnPressed, this, [this] { submit(); });
+
+    m_error = plainLabel(QString(), column);
+    m_error->setObjectName(QStringLiteral("login-error"));
+    m_error->setStyleSheet(QStringLiteral(
+        "QLabel#login-error { color: #B44840; background: #FFEEEE; border-radius: 12px; padding: 12px 14px; }"));
+    form->addWidget(m_error);
+    form->addSpacing(14);
+
+    m_submit = new QPushButton(QStringLiteral("登录"), column);
+    m_submit->setObjectName(QStringLiteral("login-submit"));
+    m_submit->setProperty("variant", QStringLiteral("filled"));
+    m_submit->setCursor(Qt::PointingHandCursor);
+    m_submit->setMinimumHeight(50);
+    m_submit->setAutoDefault(false);
+    auto* spinnerRow = new QHBoxLayout(m_submit);
+    spinnerRow->setContentsMargins(0, 0, 0, 0);
+    m_spinner = new BusyIndicator(22, m_submit);
+    m_spinner->setObjectName(QStringLiteral("login-progress"));
+    spinnerRow->addWidget(m_spinner, 0, Qt::AlignCenter);
+    connect(m_submit, &QPushButton::clicked, this, [this] { submit(); });
+    form->addWidget(m_submit);
+    form->addSpacing(10);
+
+    if (m_onGuest) {
+        m_guest = textButton(QStringLiteral("先逛逛，游客体验课程"), QStringLiteral("login-guest"), column);
+        connect(m_guest, &QPushButton::clicked, this, [this] {
+            if (m_onGuest)
+                m_onGuest(this);
+        });
+        form->addWidget(m_guest);
+    }
+    auto* localMedia = textButton(QStringLiteral("本地媒体学习（无需登录）"), QStringLiteral("login-local-media"), column);
+    localMedia->setIcon(KorrinTheme::icon(QStringLiteral("video_library"), ThemeColor::primary));
+    connect(localMedia, &QPushButton::clicked, this, [this] {
+        if (auto* navigator = Navigator::of(this))
+            navigator->push(page_factories::createPushed(PageSlot::localMediaPushed));
+    });
+    form->addWidget(localMedia);
+    auto* forgot = textButton(QStringLiteral("忘记密码？通过邮箱或短信找回"), QStringLiteral("login-forgot-password"), column);
+    connect(forgot, &QPushButton::clicked, this, [this] {
+        if (auto* navigator = Navigator::of(this))
+            navigator->push(new PasswordResetPage);
+    });
+    form->addWidget(forgot);
+    m_register = textButton(QStringLiteral("没有账号？创建账号"), QStringLiteral("login-register"), column);
+    connect(m_register, &QPushButton::clicked, this, [this] { openRegister(); });
+    form->addWidget(m_register);
+
+    setFocusProxy(m_account->edit());
+    AppearanceScope::watch(this, [this] { render(); });
+    render();
+}
+
+bool LoginPage::classicLayout() const
+{
+    const AppearanceSettings* appearance = AppearanceScope::maybeOf(this);
+    return appearance && appearance->layout() == LocalMediaLayout::classic;
+}
+
+void LoginPage::render()
+{
+    const bool classic = classicLayout();
+    const bool appearanceReachable = AppearanceScope::maybeOf(this) != nullptr;
+    m_topBar->setVisible(appearanceReachable);
+    m_visual->setVisible(showsVisual(width(), classic));
+    static_cast<Monogram*>(m_brandBadge)->setColors(classic ? QColor(blue) : QColor(dark),
+                                                     classic ? QColor(Qt::white) : QColor(lime));
+
+    m_password->setPassword(m_state.passwordHidden);
+    m_passwordToggle->setIcon(icons::icon(m_state.passwordHidden ? QStringLiteral("visibility")
+                                                                 : QStringLiteral("visibility_off"),
+                                          QColor(0xFF64748B), 20));
+    m_passwordToggle->setToolTip(m_state.passwordHidden ? QStringLiteral("显示密码") : QStringLiteral("隐藏密码"));
+
+    m_error->setText(m_state.error);
+    m_error->setVisible(!m_state.error.isEmpty());
+
+    m_submit->setEnabled(!m_state.busy);
+    m_submit->setText(m_state.busy ? QString() : QStringLiteral("登录"));
+    m_spinner->setVisible(m_state.busy);
+    if (m_guest)
+        m_guest->setEnabled(!m_state.busy);
+    m_register->setEnabled(!m_state.busy);
+}
+
+void LoginPage::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    render();
+}
+
+void LoginPage::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    render();
+    if (!m_focused) {
+        m_focused = true;
+        m_account->edit()->setFocus();
+    }
+}
+
+QCoro::Task<void> LoginPage::submit()
+{
+    if (m_state.busy)
+        co_return;
+    const QString accountError = account_rules::signInAccountError(m_account->text());
+    const QString passwordError = account_rules::signInPasswordError(m_password->text());
+    m_account->setError(accountError);
+    m_password->setError(passwordError);
+    if (!accountError.isEmpty() || !passwordError.isEmpty())
+        co_return;
+
+    m_state.busy = true;
+    m_state.error.clear();
+    render();
+    const quint64 generation = ++m_generation;
+    QPointer<LoginPage> self(this);
+    AppState& state = AppScope::of(this);
+    QString failure;
+    try {
+        co_await state.login(m_account->text(), m_password->text());
+    } catch (const ApiException& e) {
+        failure = e.statusCode() == 401 ? QStringLiteral("账号或密码错误") : e.userMessage();
+    } catch (const std::exception& e) {
+        failure = errorMessage(e);
+    }
+    if (!self || generation != m_generation)
+        co_return;
+    if (failure.isEmpty() && m_onLoggedIn) {
+        m_state.busy = false;
+        m_onLoggedIn();
+        if (!self)
+            co_return;
+    }
+    m_state.error = failure;
+    m_state.busy = false;
+    render();
+}
+
+QCoro::Task<void> LoginPage::openRegister()
+{
+    auto* navigator = Navigator::of(this);
+    if (!navigator)
+        co_return;
+    QPointer<LoginPage> self(this);
+    const QVariant result = co_await navigator->pushAndWait(new RegisterPage);
+    if (!self || !result.isValid() || result.toString().isEmpty())
+        co_return;
+    m_account->edit()->setText(result.toString());
+    m_password->edit()->clear();
+    m_account->setError({});
+    m_password->setError({});
+    m_state.error.clear();
+    render();
+    showNotice(this, QStringLiteral("账号已创建，请登录"));
+}

@@ -1,0 +1,104 @@
+#include "gui/ui/message_dialog.h"
+
+#include "gui/ui/icons.h"
+
+#include <QCoro/QCoroSignal>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+MessageDialog::MessageDialog(const QString& title, QWidget* parent) : QDialog(parent)
+{
+    setWindowTitle(title);
+    setModal(true);
+    setMinimumWidth(360);
+    setStyleSheet(QStringLiteral(
+        "MessageDialog { background: white; }"
+        "QLabel#dialog-title { color: #1F2937; }"
+        "QLabel[role=\"dialog-line\"] { color: #334155; }"
+        "QPushButton[variant=\"text\"] { border: none; background: transparent; color: palette(highlight);"
+        " padding: 8px 14px; border-radius: 18px; font-weight: 600; }"
+        "QPushButton[variant=\"text\"]:hover { background: rgba(0,0,0,0.05); }"
+        "QPushButton[variant=\"tonal\"], QPushButton[variant=\"filled\"] { border: none; padding: 8px 18px;"
+        " border-radius: 18px; font-weight: 600; }"
+        "QPushButton[variant=\"tonal\"] { background: rgba(47,128,237,0.14); color: #1F2937; }"
+        "QPushButton[variant=\"tonal\"]:hover { background: rgba(47,128,237,0.22); }"
+        "QPushButton[variant=\"filled\"] { background: palette(highlight); color: white; }"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 22, 24, 18);
+    column->setSpacing(0);
+    auto* heading = new QLabel(title, this);
+    heading->setObjectName(QStringLiteral("dialog-title"));
+    heading->setTextFormat(Qt::PlainText);
+    QFont f = heading->font();
+    f.setPixelSize(22);
+    f.setWeight(QFont::Bold);
+    heading->setFont(f);
+    column->addWidget(heading);
+    column->addSpacing(16);
+    m_lines = new QVBoxLayout;
+    m_lines->setSpacing(8);
+    column->addLayout(m_lines);
+    column->addSpacing(24);
+    m_buttons = new QHBoxLayout;
+    m_buttons->setSpacing(8);
+    m_buttons->addStretch();
+    column->addLayout(m_buttons);
+}
+
+QWidget* MessageDialog::addLine(const QString& text, const QString& objectName)
+{
+    auto* line = new QLabel(text, this);
+    line->setObjectName(objectName);
+    line->setProperty("role", QStringLiteral("dialog-line"));
+    line->setTextFormat(Qt::PlainText);
+    line->setWordWrap(true);
+    QFont f = line->font();
+    f.setPixelSize(14);
+    line->setFont(f);
+    m_lines->addWidget(line);
+    return line;
+}
+
+QPushButton* MessageDialog::addButton(const QString& text, int answer, const QString& objectName,
+                                      Variant variant, const QString& glyph)
+{
+    auto* button = new QPushButton(text, this);
+    button->setObjectName(objectName);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setProperty("variant", variant == Variant::text    ? QStringLiteral("text")
+                                   : variant == Variant::tonal ? QStringLiteral("tonal")
+                                                               : QStringLiteral("filled"));
+    if (!glyph.isEmpty())
+        button->setIcon(icons::icon(glyph, QColor(0xFF1F2937), 18));
+    button->setAutoDefault(false);
+    connect(button, &QPushButton::clicked, this, [this, answer] {
+        if (!m_closeCheck || m_closeCheck(answer))
+            done(answer);
+    });
+    m_buttons->addWidget(button);
+    return button;
+}
+
+void MessageDialog::addWidget(QWidget* widget)
+{
+    widget->setParent(this);
+    m_lines->addWidget(widget);
+}
+
+QCoro::Task<int> MessageDialog::ask()
+{
+    QPointer<MessageDialog> self(this);
+    // The answer arrives queued on this dialog: deleted on close, it would die before the answer
+    // reached the caller, who would then wait for ever. Delete it once the answer is in.
+    const bool deleteAfter = testAttribute(Qt::WA_DeleteOnClose);
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    setWindowModality(Qt::WindowModal);
+    open();
+    const int answer = co_await qCoro(this, &QDialog::finished);
+    if (self && deleteAfter)
+        deleteLater();
+    co_return self ? answer : 0;
+}

@@ -1,0 +1,111 @@
+#include "gui/ui/navigator.h"
+
+#include "gui/ui/app_root.h"
+
+#include <QCoro/QCoroSignal>
+#include <QPointer>
+#include <QShortcut>
+
+Navigator::Navigator(QWidget* parent) : QStackedWidget(parent)
+{
+    setObjectName(QStringLiteral("navigator"));
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WindowShortcut);
+    connect(escape, &QShortcut::activated, this, [this] { back(); });
+    connect(this, &QStackedWidget::currentChanged, this, [this] { Q_EMIT topChanged(currentWidget()); });
+}
+
+Navigator::~Navigator()
+{
+    // The pages die with the base class, after this object's members: stop their destroyed
+    // handlers from reaching into a half-destroyed navigator.
+    for (QWidget* page : std::as_const(m_pushed))
+        disconnect(page, nullptr, this, nullptr);
+    m_pushed.clear();
+}
+
+void Navigator::setRoot(QWidget* page)
+{
+    QWidget* old = m_root;
+    m_root = page;
+    insertWidget(0, page);
+    if (old) {
+        removeWidget(old);
+        old->deleteLater();
+    }
+    if (m_pushed.isEmpty())
+        setCurrentWidget(page);
+}
+
+void Navigator::push(QWidget* page)
+{
+    m_pushed.append(page);
+    addWidget(page);
+    setCurrentWidget(page);
+    connect(page, &QObject::destroyed, this, [this, page] {
+        if (m_pushed.removeAll(page) > 0)
+            Q_EMIT popped(page, QVariant());
+    });
+    page->setFocus();
+}
+
+QCoro::Task<QVariant> Navigator::pushAndWait(QWidget* page)
+{
+    QPointer<Navigator> self(this);
+    push(page);
+    while (self) {
+        auto [p, result] = co_await qCoro(this, &Navigator::popped);
+        if (p == page)
+            co_return result;
+    }
+    co_return QVariant();
+}
+
+void Navigator::pop(const QVariant& result)
+{
+    if (!m_pushed.isEmpty())
+        popPage(m_pushed.last(), result);
+}
+
+bool Navigator::popPage(QWidget* page, const QVariant& result)
+{
+    if (m_pushed.isEmpty() || m_pushed.last() != page)
+        return false;
+    m_pushed.removeLast();
+    disconnect(page, &QObject::destroyed, this, nullptr);
+    removeWidget(page);
+    setCurrentWidget(m_pushed.isEmpty() ? m_root : m_pushed.last());
+    page->hide();
+    page->deleteLater();
+    Q_EMIT popped(page, result);
+    if (QWidget* t = top())
+        t->setFocus();
+    return true;
+}
+
+bool Navigator::back()
+{
+    if (m_pushed.isEmpty())
+        return false;
+    QWidget* page = m_pushed.last();
+    if (auto* guard = dynamic_cast<BackGuard*>(page); guard && !guard->allowBack())
+        return false;
+    return popPage(page);
+}
+
+void Navigator::popToRoot()
+{
+    while (!m_pushed.isEmpty())
+        pop();
+}
+
+QWidget* Navigator::top() const
+{
+    return m_pushed.isEmpty() ? m_root : m_pushed.last();
+}
+
+Navigator* Navigator::of(const QWidget* widget)
+{
+    AppRoot* root = AppRoot::of(widget);
+    return root ? root->navigator() : nullptr;
+}

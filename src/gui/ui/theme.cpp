@@ -1,0 +1,731 @@
+#include "gui/ui/theme.h"
+
+#include "core/base/app_paths.h"
+#include "core/appearance/appearance_settings.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QGraphicsOpacityEffect>
+#include <QLabel>
+#include <QPropertyAnimation>
+#include <QIconEngine>
+#include <QPainter>
+#include <QPixmap>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QWidget>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+QColor rgb(QRgb argb)
+{
+    return QColor::fromRgba(argb);
+}
+
+QColor withAlpha(QColor c, double opacity)
+{
+    c.setAlphaF(float(opacity));
+    return c;
+}
+
+// `over` laid on `base` at `amount` (0..1): hover and pressed shades of solid fills.
+QColor blend(const QColor& base, const QColor& over, double amount)
+{
+    auto mix = [amount](int a, int b) { return int(a + (b - a) * amount + 0.5); };
+    return QColor(mix(base.red(), over.red()), mix(base.green(), over.green()), mix(base.blue(), over.blue()),
+                  base.alpha());
+}
+
+QString css(const QColor& c)
+{
+    return c.alpha() == 255 ? c.name(QColor::HexRgb) : c.name(QColor::HexArgb);
+}
+
+// Fills "@token" placeholders, longest names first so that "@primaryContainer" is not taken
+// for "@primary" followed by text.
+QString fill(QString text, std::vector<std::pair<QString, QString>> values)
+{
+    std::sort(values.begin(), values.end(),
+              [](const auto& a, const auto& b) { return a.first.size() > b.first.size(); });
+    for (const auto& [name, value] : values)
+        text.replace(QLatin1Char('@') + name, value);
+    return text;
+}
+
+const char* const styleTemplate = R"QSS(
+QDialog, QMessageBox { background: @surface; }
+QToolTip { background: @inverseSurface; color: @onInverseSurface; border: none; padding: 5px 9px; border-radius: 6px; }
+
+/* Surfaces */
+QWidget[surface="page"] { background: @background; }
+QWidget[surface="card"] { background: @cardBackground; border: @cardBorder; border-radius: @cardRadiuspx; margin: @cardMarginpx; }
+QWidget[surface="panel"] { background: @surfaceContainerLow; border: none; border-radius: 16px; }
+QWidget[surface="dialog"] { background: @surface; border: 1px solid @outlineVariant; border-radius: 24px; }
+QWidget[surface="top-bar"] { background: @topBarBackground; border: none; }
+QWidget[surface="top-bar"] QLabel { color: @topBarText; }
+QWidget[surface="navigation-rail"] { background: @railBackground; border: none; border-right: 1px solid @divider; }
+QWidget[surface="bottom-bar"] { background: @barBackground; border: none; border-top: 1px solid @barEdge; }
+
+/* Text */
+QLabel { color: @onSurface; }
+QLabel[role="eyebrow"] { color: @primary; font-size: 10px; font-weight: 800; }
+QLabel[role="headline"] { color: @onSurface; font-size: 28px; font-weight: 800; }
+QLabel[role="title"] { color: @onSurface; font-size: 22px; font-weight: 400; }
+QLabel[role="subtitle"] { color: @onSurface; font-size: 16px; font-weight: 600; }
+QLabel[role="body"] { color: @onSurface; font-size: 14px; }
+QLabel[role="secondary"] { color: @onSurfaceVariant; }
+QLabel[role="caption"] { color: @onSurfaceVariant; font-size: 12px; }
+QLabel[role="error"] { color: @error; }
+QLabel[role="success"] { color: @success; }
+QLabel[role="top-bar-title"] { color: @topBarText; font-size: 20px; font-weight: 700; }
+QLabel[role="icon"] { color: @primary; }
+
+/* Buttons */
+QPushButton, QToolButton[variant="outlined"] {
+    background: transparent; color: @primary; border: 1px solid @outline; border-radius: @buttonRadiuspx;
+    padding: @buttonPaddingYpx @buttonPaddingXpx; font-size: 14px; font-weight: 500; min-height: 18px;
+}
+QPushButton:hover, QToolButton[variant="outlined"]:hover { background: @primaryHover; }
+QPushButton:pressed, QToolButton[variant="outlined"]:pressed { background: @primaryPressed; }
+QPushButton:disabled, QToolButton[variant="outlined"]:disabled { color: @disabledText; border-color: @disabledFill; }
+QPushButton:focus, QToolButton[variant="outlined"]:focus { border-color: @primary; }
+
+QPushButton[variant="filled"], QToolButton[variant="filled"] {
+    background: @buttonBackground; color: @buttonText; border: none; border-radius: @buttonRadiuspx;
+    padding: @buttonPaddingYpx @buttonPaddingXpx; font-size: @buttonFontPxpx; font-weight: @buttonWeight;
+}
+QPushButton[variant="filled"]:hover, QToolButton[variant="filled"]:hover { background: @buttonHover; }
+QPushButton[variant="filled"]:pressed, QToolButton[variant="filled"]:pressed { background: @buttonPressed; }
+QPushButton[variant="filled"]:focus, QToolButton[variant="filled"]:focus { background: @buttonHover; }
+QPushButton[variant="filled"]:disabled, QToolButton[variant="filled"]:disabled { background: @disabledFill; color: @disabledText; }
+
+QPushButton[variant="danger"], QToolButton[variant="danger"] {
+    background: @error; color: @onError; border: none; border-radius: @buttonRadiuspx;
+    padding: @buttonPaddingYpx @buttonPaddingXpx; font-size: @buttonFontPxpx; font-weight: @buttonWeight;
+}
+QPushButton[variant="danger"]:hover, QToolButton[variant="danger"]:hover { background: @errorHover; }
+QPushButton[variant="danger"]:disabled, QToolButton[variant="danger"]:disabled { background: @disabledFill; color: @disabledText; }
+
+QPushButton[variant="tonal"], QToolButton[variant="tonal"] {
+    background: @secondaryContainer; color: @onSecondaryContainer; border: none; border-radius: @buttonRadiuspx;
+    padding: 10px 20px; font-size: 14px; font-weight: 500;
+}
+QPushButton[variant="tonal"]:hover, QToolButton[variant="tonal"]:hover { background: @tonalHover; }
+QPushButton[variant="tonal"]:pressed, QToolButton[variant="tonal"]:pressed { background: @tonalPressed; }
+QPushButton[variant="tonal"]:disabled, QToolButton[variant="tonal"]:disabled { background: @disabledFill; color: @disabledText; }
+
+QPushButton[variant="text"], QToolButton[variant="text"] {
+    background: transparent; color: @primary; border: none; border-radius: @buttonRadiuspx;
+    padding: 10px 12px; font-size: 14px; font-weight: 500;
+}
+QPushButton[variant="text"]:hover, QToolButton[variant="text"]:hover { background: @primaryHover; }
+QPushButton[variant="text"]:pressed, QToolButton[variant="text"]:pressed { background: @primaryPressed; }
+QPushButton[variant="text"]:disabled, QToolButton[variant="text"]:disabled { color: @disabledText; }
+
+QToolButton { background: transparent; border: none; border-radius: 10px; padding: 6px; color: @onSurfaceVariant; }
+QToolButton:hover { background: @onSurfaceHover; }
+QToolButton:pressed { background: @onSurfacePressed; }
+QToolButton[variant="icon"] { border-radius: 20px; padding: 8px; }
+QToolButton[variant="icon"]:checked { background: @secondaryContainer; color: @onSecondaryContainer; }
+QToolButton::menu-indicator { image: none; width: 0px; }
+
+QPushButton[variant="chip"], QToolButton[variant="chip"] {
+    background: transparent; color: @onSurfaceVariant; border: 1px solid @outlineVariant; border-radius: 8px;
+    padding: 6px 12px; font-size: 13px; font-weight: 500;
+}
+QPushButton[variant="chip"]:hover, QToolButton[variant="chip"]:hover { background: @onSurfaceHover; }
+QPushButton[variant="chip"]:checked, QToolButton[variant="chip"]:checked {
+    background: @secondaryContainer; color: @onSecondaryContainer; border-color: @secondaryContainer;
+}
+QPushButton[variant="chip"]:disabled, QToolButton[variant="chip"]:disabled { color: @disabledText; border-color: @disabledFill; }
+
+/* Navigation */
+QToolButton[nav="rail"] {
+    background: transparent; border: none; border-radius: 16px; padding: 8px 6px; margin: 2px 8px;
+    color: @railLabel; font-size: 12px; font-weight: 600;
+}
+QToolButton[nav="rail"]:hover { background: @onSurfaceHover; }
+QToolButton[nav="rail"]:checked { background: @railIndicator; color: @railLabelSelected; font-weight: @railLabelSelectedWeight; }
+QToolButton[nav="bar"] {
+    background: transparent; border: none; border-radius: 16px; padding: 6px 10px; margin: 6px 4px;
+    color: @barLabel; font-size: 12px; font-weight: @barLabelWeight;
+}
+QToolButton[nav="bar"]:hover { background: @onSurfaceHover; }
+QToolButton[nav="bar"]:checked { background: @barIndicator; color: @barLabelSelected; }
+
+/* Dividers */
+QFrame[divider="horizontal"], QFrame[frameShape="4"] { background: @divider; border: none; min-height: 1px; max-height: 1px; }
+QFrame[divider="vertical"], QFrame[frameShape="5"] { background: @divider; border: none; min-width: 1px; max-width: 1px; }
+
+/* Text fields */
+QLineEdit, QTextEdit, QPlainTextEdit, QAbstractSpinBox, QComboBox {
+    background: @fieldFill; border: 1px solid @fieldBorder; border-radius: @fieldRadiuspx;
+    padding: @fieldPaddingYpx @fieldPaddingXpx; selection-background-color: @selection; selection-color: @onSurface;
+}
+QTextEdit, QPlainTextEdit { padding: @fieldInnerYpx @fieldInnerXpx; }
+QLineEdit:focus, QAbstractSpinBox:focus, QComboBox:focus {
+    border: 2px solid @fieldFocusBorder; padding: @fieldFocusPaddingYpx @fieldFocusPaddingXpx;
+}
+QTextEdit:focus, QPlainTextEdit:focus { border: 2px solid @fieldFocusBorder; padding: @fieldFocusInnerYpx @fieldFocusInnerXpx; }
+QLineEdit:disabled, QTextEdit:disabled, QPlainTextEdit:disabled, QAbstractSpinBox:disabled, QComboBox:disabled {
+    border-color: @fieldDisabledBorder; color: @disabledText;
+}
+QLineEdit[error="true"], QTextEdit[error="true"], QPlainTextEdit[error="true"] { border: 2px solid @error; padding: @fieldFocusPaddingYpx @fieldFocusPaddingXpx; }
+QComboBox, QAbstractSpinBox { padding-right: 32px; }
+QComboBox:focus, QAbstractSpinBox:focus { padding-right: 31px; }
+QComboBox::drop-down { subcontrol-origin: border; subcontrol-position: center right; width: 32px; border: none; background: transparent; }
+QComboBox::down-arrow { image: url(@arrowDown); width: 20px; height: 20px; }
+QComboBox::down-arrow:disabled { image: url(@arrowDownDisabled); }
+QAbstractSpinBox::up-button { subcontrol-origin: border; subcontrol-position: top right; width: 32px; border: none; background: transparent; margin-top: 3px; }
+QAbstractSpinBox::down-button { subcontrol-origin: border; subcontrol-position: bottom right; width: 32px; border: none; background: transparent; margin-bottom: 3px; }
+QAbstractSpinBox::up-arrow { image: url(@arrowUp); width: 20px; height: 20px; }
+QAbstractSpinBox::down-arrow { image: url(@arrowDown); width: 20px; height: 20px; }
+QAbstractSpinBox::up-arrow:disabled, QAbstractSpinBox::up-arrow:off { image: url(@arrowUpDisabled); }
+QAbstractSpinBox::down-arrow:disabled, QAbstractSpinBox::down-arrow:off { image: url(@arrowDownDisabled); }
+QComboBox QAbstractItemView { background: @surface; border: 1px solid @outlineVariant; border-radius: 8px; padding: 4px; outline: 0; }
+
+/* Lists and tables */
+QAbstractItemView { background: @surface; border: none; outline: 0; selection-background-color: @selection; selection-color: @onSurface; alternate-background-color: @surfaceContainerLow; }
+QListView::item, QTreeView::item { padding: 8px 10px; border-radius: 8px; color: @onSurface; }
+QListView::item:hover, QTreeView::item:hover { background: @onSurfaceHover; }
+QListView::item:selected, QTreeView::item:selected { background: @selection; color: @onSurface; }
+QTableView { gridline-color: @divider; }
+QTableView::item { padding: 6px 8px; }
+QTableView::item:selected { background: @selection; color: @onSurface; }
+QHeaderView { background: transparent; border: none; }
+QHeaderView::section { background: @surfaceContainerLow; color: @onSurfaceVariant; border: none; border-bottom: 1px solid @divider; padding: 8px 10px; font-weight: 600; }
+QScrollArea { background: transparent; border: none; }
+QScrollArea > QWidget#qt_scrollarea_viewport { background: transparent; }
+
+/* Scroll bars */
+QScrollBar:vertical { background: transparent; width: 10px; margin: 2px; }
+QScrollBar:horizontal { background: transparent; height: 10px; margin: 2px; }
+QScrollBar::handle:vertical { background: @scrollHandle; border-radius: 3px; min-height: 36px; margin: 0 1px; }
+QScrollBar::handle:horizontal { background: @scrollHandle; border-radius: 3px; min-width: 36px; margin: 1px 0; }
+QScrollBar::handle:hover { background: @scrollHandleHover; }
+QScrollBar::add-line, QScrollBar::sub-line { width: 0px; height: 0px; border: none; background: none; }
+QScrollBar::add-page, QScrollBar::sub-page { background: none; }
+
+/* Progress and sliders */
+QProgressBar { background: @track; border: none; border-radius: 3px; min-height: 6px; max-height: 6px; color: transparent; text-align: center; }
+QProgressBar::chunk { background: @primary; border-radius: 3px; }
+QSlider::groove:horizontal { height: 4px; background: @track; border-radius: 2px; }
+QSlider::sub-page:horizontal { background: @primary; border-radius: 2px; }
+QSlider::handle:horizontal { background: @primary; width: 16px; height: 16px; margin: -6px 0; border-radius: 8px; }
+QSlider::handle:horizontal:disabled, QSlider::sub-page:horizontal:disabled { background: @disabledText; }
+QSlider::groove:vertical { width: 4px; background: @track; border-radius: 2px; }
+QSlider::add-page:vertical { background: @primary; border-radius: 2px; }
+QSlider::handle:vertical { background: @primary; width: 16px; height: 16px; margin: 0 -6px; border-radius: 8px; }
+
+/* Tabs */
+QTabWidget::pane { border: none; }
+QTabBar::tab { background: transparent; color: @onSurfaceVariant; padding: 9px 14px; border: none; border-bottom: 2px solid transparent; font-weight: 500; }
+QTabBar::tab:hover { color: @onSurface; }
+QTabBar::tab:selected { color: @primary; border-bottom: 2px solid @primary; font-weight: 600; }
+
+/* Menus */
+QMenu { background: @surface; border: 1px solid @outlineVariant; padding: 6px; }
+QMenu::item { padding: 8px 28px 8px 14px; border-radius: 8px; color: @onSurface; background: transparent; }
+QMenu::item:selected { background: @selection; }
+QMenu::item:disabled { color: @disabledText; }
+QMenu::separator { height: 1px; background: @divider; margin: 6px 8px; }
+QMenu::icon { padding-left: 8px; }
+
+/* Check boxes and radio buttons keep the native indicators */
+QCheckBox, QRadioButton { color: @onSurface; spacing: 8px; }
+QCheckBox:disabled, QRadioButton:disabled { color: @disabledText; }
+QGroupBox { border: 1px solid @outlineVariant; border-radius: 12px; margin-top: 18px; padding: 12px; }
+QGroupBox::title { subcontrol-origin: margin; left: 12px; padding: 0 4px; color: @onSurfaceVariant; }
+)QSS";
+
+const QStringList& chineseFonts()
+{
+    static const QStringList fonts{QStringLiteral("PingFang SC"), QStringLiteral("Microsoft YaHei"),
+                                   QStringLiteral("Noto Sans CJK SC")};
+    return fonts;
+}
+
+QString iconFamily()
+{
+    return QStringLiteral("Material Icons");
+}
+
+// Style sheets take images only from files: the arrows of combo and spin boxes are drawn from
+// the icon font once per colour into a private folder that lives as long as the program.
+QString glyphImage(const QString& glyph, const QColor& color)
+{
+    static QTemporaryDir dir(QDir(app_paths::tempDirectory()).filePath(QStringLiteral("veldmark-theme-XXXXXX")));
+    if (!dir.isValid())
+        return {};
+    const QString path = dir.filePath(glyph + QLatin1Char('-') + color.name(QColor::HexArgb).mid(1) + QStringLiteral(".png"));
+    if (!QFile::exists(path)) {
+        QImage image(40, 40, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        painter.setPen(color);
+        QFont font(iconFamily());
+        font.setPixelSize(40);
+        painter.setFont(font);
+        painter.drawText(image.rect(), Qt::AlignCenter, glyph);
+        painter.end();
+        image.save(path);
+    }
+    return path;
+}
+
+// Paints an icon-font glyph in a theme colour looked up at paint time, so icons follow a change
+// of theme without being rebuilt.
+class GlyphIconEngine : public QIconEngine {
+public:
+    GlyphIconEngine(QString name, ThemeColor color, std::optional<ThemeColor> checked)
+        : m_name(std::move(name)), m_color(color), m_checked(checked)
+    {
+    }
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        const AppTheme& theme = KorrinTheme::current();
+        QColor c = theme.color(state == QIcon::On && m_checked ? *m_checked : m_color);
+        if (mode == QIcon::Disabled)
+            c.setAlphaF(c.alphaF() * 0.38f);
+        painter->save();
+        painter->setRenderHint(QPainter::TextAntialiasing);
+        painter->setPen(c);
+        painter->setFont(KorrinTheme::iconFont(std::min(rect.width(), rect.height())));
+        painter->drawText(rect, Qt::AlignCenter, m_name);
+        painter->restore();
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return scaledPixmap(size, mode, state, 1.0);
+    }
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override
+    {
+        QPixmap pm(size * scale);
+        pm.setDevicePixelRatio(scale);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        paint(&p, QRect(QPoint(0, 0), size), mode, state);
+        return pm;
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override { return size; }
+    QIconEngine* clone() const override { return new GlyphIconEngine(m_name, m_color, m_checked); }
+    QString key() const override { return QStringLiteral("veldmark-glyph"); }
+    QString iconName() override { return m_name; }
+
+private:
+    QString m_name;
+    ThemeColor m_color;
+    std::optional<ThemeColor> m_checked;
+};
+
+AppTheme& currentTheme()
+{
+    static AppTheme theme = KorrinTheme::classic();
+    return theme;
+}
+
+bool& applied()
+{
+    static bool value = false;
+    return value;
+}
+
+// Covers each shown window with a picture of its old look that fades out over 200 ms.
+void fadeFromCurrentLook()
+{
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (!window->isVisible() || window->isMinimized() || window->size().isEmpty())
+            continue;
+        const Qt::WindowType type = window->windowType();
+        if (type == Qt::Popup || type == Qt::ToolTip || type == Qt::SplashScreen)
+            continue;
+        auto* cover = new QLabel(window);
+        cover->setObjectName(QStringLiteral("theme-transition"));
+        cover->setAttribute(Qt::WA_TransparentForMouseEvents);
+        cover->setPixmap(window->grab());
+        cover->setGeometry(window->rect());
+        auto* opacity = new QGraphicsOpacityEffect(cover);
+        cover->setGraphicsEffect(opacity);
+        cover->show();
+        cover->raise();
+        auto* fade = new QPropertyAnimation(opacity, "opacity", cover);
+        fade->setDuration(200);
+        fade->setStartValue(1.0);
+        fade->setEndValue(0.0);
+        QObject::connect(fade, &QPropertyAnimation::finished, cover, &QObject::deleteLater);
+        fade->start();
+    }
+}
+
+} // namespace
+
+QColor AppTheme::color(ThemeColor role) const
+{
+    switch (role) {
+    case ThemeColor::primary: return primary;
+    case ThemeColor::onPrimary: return onPrimary;
+    case ThemeColor::primaryContainer: return primaryContainer;
+    case ThemeColor::onPrimaryContainer: return onPrimaryContainer;
+    case ThemeColor::secondary: return secondary;
+    case ThemeColor::secondaryContainer: return secondaryContainer;
+    case ThemeColor::onSecondaryContainer: return onSecondaryContainer;
+    case ThemeColor::surface: return surface;
+    case ThemeColor::onSurface: return onSurface;
+    case ThemeColor::onSurfaceVariant: return onSurfaceVariant;
+    case ThemeColor::outline: return outline;
+    case ThemeColor::outlineVariant: return outlineVariant;
+    case ThemeColor::surfaceContainerLow: return surfaceContainerLow;
+    case ThemeColor::surfaceContainer: return surfaceContainer;
+    case ThemeColor::surfaceContainerHigh: return surfaceContainerHigh;
+    case ThemeColor::background: return background;
+    case ThemeColor::topBarText: return topBarText;
+    case ThemeColor::divider: return divider;
+    case ThemeColor::error: return error;
+    case ThemeColor::success: return success;
+    case ThemeColor::warning: return warning;
+    case ThemeColor::navIcon: return railIcon;
+    case ThemeColor::navIconSelected: return railIconSelected;
+    }
+    return onSurface;
+}
+
+QFont AppTheme::font() const
+{
+    QFont f;
+    f.setFamilies(KorrinTheme::fontFamilies());
+    f.setPixelSize(14);
+    f.setStyleStrategy(QFont::PreferAntialias);
+    return f;
+}
+
+QPalette AppTheme::palette() const
+{
+    QPalette p;
+    const QColor disabledText = withAlpha(onSurface, 0.38);
+    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        const bool disabled = group == QPalette::Disabled;
+        p.setColor(group, QPalette::Window, background);
+        p.setColor(group, QPalette::WindowText, disabled ? disabledText : onSurface);
+        p.setColor(group, QPalette::Base, surface);
+        p.setColor(group, QPalette::AlternateBase, surfaceContainerLow);
+        p.setColor(group, QPalette::Text, disabled ? disabledText : onSurface);
+        p.setColor(group, QPalette::PlaceholderText, fieldHint);
+        p.setColor(group, QPalette::Button, surface);
+        p.setColor(group, QPalette::ButtonText, disabled ? disabledText : onSurface);
+        p.setColor(group, QPalette::BrightText, onPrimary);
+        p.setColor(group, QPalette::Highlight, disabled ? outlineVariant : primary);
+        p.setColor(group, QPalette::HighlightedText, onPrimary);
+        p.setColor(group, QPalette::Link, primary);
+        p.setColor(group, QPalette::LinkVisited, primary);
+        p.setColor(group, QPalette::ToolTipBase, inverseSurface);
+        p.setColor(group, QPalette::ToolTipText, onInverseSurface);
+        p.setColor(group, QPalette::Light, surface);
+        p.setColor(group, QPalette::Midlight, surfaceContainerLow);
+        p.setColor(group, QPalette::Mid, outlineVariant);
+        p.setColor(group, QPalette::Dark, outline);
+        p.setColor(group, QPalette::Shadow, withAlpha(Qt::black, 0.2));
+#if QT_VERSION >= QT_VERSION_CHECK(6, 6, 0)
+        p.setColor(group, QPalette::Accent, primary);
+#endif
+    }
+    return p;
+}
+
+QString AppTheme::styleSheet() const
+{
+    const QColor disabledFill = withAlpha(onSurface, 0.12);
+    const QString cardBorderCss = cardShadow
+        // A hairline that darkens at the bottom edge stands in for the classic card's shadow.
+        ? QStringLiteral("1px solid %1; border-bottom: 2px solid %2").arg(css(cardBorder), css(withAlpha(Qt::black, 0.12)))
+        : QStringLiteral("1px solid %1").arg(css(cardBorder));
+    const auto px = [](int v) { return QString::number(v); };
+    return fill(QString::fromUtf8(styleTemplate),
+                {
+                    {QStringLiteral("primary"), css(primary)},
+                    {QStringLiteral("onPrimary"), css(onPrimary)},
+                    {QStringLiteral("secondaryContainer"), css(secondaryContainer)},
+                    {QStringLiteral("onSecondaryContainer"), css(onSecondaryContainer)},
+                    {QStringLiteral("surface"), css(surface)},
+                    {QStringLiteral("onSurface"), css(onSurface)},
+                    {QStringLiteral("onSurfaceVariant"), css(onSurfaceVariant)},
+                    {QStringLiteral("outline"), css(outline)},
+                    {QStringLiteral("outlineVariant"), css(outlineVariant)},
+                    {QStringLiteral("surfaceContainerLow"), css(surfaceContainerLow)},
+                    {QStringLiteral("inverseSurface"), css(inverseSurface)},
+                    {QStringLiteral("onInverseSurface"), css(onInverseSurface)},
+                    {QStringLiteral("error"), css(error)},
+                    {QStringLiteral("onError"), css(onError)},
+                    {QStringLiteral("errorHover"), css(blend(error, onError, 0.08))},
+                    {QStringLiteral("success"), css(success)},
+                    {QStringLiteral("background"), css(background)},
+                    {QStringLiteral("topBarBackground"), topBarBackground.alpha() == 0 ? QStringLiteral("transparent") : css(topBarBackground)},
+                    {QStringLiteral("topBarText"), css(topBarText)},
+                    {QStringLiteral("cardBackground"), css(cardBackground)},
+                    {QStringLiteral("cardBorder"), cardBorderCss},
+                    {QStringLiteral("cardRadius"), px(cardRadius)},
+                    {QStringLiteral("cardMargin"), px(cardMargin)},
+                    {QStringLiteral("buttonBackground"), css(buttonBackground)},
+                    {QStringLiteral("buttonText"), css(buttonText)},
+                    {QStringLiteral("buttonHover"), css(blend(buttonBackground, buttonText, 0.08))},
+                    {QStringLiteral("buttonPressed"), css(blend(buttonBackground, buttonText, 0.14))},
+                    {QStringLiteral("buttonRadius"), px(buttonRadius)},
+                    {QStringLiteral("buttonPaddingX"), px(buttonPaddingX)},
+                    {QStringLiteral("buttonPaddingY"), px(buttonPaddingY)},
+                    {QStringLiteral("buttonFontPx"), px(buttonFontPx)},
+                    {QStringLiteral("buttonWeight"), px(buttonWeight)},
+                    {QStringLiteral("tonalHover"), css(blend(secondaryContainer, onSecondaryContainer, 0.08))},
+                    {QStringLiteral("tonalPressed"), css(blend(secondaryContainer, onSecondaryContainer, 0.12))},
+                    {QStringLiteral("primaryHover"), css(withAlpha(primary, 0.08))},
+                    {QStringLiteral("primaryPressed"), css(withAlpha(primary, 0.14))},
+                    {QStringLiteral("onSurfaceHover"), css(withAlpha(onSurface, 0.06))},
+                    {QStringLiteral("onSurfacePressed"), css(withAlpha(onSurface, 0.10))},
+                    {QStringLiteral("disabledFill"), css(disabledFill)},
+                    {QStringLiteral("disabledText"), css(withAlpha(onSurface, 0.38))},
+                    {QStringLiteral("selection"), css(withAlpha(primary, 0.14))},
+                    {QStringLiteral("fieldFill"), css(fieldFill)},
+                    {QStringLiteral("fieldBorder"), css(fieldBorder)},
+                    {QStringLiteral("fieldFocusBorder"), css(fieldFocusBorder)},
+                    {QStringLiteral("fieldDisabledBorder"), fieldBorderOnlyWhenEnabled ? QStringLiteral("transparent") : css(disabledFill)},
+                    {QStringLiteral("fieldRadius"), px(fieldRadius)},
+                    {QStringLiteral("fieldPaddingX"), px(fieldPaddingX)},
+                    {QStringLiteral("fieldPaddingY"), px(fieldPaddingY)},
+                    // The focus border is one pixel wider: take it from the padding so the text stays put.
+                    {QStringLiteral("fieldFocusPaddingX"), px(fieldPaddingX - 1)},
+                    {QStringLiteral("fieldFocusPaddingY"), px(fieldPaddingY - 1)},
+                    // Multi-line editors add the document margin (4) inside the padding.
+                    {QStringLiteral("fieldInnerX"), px(fieldPaddingX - 4)},
+                    {QStringLiteral("fieldInnerY"), px(fieldPaddingY - 4)},
+                    {QStringLiteral("fieldFocusInnerX"), px(fieldPaddingX - 5)},
+                    {QStringLiteral("fieldFocusInnerY"), px(fieldPaddingY - 5)},
+                    {QStringLiteral("railBackground"), css(railBackground)},
+                    {QStringLiteral("railIndicator"), css(railIndicator)},
+                    {QStringLiteral("railLabelSelectedWeight"), px(railLabelSelectedWeight)},
+                    {QStringLiteral("railLabelSelected"), css(railLabelSelected)},
+                    {QStringLiteral("railLabel"), css(railLabel)},
+                    {QStringLiteral("barBackground"), css(barBackground)},
+                    {QStringLiteral("barEdge"), css(withAlpha(Qt::black, 0.08))},
+                    {QStringLiteral("barIndicator"), css(barIndicator)},
+                    {QStringLiteral("barLabelSelected"), css(barLabelSelected)},
+                    {QStringLiteral("barLabelWeight"), px(barLabelWeight)},
+                    {QStringLiteral("barLabel"), css(barLabel)},
+                    {QStringLiteral("divider"), css(divider)},
+                    {QStringLiteral("track"), css(withAlpha(primary, 0.16))},
+                    {QStringLiteral("scrollHandle"), css(withAlpha(onSurface, 0.22))},
+                    {QStringLiteral("scrollHandleHover"), css(withAlpha(onSurface, 0.38))},
+                    {QStringLiteral("arrowDown"), glyphImage(QStringLiteral("expand_more"), onSurfaceVariant)},
+                    {QStringLiteral("arrowUp"), glyphImage(QStringLiteral("expand_less"), onSurfaceVariant)},
+                    {QStringLiteral("arrowDownDisabled"), glyphImage(QStringLiteral("expand_more"), withAlpha(onSurface, 0.38))},
+                    {QStringLiteral("arrowUpDisabled"), glyphImage(QStringLiteral("expand_less"), withAlpha(onSurface, 0.38))},
+                });
+}
+
+AppTheme KorrinTheme::classic()
+{
+    AppTheme t;
+    t.layout = LocalMediaLayout::classic;
+    // Scheme grown from the blue seed 0xFF2F80ED, with the surfaces, text and secondary fixed.
+    t.primary = rgb(0xFF1B5FBF);
+    t.onPrimary = Qt::white;
+    t.primaryContainer = rgb(0xFFD8E2FF);
+    t.onPrimaryContainer = rgb(0xFF001A41);
+    t.secondary = rgb(0xFFF2994A);
+    t.onSecondary = Qt::white;
+    t.secondaryContainer = rgb(0xFFDCE5F8);
+    t.onSecondaryContainer = rgb(0xFF141C2B);
+    t.surface = Qt::white;
+    t.onSurface = rgb(0xFF1F2937);
+    t.onSurfaceVariant = rgb(0xFF475569);
+    t.outline = rgb(0xFF74777F);
+    t.outlineVariant = rgb(0xFFC4C6D0);
+    t.surfaceContainerLow = rgb(0xFFF3F5F9);
+    t.surfaceContainer = rgb(0xFFEDEFF4);
+    t.surfaceContainerHigh = rgb(0xFFE7E9EF);
+    t.inverseSurface = rgb(0xFF1F2937);
+    t.onInverseSurface = rgb(0xFFF1F5F9);
+    t.error = rgb(0xFFBA1A1A);
+    t.onError = Qt::white;
+    t.errorContainer = rgb(0xFFFFDAD6);
+    t.success = rgb(0xFF15803D);
+    t.warning = rgb(0xFFB45309);
+
+    t.background = rgb(0xFFF7FAFC);
+    t.topBarBackground = Qt::transparent;
+    t.topBarText = rgb(0xFF1F2937);
+    t.cardBackground = Qt::white;
+    t.cardBorder = withAlpha(Qt::black, 0.06);
+    t.cardRadius = 20;
+    t.cardMargin = 12;
+    t.cardShadow = true;
+    t.buttonBackground = rgb(0xFF2F80ED);
+    t.buttonText = Qt::white;
+    t.buttonRadius = 14;
+    t.buttonPaddingX = 24;
+    t.buttonPaddingY = 14;
+    t.buttonFontPx = 16;
+    t.buttonWeight = 600;
+    t.fieldFill = rgb(0xFFFBFCFE);
+    t.fieldHint = rgb(0xFF94A3B8);
+    t.fieldBorder = rgb(0xFFE0E0E0);
+    t.fieldFocusBorder = rgb(0xFF2F80ED);
+    t.fieldRadius = 12;
+    t.fieldPaddingX = 14;
+    t.fieldPaddingY = 12;
+    t.fieldBorderOnlyWhenEnabled = true;
+    const QColor blue = rgb(0xFF2F80ED), slate = rgb(0xFF64748B);
+    t.railBackground = Qt::white;
+    t.railIndicator = withAlpha(blue, 0.10);
+    t.railLabel = slate;
+    t.railLabelSelected = blue;
+    t.railLabelSelectedWeight = 700;
+    t.railIcon = slate;
+    t.railIconSelected = blue;
+    t.barBackground = Qt::white;
+    t.barIndicator = withAlpha(blue, 0.12);
+    t.barLabel = slate;
+    t.barLabelSelected = blue;
+    t.barLabelWeight = 600;
+    t.barIcon = slate;
+    t.barIconSelected = blue;
+    t.divider = rgb(0xFFEEEEEE);
+    return t;
+}
+
+AppTheme KorrinTheme::light()
+{
+    AppTheme t;
+    t.layout = LocalMediaLayout::cards;
+    // Scheme grown from the green seed 0xFF287757, with that green as primary.
+    t.primary = rgb(0xFF287757);
+    t.onPrimary = Qt::white;
+    t.primaryContainer = rgb(0xFFB1F0CE);
+    t.onPrimaryContainer = rgb(0xFF002114);
+    t.secondary = rgb(0xFF4E6356);
+    t.onSecondary = Qt::white;
+    t.secondaryContainer = rgb(0xFFD0E8D7);
+    t.onSecondaryContainer = rgb(0xFF0B1F15);
+    t.surface = Qt::white;
+    t.onSurface = rgb(0xFF191C1A);
+    t.onSurfaceVariant = rgb(0xFF404943);
+    t.outline = rgb(0xFF707973);
+    t.outlineVariant = rgb(0xFFBFC9C1);
+    t.surfaceContainerLow = rgb(0xFFF1F5F0);
+    t.surfaceContainer = rgb(0xFFEBEFEA);
+    t.surfaceContainerHigh = rgb(0xFFE5EAE4);
+    t.inverseSurface = rgb(0xFF18231E);
+    t.onInverseSurface = rgb(0xFFEFF2ED);
+    t.error = rgb(0xFFBA1A1A);
+    t.onError = Qt::white;
+    t.errorContainer = rgb(0xFFFFDAD6);
+    t.success = rgb(0xFF287757);
+    t.warning = rgb(0xFFA15C07);
+
+    t.background = rgb(0xFFF5F5EF);
+    t.topBarBackground = rgb(0xFFF5F5EF);
+    t.topBarText = rgb(0xFF18231E);
+    t.cardBackground = Qt::white;
+    t.cardBorder = rgb(0xFFE2E5DF);
+    t.cardRadius = 20;
+    t.cardMargin = 0;
+    t.cardShadow = false;
+    t.buttonBackground = t.primary;
+    t.buttonText = t.onPrimary;
+    t.buttonRadius = 14;
+    t.buttonPaddingX = 24;
+    t.buttonPaddingY = 10;
+    t.buttonFontPx = 14;
+    t.buttonWeight = 600;
+    t.fieldFill = Qt::white;
+    t.fieldHint = t.onSurfaceVariant;
+    t.fieldBorder = rgb(0xFFD8DDD7);
+    t.fieldFocusBorder = t.primary;
+    t.fieldRadius = 14;
+    t.fieldPaddingX = 16;
+    t.fieldPaddingY = 12;
+    t.fieldBorderOnlyWhenEnabled = false;
+    t.railBackground = t.surface;
+    t.railIndicator = t.secondaryContainer;
+    t.railLabel = t.onSurfaceVariant;
+    t.railLabelSelected = t.onSurface;
+    t.railLabelSelectedWeight = 600;
+    t.railIcon = t.onSurfaceVariant;
+    t.railIconSelected = t.onSecondaryContainer;
+    t.barBackground = t.surfaceContainer;
+    t.barIndicator = t.secondaryContainer;
+    t.barLabel = t.onSurfaceVariant;
+    t.barLabelSelected = t.onSurface;
+    t.barLabelWeight = 500;
+    t.barIcon = t.onSurfaceVariant;
+    t.barIconSelected = t.onSecondaryContainer;
+    t.divider = t.outlineVariant;
+    return t;
+}
+
+AppTheme KorrinTheme::forLayout(LocalMediaLayout layout)
+{
+    return layout == LocalMediaLayout::classic ? classic() : light();
+}
+
+QStringList KorrinTheme::fontFamilies()
+{
+    return chineseFonts();
+}
+
+void KorrinTheme::apply(LocalMediaLayout layout, Transition transition)
+{
+    if (applied() && currentTheme().layout == layout)
+        return;
+    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+    if (!app)
+        return;
+    if (applied() && transition == Transition::fade)
+        fadeFromCurrentLook();
+    applied() = true;
+    currentTheme() = forLayout(layout);
+    const AppTheme& theme = currentTheme();
+    // Fusion draws every control from the palette, so what the style sheet leaves alone still
+    // matches the theme.
+    if (app->style()->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) != 0)
+        app->setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QApplication::setFont(theme.font());
+    QApplication::setPalette(theme.palette());
+    app->setStyleSheet(theme.styleSheet());
+    Q_EMIT notifier()->changed();
+}
+
+void KorrinTheme::follow(AppearanceSettings* settings)
+{
+    apply(settings->layout());
+    QObject::connect(settings, &AppearanceSettings::changed, settings,
+                     [settings] { apply(settings->layout(), Transition::fade); });
+}
+
+const AppTheme& KorrinTheme::current()
+{
+    return currentTheme();
+}
+
+ThemeNotifier* KorrinTheme::notifier()
+{
+    static ThemeNotifier* instance = new ThemeNotifier;
+    return instance;
+}
+
+QIcon KorrinTheme::icon(const QString& name, ThemeColor color, std::optional<ThemeColor> checkedColor)
+{
+    return QIcon(new GlyphIconEngine(name, color, checkedColor));
+}
+
+QFont KorrinTheme::iconFont(int pixelSize)
+{
+    QFont f(iconFamily());
+    f.setPixelSize(std::max(1, pixelSize));
+    f.setStyleStrategy(QFont::PreferAntialias);
+    return f;
+}

@@ -1,0 +1,70 @@
+#include "core/base/atomic_file.h"
+#include "core/base/errors.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+Q_DECLARE_METATYPE(atomic_file::Step)
+
+class TestAtomicFile : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void cleanup() { atomic_file::setFaultInjector(nullptr); }
+
+    void writesAndLeavesNoStrayFile()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("a.json"));
+        atomic_file::write(path, "old");
+        atomic_file::write(path, "new content");
+        auto r = atomic_file::read(path, 100);
+        QCOMPARE(r.status, atomic_file::ReadStatus::ok);
+        QCOMPARE(r.data, QByteArray("new content"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("a.json")});
+    }
+
+    void faultKeepsOldFile_data()
+    {
+        QTest::addColumn<atomic_file::Step>("step");
+        QTest::newRow("open") << atomic_file::Step::open;
+        QTest::newRow("write") << atomic_file::Step::write;
+        QTest::newRow("flush") << atomic_file::Step::flush;
+        QTest::newRow("rename") << atomic_file::Step::rename;
+    }
+    void faultKeepsOldFile()
+    {
+        QFETCH(atomic_file::Step, step);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("a.json"));
+        const QByteArray old = "{\"version\":1,\"old\":true}";
+        atomic_file::write(path, old);
+        atomic_file::setFaultInjector([step](atomic_file::Step s) { return s == step; });
+        QVERIFY_THROWS_EXCEPTION(FileSystemError, atomic_file::write(path, QByteArray(100000, 'x')));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), old);
+        QVERIFY(!QFile::exists(path + QStringLiteral(".next")));
+    }
+
+    void readLimits()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("b.json"));
+        QCOMPARE(atomic_file::read(path, 10).status, atomic_file::ReadStatus::missing);
+        atomic_file::write(path, QByteArray(10, 'a'));
+        QCOMPARE(atomic_file::read(path, 10).status, atomic_file::ReadStatus::ok);
+        QCOMPARE(atomic_file::read(path, 9).status, atomic_file::ReadStatus::tooLarge);
+        QVERIFY_THROWS_EXCEPTION(FileSystemError, atomic_file::read(dir.path(), 10));
+    }
+
+    void missingDirectoryFails()
+    {
+        QTemporaryDir dir;
+        QVERIFY_THROWS_EXCEPTION(FileSystemError, atomic_file::write(dir.filePath(QStringLiteral("no/such/file")), "x"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAtomicFile)
+#include "tst_atomic_file.moc"

@@ -1,0 +1,183 @@
+#include "core/local_media/local_media_library_view.h"
+
+#include <QtTest>
+
+Q_DECLARE_METATYPE(LocalMediaItem)
+
+namespace {
+
+LocalMediaItem item(QString id, QString title, QString album, int cues, LocalCueSet mastered = {},
+                    LocalCueSet ignored = {}, LocalCueTimes reviewAt = {}, QString text = QStringLiteral("x"))
+{
+    LocalMediaItem::Fields f;
+    f.id = id;
+    f.title = title;
+    f.path = id + QStringLiteral(".mp3");
+    f.album = album;
+    for (int i = 0; i < cues; ++i)
+        f.subtitles << LocalSubtitle(i * 1000, i * 1000 + 900, text, QString());
+    f.mastered = mastered;
+    f.ignored = ignored;
+    f.reviewAt = reviewAt;
+    return LocalMediaItem(f);
+}
+
+LocalMediaLibrary libraryWith(QStringList albums, LocalLibraryPreferences prefs = {})
+{
+    return LocalMediaLibrary(albums, {}, {}, {}, prefs);
+}
+
+QStringList titles(const LocalLibraryData& data, const QList<int>& indexes)
+{
+    QStringList out;
+    for (int i : indexes)
+        out << data.items()[i].title();
+    return out;
+}
+
+} // namespace
+
+class TestLocalMediaLibraryView : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void emptyStore()
+    {
+        LocalLibraryData data;
+        const auto view = computeLocalLibraryView(data, {});
+        QVERIFY(view.albumMap.isEmpty());
+        QVERIFY(view.visibleAlbums.isEmpty());
+        QVERIFY(view.visibleMedia.isEmpty());
+        QCOMPARE(view.dueTotal, 0);
+    }
+
+    void albumMapKeepsUnusedLibraryAlbums()
+    {
+        LocalLibraryData data({item("1", "a", "新专辑", 1), item("2", "b", "空", 0)},
+                              libraryWith({"空", "旧"}));
+        const auto view = computeLocalLibraryView(data, {});
+        QCOMPARE(view.albumMap.keys(), (QList<QString>{"空", "旧", "新专辑"}));
+        QCOMPARE(view.albumItems("旧").size(), 0);
+        QCOMPARE(localLibraryAlbumProgress(view.albumItems("旧"), data), 0.0);
+        QCOMPARE(view.visibleAlbums, (QStringList{"新专辑", "旧", "空"}));   // natural name order
+    }
+
+    void counters_data()
+    {
+        QTest::addColumn<LocalMediaItem>("media");
+        QTest::addColumn<bool>("pending");
+        QTest::addColumn<int>("reviews");
+        QTest::addColumn<double>("progress");
+        const qint64 now = 1'000'000;
+        QTest::newRow("no cues") << item("1", "t", "a", 0) << true << 0 << 0.0;
+        QTest::newRow("fresh") << item("1", "t", "a", 2) << true << 0 << 0.0;
+        QTest::newRow("mastered and ignored counts once")
+            << item("1", "t", "a", 2, {0, 1}, {1}, {{1, now - 5}}) << false << 0 << 1.0;
+        QTest::newRow("mastered without review time") << item("1", "t", "a", 1, {0}) << false << 0 << 1.0;
+        QTest::newRow("review due exactly now")
+            << item("1", "t", "a", 2, {0, 1}, {}, {{0, now}}) << true << 1 << 1.0;
+        QTest::newRow("review one ms later")
+            << item("1", "t", "a", 2, {0, 1}, {}, {{0, now + 1}}) << false << 0 << 1.0;
+        QTest::newRow("review time on a cue never mastered")
+            << item("1", "t", "a", 2, {0}, {1}, {{1, now - 100}}) << false << 0 << 1.0;
+        QTest::newRow("half done") << item("1", "t", "a", 4, {0}, {3}) << true << 0 << 0.5;
+    }
+    void counters()
+    {
+        QFETCH(LocalMediaItem, media);
+        QFETCH(bool, pending);
+        QFETCH(int, reviews);
+        QFETCH(double, progress);
+        const auto f = LocalLibraryItemFigures::of(media, {});
+        QCOMPARE(f.pending(1'000'000), pending);
+        QCOMPARE(f.reviewCount(1'000'000), reviews);
+        QCOMPARE(localLibraryProgress({&f}), progress);
+    }
+
+    void wordCount_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("words");
+        QTest::newRow("plain") << "I am a cat" << 4;
+        QTest::newRow("apostrophes") << "don't rock’n’roll it's" << 3;
+        QTest::newRow("dangling apostrophe") << "dogs' toys" << 2;
+        QTest::newRow("digits split") << "3rd place x2y" << 4;
+        QTest::newRow("chinese") << "你好 world" << 1;
+    }
+    void wordCount()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, words);
+        QCOMPARE(localLibraryWordCount(item("1", "t", "a", 1, {}, {}, {}, text)), words);
+    }
+
+    void importedTime_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<qint64>("ms");
+        QTest::newRow("hex before dash") << "5f5e100-ab" << qint64(100000);
+        QTest::newRow("whole id") << "3e8" << qint64(1);
+        QTest::newRow("not hex") << "legacy-1" << qint64(0);
+        QTest::newRow("empty part") << "-1" << qint64(0);
+        QTest::newRow("overflow") << "ffffffffffffffffffff" << qint64(0);
+    }
+    void importedTime()
+    {
+        QFETCH(QString, id);
+        QFETCH(qint64, ms);
+        QCOMPARE(localLibraryImportedMs(item(id, "t", "a", 0), {}), ms);
+        LocalImportSources sources;
+        sources.insert(id, LocalImportSource("/p", "n", 1, 2, 777));
+        QCOMPARE(localLibraryImportedMs(item(id, "t", "a", 0), LocalMediaLibrary({}, sources, {}, {}, {})), qint64(777));
+    }
+
+    void searchFilterAndOrder()
+    {
+        LocalLibraryPreferences byName(LocalMediaSort::name, LocalAlbumSort::name, true, true);
+        LocalLibraryData data({item("b", "Lesson 10", "A", 1, {0}), item("a", "lesson 2", "A", 1),
+                               item("c", "Other", "B", 1)},
+                              libraryWith({"A", "B"}, byName));
+        LocalLibraryViewQuery q;
+        q.album = QStringLiteral("A");
+        QCOMPARE(titles(data, computeLocalLibraryView(data, q).visibleMedia), (QStringList{"lesson 2", "Lesson 10"}));
+        q.search = QStringLiteral("  LESSON 1 ");
+        QCOMPARE(titles(data, computeLocalLibraryView(data, q).visibleMedia), (QStringList{"Lesson 10"}));
+        q.search = QStringLiteral("   ");
+        q.filter = library_filters::pending;
+        QCOMPARE(titles(data, computeLocalLibraryView(data, q).visibleMedia), (QStringList{"lesson 2"}));
+        q.filter = library_filters::done;
+        QCOMPARE(titles(data, computeLocalLibraryView(data, q).visibleMedia), (QStringList{"Lesson 10"}));
+        // The cards layout without an album lists every item and searches the album too.
+        LocalLibraryViewQuery cards;
+        cards.cardsLayout = true;
+        cards.search = QStringLiteral("b");
+        QCOMPARE(titles(data, computeLocalLibraryView(data, cards).visibleMedia), (QStringList{"Other"}));
+    }
+
+    void tieBreaksFollowDirection()
+    {
+        LocalLibraryPreferences descending(LocalMediaSort::subtitles, LocalAlbumSort::mediaCount, false, false);
+        LocalLibraryData data({item("1", "x", "B", 1), item("3", "y", "A", 1), item("2", "z", "C", 1)},
+                              libraryWith({}, descending));
+        LocalLibraryViewQuery q;
+        q.cardsLayout = true;
+        const auto view = computeLocalLibraryView(data, q);
+        QCOMPARE(titles(data, view.visibleMedia), (QStringList{"y", "z", "x"}));   // ids 3, 2, 1
+        QCOMPARE(view.visibleAlbums, (QStringList{"C", "B", "A"}));
+    }
+
+    void reviewList()
+    {
+        const qint64 now = 5000;
+        LocalLibraryData data({item("1", "due", "A", 2, {0, 1}, {}, {{0, 10}, {1, 20}}), item("2", "later", "A", 1, {0}, {}, {{0, 9000}})},
+                              libraryWith({"A"}));
+        LocalLibraryViewQuery q;
+        q.reviewMode = true;
+        q.nowMs = now;
+        const auto view = computeLocalLibraryView(data, q);
+        QCOMPARE(titles(data, view.visibleMedia), (QStringList{"due"}));
+        QCOMPARE(view.dueTotal, 2);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLocalMediaLibraryView)
+#include "tst_local_media_library_view.moc"

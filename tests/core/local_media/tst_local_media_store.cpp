@@ -1,0 +1,808 @@
+#include "core/base/atomic_file.h"
+#include "core/base/errors.h"
+#include "core/base/json.h"
+#include "core/local_media/local_media_store.h"
+#include "support/run_task.h"
+#include "support/temp_app_dirs.h"
+
+#include <QtTest>
+
+#include <atomic>
+#include <memory>
+
+using test_support::expectFailure;
+using test_support::runTask;
+
+namespace {
+
+const QString kFileAccess = QStringLiteral("本地媒体文件无法读写，请检查存储空间及文件权限");
+const QString kDamaged = QStringLiteral("本地媒体记录损坏，请保留应用数据后重试");
+const QString kLibraryDamaged = QStringLiteral("本地媒体专辑记录损坏，请保留应用数据后重试");
+const QString kFilesLinked = QStringLiteral("本地媒体存储目录无效，请保留应用数据后重试");
+constexpr qint64 kLimit = 20971520;
+
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+// Fails every atomic write while alive.
+struct FailingWrites {
+    FailingWrites() { atomic_file::setFaultInjector([](atomic_file::Step s) { return s == atomic_file::Step::rename; }); }
+    ~FailingWrites() { atomic_file::setFaultInjector({}); }
+};
+
+} // namespace
+
+class TestLocalMediaStore : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<LocalMediaStore> m_store;
+    std::shared_ptr<std::atomic<qint64>> m_clock;
+
+    QString dataDir() const { return m_dir->path() + QStringLiteral("/data"); }
+    QString root() const { return dataDir() + QStringLiteral("/local_media"); }
+    QString indexPath() const { return root() + QStringLiteral("/index.json"); }
+    LocalMediaStore& store() { return *m_store; }
+
+    // A media file outside the store.
+    QString source(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = m_dir->path() + QStringLiteral("/src/") + name;
+        writeFile(path, bytes);
+        return path;
+    }
+
+    LocalMediaItem import(const QString& album, const QString& name, const QByteArray& bytes,
+                          LocalMediaStore::ImportOptions options = {})
+    {
+        const LocalImportOutcome outcome = runTask(store().importFileResult(album, name, source(name, bytes), options));
+        return outcome.item;
+    }
+
+    QList<LocalMediaItem> items() { return runTask(store().list()); }
+    LocalMediaLibrary library() { return runTask(store().library()); }
+
+    json::Document indexDocument() { return json::parse(readFile(indexPath()), QStringLiteral("bad index")); }
+
+    QString itemJson(const QString& id, const QString& path)
+    {
+        LocalMediaItem::Fields f;
+        f.id = id;
+        f.title = QStringLiteral("t");
+        f.path = path;
+        return QString::fromUtf8(LocalMediaItem(f).toJson());
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        m_clock = std::make_shared<std::atomic<qint64>>(0x5f0000000000);
+        auto clock = m_clock;
+        m_store = std::make_unique<LocalMediaStore>(dataDir(), [clock] { return clock->fetch_add(1); });
+    }
+    void cleanup()
+    {
+        atomic_file::setFaultInjector({});
+        m_store.reset();
+        m_dir.reset();
+    }
+
+    // --- directory, index file and chain
+
+    void emptyStore()
+    {
+        QVERIFY(items().isEmpty());
+        QVERIFY(library() == LocalMediaLibrary());
+        QVERIFY(!QFile::exists(indexPath()));
+        QVERIFY(QFileInfo(root() + QStringLiteral("/files")).isDir());
+        runTask(store().createAlbum(QStringLiteral("A")));
+        QVERIFY(readFile(indexPath()).startsWith(R"({"version":1,"items":[],"library":{"albums":["A"],)"));
+    }
+
+    void sharedStoreUsesDataDirectory()
+    {
+        test_support::TempAppDirs dirs;
+        runTask(LocalMediaStore::shared().createAlbum(QStringLiteral("A")));
+        QVERIFY(QFile::exists(dirs.dataDir() + QStringLiteral("/local_media/index.json")));
+    }
+
+    void indexSizeLimit_data()
+    {
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<bool>("readable");
+        QTest::newRow("exactly the limit") << kLimit << true;
+        QTest::newRow("one byte more") << kLimit + 1 << false;
+    }
+    void indexSizeLimit()
+    {
+        QFETCH(qint64, size);
+        QFETCH(bool, readable);
+        QByteArray text = R"({"version":1,"items":[],"library":{"albums":["X"]}})";
+        text.append(QByteArray(size - text.size(), ' '));
+        writeFile(indexPath(), text);
+        QCOMPARE(QFileInfo(indexPath()).size(), size);
+        if (readable)
+            QCOMPARE(library().albums(), QStringList{QStringLiteral("X")});
+        else
+            QCOMPARE(expectFailure<StateError>(store().list()), QStringLiteral("本地媒体记录过大，暂时无法读取"));
+    }
+
+    void damagedIndex_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QString>("message");
+        // "@" stands for the store's root, which exists only once the test runs.
+        const QString files = QStringLiteral("@/files/");
+        const QByteArray good = itemJson(QStringLiteral("ab-1"), files + QStringLiteral("ab-1.mp4")).toUtf8();
+        auto index = [](const QByteArray& items) { return R"({"version":1,"items":[)" + items + "]}"; };
+        QTest::newRow("not json") << QByteArray("{\"version\":1,") << kDamaged;
+        QTest::newRow("top level list") << QByteArray("[]") << kDamaged;
+        QTest::newRow("version 2") << QByteArray(R"({"version":2,"items":[]})") << kDamaged;
+        QTest::newRow("version 1.0") << QByteArray(R"({"version":1.0,"items":[]})") << kDamaged;
+        QTest::newRow("items object") << QByteArray(R"({"version":1,"items":{}})") << kDamaged;
+        QTest::newRow("item not object") << index("3") << kDamaged;
+        QTest::newRow("bad item") << index(R"({"id":"ab-1"})") << kDamaged;
+        QTest::newRow("item type failure") << index(QByteArray(good).replace(R"("mastered":[])", R"("mastered":{})")) << kDamaged;
+        QTest::newRow("same id twice") << index(good + "," + good) << kDamaged;
+        QTest::newRow("outside files") << index(itemJson("ab-1", "@/ab-1.mp4").toUtf8()) << kDamaged;
+        QTest::newRow("name is not the id") << index(itemJson("ab-1", files + "ab-2.mp4").toUtf8()) << kDamaged;
+        QTest::newRow("capital extension") << index(itemJson("ab-1", files + "ab-1.MP4").toUtf8()) << kDamaged;
+        QTest::newRow("dot-dot escape") << index(itemJson("ab-1", files + "../../x/files/ab-1.mp4").toUtf8()) << kDamaged;
+        QTest::newRow("not media") << index(itemJson("ab-1", files + "ab-1.txt").toUtf8()) << kDamaged;
+        QTest::newRow("id with capitals") << index(itemJson("AB-1", files + "AB-1.mp4").toUtf8()) << kDamaged;
+        QTest::newRow("not utf-8") << QByteArray("{\"version\":1,\"items\":[],\"x\":\"\xff\"}") << kFileAccess;
+    }
+    void damagedIndex()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(QString, message);
+        text.replace("@/", root().toUtf8() + "/");
+        writeFile(indexPath(), text);
+        QCOMPARE(expectFailure<StateError>(store().list()), message);
+        QCOMPARE(expectFailure<StateError>(store().createAlbum(QStringLiteral("A"))), message);
+        QCOMPARE(readFile(indexPath()), text);
+    }
+
+    void managedPathsAreAccepted()
+    {
+        const QString files = root() + QStringLiteral("/files/");
+        writeFile(indexPath(), R"({"version":1,"items":[)"
+                                   + itemJson(QStringLiteral("ab-1"), root() + QStringLiteral("/./files/x/../ab-1.ogg")).toUtf8()
+                                   + "]}");
+        QCOMPARE(items().size(), 1);
+    }
+
+    void symlinkedFilesDirectory()
+    {
+        const LocalMediaItem item = import(QString(), QStringLiteral("a.mp3"), "abc");
+        const QString elsewhere = m_dir->path() + QStringLiteral("/elsewhere");
+        QVERIFY(QDir().rename(root() + QStringLiteral("/files"), elsewhere));
+        QVERIFY(QFile::link(elsewhere, root() + QStringLiteral("/files")));
+        QCOMPARE(expectFailure<StateError>(store().list()), kFilesLinked);
+        QCOMPARE(expectFailure<StateError>(store().library()), kFilesLinked);
+        QCOMPARE(expectFailure<StateError>(store().save(item)), kFilesLinked);
+        QCOMPARE(expectFailure<StateError>(store().readScreenshot(QStringLiteral("a-1.jpg"))), kFilesLinked);
+        QCOMPARE(expectFailure<StateError>(store().importFileResult({}, "b.mp3", source("b.mp3", "x"))), kFilesLinked);
+    }
+
+    void failedWriteKeepsOldIndex()
+    {
+        runTask(store().createAlbum(QStringLiteral("A")));
+        const QByteArray before = readFile(indexPath());
+        {
+            FailingWrites failing;
+            QCOMPARE(expectFailure<StateError>(store().createAlbum(QStringLiteral("B"))), kFileAccess);
+        }
+        QCOMPARE(readFile(indexPath()), before);
+        QVERIFY(!QFile::exists(indexPath() + QStringLiteral(".next")));
+        runTask(store().createAlbum(QStringLiteral("B")));
+        QCOMPARE(library().albums(), QStringList({QStringLiteral("A"), QStringLiteral("B")}));
+    }
+
+    void tooLargeChangeIsRefused()
+    {
+        // A stored index a few bytes below the limit: any new album pushes it over.
+        QByteArray text = R"({"version":1,"items":[],"library":{"albums":[],"sources":{},"legacyImports":{"k":"")"
+                          R"(},"directories":[],"preferences":{"mediaSort":"imported","albumSort":"name","mediaAscending":false,"albumAscending":true}}})";
+        const qsizetype pad = kLimit - text.size() - 4;
+        text.insert(text.indexOf(R"("k":"")") + 5, QByteArray(pad, 'p'));
+        writeFile(indexPath(), text);
+        QCOMPARE(expectFailure<StateError>(store().createAlbum(QStringLiteral("新专辑"))),
+                 QStringLiteral("本地媒体记录已达到大小限制，请先清理不需要的记录"));
+        QCOMPARE(readFile(indexPath()), text);
+    }
+
+    void damagedLibraryStillLists()
+    {
+        import(QStringLiteral("A"), QStringLiteral("a.mp3"), "abc");
+        json::Document doc = indexDocument();
+        json::Value& entry = (*json::member(*json::member(doc, "library"), "sources")).MemberBegin()->value;
+        entry.RemoveMember("bytes");
+        writeFile(indexPath(), json::serialize(doc));
+        QCOMPARE(items().size(), 1);
+        QCOMPARE(expectFailure<StateError>(store().library()), kLibraryDamaged);
+        QCOMPARE(expectFailure<StateError>(store().createAlbum(QStringLiteral("B"))), kLibraryDamaged);
+        QCOMPARE(expectFailure<StateError>(store().importFileResult({}, "b.mp3", source("b.mp3", "x"))), kLibraryDamaged);
+        // Saving progress still works and keeps the library part as it was.
+        const QByteArray library = json::serialize(*json::member(indexDocument(), "library"));
+        const LocalMediaItem item = items().first();
+        runTask(store().save(item.copyWith({.positionMs = 5})));
+        QCOMPARE(items().first().positionMs(), 5);
+        QCOMPARE(json::serialize(*json::member(indexDocument(), "library")), library);
+        QCOMPARE(expectFailure<StateError>(store().library()), kLibraryDamaged);
+    }
+
+    void albumListIsCompletedFromItems()
+    {
+        const QString files = root() + QStringLiteral("/files/");
+        auto item = [&](const QString& id, const QString& album) {
+            LocalMediaItem::Fields f;
+            f.id = id;
+            f.title = id;
+            f.path = files + id + QStringLiteral(".mp3");
+            f.album = album;
+            return LocalMediaItem(f).toJson();
+        };
+        writeFile(indexPath(), R"({"version":1,"items":[)" + item("a-1", "Z") + "," + item("a-2", "B") + ","
+                                   + item("a-3", "Z") + R"(],"library":{"albums":["B","Q"]}})");
+        QCOMPARE(library().albums(), QStringList({"B", "Q", "Z"}));
+    }
+
+    void failedOperationDoesNotStopTheChain()
+    {
+        std::vector<int> finished;
+        auto track = [&](int n, QCoro::Task<void> t) -> QCoro::Task<void> {
+            try {
+                co_await std::move(t);
+            } catch (const StateError&) {
+            }
+            finished.push_back(n);
+        };
+        auto t1 = track(1, store().createAlbum(QStringLiteral("A")));
+        auto t2 = track(2, store().createAlbum(QStringLiteral("  ")));
+        auto t3 = track(3, store().renameAlbum(QStringLiteral("A"), QStringLiteral("B")));
+        QVERIFY(store().pendingOperations() > 0);
+        const LocalMediaLibrary lib = library();
+        QCOMPARE(finished, std::vector<int>({1, 2, 3}));
+        QCOMPARE(lib.albums(), QStringList{QStringLiteral("B")});
+        runTask(std::move(t1));
+        runTask(std::move(t2));
+        runTask(std::move(t3));
+    }
+
+    // --- save and the library record
+
+    void saveReplacesTheItem()
+    {
+        const LocalMediaItem a = import(QString(), QStringLiteral("a.mp3"), "aaa",
+                                        {.subtitles = {LocalSubtitle(0, 10, "one"), LocalSubtitle(10, 20, "two")}});
+        const LocalMediaItem b = import(QString(), QStringLiteral("b.mp3"), "bbb");
+        runTask(store().save(a.copyWith({.album = QStringLiteral("新"), .positionMs = 15, .mastered = LocalCueSet{1, 7},
+                                         .notes = LocalCueTexts{{9, "x"}, {0, "y"}}})));
+        const QList<LocalMediaItem> stored = items();
+        QCOMPARE(stored.size(), 2);
+        QCOMPARE(stored[0].id(), b.id());
+        QCOMPARE(stored[1].positionMs(), 15);
+        QCOMPARE(stored[1].mastered(), LocalCueSet{1});
+        QCOMPARE(stored[1].notes().keys(), QList<int>{0});
+        QVERIFY(library().albums().contains(QStringLiteral("新")));
+    }
+
+    void reusedRecordsWriteWhatAFullReadWrites()
+    {
+        const LocalMediaItem a = import(QStringLiteral("A"), QStringLiteral("a.mp3"), "aaa",
+                                        {.subtitles = {LocalSubtitle(0, 10, "one", "一"), LocalSubtitle(10, 20, "two \"2\"")}});
+        const LocalMediaItem b = import(QStringLiteral("B"), QStringLiteral("b.mp4"), "bbb",
+                                        {.subtitles = {LocalSubtitle(5, 9, "three")}});
+        runTask(store().save(b.copyWith({.notes = LocalCueTexts{{0, "备注\n"}}, .speed = 1.25, .selectedSubtitle = 0})));
+        const QByteArray start = readFile(indexPath());
+        // This store wrote the index last, so it reuses b's record; a fresh store encodes it again.
+        const LocalMediaItem changed = a.copyWith({.album = QStringLiteral("C"), .positionMs = 7, .mastered = LocalCueSet{1},
+                                                   .history = LocalCueHistories{{0, LocalSentenceHistory(1, 2, 0, 5)}}});
+        runTask(store().save(changed));
+        const QByteArray reused = readFile(indexPath());
+        writeFile(indexPath(), start);
+        LocalMediaStore fresh(dataDir());
+        runTask(fresh.save(changed));
+        QCOMPARE(reused, readFile(indexPath()));
+        QVERIFY(reused.contains(R"("speed":1.25)"));
+        // Items read from the remembered records are the items a full read finds.
+        LocalMediaStore other(dataDir());
+        const QList<LocalMediaItem> listed = items();
+        QVERIFY(listed == runTask(other.list()));
+        QCOMPARE(listed[1].history().value(0).attempts(), 1);
+    }
+
+    void indexChangedByAnotherWriterIsReadAgain()
+    {
+        const LocalMediaItem a = import(QString(), QStringLiteral("a.mp3"), "aaa");
+        const LocalMediaItem b = import(QString(), QStringLiteral("b.mp3"), "bbb");
+        // Same length, so only the contents tell the change.
+        QByteArray text = readFile(indexPath());
+        QVERIFY(text.contains(R"("title":"a")"));
+        writeFile(indexPath(), text.replace(R"("title":"a")", R"("title":"z")"));
+        runTask(store().save(b.copyWith({.positionMs = 3})));
+        const QList<LocalMediaItem> stored = items();
+        QCOMPARE(stored[1].id(), a.id());
+        QCOMPARE(stored[1].title(), QStringLiteral("z"));
+        QCOMPARE(stored[0].positionMs(), 3);
+    }
+
+    void saveOfRemovedItemDoesNothing()
+    {
+        const LocalMediaItem a = import(QString(), QStringLiteral("a.mp3"), "aaa");
+        runTask(store().remove(a.id()));
+        const QByteArray before = readFile(indexPath());
+        runTask(store().save(a.copyWith({.positionMs = 9})));
+        QCOMPARE(readFile(indexPath()), before);
+    }
+
+    void updateEditsTheItemAsStoredNow()
+    {
+        const LocalMediaItem a = import(QString(), QStringLiteral("a.mp3"), "aaa",
+                                        {.subtitles = {LocalSubtitle(0, 10, "one"), LocalSubtitle(10, 20, "two")}});
+        // Progress saved after a caller took its copy; the edit is applied on top of it.
+        auto progress = store().save(a.copyWith({.positionMs = 15, .mastered = LocalCueSet{1}}));
+        auto rename = store().update(a.id(), [](const LocalMediaItem& current) {
+            return current.copyWith({.title = QStringLiteral("新名")});
+        });
+        runTask(std::move(progress));
+        const std::optional<LocalMediaItem> saved = runTask(std::move(rename));
+        QVERIFY(saved);
+        const LocalMediaItem stored = items().value(0);
+        QCOMPARE(stored.title(), QStringLiteral("新名"));
+        QCOMPARE(stored.positionMs(), 15);
+        QCOMPARE(stored.mastered(), LocalCueSet{1});
+
+        // A refused edit writes nothing; a vanished item gives none.
+        const QByteArray before = readFile(indexPath());
+        QCOMPARE(expectFailure<StateError>(store().update(a.id(), [](const LocalMediaItem&) -> LocalMediaItem {
+                     throw StateError(QStringLiteral("请先添加原文字幕"));
+                 })),
+                 QStringLiteral("请先添加原文字幕"));
+        QCOMPARE(readFile(indexPath()), before);
+        runTask(store().remove(a.id()));
+        QVERIFY(!runTask(store().update(a.id(), [](const LocalMediaItem& current) { return current; })));
+    }
+
+    void saveFailures_data()
+    {
+        QTest::addColumn<int>("change");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("video flipped") << 0 << "state" << "本地媒体文件路径不能更改，请重新导入";
+        QTest::newRow("path elsewhere") << 1 << "format" << "本地媒体存储路径无效";
+        QTest::newRow("other managed path") << 2 << "state" << "本地媒体文件路径不能更改，请重新导入";
+        QTest::newRow("blank title at the call") << 3 << "format" << "本地媒体记录无效";
+    }
+    void saveFailures()
+    {
+        QFETCH(int, change);
+        QFETCH(QString, kind);
+        QFETCH(QString, message);
+        const LocalMediaItem a = import(QString(), QStringLiteral("a.mp4"), "aaa");
+        LocalMediaItem::Fields f = a.fields();
+        if (change == 0)
+            f.video = false;
+        else if (change == 1)
+            f.path = m_dir->path() + QStringLiteral("/") + a.id() + QStringLiteral(".mp4");
+        else if (change == 2)
+            f.path = root() + QStringLiteral("/files/") + a.id() + QStringLiteral(".mkv");
+        else
+            f.title = QStringLiteral(" ");
+        const QByteArray before = readFile(indexPath());
+        auto task = store().save(LocalMediaItem(f));
+        if (change == 3)
+            QCOMPARE(store().pendingOperations(), 0);
+        if (kind == QLatin1String("format"))
+            QCOMPARE(expectFailure<FormatError>(std::move(task)), message);
+        else
+            QCOMPARE(expectFailure<StateError>(std::move(task)), message);
+        QCOMPARE(readFile(indexPath()), before);
+    }
+
+    void preferencesAndDirectories()
+    {
+        runTask(store().savePreferences(LocalLibraryPreferences(LocalMediaSort::name, LocalAlbumSort::progress, true, false)));
+        QCOMPARE(library().preferences(), LocalLibraryPreferences(LocalMediaSort::name, LocalAlbumSort::progress, true, false));
+        QCOMPARE(expectFailure<StateError>(store().rememberDirectory(LocalScanDirectory("music", "A", false))),
+                 QStringLiteral("请选择有效目录"));
+        runTask(store().rememberDirectory(LocalScanDirectory("/m/a", "A", false)));
+        runTask(store().rememberDirectory(LocalScanDirectory("/m/b", "B", false)));
+        runTask(store().rememberDirectory(LocalScanDirectory("/m/a", "C", true)));
+        QCOMPARE(library().directories(),
+                 QList<LocalScanDirectory>({LocalScanDirectory("/m/b", "B", false), LocalScanDirectory("/m/a", "C", true)}));
+        QCOMPARE(library().preferences().mediaSort(), LocalMediaSort::name);
+    }
+
+    // --- albums
+
+    void createAlbum()
+    {
+        runTask(store().createAlbum(QStringLiteral("  周末听力 \u3000")));
+        runTask(store().createAlbum(QStringLiteral("周末听力")));
+        runTask(store().createAlbum(QString(120, QChar(u'长'))));
+        QCOMPARE(library().albums(), QStringList({QStringLiteral("周末听力"), QString(120, QChar(u'长'))}));
+        for (const QString& bad : {QString(121, QChar(u'长')), QStringLiteral(" \t"), QString::fromUtf16(u"a\0b", 3)})
+            QCOMPARE(expectFailure<StateError>(store().createAlbum(bad)), QStringLiteral("专辑名称不能为空且不能超过 120 个字符"));
+    }
+
+    void renameAlbum()
+    {
+        const LocalMediaItem a = import(QStringLiteral("A"), QStringLiteral("a.mp3"), "aaa");
+        import(QStringLiteral("Other"), QStringLiteral("b.mp3"), "bbb");
+        runTask(store().createAlbum(QStringLiteral("Z")));
+        runTask(store().rememberDirectory(LocalScanDirectory("/m/a", "A", true)));
+        {
+            FailingWrites failing; // renaming to its own name writes nothing
+            runTask(store().renameAlbum(QStringLiteral("A"), QStringLiteral(" A ")));
+        }
+        QCOMPARE(expectFailure<StateError>(store().renameAlbum("A", "Z")), QStringLiteral("已有同名专辑，请先选择其他名称"));
+        QCOMPARE(expectFailure<StateError>(store().renameAlbum("Nope", "New")), QStringLiteral("专辑不存在，请刷新后重试"));
+        QCOMPARE(expectFailure<StateError>(store().renameAlbum(" A", "New")), QStringLiteral("专辑不存在，请刷新后重试"));
+        runTask(store().renameAlbum(QStringLiteral("A"), QStringLiteral(" 新名 ")));
+        const LocalMediaLibrary lib = library();
+        QCOMPARE(lib.albums(), QStringList({"新名", "Other", "Z"}));
+        QCOMPARE(lib.directories(), QList<LocalScanDirectory>{LocalScanDirectory("/m/a", "新名", true)});
+        QCOMPARE(items()[1].id(), a.id());
+        QCOMPARE(items()[1].album(), QStringLiteral("新名"));
+        QCOMPARE(items()[0].album(), QStringLiteral("Other"));
+    }
+
+    void deleteAlbumKeepingMedia()
+    {
+        const LocalMediaItem a = import(QStringLiteral("A"), QStringLiteral("a.mp3"), "aaa");
+        runTask(store().rememberDirectory(LocalScanDirectory("/m/a", "A", false)));
+        runTask(store().rememberDirectory(LocalScanDirectory("/m/b", "B", false)));
+        runTask(store().deleteAlbum(QStringLiteral("A"), false));
+        const LocalMediaLibrary lib = library();
+        QCOMPARE(lib.albums(), QStringList({QStringLiteral("默认专辑")}));
+        QCOMPARE(lib.directories(), QList<LocalScanDirectory>{LocalScanDirectory("/m/b", "B", false)});
+        QCOMPARE(lib.sources().keys(), QStringList{a.id()});
+        QCOMPARE(items().first().album(), QStringLiteral("默认专辑"));
+        QVERIFY(QFile::exists(a.path()));
+        QCOMPARE(expectFailure<StateError>(store().deleteAlbum(QStringLiteral("默认专辑"), false)),
+                 QStringLiteral("默认专辑仍有媒体，请先移动媒体或明确选择移除副本"));
+    }
+
+    void deleteAlbumRemovingCopies()
+    {
+        const LocalMediaItem a = import(QString(), QStringLiteral("a.mp4"), "aaa");
+        const LocalMediaItem b = import(QStringLiteral("B"), QStringLiteral("b.mp4"), "bbb");
+        const QString shot = runTask(store().saveScreenshot(a.id(), "jpeg"));
+        const QString otherShot = runTask(store().saveScreenshot(b.id(), "jpeg"));
+        runTask(store().deleteAlbum(QStringLiteral("默认专辑"), true));
+        QCOMPARE(items().size(), 1);
+        QCOMPARE(items().first().id(), b.id());
+        const LocalMediaLibrary lib = library();
+        QCOMPARE(lib.sources().keys(), QStringList{b.id()});
+        QCOMPARE(lib.albums(), QStringList{QStringLiteral("B")});
+        QVERIFY(!QFile::exists(a.path()));
+        QVERIFY(QFile::exists(b.path()));
+        QVERIFY(!runTask(store().readScreenshot(shot)));
+        QVERIFY(runTask(store().readScreenshot(otherShot)));
+    }
+
+    void moveMany()
+    {
+        const LocalMediaItem a = import(QString(), QStringLiteral("a.mp3"), "aaa");
+        const LocalMediaItem b = import(QString(), QStringLiteral("b.mp3"), "bbb");
+        runTask(store().moveMany({QStringLiteral("nothing")}, QStringLiteral(" Only ")));
+        QCOMPARE(library().albums(), QStringList({QStringLiteral("默认专辑"), QStringLiteral("Only")}));
+        runTask(store().moveMany({a.id(), b.id()}, QStringLiteral("X")));
+        QCOMPARE(library().albums(), QStringList({QStringLiteral("默认专辑"), QStringLiteral("Only"), QStringLiteral("X")}));
+        QCOMPARE(items()[0].album(), QStringLiteral("X"));
+        QCOMPARE(items()[0].id(), b.id());
+        QCOMPARE(expectFailure<StateError>(store().moveMany({a.id()}, QString())), QStringLiteral("专辑名称不能为空且不能超过 120 个字符"));
+    }
+
+    // --- removal
+
+    void removeManyDeletesCopiesAndScreenshots()
+    {
+        const LocalMediaItem a = import(QStringLiteral("A"), QStringLiteral("a.mp4"), "aaa");
+        const LocalMediaItem b = import(QStringLiteral("A"), QStringLiteral("b.mp4"), "bbb");
+        runTask(store().saveScreenshot(a.id(), "jpeg"));
+        const QString shots = root() + QStringLiteral("/screenshots/");
+        writeFile(shots + a.id() + QStringLiteral("-1-2.jpg.next"), "left over");
+        writeFile(shots + b.id() + QStringLiteral("-1-2.jpg"), "keep");
+        runTask(store().removeMany({a.id(), QStringLiteral("unknown")}));
+        QCOMPARE(items().size(), 1);
+        QVERIFY(!QFile::exists(a.path()));
+        QCOMPARE(QDir(shots).entryList(QDir::Files), QStringList{b.id() + QStringLiteral("-1-2.jpg")});
+        const LocalMediaLibrary lib = library();
+        QCOMPARE(lib.sources().keys(), QStringList{b.id()});
+        QCOMPARE(lib.albums(), QStringList{QStringLiteral("A")});
+    }
+
+    void copiesGoOnlyAfterTheIndexIsWritten()
+    {
+        const LocalMediaItem a = import(QStringLiteral("A"), QStringLiteral("a.mp4"), "aaa");
+        const QString shot = runTask(store().saveScreenshot(a.id(), "jpeg"));
+        {
+            FailingWrites failing;
+            QCOMPARE(expectFailure<StateError>(store().remove(a.id())), kFileAccess);
+            QCOMPARE(expectFailure<StateError>(store().deleteAlbum(QStringLiteral("A"), true)), kFileAccess);
+        }
+        QVERIFY(QFile::exists(a.path()));
+        QVERIFY(runTask(store().readScreenshot(shot)));
+        QCOMPARE(items().size(), 1);
+    }
+
+    // --- import
+
+    void importMakesACopy()
+    {
+        const QString path = source(QStringLiteral("clip.MP4"), "video bytes");
+        const QDateTime modified = QDateTime::fromMSecsSinceEpoch(1700000000000);
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.setFileTime(modified, QFileDevice::FileModificationTime));
+        }
+        const QString link = m_dir->path() + QStringLiteral("/link.mp4");
+        QVERIFY(QFile::link(path, link));
+        const LocalImportOutcome outcome = runTask(store().importFileResult(
+            QStringLiteral(" "), QStringLiteral("C:\\videos\\ clip.MP4 "), link,
+            {.subtitles = {LocalSubtitle(0, 500, QStringLiteral("Hi"), QStringLiteral("嗨"))}}));
+        QVERIFY(outcome.imported);
+        const LocalMediaItem item = outcome.item;
+        QVERIFY(QRegularExpression(QStringLiteral("\\A5f0000000000-[0-9a-f]{16}\\z")).match(item.id()).hasMatch());
+        QCOMPARE(item.title(), QStringLiteral("clip"));
+        QCOMPARE(item.album(), QStringLiteral("默认专辑"));
+        QCOMPARE(item.path(), root() + QStringLiteral("/files/") + item.id() + QStringLiteral(".mp4"));
+        QVERIFY(item.video());
+        QCOMPARE(item.subtitles().size(), 1);
+        QCOMPARE(readFile(item.path()), QByteArray("video bytes"));
+        QCOMPARE(items(), QList<LocalMediaItem>{item});
+        const LocalMediaLibrary lib = library();
+        QCOMPARE(lib.albums(), QStringList{QStringLiteral("默认专辑")});
+        const LocalImportSource* src = lib.sources().find(item.id());
+        QVERIFY(src);
+        QCOMPARE(src->path(), QFileInfo(path).canonicalFilePath());
+        QCOMPARE(src->name(), QStringLiteral("clip.MP4"));
+        QCOMPARE(src->bytes(), 11);
+        QCOMPARE(src->modifiedMs(), modified.toMSecsSinceEpoch());
+        QCOMPARE(src->importedMs(), 0x5f0000000001 / 1000);
+        // A new import goes first.
+        const LocalMediaItem second = import(QStringLiteral("B"), QStringLiteral("song.flac"), "audio");
+        QVERIFY(!second.video());
+        QCOMPARE(items().first().id(), second.id());
+    }
+
+    void importNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("extension");
+        QTest::newRow("upper case") << "clip.MP4" << "clip" << "mp4";
+        QTest::newRow("leading dot only") << ".mp3" << ".mp3" << "mp3";
+        QTest::newRow("two dots") << "a.b.ogg" << "a.b" << "ogg";
+        QTest::newRow("path in name") << "dir/sub/x.ts" << "x" << "ts";
+    }
+    void importNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, title);
+        QFETCH(QString, extension);
+        const LocalImportOutcome outcome = runTask(store().importFileResult({}, name, source("media", "m")));
+        QCOMPARE(outcome.item.title(), title);
+        QVERIFY(outcome.item.path().endsWith(QLatin1Char('.') + extension));
+    }
+
+    void importFailures_data()
+    {
+        QTest::addColumn<QString>("album");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("path"); // relative to the test directory unless absolute
+        QTest::addColumn<QString>("message");
+        QTest::newRow("relative path") << "" << "a.mp3" << "!relative/a.mp3" << "请选择有效的本地媒体文件";
+        QTest::newRow("nul in path") << "" << "a.mp3" << "src/a@.mp3" << "请选择有效的本地媒体文件";
+        QTest::newRow("not media") << "" << "notes.txt" << "src/a.mp3" << "暂不支持此媒体格式，请选择常用音频或视频文件";
+        QTest::newRow("no extension") << "" << "clip" << "src/a.mp3" << "暂不支持此媒体格式，请选择常用音频或视频文件";
+        QTest::newRow("missing") << "" << "b.mp3" << "src/none.mp3" << "媒体文件不存在或内容为空，请重新选择";
+        QTest::newRow("empty") << "" << "e.mp3" << "src/empty.mp3" << "媒体文件不存在或内容为空，请重新选择";
+        QTest::newRow("directory") << "" << "d.mp3" << "src" << "媒体文件不存在或内容为空，请重新选择";
+        QTest::newRow("long album") << QString(121, 'a') << "a.mp3" << "src/a.mp3" << "专辑名称不能为空且不能超过 120 个字符";
+        QTest::newRow("album before path") << QString(121, 'a') << "a.txt" << "!x" << "专辑名称不能为空且不能超过 120 个字符";
+    }
+    void importFailures()
+    {
+        QFETCH(QString, album);
+        QFETCH(QString, name);
+        QFETCH(QString, path);
+        QFETCH(QString, message);
+        source(QStringLiteral("a.mp3"), "abc");
+        source(QStringLiteral("empty.mp3"), "");
+        QString full = path.startsWith('!') ? path.mid(1) : m_dir->path() + '/' + path;
+        full.replace(QLatin1Char('@'), QChar(0));
+        QCOMPARE(expectFailure<StateError>(store().importFileResult(album, name, full)), message);
+        QVERIFY(items().isEmpty());
+        QVERIFY(QDir(root() + QStringLiteral("/files")).isEmpty());
+    }
+
+    void importWithBadCueFails()
+    {
+        QCOMPARE(expectFailure<FormatError>(store().importFileResult(
+                     {}, "a.mp3", source("a.mp3", "abc"), {.subtitles = {LocalSubtitle(5, 5, QStringLiteral("x"))}})),
+                 QStringLiteral("本地字幕记录无效"));
+        QVERIFY(QDir(root() + QStringLiteral("/files")).isEmpty());
+    }
+
+    void duplicateByContent()
+    {
+        const LocalMediaItem first = import(QStringLiteral("A"), QStringLiteral("a.mp3"), "same bytes");
+        import(QStringLiteral("A"), QStringLiteral("other.mp3"), "same bytez"); // same length, other bytes
+        const LocalImportOutcome again = runTask(store().importFileResult(QStringLiteral("B"), "renamed.mp3", source("renamed.mp3", "same bytes")));
+        QVERIFY(!again.imported);
+        QCOMPARE(again.item, first);
+        QCOMPARE(QDir(root() + QStringLiteral("/files")).entryList(QDir::Files).size(), 2);
+        QVERIFY(!library().albums().contains(QStringLiteral("B")));
+        // With a legacy key no content check is made: a second copy appears.
+        const LocalImportOutcome legacy = runTask(store().importFileResult(
+            QStringLiteral("A"), "a.mp3", source("a.mp3", "same bytes"), {.legacySourceKey = QStringLiteral("old:1")}));
+        QVERIFY(legacy.imported);
+        QVERIFY(legacy.item.id() != first.id());
+        QCOMPARE(QDir(root() + QStringLiteral("/files")).entryList(QDir::Files).size(), 3);
+    }
+
+    void legacyKeyShortcut()
+    {
+        const QString path = source(QStringLiteral("a.mp3"), "abc");
+        int restores = 0;
+        auto restore = [&](const LocalMediaItem& item) {
+            ++restores;
+            return item.copyWith({.album = QStringLiteral(" 旧专辑 "), .legacySourceKey = QStringLiteral("old:1")});
+        };
+        const LocalMediaItem first = runTask(store().importLegacy(QStringLiteral("A"), "a.mp3", path, restore, QStringLiteral("old:1")));
+        QCOMPARE(first.album(), QStringLiteral("旧专辑"));
+        QCOMPARE(first.legacySourceKey(), QStringLiteral("old:1"));
+        QCOMPARE(library().legacyImports().value(QStringLiteral("old:1")), first.id());
+        QVERIFY(library().albums().contains(QStringLiteral("旧专辑")));
+        // The key maps to a stored item: that item comes back, even for another file.
+        const LocalMediaItem again = runTask(store().importLegacy(QStringLiteral("A"), "x.mp3", source("x.mp3", "other"), restore, QStringLiteral("old:1")));
+        QCOMPARE(again, first);
+        QCOMPARE(restores, 1);
+        // Once the item is gone the key imports anew and is mapped to the new id.
+        runTask(store().remove(first.id()));
+        const LocalMediaItem fresh = runTask(store().importLegacy(QStringLiteral("A"), "a.mp3", path, restore, QStringLiteral("old:1")));
+        QVERIFY(fresh.id() != first.id());
+        QCOMPARE(library().legacyImports().value(QStringLiteral("old:1")), fresh.id());
+        QCOMPARE(library().legacyImports().size(), 1);
+    }
+
+    void restoreMustKeepIdAndPath_data()
+    {
+        QTest::addColumn<int>("change");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("other managed id") << 0 << "state" << "旧版媒体恢复路径无效";
+        QTest::newRow("unmanaged path") << 1 << "format" << "本地媒体存储路径无效";
+        QTest::newRow("blank album") << 2 << "state" << "专辑名称不能为空且不能超过 120 个字符";
+        QTest::newRow("invalid cue") << 3 << "format" << "本地字幕记录无效";
+    }
+    void restoreMustKeepIdAndPath()
+    {
+        QFETCH(int, change);
+        QFETCH(QString, kind);
+        QFETCH(QString, message);
+        auto restore = [&](const LocalMediaItem& item) {
+            LocalMediaItem::Fields f = item.fields();
+            if (change == 0) {
+                f.id = QStringLiteral("abc");
+                f.path = root() + QStringLiteral("/files/abc.mp3");
+            } else if (change == 1) {
+                f.path = QStringLiteral("/tmp/x.mp3");
+            } else if (change == 2) {
+                f.album = QStringLiteral(" ");
+            } else {
+                f.subtitles = {LocalSubtitle(3, 1, QStringLiteral("x"))};
+            }
+            return LocalMediaItem(f);
+        };
+        auto task = store().importLegacy(QStringLiteral("A"), "a.mp3", source("a.mp3", "abc"), restore, QStringLiteral("k"));
+        if (kind == QLatin1String("format"))
+            QCOMPARE(expectFailure<FormatError>(std::move(task)), message);
+        else
+            QCOMPARE(expectFailure<StateError>(std::move(task)), message);
+        QVERIFY(items().isEmpty());
+        QVERIFY(QDir(root() + QStringLiteral("/files")).isEmpty());
+    }
+
+    void failedImportRemovesItsCopy()
+    {
+        import(QString(), QStringLiteral("a.mp3"), "aaa");
+        {
+            FailingWrites failing;
+            QCOMPARE(expectFailure<StateError>(store().importFileResult({}, "b.mp3", source("b.mp3", "bbb"))), kFileAccess);
+        }
+        QCOMPARE(QDir(root() + QStringLiteral("/files")).entryList(QDir::Files).size(), 1);
+        QCOMPARE(items().size(), 1);
+    }
+
+    // --- screenshots
+
+    void screenshotSizes_data()
+    {
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("none") << qint64(0) << false;
+        QTest::newRow("10 MiB") << qint64(10485760) << true;
+        QTest::newRow("one byte more") << qint64(10485761) << false;
+    }
+    void screenshotSizes()
+    {
+        QFETCH(qint64, size);
+        QFETCH(bool, accepted);
+        const LocalMediaItem a = import(QString(), QStringLiteral("a.mp4"), "aaa");
+        const QByteArray bytes(size, 'j');
+        if (!accepted) {
+            QCOMPARE(expectFailure<StateError>(store().saveScreenshot(a.id(), bytes)), QStringLiteral("截图不能为空且不得超过 10 MB"));
+            return;
+        }
+        const QString name = runTask(store().saveScreenshot(a.id(), bytes));
+        QVERIFY(QRegularExpression(QStringLiteral("\\A") + QRegularExpression::escape(a.id()) + QStringLiteral("-5f[0-9a-f]+-[0-9a-f]+\\.jpg\\z"))
+                    .match(name).hasMatch());
+        QCOMPARE(runTask(store().readScreenshot(name)), std::optional<QByteArray>(bytes));
+        QVERIFY(!QFile::exists(root() + QStringLiteral("/screenshots/") + name + QStringLiteral(".next")));
+    }
+
+    void screenshotOfRemovedItem()
+    {
+        const LocalMediaItem a = import(QString(), QStringLiteral("a.mp4"), "aaa");
+        runTask(store().remove(a.id()));
+        QCOMPARE(expectFailure<StateError>(store().saveScreenshot(a.id(), "j")), QStringLiteral("媒体已移除，不能保存截图"));
+    }
+
+    void readScreenshotNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("slash") << "a/b.jpg";
+        QTest::newRow("dot dot") << "../abc.jpg";
+        QTest::newRow("capitals") << "ABC.jpg";
+        QTest::newRow("png") << "abc.png";
+        QTest::newRow("bare extension") << ".jpg";
+        QTest::newRow("final newline") << "abc.jpg\n";
+    }
+    void readScreenshotNames()
+    {
+        QFETCH(QString, name);
+        QCOMPARE(expectFailure<StateError>(store().readScreenshot(name)), QStringLiteral("截图路径无效"));
+    }
+
+    void readScreenshotFiles()
+    {
+        QVERIFY(!runTask(store().readScreenshot(QStringLiteral("abc-1.jpg"))));
+        const QString shots = root() + QStringLiteral("/screenshots/");
+        writeFile(m_dir->path() + QStringLiteral("/secret"), "secret");
+        QVERIFY(QFile::link(m_dir->path() + QStringLiteral("/secret"), shots + QStringLiteral("abc-2.jpg")));
+        QVERIFY(QDir().mkpath(shots + QStringLiteral("abc-3.jpg")));
+        writeFile(shots + QStringLiteral("abc-4.jpg"), QByteArray(10485761, 'x'));
+        for (const char* name : {"abc-2.jpg", "abc-3.jpg", "abc-4.jpg"})
+            QCOMPARE(expectFailure<StateError>(store().readScreenshot(QString::fromLatin1(name))), QStringLiteral("截图文件无效"));
+    }
+
+    void symlinkedScreenshotsDirectory()
+    {
+        const LocalMediaItem a = import(QString(), QStringLiteral("a.mp4"), "aaa");
+        QVERIFY(QDir().mkpath(m_dir->path() + QStringLiteral("/shots")));
+        QVERIFY(QFile::link(m_dir->path() + QStringLiteral("/shots"), root() + QStringLiteral("/screenshots")));
+        QCOMPARE(expectFailure<StateError>(store().saveScreenshot(a.id(), "j")), QStringLiteral("本地截图目录无效"));
+        QCOMPARE(expectFailure<StateError>(store().readScreenshot(QStringLiteral("a-1.jpg"))), QStringLiteral("本地截图目录无效"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLocalMediaStore)
+#include "tst_local_media_store.moc"

@@ -1,0 +1,389 @@
+#include "core/session/api_client.h"
+#include "core/session/api_exception.h"
+#include "support/fake_learning_service.h"
+#include "support/fake_platform.h"
+#include "support/run_task.h"
+
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QtTest>
+
+using namespace test_support;
+
+namespace {
+
+const QString kAccess = QString::fromLatin1(SecureTokenStore::accessTokenKey);
+const QString kRefresh = QString::fromLatin1(SecureTokenStore::refreshTokenKey);
+const QString kMe = QStringLiteral("/api/v1/me");
+const QString kRefreshPath = QStringLiteral("/api/v1/auth/refresh");
+
+ApiException expectApiFailure(QCoro::Task<json::Document> task)
+{
+    auto error = runTaskError(std::move(task));
+    if (!error)
+        throw std::runtime_error("expected an ApiException, the request succeeded");
+    try {
+        std::rethrow_exception(error);
+    } catch (const ApiException& e) {
+        return e;
+    }
+}
+
+// Answers /api/v1/me with 200 for the bearer "new-access", 401 otherwise.
+void scriptMeAcceptingNewToken(FakeLearningService& service)
+{
+    service.onHandler("GET", kMe, [](const RecordedRequest& r) {
+        if (r.header("authorization") == "Bearer new-access")
+            return ScriptedResponse::json(200, R"({"id":7,"username":"lin"})");
+        return ScriptedResponse::error(401, "TOKEN_INVALID");
+    });
+}
+
+} // namespace
+
+class TestApiClient : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<FakePlatform> platform;
+    std::unique_ptr<FakeLearningService> service;
+    std::unique_ptr<ApiClient> client;
+
+    void storeTokens(const QString& access, const QString& refresh)
+    {
+        platform->keyStore->items.insert(kAccess, access);
+        platform->keyStore->items.insert(kRefresh, refresh);
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        platform = std::make_unique<FakePlatform>();
+        service = std::make_unique<FakeLearningService>();
+        QVERIFY(service->start());
+        client = std::make_unique<ApiClient>(service->baseUrl() + QLatin1Char('/'));
+    }
+    void cleanup()
+    {
+        client.reset();
+        service.reset();
+        platform.reset();
+    }
+
+    void baseUrlIsNormalised()
+    {
+        QCOMPARE(client->baseUrl(), service->baseUrl());
+        QVERIFY_THROWS_EXCEPTION(StateError, ApiClient(QStringLiteral("ftp://127.0.0.1")));
+    }
+
+    void headersInOrderAndBodyAsJson()
+    {
+        storeTokens(QStringLiteral("acc"), QStringLiteral("ref"));
+        service->onJson("POST", QStringLiteral("/api/v1/things"), 201, R"({"id":5})");
+        auto value = runTask(client->post(QStringLiteral("/api/v1/things?x=1"), QByteArray(R"({"name":"中文"})"),
+                                          {{"Idempotency-Key", "abc"}, {"accept", "text/plain"}}));
+        QCOMPARE(json::integer(json::member(value, "id")), 5);
+        const auto r = service->requestsTo(QStringLiteral("/api/v1/things")).value(0);
+        QCOMPARE(r.target, QStringLiteral("/api/v1/things?x=1"));
+        QCOMPARE(r.header("accept"), QByteArray("text/plain"));   // a later header replaces an earlier one
+        QCOMPARE(r.header("idempotency-key"), QByteArray("abc"));
+        QCOMPARE(r.header("content-type"), QByteArray("application/json"));
+        QCOMPARE(r.header("authorization"), QByteArray("Bearer acc"));
+        QCOMPARE(QString::fromUtf8(r.body), QStringLiteral(R"({"name":"中文"})"));
+    }
+
+    void explicitBearerOnUnauthenticatedRequest()
+    {
+        service->onJson("GET", kMe, 200, R"({"id":1})");
+        ApiRequestOptions options;
+        options.authenticated = false;
+        options.retry = false;
+        options.extraHeaders = {{"authorization", "Bearer explicit"}};
+        runTask(client->request(kMe, options));
+        const auto r = service->requestsTo(kMe).value(0);
+        QCOMPARE(r.header("authorization"), QByteArray("Bearer explicit"));
+        QVERIFY(!r.hasHeader("content-type"));
+        QCOMPARE(platform->keyStore->reads, 0);
+    }
+
+    void decoding_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("result");   // serialized value, or "!CODE" for a failure
+        QTest::newRow("object") << 200 << QByteArray(R"({"a":1})") << R"({"a":1})";
+        QTest::newRow("top-level scalar") << 200 << QByteArray("42") << "42";
+        QTest::newRow("top-level text") << 200 << QByteArray(R"("ok")") << R"("ok")";
+        QTest::newRow("empty body") << 204 << QByteArray() << "null";
+        QTest::newRow("not json") << 200 << QByteArray("<html>") << "null";
+        QTest::newRow("invalid utf-8") << 200 << QByteArray("\"\xff\"") << "null";
+        QTest::newRow("service code") << 404 << QByteArray(R"({"code":"COURSE_NOT_FOUND"})") << "!COURSE_NOT_FOUND";
+        QTest::newRow("error not json") << 502 << QByteArray("Bad gateway") << "!REQUEST_FAILED";
+        QTest::newRow("code not text") << 400 << QByteArray(R"({"code":12})") << "!REQUEST_FAILED";
+        QTest::newRow("error list") << 400 << QByteArray(R"(["code"])") << "!REQUEST_FAILED";
+    }
+    void decoding()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, result);
+        service->onJson("GET", QStringLiteral("/dict/v1/entry"), status, body);
+        if (result.startsWith(QLatin1Char('!'))) {
+            const ApiException e = expectApiFailure(client->dictGet(QStringLiteral("/dict/v1/entry")));
+            QCOMPARE(e.statusCode(), status);
+            QCOMPARE(e.code(), result.mid(1));
+        } else {
+            const auto value = runTask(client->dictGet(QStringLiteral("/dict/v1/entry")));
+            QCOMPARE(QString::fromUtf8(json::serialize(value)), result);
+        }
+    }
+
+    void dictionaryCarriesNoToken()
+    {
+        storeTokens(QStringLiteral("acc"), QStringLiteral("ref"));
+        service->onJson("GET", QStringLiteral("/dict/v1/en-zh/word"), 401, R"({"code":"TOKEN_INVALID"})");
+        QCOMPARE(expectApiFailure(client->dictGet(QStringLiteral("/dict/v1/en-zh/word"))).statusCode(), 401);
+        QCOMPARE(service->requests().size(), 1);   // no refresh
+        QVERIFY(!service->requests().first().hasHeader("authorization"));
+    }
+
+    void concurrent401sShareOneRefresh()
+    {
+        storeTokens(QStringLiteral("old-access"), QStringLiteral("old-refresh"));
+        scriptMeAcceptingNewToken(*service);
+        service->onJson("POST", kRefreshPath, 200, R"({"access_token":"new-access","refresh_token":"new-refresh"})", 300);
+
+        auto first = client->me();
+        auto second = client->me();
+        QCOMPARE(json::integer(json::member(runTask(std::move(first)), "id")), 7);
+        QCOMPARE(json::integer(json::member(runTask(std::move(second)), "id")), 7);
+
+        QCOMPARE(service->countTo(kRefreshPath), 1);
+        QCOMPARE(service->requestsTo(kRefreshPath).first().body, QByteArray(R"({"refresh_token":"old-refresh"})"));
+        const auto mes = service->requestsTo(kMe);
+        QCOMPARE(mes.size(), 4);
+        QCOMPARE(mes[2].header("authorization"), QByteArray("Bearer new-access"));
+        QCOMPARE(mes[3].header("authorization"), QByteArray("Bearer new-access"));
+        QCOMPARE(platform->keyStore->items.value(kAccess), QStringLiteral("new-access"));
+        QCOMPARE(platform->keyStore->items.value(kRefresh), QStringLiteral("new-refresh"));
+    }
+
+    void secondRefusalIsNotRefreshedAgain()
+    {
+        storeTokens(QStringLiteral("old-access"), QStringLiteral("old-refresh"));
+        service->onJson("GET", kMe, 401, R"({"code":"TOKEN_INVALID"})");
+        service->onJson("POST", kRefreshPath, 200, R"({"access_token":"a2","refresh_token":"r2"})");
+        const ApiException e = expectApiFailure(client->me());
+        QCOMPARE(e.code(), QStringLiteral("TOKEN_INVALID"));
+        QCOMPARE(service->countTo(kMe), 2);
+        QCOMPARE(service->countTo(kRefreshPath), 1);
+    }
+
+    void refusedRefresh_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("signInMeanwhile");
+        QTest::addColumn<bool>("cleared");
+        QTest::newRow("401") << 401 << false << true;
+        QTest::newRow("403") << 403 << false << true;
+        QTest::newRow("401, signed in meanwhile") << 401 << true << false;
+        QTest::newRow("403, signed in meanwhile") << 403 << true << false;
+    }
+    void refusedRefresh()
+    {
+        QFETCH(int, status);
+        QFETCH(bool, signInMeanwhile);
+        QFETCH(bool, cleared);
+        storeTokens(QStringLiteral("old-access"), QStringLiteral("old-refresh"));
+        service->onJson("GET", kMe, 401, R"({"code":"TOKEN_INVALID"})");
+        service->onHandler("POST", kRefreshPath, [&](const RecordedRequest&) {
+            if (signInMeanwhile)
+                storeTokens(QStringLiteral("other-access"), QStringLiteral("other-refresh"));
+            return ScriptedResponse::error(status, "TOKEN_INVALID");
+        });
+        const ApiException e = expectApiFailure(client->me());
+        QCOMPARE(e.statusCode(), 401);     // the request's own answer
+        QCOMPARE(service->countTo(kMe), 1);
+        QCOMPARE(platform->keyStore->items.isEmpty(), cleared);
+        if (!cleared)
+            QCOMPARE(platform->keyStore->items.value(kRefresh), QStringLiteral("other-refresh"));
+    }
+
+    void otherRefreshFailurePassesOn()
+    {
+        storeTokens(QStringLiteral("old-access"), QStringLiteral("old-refresh"));
+        service->onJson("GET", kMe, 401, R"({"code":"TOKEN_INVALID"})");
+        service->onJson("POST", kRefreshPath, 200, R"({"access_token":"only-one"})");
+        const ApiException e = expectApiFailure(client->me());
+        QCOMPARE(e.statusCode(), 500);
+        QCOMPARE(e.code(), QStringLiteral("INVALID_TOKEN_RESPONSE"));
+        QCOMPARE(platform->keyStore->items.value(kAccess), QStringLiteral("old-access"));
+        QCOMPARE(platform->keyStore->items.value(kRefresh), QStringLiteral("old-refresh"));
+    }
+
+    void tokenUnfitForHeaderIsRefused()
+    {
+        storeTokens(QStringLiteral("old-access"), QStringLiteral("old-refresh"));
+        service->onJson("GET", kMe, 401, R"({"code":"TOKEN_INVALID"})");
+        service->onJson("POST", kRefreshPath, 200, "{\"access_token\":\"a\\r\\nX-Evil: 1\",\"refresh_token\":\"r\"}");
+        QCOMPARE(expectApiFailure(client->me()).code(), QStringLiteral("INVALID_TOKEN_RESPONSE"));
+        QCOMPARE(platform->keyStore->items.value(kAccess), QStringLiteral("old-access"));
+    }
+
+    void noRetryMeansNoRefresh()
+    {
+        storeTokens(QStringLiteral("old-access"), QStringLiteral("old-refresh"));
+        service->onJson("POST", QStringLiteral("/api/v1/x"), 401, R"({"code":"TOKEN_INVALID"})");
+        const ApiException e = expectApiFailure(client->post(QStringLiteral("/api/v1/x"), QByteArray("{}"), {}, false));
+        QCOMPARE(e.code(), QStringLiteral("TOKEN_INVALID"));
+        QCOMPARE(service->countTo(kRefreshPath), 0);
+        QCOMPARE(platform->keyStore->items.size(), 2);
+    }
+
+    void noAccessToken_data()
+    {
+        QTest::addColumn<bool>("refreshStored");
+        QTest::newRow("no tokens at all") << false;
+        QTest::newRow("refresh token only") << true;
+    }
+    void noAccessToken()
+    {
+        QFETCH(bool, refreshStored);
+        if (refreshStored)
+            platform->keyStore->items.insert(kRefresh, QStringLiteral("old-refresh"));
+        service->onJson("POST", kRefreshPath, 200, R"({"access_token":"new-access","refresh_token":"new-refresh"})");
+        scriptMeAcceptingNewToken(*service);
+        if (!refreshStored) {
+            const ApiException e = expectApiFailure(client->me());
+            QCOMPARE(e.statusCode(), 401);
+            QCOMPARE(e.code(), QStringLiteral("UNAUTHENTICATED"));
+            QVERIFY(service->requests().isEmpty());   // nothing sent
+        } else {
+            runTask(client->me());
+            QCOMPARE(service->countTo(kRefreshPath), 1);
+            QCOMPARE(service->countTo(kMe), 1);
+        }
+    }
+
+    void expectedAccessTokenMismatch_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("changed") << "other";
+        QTest::newRow("signed out") << "";
+    }
+    void expectedAccessTokenMismatch()
+    {
+        QFETCH(QString, stored);
+        if (!stored.isEmpty())
+            storeTokens(stored, QStringLiteral("r"));
+        else
+            platform->keyStore->items.insert(kRefresh, QStringLiteral("r"));
+        service->onJson("POST", kRefreshPath, 200, R"({"access_token":"fresh","refresh_token":"r2"})");
+        const ApiException e = expectApiFailure(client->post(QStringLiteral("/api/v1/sentences/items"), QByteArray("{}"),
+                                                              {}, true, QStringLiteral("mine")));
+        QCOMPARE(e.statusCode(), 409);
+        QCOMPARE(e.code(), QStringLiteral("SESSION_CHANGED"));
+        QCOMPARE(service->countTo(QStringLiteral("/api/v1/sentences/items")), 0);
+    }
+
+    void wholeExchangeIsTimeLimited()
+    {
+        // A server that keeps trickling bytes never looks idle, yet never finishes.
+        QTcpServer slow;
+        QVERIFY(slow.listen(QHostAddress::LocalHost, 0));
+        QTimer drip;
+        QList<QPointer<QTcpSocket>> sockets;
+        connect(&slow, &QTcpServer::newConnection, this, [&] {
+            while (QTcpSocket* s = slow.nextPendingConnection()) {
+                sockets << s;
+                connect(s, &QTcpSocket::readyRead, s, [s] {
+                    s->readAll();
+                    s->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 100000\r\n\r\n[");
+                });
+            }
+        });
+        connect(&drip, &QTimer::timeout, this, [&] {
+            for (const auto& s : sockets)
+                if (s)
+                    s->write("0,");
+        });
+        drip.start(50);
+        ApiClient slowClient(QStringLiteral("http://127.0.0.1:%1").arg(slow.serverPort()));
+        slowClient.setTimeout(std::chrono::milliseconds(600));
+        auto error = runTaskError(slowClient.dictGet(QStringLiteral("/dict/v1/slow")));
+        QVERIFY(error);
+        try {
+            std::rethrow_exception(error);
+        } catch (const TimeoutError& e) {
+            QCOMPARE(errorMessage(e), QStringLiteral("无法连接服务，请检查网络和服务器地址"));
+        }
+    }
+
+    void bearerNeverFollowsRedirectToAnotherOrigin()
+    {
+        FakeLearningService elsewhere;
+        QVERIFY(elsewhere.start());
+        elsewhere.onJson("GET", kMe, 200, R"({"id":666})");
+        storeTokens(QStringLiteral("secret"), QStringLiteral("r"));
+        service->on("GET", kMe, {302, {}, {}, 0, {{"Location", (elsewhere.baseUrl() + kMe).toUtf8()}}});
+        const ApiException e = expectApiFailure(client->me());
+        QCOMPARE(e.statusCode(), 302);
+        QCOMPARE(e.code(), QStringLiteral("REQUEST_FAILED"));
+        QVERIFY(elsewhere.requests().isEmpty());
+
+        // The same origin is followed.
+        service->on("GET", QStringLiteral("/old"), {301, {}, {}, 0, {{"Location", "/api/v1/you"}}});
+        service->onJson("GET", QStringLiteral("/api/v1/you"), 200, R"({"id":1})");
+        runTask(client->request(QStringLiteral("/old")));
+        QCOMPARE(service->requestsTo(QStringLiteral("/api/v1/you")).value(0).header("authorization"), QByteArray("Bearer secret"));
+    }
+
+    void pathMustBeginWithSlash()
+    {
+        storeTokens(QStringLiteral("a"), QStringLiteral("r"));
+        QVERIFY(runTaskError(client->request(QStringLiteral("api/v1/me"))));
+        QVERIFY(runTaskError(client->dictGet(QStringLiteral("@evil.example/x"))));
+        QVERIFY(service->requests().isEmpty());
+    }
+
+    void loginStoresThePair()
+    {
+        service->onJson("POST", QStringLiteral("/api/v1/auth/login"), 200,
+                        R"({"access_token":"a1","refresh_token":"r1","user":{"id":3}})");
+        runTask(client->login(QStringLiteral("lin"), QStringLiteral("pa\"ss")));
+        const auto r = service->requestsTo(QStringLiteral("/api/v1/auth/login")).value(0);
+        QCOMPARE(r.body, QByteArray("{\"identifier\":\"lin\",\"password\":\"pa\\\"ss\"}"));
+        QVERIFY(!r.hasHeader("authorization"));
+        QCOMPARE(platform->keyStore->items.value(kAccess), QStringLiteral("a1"));
+        QCOMPARE(platform->keyStore->items.value(kRefresh), QStringLiteral("r1"));
+    }
+
+    void logoutClearsTokensEvenWhenTheServiceFails()
+    {
+        const QString base = service->baseUrl();
+        service.reset();   // nothing listens there any more
+        ApiClient offline(base);
+        storeTokens(QStringLiteral("a"), QStringLiteral("r"));
+        auto error = runTaskError(offline.logout());
+        QVERIFY(error);
+        QCOMPARE(errorMessage(error), QStringLiteral("无法连接服务，请检查网络和服务器地址"));
+        QVERIFY(platform->keyStore->items.isEmpty());
+    }
+
+    void logoutSendsTheRefreshToken()
+    {
+        storeTokens(QStringLiteral("a"), QStringLiteral("r"));
+        service->onJson("POST", QStringLiteral("/api/v1/auth/logout"), 401, R"({"code":"TOKEN_INVALID"})");
+        QVERIFY(runTaskError(client->logout()));
+        QCOMPARE(service->countTo(QStringLiteral("/api/v1/auth/logout")), 1);
+        QCOMPARE(service->countTo(kRefreshPath), 0);   // no retry
+        QCOMPARE(service->requests().first().body, QByteArray(R"({"refresh_token":"r"})"));
+        QVERIFY(platform->keyStore->items.isEmpty());
+
+        // Nothing stored: nothing sent.
+        runTask(client->logout());
+        QCOMPARE(service->requests().size(), 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestApiClient)
+#include "tst_api_client.moc"

@@ -1,0 +1,107 @@
+#include "gui/app/app.h"
+#include "gui/session/app_scope.h"
+#include "core/session/app_state.h"
+#include "core/session/api_client.h"
+#include "support/fake_learning_service.h"
+#include "support/fake_platform.h"
+#include "support/run_task.h"
+#include "support/temp_app_dirs.h"
+#include "gui/app/veldmark_app.h"
+#include "gui/ui/app_root.h"
+#include "gui/ui/navigator.h"
+
+#include <QMainWindow>
+#include <QPushButton>
+#include <QtTest>
+
+using namespace test_support;
+
+class TestVeldmarkApp : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void invalidServiceUrlStopsStartup_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::newRow("ftp") << "ftp://example.com";
+        QTest::newRow("no host") << "https://";
+        QTest::newRow("not a URL") << "example.com/api";
+    }
+    void invalidServiceUrlStopsStartup()
+    {
+        QFETCH(QString, url);
+        FakePlatform platform;
+        TempAppDirs dirs;
+        QMainWindow window;
+        QStringList shown;
+        const bool started = startApplication(&window, {url, [&](const QString& m) { shown << m; }});
+        QVERIFY(!started);
+        QCOMPARE(shown, QStringList{QStringLiteral("KORRIN service URL must be an absolute HTTP(S) URL")});
+        QVERIFY(!window.centralWidget());
+    }
+
+    void startupShowsTheStartupPageThenSignInAndGuestShell()
+    {
+        FakePlatform platform;
+        TempAppDirs dirs;
+        FakeLearningService service;
+        QVERIFY(service.start());
+        platform.keyStore->delayMs = 50;
+        QMainWindow window;
+        QVERIFY(startApplication(&window, {service.baseUrl() + QLatin1Char('/'), {}}));
+        QCOMPARE(window.windowTitle(), QStringLiteral("Veldmark"));
+        auto* root = qobject_cast<AppRoot*>(window.centralWidget());
+        QVERIFY(root);
+        auto* app = qobject_cast<VeldmarkApp*>(root->navigator()->root());
+        QVERIFY(app);
+        AppState* state = AppScope::maybeOf(app);
+        QCOMPARE(state, app->state());
+        QCOMPARE(state->api().baseUrl(), service.baseUrl());
+        // The key store is slow enough here for the start-up page to be seen first.
+        QCOMPARE(app->currentPage()->objectName(), QStringLiteral("startup-page"));
+
+        // No tokens stored: the restore ends signed out.
+        QVERIFY(spinUntil([&] { return state->phase() == SessionPhase::signedOut; }));
+        QCOMPARE(app->currentPage()->objectName(), QStringLiteral("login-page"));
+        QCOMPARE(service.countTo(QStringLiteral("/api/v1/me")), 0);
+
+        // A guest opens the home shell over the sign-in page and comes back to it.
+        auto* guest = app->currentPage()->findChild<QPushButton*>(QStringLiteral("login-guest"));
+        QVERIFY(guest);
+        guest->click();
+        QCOMPARE(root->navigator()->depth(), 1);
+        QCOMPARE(root->navigator()->top()->objectName(), QStringLiteral("home-shell"));
+        QCOMPARE(AppScope::maybeOf(root->navigator()->top()), state);
+        QVERIFY(root->navigator()->back());
+        QCOMPARE(root->navigator()->depth(), 0);
+        QCOMPARE(app->currentPage()->objectName(), QStringLiteral("login-page"));
+    }
+
+    void signInReplacesTheSignInPageByTheHomeShell()
+    {
+        FakePlatform platform;
+        FakeLearningService service;
+        QVERIFY(service.start());
+        service.onJson("POST", QStringLiteral("/api/v1/auth/login"), 200, R"({"access_token":"a","refresh_token":"r"})");
+        service.onJson("GET", QStringLiteral("/api/v1/me"), 200, R"({"id":1,"username":"lin"})");
+        AppRoot root;
+        AppState state(new ApiClient(service.baseUrl()));
+        root.provide(&state);
+        auto* app = new VeldmarkApp(&state);
+        root.navigator()->setRoot(app);
+        platform.keyStore->failReads = true;
+        QVERIFY(runTaskError(state.restore()));
+        QCOMPARE(app->currentPage()->objectName(), QStringLiteral("login-page"));
+        platform.keyStore->failReads = false;
+        runTask(state.login(QStringLiteral("lin"), QStringLiteral("password1")));
+        QCOMPARE(app->currentPage()->objectName(), QStringLiteral("home-shell"));
+    }
+
+    void scopeIsMissingOutsideTheRoot()
+    {
+        QWidget loose;
+        QVERIFY(!AppScope::maybeOf(&loose));
+    }
+};
+
+QTEST_MAIN(TestVeldmarkApp)
+#include "tst_veldmark_app.moc"

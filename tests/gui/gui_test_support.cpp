@@ -1,0 +1,1 @@
+// Holds the widget tests' shared precompiled header; the helpers themselves are header-only.

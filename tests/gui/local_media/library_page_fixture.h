@@ -1,0 +1,233 @@
+#pragma once
+
+// Shared pieces of the library page tests: a real store in a temporary directory seeded through
+// its index file, the window root, and a driver that answers the page's dialogs.
+
+#include "core/base/json.h"
+#include "core/local_media/local_media_store.h"
+#include "gui/local_media/library_page.h"
+#include "support/fake_platform.h"
+#include "support/run_task.h"
+#include "support/temp_app_dirs.h"
+#include "gui/ui/app_root.h"
+#include "gui/local_media/library_models.h"
+#include "gui/ui/navigator.h"
+#include "gui/ui/notice.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QQueue>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+namespace library_test {
+
+inline QString cueText(int i)
+{
+    return QStringLiteral("Line number %1 isn't here").arg(i);   // 4 words
+}
+
+struct ItemSpec {
+    QString id;
+    QString title;
+    QString album = localDefaultAlbum();
+    int cues = 0;
+    LocalCueSet mastered{};
+    LocalCueSet ignored{};
+    LocalCueTimes reviewAt{};
+    qint64 positionMs = 0;
+    bool video = true;
+};
+
+// Answers dialogs as they open, one scripted step per dialog, and records their titles.
+class DialogDriver : public QObject {
+public:
+    using Step = std::function<void(QDialog*)>;
+
+    DialogDriver()
+    {
+        m_timer.setInterval(5);
+        connect(&m_timer, &QTimer::timeout, this, [this] { poll(); });
+        m_timer.start();
+    }
+    ~DialogDriver() override
+    {
+        // Close whatever a failed test left open.
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible())
+                d->reject();
+    }
+
+    void then(Step step) { m_steps.enqueue(std::move(step)); }
+    // Presses the button with this object name.
+    void click(const QString& button)
+    {
+        then([button](QDialog* d) {
+            if (auto* b = d->findChild<QPushButton*>(button))
+                b->click();
+            else
+                d->reject();
+        });
+    }
+    // Types into the text dialog and saves.
+    void enter(const QString& text)
+    {
+        then([text](QDialog* d) {
+            d->findChild<QLineEdit*>(QStringLiteral("text-dialog-field"))->setText(text);
+            d->findChild<QPushButton*>(QStringLiteral("text-dialog-save"))->click();
+        });
+    }
+    void dismiss() { then([](QDialog* d) { d->reject(); }); }
+
+    bool done() const { return m_steps.isEmpty(); }
+    QStringList titles;
+    QStringList initialTexts;   // the text dialog's initial field text, per text dialog
+
+private:
+    void poll()
+    {
+        if (m_steps.isEmpty())
+            return;
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* d = qobject_cast<QDialog*>(w);
+            if (!d || !d->isVisible() || d->property("driven").toBool())
+                continue;
+            d->setProperty("driven", true);
+            titles << d->windowTitle();
+            if (auto* field = d->findChild<QLineEdit*>(QStringLiteral("text-dialog-field")))
+                initialTexts << field->text();
+            m_steps.dequeue()(d);
+            return;
+        }
+    }
+    QQueue<Step> m_steps;
+    QTimer m_timer;
+};
+
+class Fixture {
+public:
+    Fixture()
+    {
+        m_store = std::make_unique<LocalMediaStore>(m_dirs.dataDir());
+        m_root.navigator()->setRoot(new QWidget);
+        m_root.resize(1000, 800);
+        m_root.show();
+    }
+    ~Fixture()
+    {
+        m_root.navigator()->popToRoot();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    LocalMediaStore& store() { return *m_store; }
+    AppRoot& root() { return m_root; }
+    test_support::FakeFileDialogs& dialogs() { return *m_platform.fileDialogs; }
+    QString storeRoot() const { return m_dirs.dataDir() + QStringLiteral("/local_media"); }
+    QString source(const QString& relative) const { return m_dirs.path(QStringLiteral("src/") + relative); }
+
+    LocalMediaItem item(const ItemSpec& s) const
+    {
+        LocalMediaItem::Fields f;
+        f.id = s.id;
+        f.title = s.title;
+        f.album = s.album;
+        f.video = s.video;
+        f.path = storeRoot() + QStringLiteral("/files/") + s.id + (s.video ? QStringLiteral(".mp4") : QStringLiteral(".mp3"));
+        for (int i = 0; i < s.cues; ++i)
+            f.subtitles << LocalSubtitle(i * 2000, i * 2000 + 1500, cueText(i), QString());
+        f.mastered = s.mastered;
+        f.ignored = s.ignored;
+        f.reviewAt = s.reviewAt;
+        f.positionMs = s.positionMs;
+        return LocalMediaItem(f);
+    }
+
+    // Writes the store's index file with these items and library record, and their copies.
+    void seed(const QList<ItemSpec>& specs, const LocalMediaLibrary& library = {})
+    {
+        QDir().mkpath(storeRoot() + QStringLiteral("/files"));
+        json::Writer w;
+        w.beginObject().field("version", 1).key("items").beginArray();
+        for (const auto& s : specs) {
+            const LocalMediaItem it = item(s);
+            it.toJson(w);
+            QFile copy(it.path());
+            if (copy.open(QIODevice::WriteOnly))
+                copy.write("media");
+        }
+        w.endArray().key("library");
+        library.toJson(w);
+        w.endObject();
+        QFile index(storeRoot() + QStringLiteral("/index.json"));
+        if (index.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            index.write(w.bytes());
+    }
+
+    // A file outside the store.
+    QString write(const QString& relative, const QByteArray& bytes) const
+    {
+        const QString path = source(relative);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile f(path);
+        if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            f.write(bytes);
+        return path;
+    }
+
+    // A pushed (not embedded) page over the store, loaded.
+    LocalMediaLibraryPage* open(std::function<qint64()> clock = {}, bool embedded = false)
+    {
+        auto* page = new LocalMediaLibraryPage(embedded, *m_store);
+        if (clock)
+            page->setClock(std::move(clock));
+        if (embedded)
+            m_root.navigator()->setRoot(page);
+        else
+            m_root.navigator()->push(page);
+        test_support::spinUntil([page] { return !page->state().loading; });
+        return page;
+    }
+
+    QString notice() const { return m_root.notices()->currentText(); }
+
+    QList<LocalMediaItem> items() { return test_support::runTask(m_store->list()); }
+    LocalMediaLibrary library() { return test_support::runTask(m_store->library()); }
+    std::optional<LocalMediaItem> stored(const QString& id)
+    {
+        for (const auto& it : items())
+            if (it.id() == id)
+                return it;
+        return std::nullopt;
+    }
+
+private:
+    test_support::TempAppDirs m_dirs;
+    test_support::FakePlatform m_platform;
+    std::unique_ptr<LocalMediaStore> m_store;
+    AppRoot m_root;
+};
+
+// The stable keys of a list's rows, in order.
+inline QStringList rowKeys(QListView* view)
+{
+    QStringList keys;
+    for (int r = 0; r < view->model()->rowCount(); ++r)
+        keys << view->model()->index(r, 0).data(library_roles::KeyRole).toString();
+    return keys;
+}
+
+inline QModelIndex rowByKey(QListView* view, const QString& key)
+{
+    const auto found = view->model()->match(view->model()->index(0, 0), library_roles::KeyRole, key, 1,
+                                            Qt::MatchExactly);
+    return found.isEmpty() ? QModelIndex() : found.first();
+}
+
+} // namespace library_test

@@ -1,0 +1,148 @@
+#include "gui/appearance/appearance_scope.h"
+#include "core/appearance/appearance_settings.h"
+#include "support/run_task.h"
+#include "support/temp_app_dirs.h"
+#include "gui/ui/theme.h"
+#include "gui/ui/app_root.h"
+#include "gui/ui/empty_state.h"
+#include "gui/ui/page_header.h"
+
+#include <QtTest>
+
+using namespace test_support;
+
+namespace {
+QColor textColour(QWidget* w)
+{
+    w->ensurePolished();
+    return w->palette().color(QPalette::WindowText);
+}
+} // namespace
+
+class TestTheme : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void forLayoutPicksTheLayoutsTheme()
+    {
+        QCOMPARE(KorrinTheme::forLayout(LocalMediaLayout::classic).layout, LocalMediaLayout::classic);
+        QCOMPARE(KorrinTheme::forLayout(LocalMediaLayout::cards).layout, LocalMediaLayout::cards);
+        QCOMPARE(KorrinTheme::forLayout(LocalMediaLayout::cards).styleSheet(), KorrinTheme::light().styleSheet());
+        QVERIFY(KorrinTheme::classic().styleSheet() != KorrinTheme::light().styleSheet());
+        // Every placeholder of the style sheet is filled in.
+        QVERIFY(!KorrinTheme::classic().styleSheet().contains(QLatin1Char('@')));
+        QVERIFY(KorrinTheme::fontFamilies().contains(QStringLiteral("Noto Sans CJK SC")));
+    }
+
+    void followsTheLayoutAtOnce()
+    {
+        TempAppDirs dirs;
+        AppearanceSettings settings;
+        KorrinTheme::follow(&settings);
+        QCOMPARE(KorrinTheme::current().layout, LocalMediaLayout::classic);
+        QCOMPARE(qApp->styleSheet(), KorrinTheme::classic().styleSheet());
+        QCOMPARE(QApplication::palette().color(QPalette::Window), QColor(0xF7, 0xFA, 0xFC));
+
+        QSignalSpy themed(KorrinTheme::notifier(), &ThemeNotifier::changed);
+        auto saving = settings.selectLayout(LocalMediaLayout::cards);
+        // Applied before the save ends.
+        QCOMPARE(themed.count(), 1);
+        QCOMPARE(KorrinTheme::current().layout, LocalMediaLayout::cards);
+        QCOMPARE(qApp->styleSheet(), KorrinTheme::light().styleSheet());
+        QCOMPARE(QApplication::palette().color(QPalette::Window), QColor(0xF5, 0xF5, 0xEF));
+        QVERIFY(runTask(std::move(saving)));
+        QCOMPARE(themed.count(), 1); // the save's own notice does not re-theme
+        runTask(settings.selectLayout(LocalMediaLayout::classic));
+    }
+
+    void sharedElementsRecolourWithTheLayout()
+    {
+        KorrinTheme::apply(LocalMediaLayout::classic);
+        PageHeader header(QStringLiteral("学习"), QStringLiteral("我的课程"), QStringLiteral("继续上次的进度"));
+        EmptyState empty(QStringLiteral("inbox"), QStringLiteral("还没有内容"), QStringLiteral("导入文件后会显示在这里"));
+        header.show();
+        empty.show();
+        QCOMPARE(textColour(header.eyebrowLabel()), KorrinTheme::classic().primary);
+        QCOMPARE(textColour(header.descriptionLabel()), KorrinTheme::classic().onSurfaceVariant);
+        QCOMPARE(textColour(empty.iconLabel()), KorrinTheme::classic().primary);
+
+        KorrinTheme::apply(LocalMediaLayout::cards);
+        QCOMPARE(textColour(header.eyebrowLabel()), KorrinTheme::light().primary);
+        QCOMPARE(textColour(header.descriptionLabel()), KorrinTheme::light().onSurfaceVariant);
+        QCOMPARE(textColour(empty.iconLabel()), KorrinTheme::light().primary);
+        QCOMPARE(textColour(empty.messageLabel()), KorrinTheme::light().onSurfaceVariant);
+        KorrinTheme::apply(LocalMediaLayout::classic);
+    }
+
+    void headerTrailingSitsAtTheEndOnTheBaseline_data()
+    {
+        QTest::addColumn<bool>("withTrailing");
+        QTest::newRow("without trailing") << false;
+        QTest::newRow("with trailing") << true;
+    }
+    void headerTrailingSitsAtTheEndOnTheBaseline()
+    {
+        QFETCH(bool, withTrailing);
+        auto* button = withTrailing ? new QPushButton(QStringLiteral("新建")) : nullptr;
+        PageHeader header(QStringLiteral("词汇"), QStringLiteral("生词本"), QStringLiteral("收藏的单词都在这里"), button);
+        header.resize(640, header.sizeHint().height());
+        header.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&header));
+        const QRect description = header.descriptionLabel()->geometry();
+        QCOMPARE(header.trailing(), button);
+        if (!withTrailing) {
+            QCOMPARE(description.width(), header.width());
+            return;
+        }
+        QCOMPARE(button->geometry().right(), header.width() - 1);
+        QCOMPARE(button->geometry().bottom(), description.bottom());
+        QCOMPARE(description.right() + 1 + 16, button->geometry().left());
+    }
+
+    void emptyStateEndsWithItsMessageOrItsButton()
+    {
+        EmptyState bare(QStringLiteral("inbox"), QStringLiteral("暂无笔记"), QStringLiteral("学习时记下的笔记会出现在这里"));
+        QVERIFY(!bare.action());
+        QVERIFY(!bare.findChild<QAbstractButton*>());
+
+        auto* button = new QPushButton(QStringLiteral("去学习"));
+        EmptyState withAction(QStringLiteral("inbox"), QStringLiteral("暂无笔记"), QStringLiteral("学习时记下的笔记会出现在这里"),
+                              button);
+        withAction.resize(480, 480);
+        withAction.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&withAction));
+        QCOMPARE(button->parentWidget(), &withAction);
+        QCOMPARE(button->property("variant").toString(), QStringLiteral("filled"));
+        QCOMPARE(button->geometry().top() - withAction.messageLabel()->geometry().bottom() - 1, 18);
+        // Centred: equal room above the icon and below the button.
+        const int above = withAction.iconLabel()->geometry().top();
+        const int below = withAction.height() - 1 - button->geometry().bottom();
+        QVERIFY(qAbs(above - below) <= 1);
+    }
+
+    void scopeFindsTheSettingsOfTheRoot()
+    {
+        TempAppDirs dirs;
+        QWidget window;
+        auto* root = new AppRoot(&window);
+        auto* page = new QWidget(root);
+        auto* inner = new QLabel(page);
+        QCOMPARE(AppearanceScope::maybeOf(inner), nullptr);
+
+        AppearanceSettings settings;
+        root->provide(&settings);
+        QCOMPARE(AppearanceScope::maybeOf(inner), &settings);
+        QCOMPARE(&AppearanceScope::of(page), &settings);
+
+        int calls = 0;
+        QCOMPARE(AppearanceScope::watch(inner, [&] { ++calls; }), &settings);
+        runTask(settings.selectLayout(LocalMediaLayout::cards));
+        QVERIFY(calls >= 2);
+        delete inner;
+        const int before = calls;
+        runTask(settings.selectLayout(LocalMediaLayout::classic));
+        QCOMPARE(calls, before);
+    }
+};
+
+QTEST_MAIN(TestTheme)
+#include "tst_theme.moc"
