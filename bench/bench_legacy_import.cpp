@@ -3,7 +3,6 @@
 // usage: bench_legacy_import [albums 10000] [media 50000] [records 500000]
 //                            [import media 200] [import records 500000]
 // Prints "name value unit" lines; peak memory is the resident high-water mark of each phase.
-#include "core/base/app_paths.h"
 #include "core/local_media/legacy_database_reader.h"
 #include "core/local_media/local_legacy_importer.h"
 #include "core/local_media/local_media_store.h"
@@ -185,7 +184,8 @@ int main(int argc, char** argv)
 
     QTemporaryDir root;
     QDir(root.path()).mkpath(QStringLiteral("tmp"));
-    app_paths::setTempDirectoryOverride(root.path() + QStringLiteral("/tmp"));
+    const QString tempDir = root.path() + QStringLiteral("/tmp");
+    const auto reader = std::make_shared<SqliteLegacyDatabaseReader>(tempDir);
 
     try {
         {
@@ -200,13 +200,13 @@ int main(int argc, char** argv)
             const qint64 before = peakKiB();
             QElapsedTimer t;
             t.start();
-            LocalLegacyImporter importer(store);
+            LocalLegacyImporter importer(store, reader);
             const LegacyImportPreview preview = run(importer.preview(db, std::nullopt));
             std::printf("preview_time %lld ms\n", t.elapsed());
             std::printf("preview_peak_memory %lld KiB\n", peakKiB());
             std::printf("preview_peak_memory_growth %lld KiB\n", peakKiB() - before);
             t.restart();
-            const LegacyDatabaseSnapshot snapshot = run(SqliteLegacyDatabaseReader().read(db));
+            const LegacyDatabaseSnapshot snapshot = run(reader->read(db));
             std::printf("read_snapshot_again_time %lld ms\n", t.elapsed());
             std::printf("preview_media %lld count\n", qint64(preview.media.size()));
             std::printf("preview_matched_records %d count\n", preview.matchedRecords());
@@ -217,7 +217,7 @@ int main(int argc, char** argv)
             const QString db = buildDatabase(root.path() + QStringLiteral("/b"), mediaDir, 1, importMedia,
                                              importRecords, importMedia);
             LocalMediaStore store(root.path() + QStringLiteral("/b/data"));
-            LocalLegacyImporter importer(store);
+            LocalLegacyImporter importer(store, reader);
             const LegacyImportPreview preview = run(importer.preview(db, std::nullopt));
             QStringList keys;
             for (const auto& m : preview.media)

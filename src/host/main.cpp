@@ -17,16 +17,17 @@ int main(int argc, char** argv)
 
     MainWindow window;
 
-    // Native services, registered by name in this order. Speech, video output and the audio
-    // recorder are registered by the parts that implement them; the media libraries need
-    // nothing registered.
-    auto& registry = PlatformRegistry::instance();
-    registry.registerService(QString::fromLatin1(platform_names::fileDialogs), new QtFileDialogs(&window, &application));
-    registry.registerService(QString::fromLatin1(platform_names::keyStore), new KeychainKeyStore(&application));
-    registry.registerService(QString::fromLatin1(platform_names::appInformation), new BuildAppInformation(&application));
-    registry.registerService(QString::fromLatin1(platform_names::keepAwake), new ScreenSaverKeepAwake(&application));
+    // Native services, registered by name in this order into the program's registry once it
+    // exists. Speech, video output and the audio recorder are registered by the parts that
+    // implement them; the media libraries need nothing registered.
+    auto registerPlatform = [&window, &application](PlatformRegistry& registry) {
+        registry.registerService(QString::fromLatin1(platform_names::fileDialogs), new QtFileDialogs(&window, &application));
+        registry.registerService(QString::fromLatin1(platform_names::keyStore), new KeychainKeyStore(&application));
+        registry.registerService(QString::fromLatin1(platform_names::appInformation), new BuildAppInformation(&application));
+        registry.registerService(QString::fromLatin1(platform_names::keepAwake), new ScreenSaverKeepAwake(&application));
+    };
 
-    if (!startApplication(&window))
+    if (!startApplication(&window, registerPlatform))
         return 1;
     window.show();
     return QApplication::exec();

@@ -7,9 +7,8 @@
 #include "core/session/api_client.h"
 #include "core/appearance/appearance_settings.h"
 #include "support/fake_learning_service.h"
-#include "support/fake_platform.h"
 #include "support/run_task.h"
-#include "support/temp_app_dirs.h"
+#include "support/test_services.h"
 #include "gui/ui/theme.h"
 #include "gui/ui/app_root.h"
 #include "gui/ui/navigator.h"
@@ -20,24 +19,19 @@
 namespace test_support {
 
 struct PageFixture {
-    TempAppDirs dirs;
-    FakePlatform platform;
     FakeLearningService service;
+    TestServices services{startedUrl(service)};
     QMainWindow window;
     AppRoot* root = nullptr;
-    ApiClient* api = nullptr;
-    AppState* state = nullptr;
-    AppearanceSettings* appearance = nullptr;
+    ApiClient* api = &services->api();
+    AppState* state = &services->state();
+    AppearanceSettings* appearance = &services->appearance();
 
     explicit PageFixture(LocalMediaLayout layout = LocalMediaLayout::classic)
     {
-        if (!service.start())
-            qFatal("fake service did not start");
-        api = new ApiClient(service.baseUrl());
-        state = new AppState(api, &window);
-        appearance = new AppearanceSettings(&window);
         root = new AppRoot(&window);
         window.setCentralWidget(root);
+        root->provide(services.services.get());
         root->provide(state);
         root->provide(appearance);
         if (layout != LocalMediaLayout::classic)
@@ -48,6 +42,13 @@ struct PageFixture {
     }
 
     Navigator* navigator() const { return root->navigator(); }
+
+    static QString startedUrl(FakeLearningService& service)
+    {
+        if (!service.start())
+            qFatal("fake service did not start");
+        return service.baseUrl();
+    }
 
     // Signs in through the fake service as the user of the JSON record.
     void signIn(const QByteArray& user = R"({"id":7,"username":"amy.chen","email":"amy@example.com"})")

@@ -89,18 +89,23 @@ QCoro::Task<std::optional<QString>> FakeFileDialogs::saveFile(QString title, QSt
     co_return a.first();
 }
 
-FakePlatform::FakePlatform() : keyStore(new FakeKeyStore), fileDialogs(new FakeFileDialogs)
+FakePlatform::FakePlatform() : keyStore(new FakeKeyStore), fileDialogs(new FakeFileDialogs) {}
+
+FakePlatform::FakePlatform(PlatformRegistry& registry) : FakePlatform()
 {
-    PlatformRegistry::instance().registerService(QString::fromLatin1(platform_names::keyStore), keyStore);
-    PlatformRegistry::instance().registerService(QString::fromLatin1(platform_names::fileDialogs), fileDialogs);
+    registerIn(registry);
 }
 
 FakePlatform::~FakePlatform()
 {
-    PlatformRegistry::instance().unregisterService(QString::fromLatin1(platform_names::keyStore));
-    PlatformRegistry::instance().unregisterService(QString::fromLatin1(platform_names::fileDialogs));
     delete keyStore;
     delete fileDialogs;
+}
+
+void FakePlatform::registerIn(PlatformRegistry& registry) const
+{
+    registry.registerService(QString::fromLatin1(platform_names::keyStore), keyStore);
+    registry.registerService(QString::fromLatin1(platform_names::fileDialogs), fileDialogs);
 }
 
 } // namespace test_support

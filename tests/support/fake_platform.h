@@ -51,11 +51,19 @@ private:
     QStringList next();
 };
 
-// Registers fresh fakes for the key store and the file dialogs; unregisters them when destroyed.
+// Fresh fakes for the key store and the file dialogs, deleted with this object (a registry
+// holding them then finds nothing).
 class FakePlatform {
 public:
     FakePlatform();
+    // Registers the fakes into `registry` as well.
+    explicit FakePlatform(PlatformRegistry& registry);
     ~FakePlatform();
+    FakePlatform(const FakePlatform&) = delete;
+    FakePlatform& operator=(const FakePlatform&) = delete;
+
+    void registerIn(PlatformRegistry& registry) const;
+
     FakeKeyStore* keyStore;
     FakeFileDialogs* fileDialogs;
 };

@@ -14,11 +14,6 @@ QString AppearanceSettings::saveErrorText()
     return QStringLiteral("样式已切换，但保存失败。请检查存储空间后重试；重启后可能恢复原样式。");
 }
 
-AppearanceSettings::AppearanceSettings(QObject* parent)
-    : AppearanceSettings(std::make_shared<FileAppearanceStore>(), parent)
-{
-}
-
 AppearanceSettings::AppearanceSettings(std::shared_ptr<FileAppearanceStore> store, QObject* parent)
     : QObject(parent), m_store(std::move(store))
 {

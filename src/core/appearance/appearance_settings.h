@@ -20,8 +20,6 @@ public:
     static QString loadErrorText();
     static QString saveErrorText();
 
-    // Over "appearance.json" in the application-support directory.
-    explicit AppearanceSettings(QObject* parent = nullptr);
     explicit AppearanceSettings(std::shared_ptr<FileAppearanceStore> store, QObject* parent = nullptr);
     ~AppearanceSettings() override;
 

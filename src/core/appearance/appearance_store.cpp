@@ -1,6 +1,5 @@
 #include "core/appearance/appearance_store.h"
 
-#include "core/base/app_paths.h"
 #include "core/base/atomic_file.h"
 #include "core/base/errors.h"
 #include "core/base/json.h"
@@ -17,8 +16,8 @@ QString invalidText()
 }
 } // namespace
 
-FileAppearanceStore::FileAppearanceStore(std::function<QString()> directory)
-    : m_directory(directory ? std::move(directory) : std::function<QString()>(&app_paths::dataDirectory))
+FileAppearanceStore::FileAppearanceStore(std::function<QString()> directory, atomic_file::FaultInjector writeFaults)
+    : m_directory(std::move(directory)), m_writeFaults(std::move(writeFaults))
 {
 }
 
@@ -71,10 +70,10 @@ QCoro::Task<LocalMediaLayout> FileAppearanceStore::read()
 QCoro::Task<void> FileAppearanceStore::write(LocalMediaLayout layout)
 {
     const QString dir = m_directory();
-    auto work = [dir, layout] {
+    auto work = [dir, layout, faults = m_writeFaults] {
         if (!QDir().mkpath(dir))
             throw FileSystemError(QStringLiteral("无法创建目录 %1").arg(dir));
-        atomic_file::write(QDir(dir).filePath(fileName), encode(layout));
+        atomic_file::write(QDir(dir).filePath(fileName), encode(layout), faults);
     };
     co_await worker::run(std::move(work));
 }

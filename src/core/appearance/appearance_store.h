@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/appearance/local_media_layout.h"
+#include "core/base/atomic_file.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>
@@ -13,8 +14,9 @@ class FileAppearanceStore {
 public:
     static constexpr qint64 maxFileBytes = 8192;
 
-    // `directory` gives the folder of the file; it is created when missing.
-    explicit FileAppearanceStore(std::function<QString()> directory = {});
+    // `directory` gives the folder of the file; it is created when missing. `writeFaults` is
+    // handed to every write (tests).
+    explicit FileAppearanceStore(std::function<QString()> directory, atomic_file::FaultInjector writeFaults = {});
     virtual ~FileAppearanceStore() = default;
 
     QString filePath() const;
@@ -31,4 +33,5 @@ public:
 
 private:
     std::function<QString()> m_directory;
+    atomic_file::FaultInjector m_writeFaults;
 };

@@ -3,35 +3,11 @@
 #include <QDir>
 #include <QStandardPaths>
 
-namespace app_paths {
-namespace {
-QString& dataOverride()
+AppDirectories AppDirectories::standard()
 {
-    static QString s;
-    return s;
+    AppDirectories dirs;
+    dirs.data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    QDir().mkpath(dirs.data);
+    dirs.temp = QDir::tempPath();
+    return dirs;
 }
-QString& tempOverride()
-{
-    static QString s;
-    return s;
-}
-} // namespace
-
-QString dataDirectory()
-{
-    QString dir = dataOverride();
-    if (dir.isEmpty())
-        dir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    QDir().mkpath(dir);
-    return dir;
-}
-
-QString tempDirectory()
-{
-    return tempOverride().isEmpty() ? QDir::tempPath() : tempOverride();
-}
-
-void setDataDirectoryOverride(const QString& path) { dataOverride() = path; }
-void setTempDirectoryOverride(const QString& path) { tempOverride() = path; }
-
-} // namespace app_paths

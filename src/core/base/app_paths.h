@@ -2,15 +2,13 @@
 
 #include <QString>
 
-// The per-user application-support directory and the temporary directory. Tests point both at
-// temporary folders.
-namespace app_paths {
+// The per-user application-support directory and the temporary directory. Built once by the
+// program's composition root and handed to the stores as plain values; tests point both at
+// temporary folders of their own.
+struct AppDirectories {
+    QString data;
+    QString temp;
 
-// Created on first use.
-QString dataDirectory();
-QString tempDirectory();
-
-void setDataDirectoryOverride(const QString& path);   // empty restores the default
-void setTempDirectoryOverride(const QString& path);
-
-} // namespace app_paths
+    // The standard locations of this user; the data directory is created when missing.
+    static AppDirectories standard();
+};

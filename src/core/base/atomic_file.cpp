@@ -14,15 +14,9 @@
 namespace atomic_file {
 namespace {
 
-std::function<bool(Step)>& injector()
+bool fault(const FaultInjector& faults, Step s)
 {
-    static std::function<bool(Step)> f;
-    return f;
-}
-
-bool fault(Step s)
-{
-    return injector() && injector()(s);
+    return faults && faults(s);
 }
 
 [[noreturn]] void fail(const QString& path, const char* what, int err)
@@ -42,16 +36,11 @@ void syncDirectory(const QString& dir)
 
 } // namespace
 
-void setFaultInjector(std::function<bool(Step)> f)
-{
-    injector() = std::move(f);
-}
-
-void write(const QString& path, const QByteArray& data)
+void write(const QString& path, const QByteArray& data, const FaultInjector& faults)
 {
     const QByteArray target = QFile::encodeName(path);
     const QByteArray next = target + ".next";
-    if (fault(Step::open))
+    if (fault(faults, Step::open))
         fail(path, "open", EIO);
     const int fd = ::open(next.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0)
@@ -63,7 +52,7 @@ void write(const QString& path, const QByteArray& data)
     };
     qint64 done = 0;
     while (done < data.size()) {
-        if (fault(Step::write))
+        if (fault(faults, Step::write))
             abandon("write", EIO);
         const ssize_t n = ::write(fd, data.constData() + done, size_t(data.size() - done));
         if (n < 0) {
@@ -73,7 +62,7 @@ void write(const QString& path, const QByteArray& data)
         }
         done += n;
     }
-    if (fault(Step::flush))
+    if (fault(faults, Step::flush))
         abandon("fsync", EIO);
     if (::fsync(fd) != 0)
         abandon("fsync", errno);
@@ -82,7 +71,7 @@ void write(const QString& path, const QByteArray& data)
         ::unlink(next.constData());
         fail(path, "close", err);
     }
-    const bool injected = fault(Step::rename);
+    const bool injected = fault(faults, Step::rename);
     if (injected || ::rename(next.constData(), target.constData()) != 0) {
         const int err = injected ? EIO : errno;
         ::unlink(next.constData());

@@ -11,9 +11,13 @@ namespace atomic_file {
 
 enum class Step { open, write, flush, rename };
 
+// Test seam handed to a store or to one write: called before each step, on the writing thread;
+// returning true makes that step fail.
+using FaultInjector = std::function<bool(Step)>;
+
 // Writes `data` to `path` atomically. Fails with FileSystemError; the old file is then untouched
 // and no ".next" file is left behind.
-void write(const QString& path, const QByteArray& data);
+void write(const QString& path, const QByteArray& data, const FaultInjector& faults = {});
 
 enum class ReadStatus { ok, missing, tooLarge };
 struct ReadResult {
@@ -23,8 +27,5 @@ struct ReadResult {
 // Reads a regular file of at most `maxBytes` bytes. A missing file is `missing`, a larger one
 // `tooLarge` (its content unread). Other failures (a directory, no permission) throw FileSystemError.
 ReadResult read(const QString& path, qint64 maxBytes);
-
-// Test seam: when set, called before each step; returning true makes that step fail.
-void setFaultInjector(std::function<bool(Step)> injector);
 
 } // namespace atomic_file

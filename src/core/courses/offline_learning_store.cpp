@@ -2,7 +2,6 @@
 
 #include "core/session/api_client.h"
 #include "core/session/api_exception.h"
-#include "core/base/app_paths.h"
 #include "core/base/atomic_file.h"
 #include "core/base/errors.h"
 #include "core/base/worker.h"
@@ -52,9 +51,9 @@ std::optional<json::Document> readObject(const QString& path)
     return doc;
 }
 
-void writeObject(const QString& path, const json::Value& object)
+void writeObject(const QString& path, const json::Value& object, const atomic_file::FaultInjector& faults)
 {
-    atomic_file::write(path, json::serialize(object));
+    atomic_file::write(path, json::serialize(object), faults);
 }
 
 bool integerOrAbsent(const json::Value& object, std::string_view key)
@@ -217,9 +216,10 @@ void removeFile(const QString& path)
 
 } // namespace
 
-OfflineLearningStore::OfflineLearningStore(DirectoryProvider directory, Clock clock)
-    : m_directory(directory ? std::move(directory) : DirectoryProvider(&app_paths::dataDirectory))
+OfflineLearningStore::OfflineLearningStore(DirectoryProvider directory, Clock clock, atomic_file::FaultInjector writeFaults)
+    : m_directory(std::move(directory))
     , m_clock(clock ? std::move(clock) : Clock(&QDateTime::currentMSecsSinceEpoch))
+    , m_writeFaults(std::move(writeFaults))
 {
 }
 
@@ -262,7 +262,7 @@ QCoro::Task<void> OfflineLearningStore::rememberIdentity(const json::Value& user
     w.endObject();
     return m_chain.run<void>([this, profile = w.bytes()]() -> QCoro::Task<void> {
         const QString path = filePath(QStringLiteral("offline-profile"));
-        auto work = worker::run([path, profile] { atomic_file::write(path, profile); });
+        auto work = worker::run([path, profile, faults = m_writeFaults] { atomic_file::write(path, profile, faults); });
         co_await std::move(work);
     });
 }
@@ -346,7 +346,7 @@ QCoro::Task<void> OfflineLearningStore::saveCourse(qint64 userId, CourseDetail c
         requireUser(userId);
         const QString path = filePath(learningRole(userId));
         const qint64 time = now();
-        auto work = worker::run([path, userId, courseId, offline, time] {
+        auto work = worker::run([path, userId, courseId, offline, time, faults = m_writeFaults] {
             auto doc = loadAccount(path, userId);
             auto& a = doc.GetAllocator();
             json::Value* existing = findCourse(doc, courseId);
@@ -362,7 +362,7 @@ QCoro::Task<void> OfflineLearningStore::saveCourse(qint64 userId, CourseDetail c
                 *existing = std::move(entry);
             else
                 coursesOf(doc).PushBack(std::move(entry), a);
-            writeObject(path, doc);
+            writeObject(path, doc, faults);
         });
         co_await std::move(work);
     });
@@ -373,7 +373,7 @@ QCoro::Task<void> OfflineLearningStore::removeCourse(qint64 userId, qint64 cours
     return m_chain.run<void>([this, userId, courseId]() -> QCoro::Task<void> {
         requireUser(userId);
         const QString path = filePath(learningRole(userId));
-        auto work = worker::run([path, userId, courseId] {
+        auto work = worker::run([path, userId, courseId, faults = m_writeFaults] {
             auto doc = loadAccount(path, userId);
             auto& courses = coursesOf(doc);
             for (auto it = courses.Begin(); it != courses.End();) {
@@ -382,7 +382,7 @@ QCoro::Task<void> OfflineLearningStore::removeCourse(qint64 userId, qint64 cours
                 else
                     ++it;
             }
-            writeObject(path, doc);
+            writeObject(path, doc, faults);
         });
         co_await std::move(work);
     });
@@ -413,7 +413,7 @@ QCoro::Task<void> OfflineLearningStore::discard(qint64 userId, QString submissio
     return m_chain.run<void>([this, userId, submissionId]() -> QCoro::Task<void> {
         requireUser(userId);
         const QString path = filePath(learningRole(userId));
-        auto work = worker::run([path, userId, submissionId] {
+        auto work = worker::run([path, userId, submissionId, faults = m_writeFaults] {
             auto doc = loadAccount(path, userId);
             auto& queue = queueOf(doc);
             for (auto it = queue.Begin(); it != queue.End();) {
@@ -422,7 +422,7 @@ QCoro::Task<void> OfflineLearningStore::discard(qint64 userId, QString submissio
                 else
                     ++it;
             }
-            writeObject(path, doc);
+            writeObject(path, doc, faults);
         });
         co_await std::move(work);
     });
@@ -434,7 +434,7 @@ QCoro::Task<void> OfflineLearningStore::enqueue(qint64 userId, qint64 courseId, 
         requireUser(userId);
         const QString path = filePath(learningRole(userId));
         const qint64 time = now();
-        auto work = worker::run([path, userId, courseId, unitId, attempt, time] {
+        auto work = worker::run([path, userId, courseId, unitId, attempt, time, faults = m_writeFaults] {
             auto doc = loadAccount(path, userId);
             auto& a = doc.GetAllocator();
             const QByteArray body = attempt.toJson();
@@ -480,7 +480,7 @@ QCoro::Task<void> OfflineLearningStore::enqueue(qint64 userId, qint64 courseId, 
             queued.AddMember("sequence", json::Value(int64_t(sequence)), a);
             queued.AddMember("state", "pending", a);
             queueOf(doc).PushBack(std::move(queued), a);
-            writeObject(path, doc);
+            writeObject(path, doc, faults);
         });
         co_await std::move(work);
     });
@@ -565,7 +565,7 @@ QCoro::Task<OfflineSyncResult> OfflineLearningStore::sync(qint64 userId, ApiClie
                 ++result.blocked;
                 ++index;
             }
-            auto write = worker::run([path, doc] { writeObject(path, *doc); });
+            auto write = worker::run([path, doc, faults = m_writeFaults] { writeObject(path, *doc, faults); });
             co_await std::move(write);
         }
         co_return result;

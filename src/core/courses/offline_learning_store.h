@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/base/atomic_file.h"
 #include "core/base/json.h"
 #include "core/base/serial_queue.h"
 #include "core/courses/course_detail.h"
@@ -54,8 +55,9 @@ public:
     using DirectoryProvider = std::function<QString()>;
     using Clock = std::function<qint64()>;
 
-    // Defaults: the application-support directory and the system clock.
-    explicit OfflineLearningStore(DirectoryProvider directory = {}, Clock clock = {});
+    // Files in `directory`; the clock defaults to the system clock. `writeFaults` is handed to
+    // every write (tests).
+    explicit OfflineLearningStore(DirectoryProvider directory, Clock clock = {}, atomic_file::FaultInjector writeFaults = {});
     OfflineLearningStore(const OfflineLearningStore&) = delete;
     OfflineLearningStore& operator=(const OfflineLearningStore&) = delete;
 
@@ -94,5 +96,6 @@ private:
 
     DirectoryProvider m_directory;
     Clock m_clock;
+    atomic_file::FaultInjector m_writeFaults;
     SerialQueue m_chain;
 };

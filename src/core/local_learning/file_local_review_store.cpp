@@ -1,19 +1,13 @@
 #include "core/local_learning/file_local_review_store.h"
 
-#include "core/base/app_paths.h"
 #include "core/base/atomic_file.h"
 #include "core/base/errors.h"
 #include "core/base/worker.h"
 
 #include <QDir>
 
-FileLocalReviewStore::FileLocalReviewStore(std::function<QString()> directory)
-    : m_directory(std::move(directory))
-{
-}
-
-FileLocalReviewStore::FileLocalReviewStore()
-    : FileLocalReviewStore([] { return app_paths::dataDirectory(); })
+FileLocalReviewStore::FileLocalReviewStore(std::function<QString()> directory, atomic_file::FaultInjector writeFaults)
+    : m_directory(std::move(directory)), m_writeFaults(std::move(writeFaults))
 {
 }
 
@@ -49,6 +43,6 @@ QCoro::Task<void> FileLocalReviewStore::write(LocalReviewConfiguration configura
 {
     const QString path = filePath();
     const QByteArray bytes = configuration.toJson();
-    QCoro::Task<void> task = worker::run([path, bytes] { atomic_file::write(path, bytes); });
+    QCoro::Task<void> task = worker::run([path, bytes, faults = m_writeFaults] { atomic_file::write(path, bytes, faults); });
     co_await std::move(task);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/base/atomic_file.h"
 #include "core/local_learning/local_review_plan.h"
 
 #include <QCoro/QCoroTask>
@@ -13,10 +14,9 @@ public:
     static constexpr qint64 maxFileBytes = 1024 * 1024;
     static inline const QString fileName = QStringLiteral("local_review_plans.json");
 
-    // `directory` is asked on every operation, so tests can point it anywhere.
-    explicit FileLocalReviewStore(std::function<QString()> directory);
-    // The application-support directory.
-    FileLocalReviewStore();
+    // `directory` is asked on every operation, so tests can point it anywhere. `writeFaults` is
+    // handed to every write (tests).
+    explicit FileLocalReviewStore(std::function<QString()> directory, atomic_file::FaultInjector writeFaults = {});
 
     // No file reads as the defaults. Fails with FormatError or FileSystemError.
     QCoro::Task<LocalReviewConfiguration> read() const;
@@ -28,4 +28,5 @@ public:
 
 private:
     std::function<QString()> m_directory;
+    atomic_file::FaultInjector m_writeFaults;
 };

@@ -31,14 +31,6 @@ LocalReviewSettings::LocalReviewSettings(FileLocalReviewStore store, QObject* pa
 {
 }
 
-LocalReviewSettings& LocalReviewSettings::shared()
-{
-    // Lives as long as the program; left to the operating system at exit so no static
-    // destruction races the event loop's last callbacks.
-    static auto* instance = new LocalReviewSettings;
-    return *instance;
-}
-
 QList<LocalReviewPlan> LocalReviewSettings::plans() const
 {
     QList<LocalReviewPlan> list;

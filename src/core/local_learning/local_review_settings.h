@@ -16,10 +16,7 @@
 class LocalReviewSettings : public QObject {
     Q_OBJECT
 public:
-    explicit LocalReviewSettings(FileLocalReviewStore store = {}, QObject* parent = nullptr);
-
-    // The program's instance, over the application-support directory; never destroyed.
-    static LocalReviewSettings& shared();
+    explicit LocalReviewSettings(FileLocalReviewStore store, QObject* parent = nullptr);
 
     // The built-in plan first, then the learner's plans in stored order. A fresh list every call.
     QList<LocalReviewPlan> plans() const;

@@ -1,6 +1,5 @@
 #include "core/local_media/legacy_database_reader.h"
 
-#include "core/base/app_paths.h"
 #include "core/base/errors.h"
 #include "core/base/worker.h"
 
@@ -41,13 +40,6 @@ constexpr int kJournalHeaderBytes = 28;
 struct SqliteFailure {
     int code;
 };
-
-std::mutex hookMutex;
-std::function<void(const QString&)>& afterCopyHook()
-{
-    static std::function<void(const QString&)> hook;
-    return hook;
-}
 
 [[noreturn]] void failFileSystem(const QString& what, const QString& path, int err)
 {
@@ -343,18 +335,20 @@ LegacyDatabaseSnapshot readCopy(const QString& copyPath)
 
 } // namespace
 
-void SqliteLegacyDatabaseReader::setAfterCopyHook(std::function<void(const QString&)> hook)
+SqliteLegacyDatabaseReader::SqliteLegacyDatabaseReader(QString tempDirectory, AfterCopyHook afterCopy)
+    : m_tempDirectory(std::move(tempDirectory)), m_afterCopy(std::move(afterCopy))
 {
-    std::lock_guard lock(hookMutex);
-    afterCopyHook() = std::move(hook);
 }
 
 QCoro::Task<LegacyDatabaseSnapshot> SqliteLegacyDatabaseReader::read(QString path)
 {
-    return worker::run([path = std::move(path)]() { return readSnapshot(path); });
+    return worker::run([path = std::move(path), temp = m_tempDirectory, afterCopy = m_afterCopy]() {
+        return readSnapshot(path, temp, afterCopy);
+    });
 }
 
-LegacyDatabaseSnapshot SqliteLegacyDatabaseReader::readSnapshot(const QString& path)
+LegacyDatabaseSnapshot SqliteLegacyDatabaseReader::readSnapshot(const QString& path, const QString& tempDirectory,
+                                                                 const AfterCopyHook& afterCopy)
 {
     if (path.isEmpty() || !QDir::isAbsolutePath(path) || !statusOf(path).isRegular())
         throw StateError(kNoFile);
@@ -365,7 +359,7 @@ LegacyDatabaseSnapshot SqliteLegacyDatabaseReader::readSnapshot(const QString& p
 
     // Removed with everything in it when this scope ends, whichever way it ends; the connection
     // inside readCopy is closed before that.
-    QTemporaryDir temp(app_paths::tempDirectory() + QStringLiteral("/korrin-legacy-XXXXXX"));
+    QTemporaryDir temp(tempDirectory + QStringLiteral("/korrin-legacy-XXXXXX"));
     if (!temp.isValid())
         throw FileSystemError(QStringLiteral("无法创建临时目录：%1").arg(temp.errorString()));
 
@@ -382,15 +376,8 @@ LegacyDatabaseSnapshot SqliteLegacyDatabaseReader::readSnapshot(const QString& p
             copyFile(logPath, copyPath + QStringLiteral("-wal"));
         }
 
-        {
-            std::function<void(const QString&)> hook;
-            {
-                std::lock_guard lock(hookMutex);
-                hook = afterCopyHook();
-            }
-            if (hook)
-                hook(path);
-        }
+        if (afterCopy)
+            afterCopy(path);
 
         const FileStatus dbAfter = statusOf(path);
         const FileStatus logAfter = statusOf(logPath);

@@ -28,12 +28,20 @@ public:
     static constexpr int maxMediaRows = 50000;
     static constexpr int maxRecordRows = 500000;
 
+    // Test seam: called on the worker right after the live files were copied (before they are
+    // checked again), with the database path.
+    using AfterCopyHook = std::function<void(const QString&)>;
+
+    // The copies go to a private folder made under `tempDirectory`.
+    explicit SqliteLegacyDatabaseReader(QString tempDirectory, AfterCopyHook afterCopy = {});
+
     QCoro::Task<LegacyDatabaseSnapshot> read(QString path) override;
 
     // The guarded read itself, blocking; `read` runs it on a worker.
-    static LegacyDatabaseSnapshot readSnapshot(const QString& path);
+    static LegacyDatabaseSnapshot readSnapshot(const QString& path, const QString& tempDirectory,
+                                               const AfterCopyHook& afterCopy);
 
-    // Test seam: called on the worker right after the live files were copied (before they are
-    // checked again), with the database path.
-    static void setAfterCopyHook(std::function<void(const QString&)> hook);
+private:
+    QString m_tempDirectory;
+    AfterCopyHook m_afterCopy;
 };

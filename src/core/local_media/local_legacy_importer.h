@@ -22,8 +22,7 @@ public:
     // Called after each media of an import with the number done and the total.
     using Progress = std::function<void(int done, int total)>;
 
-    explicit LocalLegacyImporter(LocalMediaStore& store,
-                                 std::shared_ptr<LegacyDatabaseReader> reader = std::make_shared<SqliteLegacyDatabaseReader>());
+    LocalLegacyImporter(LocalMediaStore& store, std::shared_ptr<LegacyDatabaseReader> reader);
 
     // `mediaDirectory`: where the learner says the media files now lie; none uses the stored
     // paths (and the database's own directory). Fails with the reader's failures,

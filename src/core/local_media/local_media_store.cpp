@@ -1,6 +1,5 @@
 #include "core/local_media/local_media_store.h"
 
-#include "core/base/app_paths.h"
 #include "core/base/atomic_file.h"
 #include "core/base/errors.h"
 #include "core/base/json.h"
@@ -320,7 +319,8 @@ struct LocalMediaIndexText {
     QByteArray slice(qsizetype begin, qsizetype end) const { return QByteArray::fromRawData(data() + begin, end - begin); }
 };
 
-// What a store remembers between operations: the text it last wrote and a spare buffer.
+// What a store remembers between operations: the text it last wrote and a spare buffer; and the
+// fault seam its writes get, fixed at construction.
 struct LocalMediaIndexMemo : std::enable_shared_from_this<LocalMediaIndexMemo> {
     std::shared_ptr<const LocalMediaIndexText> get()
     {
@@ -362,6 +362,7 @@ struct LocalMediaIndexMemo : std::enable_shared_from_this<LocalMediaIndexMemo> {
     TextBuffer spare;
     std::mutex readMutex;
     TextBuffer block; // for comparing the file with the text, under readMutex
+    atomic_file::FaultInjector writeFaults;
 };
 
 LocalMediaIndexText::~LocalMediaIndexText()
@@ -415,7 +416,7 @@ void writeRecords(const QString& root, const std::vector<ItemRecord>& items, con
     next->libraryEnd = at;
     put("}", 1);
     Q_ASSERT(at == total);
-    atomic_file::write(root + QStringLiteral("/index.json"), QByteArray::fromRawData(out, total));
+    atomic_file::write(root + QStringLiteral("/index.json"), QByteArray::fromRawData(out, total), memo.writeFaults);
     memo.set(std::move(next));
 }
 
@@ -747,21 +748,13 @@ bool isLocalMediaExtension(const QString& extension)
 
 // --- the store
 
-LocalMediaStore& LocalMediaStore::shared()
-{
-    static LocalMediaStore* store = [] {
-        auto* s = new LocalMediaStore(QString());
-        s->m_dataDirectory = [] { return app_paths::dataDirectory(); };
-        return s;
-    }();
-    return *store;
-}
-
-LocalMediaStore::LocalMediaStore(QString dataDirectory, std::function<qint64()> clockMicros)
+LocalMediaStore::LocalMediaStore(QString dataDirectory, std::function<qint64()> clockMicros,
+                                 atomic_file::FaultInjector writeFaults)
     : m_dataDirectory([dir = std::move(dataDirectory)] { return dir; }),
       m_clockMicros(clockMicros ? std::move(clockMicros) : std::function<qint64()>(systemMicros)),
       m_memo(std::make_shared<LocalMediaIndexMemo>())
 {
+    m_memo->writeFaults = std::move(writeFaults);
 }
 
 LocalMediaStore::~LocalMediaStore() = default;
@@ -1096,7 +1089,7 @@ QCoro::Task<QString> LocalMediaStore::saveScreenshot(const QString& itemId, cons
         const QString shots = prepareScreenshots(root);
         const QString name = itemId + QLatin1Char('-') + hex(quint64(clock())) + QLatin1Char('-')
             + hex(QRandomGenerator::system()->generate()) + QStringLiteral(".jpg");
-        atomic_file::write(shots + QLatin1Char('/') + name, bytes);
+        atomic_file::write(shots + QLatin1Char('/') + name, bytes, memo.writeFaults);
         return name;
     });
 }

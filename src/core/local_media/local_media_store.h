@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/base/atomic_file.h"
 #include "core/base/serial_queue.h"
 #include "core/local_media/local_media_item.h"
 #include "core/local_media/local_media_library.h"
@@ -57,12 +58,11 @@ public:
     using Restore = LocalMediaRestore;
     using ImportOptions = LocalImportOptions;
 
-    // The program-wide store in app_paths::dataDirectory().
-    static LocalMediaStore& shared();
-
     // A store whose root is `dataDirectory` + "/local_media". `clockMicros` gives the current
-    // time in microseconds since the epoch (ids, screenshot names, import times).
-    explicit LocalMediaStore(QString dataDirectory, std::function<qint64()> clockMicros = {});
+    // time in microseconds since the epoch (ids, screenshot names, import times); `writeFaults`
+    // is handed to every atomic write of the store (tests).
+    explicit LocalMediaStore(QString dataDirectory, std::function<qint64()> clockMicros = {},
+                             atomic_file::FaultInjector writeFaults = {});
     ~LocalMediaStore();
     LocalMediaStore(const LocalMediaStore&) = delete;
     LocalMediaStore& operator=(const LocalMediaStore&) = delete;

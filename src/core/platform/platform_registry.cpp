@@ -1,11 +1,5 @@
 #include "core/platform/platform_registry.h"
 
-PlatformRegistry& PlatformRegistry::instance()
-{
-    static PlatformRegistry registry;
-    return registry;
-}
-
 void PlatformRegistry::registerService(const QString& name, PlatformService* service)
 {
     m_order.removeAll(name);

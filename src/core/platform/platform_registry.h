@@ -7,12 +7,11 @@
 #include <QString>
 #include <QStringList>
 
-// Named platform services. The host registers the native ones at start, in its order; the
+// Named platform services. The program's services own one registry; the host registers the
+// native services into it at start, in its order, and tests register fakes into their own. The
 // application asks by name. Registering a name again replaces the earlier service.
 class PlatformRegistry {
 public:
-    static PlatformRegistry& instance();
-
     // Takes no ownership; the service must outlive its use (the host parents them to the app).
     void registerService(const QString& name, PlatformService* service);
     void unregisterService(const QString& name);
@@ -25,8 +24,8 @@ public:
     // Names in registration order.
     QStringList names() const { return m_order; }
 
-    static KeyStore* keyStore() { return instance().service<KeyStore>(platform_names::keyStore); }
-    static FileDialogs* fileDialogs() { return instance().service<FileDialogs>(platform_names::fileDialogs); }
+    KeyStore* keyStore() const { return service<KeyStore>(platform_names::keyStore); }
+    FileDialogs* fileDialogs() const { return service<FileDialogs>(platform_names::fileDialogs); }
 
 private:
     QHash<QString, QPointer<PlatformService>> m_services;

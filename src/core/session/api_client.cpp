@@ -72,10 +72,8 @@ struct ApiClient::RefreshFlight {
     };
 };
 
-ApiClient::ApiClient(QObject* parent) : ApiClient(AppConfig::apiBaseUrl(), parent) {}
-
-ApiClient::ApiClient(const QString& configuredBaseUrl, QObject* parent)
-    : QObject(parent), m_baseUrl(AppConfig::normalized(configuredBaseUrl)), m_tokens(defaultTokenStore())
+ApiClient::ApiClient(const QString& configuredBaseUrl, const PlatformRegistry& platform, QObject* parent)
+    : QObject(parent), m_baseUrl(AppConfig::normalized(configuredBaseUrl)), m_tokens(platform)
 {
     m_network.setAutoDeleteReplies(false);
 }

@@ -34,10 +34,9 @@ struct ApiRequestOptions {
 class ApiClient : public QObject {
     Q_OBJECT
 public:
-    // Uses the compiled-in service URL. Throws StateError when it is invalid.
-    explicit ApiClient(QObject* parent = nullptr);
-    // Uses `configuredBaseUrl`, validated the same way.
-    explicit ApiClient(const QString& configuredBaseUrl, QObject* parent = nullptr);
+    // Uses `configuredBaseUrl`; throws StateError when it is invalid. The tokens are kept in the
+    // key store registered in `platform`, which must outlive the client.
+    ApiClient(const QString& configuredBaseUrl, const PlatformRegistry& platform, QObject* parent = nullptr);
     ~ApiClient() override;
 
     // The base URL the client was built with, without a trailing "/".

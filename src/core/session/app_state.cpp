@@ -19,11 +19,12 @@ QString sessionPhaseName(SessionPhase phase)
     return {};
 }
 
-AppState::AppState(ApiClient* api, QObject* parent)
-    : QObject(parent), m_api(api), m_offlineLearning(std::make_unique<OfflineLearningStore>()),
-      m_appearance(new AppearanceSettings(this))
+AppState::AppState(ApiClient* api, std::unique_ptr<OfflineLearningStore> offlineLearning,
+                   AppearanceSettings* appearance, QObject* parent)
+    : QObject(parent), m_api(api), m_offlineLearning(std::move(offlineLearning)), m_appearance(appearance)
 {
     m_api->setParent(this);
+    m_appearance->setParent(this);
 }
 
 AppState::~AppState() = default;

@@ -19,13 +19,15 @@ enum class SessionPhase { initializing, signedOut, signedIn };
 // "SessionPhase.signedIn"
 QString sessionPhaseName(SessionPhase phase);
 
-// The learner's sign-in state and the owner of the program's long-lived services. Created once
-// at start-up; `changed()` is emitted once at the end of every login, restore and logout.
+// The learner's sign-in state, owner of the service client and of the stores that follow the
+// signed-in account. Built by AppServices; `changed()` is emitted once at the end of every
+// login, restore and logout.
 class AppState : public QObject {
     Q_OBJECT
 public:
-    // Takes ownership of `api`.
-    explicit AppState(ApiClient* api, QObject* parent = nullptr);
+    // Takes ownership of `api`, `offlineLearning` and `appearance`.
+    AppState(ApiClient* api, std::unique_ptr<OfflineLearningStore> offlineLearning, AppearanceSettings* appearance,
+             QObject* parent = nullptr);
     ~AppState() override;
 
     ApiClient& api() const { return *m_api; }

@@ -2,9 +2,9 @@
 
 #include "core/platform/platform_registry.h"
 
-KeyStore* SecureTokenStore::keyStore()
+KeyStore* SecureTokenStore::keyStore() const
 {
-    KeyStore* store = PlatformRegistry::keyStore();
+    KeyStore* store = m_platform->keyStore();
     if (!store)
         throw PlatformError(QStringLiteral("无法访问系统密钥存储"));
     return store;
@@ -30,9 +30,4 @@ QCoro::Task<void> SecureTokenStore::clear()
 {
     co_await keyStore()->remove(QString::fromLatin1(accessTokenKey));
     co_await keyStore()->remove(QString::fromLatin1(refreshTokenKey));
-}
-
-SecureTokenStore defaultTokenStore()
-{
-    return SecureTokenStore();
 }

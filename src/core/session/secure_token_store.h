@@ -6,11 +6,15 @@
 #include <optional>
 
 class KeyStore;
+class PlatformRegistry;
 
 // The access and refresh tokens in the system key store (reached through the platform
 // registry, so tests can register their own key store).
 class SecureTokenStore {
 public:
+    // The key store is looked up in `platform` on every call; the registry must outlive the store.
+    explicit SecureTokenStore(const PlatformRegistry& platform) : m_platform(&platform) {}
+
     static constexpr const char* accessTokenKey = "korrin.app.access-token";
     static constexpr const char* refreshTokenKey = "korrin.app.refresh-token";
 
@@ -23,8 +27,7 @@ public:
 
 private:
     // Throws PlatformError when no key store is registered.
-    static KeyStore* keyStore();
-};
+    KeyStore* keyStore() const;
 
-// The application's token store, over the registered key store with its default options.
-SecureTokenStore defaultTokenStore();
+    const PlatformRegistry* m_platform;
+};

@@ -1,5 +1,6 @@
 #include "gui/app/app.h"
 
+#include "core/app/app_services.h"
 #include "core/session/app_state.h"
 #include "core/session/app_config.h"
 #include "core/appearance/appearance_settings.h"
@@ -11,6 +12,7 @@
 #include "gui/app/veldmark_app.h"
 #include "gui/ui/app_root.h"
 #include "gui/ui/navigator.h"
+#include "gui/shell/page_factories.h"
 
 #include <QCoro/QCoroFuture>
 #include <QLocale>
@@ -49,9 +51,10 @@ QCoro::Task<void> finishStartup(QFuture<void> reviewSettings, QCoro::Task<void> 
 
 } // namespace
 
-bool startApplication(QMainWindow* window)
+bool startApplication(QMainWindow* window, const PlatformRegistration& registerPlatform)
 {
-    return startApplication(window, {QStringLiteral(VELDMARK_SERVICE_URL), showStartupFailure});
+    return startApplication(window, {QStringLiteral(VELDMARK_SERVICE_URL), showStartupFailure,
+                                     AppDirectories::standard(), registerPlatform});
 }
 
 bool startApplication(QMainWindow* window, const StartupOptions& options)
@@ -61,21 +64,25 @@ bool startApplication(QMainWindow* window, const StartupOptions& options)
     //    with the user's when the QApplication started.
     std::setlocale(LC_NUMERIC, "C");
 
-    // 3. The service client, which checks the configured URL.
-    ApiClient* api = nullptr;
+    // 3. The program's services, built in one place: the service client first, which checks the
+    //    configured URL, then the sign-in state with the device stores it owns, the media store
+    //    and the review settings. They live as long as the window.
+    AppServices* services = nullptr;
     try {
-        api = new ApiClient(options.serviceUrl);
+        services = new AppServices(options.directories, options.serviceUrl);
     } catch (const StateError& e) {
         if (options.showFailure)
             options.showFailure(e.message());
         return false;
     }
+    AppState* state = &services->state();
 
-    // 4. The sign-in state, owner of the client and of the device stores.
-    auto* state = new AppState(api, window);
+    // 4. The host's native services, in the host's order, before anything asks for them.
+    if (options.registerPlatform)
+        options.registerPlatform(services->platform());
 
-    // 5. The shared review settings start loading.
-    QFuture<void> reviewSettings = LocalReviewSettings::shared().load();
+    // 5. The review settings start loading.
+    QFuture<void> reviewSettings = services->reviewSettings().load();
 
     // 6. The appearance starts loading; the whole window follows the chosen layout.
     AppearanceSettings* appearance = &state->appearance();
@@ -83,12 +90,15 @@ bool startApplication(QMainWindow* window, const StartupOptions& options)
     KorrinTheme::follow(appearance);
 
     // 7. The root screen, with the pages other parts build registered for their openers.
-    LocalMediaLibraryPage::registerPages();
     window->setWindowTitle(QStringLiteral("Veldmark"));
     auto* root = new AppRoot(window);
     root->setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+    root->provide(services);
     root->provide(state);
     root->provide(appearance);
+    LocalMediaLibraryPage::registerPages(root->pages(), services->localMedia());
+    // Parented after the root, so the window deletes the pages before the services they use.
+    services->setParent(window);
     window->setCentralWidget(root);
     auto* app = new VeldmarkApp(state);
     auto followLayout = [app, appearance] { app->setCardsLayout(appearance->layout() == LocalMediaLayout::cards); };

@@ -1,19 +1,29 @@
 #pragma once
 
+#include "core/base/app_paths.h"
+
 #include <QString>
 
 #include <functional>
 
+class PlatformRegistry;
 class QMainWindow;
 
-// The library's one entry, called by the host once the window exists: runs the start-up
-// sequence and shows the root screen inside `window`. Returns false when start-up cannot go on
-// (the learner has been told why); the host then exits with a non-zero status.
-bool startApplication(QMainWindow* window);
+// Registers the host's native services into the program's registry.
+using PlatformRegistration = std::function<void(PlatformRegistry& registry)>;
 
-// The same with the service URL and the way a start-up failure is shown given by the caller.
+// The library's one entry, called by the host once the window exists: builds the program's
+// services over the user's standard directories, lets `registerPlatform` fill their platform
+// registry, runs the start-up sequence and shows the root screen inside `window`. Returns false
+// when start-up cannot go on (the learner has been told why); the host then exits with a
+// non-zero status.
+bool startApplication(QMainWindow* window, const PlatformRegistration& registerPlatform);
+
+// The same with everything given by the caller.
 struct StartupOptions {
     QString serviceUrl;
     std::function<void(const QString& message)> showFailure;
+    AppDirectories directories;
+    PlatformRegistration registerPlatform;
 };
 bool startApplication(QMainWindow* window, const StartupOptions& options);

@@ -3,6 +3,7 @@
 #include "gui/appearance/appearance_scope.h"
 #include "core/appearance/appearance_settings.h"
 #include "gui/shell/page_factories.h"
+#include "gui/ui/app_root.h"
 #include "gui/ui/theme.h"
 #include "gui/ui/centered_column.h"
 #include "gui/ui/icons.h"
@@ -145,14 +146,15 @@ SettingsPage::SettingsPage(QWidget* parent) : QWidget(parent)
         const PageSlot slot = entry.slot;
         auto* item = new TapCard(column, [this, slot] {
             if (auto* navigator = Navigator::of(this))
-                navigator->push(page_factories::createPushed(slot));
+                navigator->push(AppRoot::of(this)->pages().createPushed(slot));
         });
         item->setObjectName(QString::fromLatin1(entry.key));
         item->setProperty("settingsEntry", true);
         item->setAccessibleName(entry.title);
         // The pages behind these entries come with the local media learning; until then the
         // entries are shown but cannot be opened.
-        item->setEnabled(page_factories::has(slot));
+        const AppRoot* root = AppRoot::of(this);
+        item->setEnabled(root && root->pages().has(slot));
         auto* row = new QHBoxLayout(item);
         row->setContentsMargins(16, 12, 12, 12);
         row->setSpacing(16);

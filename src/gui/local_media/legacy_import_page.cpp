@@ -2,7 +2,7 @@
 
 #include "core/local_media/local_legacy_importer.h"
 #include "core/local_media/local_media_importer.h"
-#include "core/platform/platform_registry.h"
+#include "gui/ui/service_scope.h"
 #include "gui/ui/theme.h"
 #include "gui/ui/centered_column.h"
 #include "gui/ui/icons.h"
@@ -592,7 +592,8 @@ QRect LocalLegacyImportPage::checkBoxArea(const QRect& rowRect)
 LocalLegacyImporter& LocalLegacyImportPage::importer()
 {
     if (!m_importer)
-        m_importer = std::make_unique<LocalLegacyImporter>(m_store);
+        m_importer = std::make_unique<LocalLegacyImporter>(
+            m_store, std::make_shared<SqliteLegacyDatabaseReader>(ServiceScope::of(this).directories().temp));
     return *m_importer;
 }
 
@@ -638,7 +639,7 @@ QCoro::Task<void> LocalLegacyImportPage::choose(bool database)
     render();
     QPointer<LocalLegacyImportPage> self(this);
     try {
-        FileDialogs* dialogs = PlatformRegistry::fileDialogs();
+        FileDialogs* dialogs = ServiceScope::fileDialogs(this);
         if (!dialogs)
             throw PlatformError(QStringLiteral("无法打开文件选择窗口"));
         std::optional<QString> picked;

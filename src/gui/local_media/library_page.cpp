@@ -26,32 +26,16 @@
 
 namespace {
 
-LocalMediaLibraryPage::LearningPageFactory& learningPageFactory()
-{
-    static LocalMediaLibraryPage::LearningPageFactory factory;
-    return factory;
-}
-
 const QColor kBarText(0xFF1E293B);
 
 } // namespace
 
-void LocalMediaLibraryPage::setLearningPageFactory(LearningPageFactory factory)
+void LocalMediaLibraryPage::registerPages(PageFactories& pages, LocalMediaStore& store)
 {
-    learningPageFactory() = std::move(factory);
-}
-
-void LocalMediaLibraryPage::registerPages()
-{
-    page_factories::set(PageSlot::localMediaEmbedded,
-                        [](const PageContext&) -> QWidget* { return new LocalMediaLibraryPage(true); });
-    page_factories::set(PageSlot::localMediaPushed,
-                        [](const PageContext&) -> QWidget* { return new LocalMediaLibraryPage(false); });
-}
-
-LocalMediaLibraryPage::LocalMediaLibraryPage(bool embedded, QWidget* parent)
-    : LocalMediaLibraryPage(embedded, LocalMediaStore::shared(), parent)
-{
+    pages.set(PageSlot::localMediaEmbedded,
+              [&store](const PageContext&) -> QWidget* { return new LocalMediaLibraryPage(true, store); });
+    pages.set(PageSlot::localMediaPushed,
+              [&store](const PageContext&) -> QWidget* { return new LocalMediaLibraryPage(false, store); });
 }
 
 LocalMediaLibraryPage::LocalMediaLibraryPage(bool embedded, LocalMediaStore& store, QWidget* parent)
@@ -445,7 +429,9 @@ QCoro::Task<void> LocalMediaLibraryPage::play(QString itemId)
     const LocalMediaItem* found = m_state.item(itemId);
     if (!found)
         co_return;
-    if (!learningPageFactory()) {
+    AppRoot* root = AppRoot::of(this);
+    const LearningPageFactory learningPage = root ? root->pages().learningPage() : LearningPageFactory();
+    if (!learningPage) {
         message(QStringLiteral("学习页面暂未开放"));
         co_return;
     }
@@ -453,7 +439,7 @@ QCoro::Task<void> LocalMediaLibraryPage::play(QString itemId)
     if (!navigator)
         co_return;
     QPointer<LocalMediaLibraryPage> self(this);
-    QWidget* screen = learningPageFactory()(*found, *m_store, m_state.layout, [self](LocalMediaLayout layout) {
+    QWidget* screen = learningPage(*found, *m_store, m_state.layout, [self](LocalMediaLayout layout) {
         if (self) {
             self->m_state.layout = layout;
             self->render();

@@ -20,6 +20,7 @@ FileTypeGroup localImportFileTypes(bool subtitlesOnly);
 class LocalMediaLayoutMenu;
 class LocalMediaLibraryBody;
 class LocalMediaStore;
+class PageFactories;
 struct LocalImportFile;
 class QLabel;
 class QMenu;
@@ -34,18 +35,10 @@ class QToolButton;
 class LocalMediaLibraryPage : public QWidget, public BackGuard {
     Q_OBJECT
 public:
-    // Builds the learning screen for an item: the item, the store, the layout, and a function
-    // that reports a layout chosen on that screen back to the library page.
-    using LearningPageFactory = std::function<QWidget*(const LocalMediaItem& item, LocalMediaStore& store,
-                                                       LocalMediaLayout layout,
-                                                       std::function<void(LocalMediaLayout)> onLayoutChanged)>;
-    // Set once at start-up by the learning screen; without one, "播放" says it is not available.
-    static void setLearningPageFactory(LearningPageFactory factory);
-    // Registers the embedded page (home destination 6) and the pushed page with the openers.
-    static void registerPages();
+    // Registers the embedded page (home destination 6) and the pushed page, both over `store`,
+    // with a window's page factories.
+    static void registerPages(PageFactories& pages, LocalMediaStore& store);
 
-    // Over the program's shared media store.
-    explicit LocalMediaLibraryPage(bool embedded, QWidget* parent = nullptr);
     LocalMediaLibraryPage(bool embedded, LocalMediaStore& store, QWidget* parent = nullptr);
     ~LocalMediaLibraryPage() override;
 

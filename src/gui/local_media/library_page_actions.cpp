@@ -7,7 +7,7 @@
 #include "core/local_media/local_media_importer.h"
 #include "core/local_media/local_media_store.h"
 #include "gui/local_media/legacy_import_page.h"
-#include "core/platform/platform_registry.h"
+#include "gui/ui/service_scope.h"
 #include "gui/local_media/library_dialogs.h"
 
 #include <QMenu>
@@ -295,7 +295,7 @@ QCoro::Task<void> LocalMediaLibraryPage::runEdit(LocalMediaItem item, QString ac
         co_return;
 
     const bool translation = action == QLatin1String("translation");
-    FileDialogs* dialogs = PlatformRegistry::fileDialogs();
+    FileDialogs* dialogs = ServiceScope::fileDialogs(this);
     if (!dialogs)
         throw StateError(QStringLiteral("无法打开文件选择窗口"));
     OpenFileOptions options;

@@ -5,7 +5,7 @@
 #include "core/base/errors.h"
 #include "core/local_media/local_media_importer.h"
 #include "core/local_media/local_media_store.h"
-#include "core/platform/platform_registry.h"
+#include "gui/ui/service_scope.h"
 #include "gui/local_media/library_dialogs.h"
 
 FileTypeGroup localImportFileTypes(bool subtitlesOnly)
@@ -18,9 +18,9 @@ FileTypeGroup localImportFileTypes(bool subtitlesOnly)
 
 namespace {
 
-FileDialogs& fileDialogs()
+FileDialogs& fileDialogs(const QWidget* page)
 {
-    FileDialogs* dialogs = PlatformRegistry::fileDialogs();
+    FileDialogs* dialogs = ServiceScope::fileDialogs(page);
     if (!dialogs)
         throw StateError(QStringLiteral("无法打开文件选择窗口"));
     return *dialogs;
@@ -33,7 +33,7 @@ QCoro::Task<QList<LocalImportFile>> LocalMediaLibraryPage::pickFiles()
     OpenFileOptions options;
     options.title = QStringLiteral("选择媒体和字幕");
     options.groups = {localImportFileTypes(false)};
-    auto picking = fileDialogs().openFiles(options);
+    auto picking = fileDialogs(this).openFiles(options);
     const QStringList paths = co_await std::move(picking);
     QList<LocalImportFile> files;
     for (const QString& path : paths)
@@ -65,7 +65,7 @@ QCoro::Task<void> LocalMediaLibraryPage::runImport(bool directory, std::optional
         if (scan) {
             root = scan->path();
         } else {
-            auto choosing = fileDialogs().directory(QStringLiteral("选择要导入的目录"), QStringLiteral("导入此目录"));
+            auto choosing = fileDialogs(this).directory(QStringLiteral("选择要导入的目录"), QStringLiteral("导入此目录"));
             root = co_await std::move(choosing);
         }
         if (!root || !self)

@@ -7,6 +7,7 @@
 #include "core/appearance/appearance_settings.h"
 #include "core/session/account_rules.h"
 #include "gui/shell/page_factories.h"
+#include "gui/ui/app_root.h"
 #include "gui/session/password_reset_page.h"
 #include "gui/session/register_page.h"
 #include "gui/appearance/settings_page.h"
@@ -234,7 +235,7 @@ LoginPage::LoginPage(LoggedIn onLoggedIn, Guest onGuest, QWidget* parent)
     localMedia->setIcon(KorrinTheme::icon(QStringLiteral("video_library"), ThemeColor::primary));
     connect(localMedia, &QPushButton::clicked, this, [this] {
         if (auto* navigator = Navigator::of(this))
-            navigator->push(page_factories::createPushed(PageSlot::localMediaPushed));
+            navigator->push(AppRoot::of(this)->pages().createPushed(PageSlot::localMediaPushed));
     });
     form->addWidget(localMedia);
     auto* forgot = textButton(QStringLiteral("忘记密码？通过邮箱或短信找回"), QStringLiteral("login-forgot-password"), column);

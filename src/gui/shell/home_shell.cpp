@@ -8,6 +8,7 @@
 #include "core/courses/offline_learning_store.h"
 #include "gui/session/login_page.h"
 #include "gui/shell/page_factories.h"
+#include "gui/ui/app_root.h"
 #include "gui/appearance/settings_page.h"
 #include "gui/ui/theme.h"
 #include "gui/ui/icons.h"
@@ -248,7 +249,7 @@ void HomeShell::buildTopBar()
                                      QColor(0xFF475569), m_topBar);
     connect(m_tools, &QToolButton::clicked, this, [this] {
         if (auto* navigator = Navigator::of(this))
-            navigator->push(page_factories::createPushed(PageSlot::learningTools));
+            navigator->push(AppRoot::of(this)->pages().createPushed(PageSlot::learningTools));
     });
     row->addWidget(m_tools);
     m_settings = PageTopBar::iconButton(QStringLiteral("settings"), QStringLiteral("设置"), QStringLiteral("open-settings"),
@@ -309,7 +310,7 @@ void HomeShell::buildBanner()
     }
     connect(courses, &QPushButton::clicked, this, [this] {
         if (auto* navigator = Navigator::of(this))
-            navigator->push(page_factories::createPushed(PageSlot::offlineCourses));
+            navigator->push(AppRoot::of(this)->pages().createPushed(PageSlot::offlineCourses));
     });
     connect(restore, &QPushButton::clicked, this, [this] {
         // The outcome shows through the sign-in state; the shell adds no message of its own.
@@ -489,9 +490,10 @@ void HomeShell::replacePage(const PageKey& key, bool signedIn)
                     self->selectDestination(1);
             };
         }
-        m_page = page_factories::create(destinationSlots[key.index], context);
+        const AppRoot* root = AppRoot::of(this);
+        m_page = root ? root->pages().create(destinationSlots[key.index], context) : nullptr;
         if (!m_page)
-            m_page = page_factories::placeholder(destinationSlots[key.index]);
+            m_page = PageFactories::placeholder(destinationSlots[key.index]);
     }
     m_page->setParent(m_content);
     m_pageHost->addWidget(m_page, 1);

@@ -3,39 +3,28 @@
 #include "gui/ui/empty_state.h"
 #include "gui/ui/page_top_bar.h"
 
-#include <QHash>
 #include <QVBoxLayout>
 
-namespace page_factories {
-
-namespace {
-QHash<int, PageFactory>& registry()
-{
-    static QHash<int, PageFactory> factories;
-    return factories;
-}
-} // namespace
-
-void set(PageSlot slot, PageFactory factory)
+void PageFactories::set(PageSlot slot, PageFactory factory)
 {
     if (factory)
-        registry().insert(int(slot), std::move(factory));
+        m_factories.insert(int(slot), std::move(factory));
     else
-        registry().remove(int(slot));
+        m_factories.remove(int(slot));
 }
 
-bool has(PageSlot slot)
+bool PageFactories::has(PageSlot slot) const
 {
-    return registry().contains(int(slot));
+    return m_factories.contains(int(slot));
 }
 
-QWidget* create(PageSlot slot, const PageContext& context)
+QWidget* PageFactories::create(PageSlot slot, const PageContext& context) const
 {
-    const auto it = registry().constFind(int(slot));
-    return it == registry().constEnd() ? nullptr : (*it)(context);
+    const auto it = m_factories.constFind(int(slot));
+    return it == m_factories.constEnd() ? nullptr : (*it)(context);
 }
 
-QString title(PageSlot slot)
+QString PageFactories::title(PageSlot slot)
 {
     switch (slot) {
     case PageSlot::dashboard:
@@ -65,7 +54,7 @@ QString title(PageSlot slot)
     return {};
 }
 
-QWidget* placeholder(PageSlot slot)
+QWidget* PageFactories::placeholder(PageSlot slot)
 {
     auto* empty = new EmptyState(QStringLiteral("construction"), title(slot) + QStringLiteral("暂未开放"),
                                  QStringLiteral("这个页面还在准备中，敬请期待。"));
@@ -73,7 +62,7 @@ QWidget* placeholder(PageSlot slot)
     return empty;
 }
 
-QWidget* pushedPlaceholder(PageSlot slot)
+QWidget* PageFactories::pushedPlaceholder(PageSlot slot)
 {
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("placeholder-page"));
@@ -85,11 +74,9 @@ QWidget* pushedPlaceholder(PageSlot slot)
     return page;
 }
 
-QWidget* createPushed(PageSlot slot, const PageContext& context)
+QWidget* PageFactories::createPushed(PageSlot slot, const PageContext& context) const
 {
     if (QWidget* page = create(slot, context))
         return page;
     return pushedPlaceholder(slot);
 }
-
-} // namespace page_factories

@@ -1,5 +1,6 @@
 #include "gui/ui/app_root.h"
 
+#include "gui/shell/page_factories.h"
 #include "gui/ui/navigator.h"
 #include "gui/ui/notice.h"
 
@@ -13,7 +14,7 @@ QList<QPointer<AppRoot>>& roots()
 }
 } // namespace
 
-AppRoot::AppRoot(QWidget* parent) : QWidget(parent)
+AppRoot::AppRoot(QWidget* parent) : QWidget(parent), m_pages(std::make_unique<PageFactories>())
 {
     setObjectName(QStringLiteral("app-root"));
     auto* layout = new QVBoxLayout(this);
@@ -23,6 +24,8 @@ AppRoot::AppRoot(QWidget* parent) : QWidget(parent)
     m_notices = new NoticeOverlay(this);
     roots().append(this);
 }
+
+AppRoot::~AppRoot() = default;
 
 void AppRoot::provide(QObject* object)
 {

@@ -4,18 +4,23 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <memory>
+
 class Navigator;
 class NoticeOverlay;
+class PageFactories;
 
-// The widget at the root of the window: holds the page navigator, the notice overlay and the
-// long-lived objects that scopes hand to every page below it.
+// The widget at the root of the window: holds the page navigator, the notice overlay, the page
+// factories of the window and the long-lived objects that scopes hand to every page below it.
 class AppRoot : public QWidget {
     Q_OBJECT
 public:
     explicit AppRoot(QWidget* parent = nullptr);
+    ~AppRoot() override;
 
     Navigator* navigator() const { return m_navigator; }
     NoticeOverlay* notices() const { return m_notices; }
+    PageFactories& pages() const { return *m_pages; }
 
     // Objects reachable from every page (the sign-in state, the appearance settings ...).
     void provide(QObject* object);
@@ -35,5 +40,6 @@ public:
 private:
     Navigator* m_navigator;
     NoticeOverlay* m_notices;
+    std::unique_ptr<PageFactories> m_pages;
     QList<QPointer<QObject>> m_provided;
 };

@@ -1,6 +1,5 @@
 #include "gui/ui/theme.h"
 
-#include "core/base/app_paths.h"
 #include "core/appearance/appearance_settings.h"
 
 #include <QApplication>
@@ -260,7 +259,7 @@ QString iconFamily()
 // the icon font once per colour into a private folder that lives as long as the program.
 QString glyphImage(const QString& glyph, const QColor& color)
 {
-    static QTemporaryDir dir(QDir(app_paths::tempDirectory()).filePath(QStringLiteral("veldmark-theme-XXXXXX")));
+    static QTemporaryDir dir(QDir::temp().filePath(QStringLiteral("veldmark-theme-XXXXXX")));
     if (!dir.isValid())
         return {};
     const QString path = dir.filePath(glyph + QLatin1Char('-') + color.name(QColor::HexArgb).mid(1) + QStringLiteral(".png"));

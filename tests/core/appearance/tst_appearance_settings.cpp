@@ -5,6 +5,7 @@
 #include "core/appearance/local_media_layout.h"
 #include "support/run_task.h"
 #include "support/temp_app_dirs.h"
+#include "support/write_faults.h"
 
 #include <QCoro/QCoroTimer>
 #include <QtTest>
@@ -66,9 +67,19 @@ QByteArray readFile(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// The data directory of `dirs`, as the stores ask for it.
+std::function<QString()> dataDirOf(const TempAppDirs& dirs)
+{
+    return [dir = dirs.dataDir()] { return dir; };
+}
+
 struct FailWrites {
-    FailWrites() { atomic_file::setFaultInjector([](atomic_file::Step s) { return s == atomic_file::Step::write; }); }
-    ~FailWrites() { atomic_file::setFaultInjector({}); }
+    explicit FailWrites(WriteFaults& faults) : m_faults(faults)
+    {
+        m_faults.set([](atomic_file::Step s) { return s == atomic_file::Step::write; });
+    }
+    ~FailWrites() { m_faults.clear(); }
+    WriteFaults& m_faults;
 };
 
 } // namespace
@@ -122,7 +133,7 @@ private Q_SLOTS:
         if (present)
             writeFile(path, content);
 
-        AppearanceSettings settings;
+        AppearanceSettings settings(std::make_shared<FileAppearanceStore>(dataDirOf(dirs)));
         QList<bool> loadingSeen;
         connect(&settings, &AppearanceSettings::changed, this, [&] { loadingSeen << settings.loading(); });
         runTask(settings.load());
@@ -150,7 +161,7 @@ private Q_SLOTS:
         QFETCH(QString, message);
         TempAppDirs dirs;
         writeFile(dirs.dataDir() + QStringLiteral("/appearance.json"), content);
-        FileAppearanceStore store;
+        FileAppearanceStore store(dataDirOf(dirs));
         QCOMPARE(expectFailure<FormatError>(store.read()), message);
     }
 
@@ -169,7 +180,7 @@ private Q_SLOTS:
     {
         TempAppDirs dirs;
         writeFile(dirs.dataDir() + QStringLiteral("/appearance.json"), fileOf(LocalMediaLayout::cards));
-        auto store = std::make_shared<ScriptedStore>();
+        auto store = std::make_shared<ScriptedStore>(dataDirOf(dirs));
         store->holdReads = true;
         AppearanceSettings settings(store);
         auto first = settings.load();
@@ -195,7 +206,7 @@ private Q_SLOTS:
         TempAppDirs dirs;
         const QString path = dirs.dataDir() + QStringLiteral("/appearance.json");
         writeFile(path, content);
-        auto store = std::make_shared<ScriptedStore>();
+        auto store = std::make_shared<ScriptedStore>(dataDirOf(dirs));
         store->holdReads = true;
         AppearanceSettings settings(store);
 
@@ -215,12 +226,13 @@ private Q_SLOTS:
     void quickSelectionsSaveInOrder()
     {
         TempAppDirs dirs;
+        WriteFaults faults;
         const QString path = dirs.dataDir() + QStringLiteral("/appearance.json");
-        auto store = std::make_shared<ScriptedStore>();
+        auto store = std::make_shared<ScriptedStore>(dataDirOf(dirs), faults.injector());
         AppearanceSettings settings(store);
 
         // The first save fails: it no longer belongs to the latest selection, so no message.
-        atomic_file::setFaultInjector([n = 0](atomic_file::Step s) mutable {
+        faults.set([n = 0](atomic_file::Step s) mutable {
             return s == atomic_file::Step::write && n++ == 0;
         });
         auto first = settings.selectLayout(LocalMediaLayout::cards);
@@ -232,7 +244,7 @@ private Q_SLOTS:
         QCOMPARE(runTask(std::move(first)), false);
         QCOMPARE(settings.error(), QString());
         QCOMPARE(runTask(std::move(second)), true);
-        atomic_file::setFaultInjector({});
+        faults.clear();
 
         QCOMPARE(store->writesStarted, (QList<LocalMediaLayout>{LocalMediaLayout::cards, LocalMediaLayout::classic}));
         QCOMPARE(settings.pendingSaves(), 0);
@@ -245,9 +257,10 @@ private Q_SLOTS:
         TempAppDirs dirs;
         const QString path = dirs.dataDir() + QStringLiteral("/appearance.json");
         writeFile(path, fileOf(LocalMediaLayout::classic));
-        AppearanceSettings settings;
+        WriteFaults faults;
+        AppearanceSettings settings(std::make_shared<FileAppearanceStore>(dataDirOf(dirs), faults.injector()));
         {
-            FailWrites failing;
+            FailWrites failing(faults);
             QCOMPARE(runTask(settings.selectLayout(LocalMediaLayout::cards)), false);
         }
         QCOMPARE(settings.layout(), LocalMediaLayout::cards);

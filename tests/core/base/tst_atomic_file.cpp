@@ -11,8 +11,6 @@ Q_DECLARE_METATYPE(atomic_file::Step)
 class TestAtomicFile : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void cleanup() { atomic_file::setFaultInjector(nullptr); }
-
     void writesAndLeavesNoStrayFile()
     {
         QTemporaryDir dir;
@@ -40,8 +38,8 @@ private Q_SLOTS:
         const QString path = dir.filePath(QStringLiteral("a.json"));
         const QByteArray old = "{\"version\":1,\"old\":true}";
         atomic_file::write(path, old);
-        atomic_file::setFaultInjector([step](atomic_file::Step s) { return s == step; });
-        QVERIFY_THROWS_EXCEPTION(FileSystemError, atomic_file::write(path, QByteArray(100000, 'x')));
+        const atomic_file::FaultInjector faults = [step](atomic_file::Step s) { return s == step; };
+        QVERIFY_THROWS_EXCEPTION(FileSystemError, atomic_file::write(path, QByteArray(100000, 'x'), faults));
         QFile f(path);
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), old);

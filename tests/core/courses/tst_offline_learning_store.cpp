@@ -2,6 +2,7 @@
 #include "core/base/errors.h"
 #include "core/courses/offline_learning_store.h"
 #include "support/run_task.h"
+#include "support/write_faults.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -64,6 +65,7 @@ class TestOfflineLearningStore : public QObject {
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<OfflineLearningStore> m_store;
+    test_support::WriteFaults m_writeFaults;
     qint64 m_now = kStart;
 
     OfflineLearningStore& store() { return *m_store; }
@@ -87,11 +89,12 @@ private Q_SLOTS:
     {
         m_dir = std::make_unique<QTemporaryDir>();
         m_now = kStart;
-        m_store = std::make_unique<OfflineLearningStore>([this] { return dataDir(); }, [this] { return m_now; });
+        m_writeFaults.clear();
+        m_store = std::make_unique<OfflineLearningStore>([this] { return dataDir(); }, [this] { return m_now; },
+                                                         m_writeFaults.injector());
     }
     void cleanup()
     {
-        atomic_file::setFaultInjector({});
         m_store.reset();
         m_dir.reset();
     }
@@ -284,9 +287,9 @@ private Q_SLOTS:
     {
         runTask(store().saveCourse(kUser, course(5)));
         const QByteArray before = readFile(learningFile());
-        atomic_file::setFaultInjector([](atomic_file::Step s) { return s == atomic_file::Step::rename; });
+        m_writeFaults.set([](atomic_file::Step s) { return s == atomic_file::Step::rename; });
         expectFailure<FileSystemError>(store().saveCourse(kUser, course(6)));
-        atomic_file::setFaultInjector({});
+        m_writeFaults.clear();
         QCOMPARE(readFile(learningFile()), before);
         QCOMPARE(runTask(store().courses(kUser)).size(), 1);
     }

@@ -6,6 +6,7 @@
 #include "support/fake_learning_service.h"
 #include "support/fake_platform.h"
 #include "support/run_task.h"
+#include "support/write_faults.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -48,7 +49,9 @@ class TestOfflineSync : public QObject {
     Q_OBJECT
 
     std::unique_ptr<QTemporaryDir> m_dir;
+    PlatformRegistry m_registry;
     std::unique_ptr<FakePlatform> m_platform;
+    WriteFaults m_writeFaults;
     std::unique_ptr<FakeLearningService> m_service;
     std::unique_ptr<ApiClient> m_client;
     std::unique_ptr<OfflineLearningStore> m_store;
@@ -94,16 +97,17 @@ private Q_SLOTS:
     void init()
     {
         m_dir = std::make_unique<QTemporaryDir>();
-        m_platform = std::make_unique<FakePlatform>();
+        m_platform = std::make_unique<FakePlatform>(m_registry);
         m_platform->keyStore->items[kTokenKey] = QStringLiteral("tok-1");
         m_service = std::make_unique<FakeLearningService>();
         QVERIFY(m_service->start());
         m_service->onJson("GET", QStringLiteral("/api/v1/me"), 200, R"({"id":7,"username":"lin"})");
-        m_client = std::make_unique<ApiClient>(m_service->baseUrl());
-        m_store = std::make_unique<OfflineLearningStore>([this] { return m_dir->path(); }, [] { return qint64(1000); });
+        m_client = std::make_unique<ApiClient>(m_service->baseUrl(), m_registry);
+        m_store = std::make_unique<OfflineLearningStore>([this] { return m_dir->path(); }, [] { return qint64(1000); },
+                                                         m_writeFaults.injector());
         m_writes = 0;
         m_current = true;
-        atomic_file::setFaultInjector([this](atomic_file::Step step) {
+        m_writeFaults.set([this](atomic_file::Step step) {
             if (step == atomic_file::Step::rename)
                 ++m_writes;
             return false;
@@ -111,7 +115,7 @@ private Q_SLOTS:
     }
     void cleanup()
     {
-        atomic_file::setFaultInjector({});
+        m_writeFaults.clear();
         m_store.reset();
         m_client.reset();
         m_service.reset();

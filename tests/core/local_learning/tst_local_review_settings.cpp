@@ -2,7 +2,8 @@
 #include "core/base/errors.h"
 #include "core/local_learning/local_review_settings.h"
 #include "support/run_task.h"
-#include "support/temp_app_dirs.h"
+#include "support/test_services.h"
+#include "support/write_faults.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -61,11 +62,12 @@ class TestLocalReviewSettings : public QObject {
 
     QTemporaryDir m_dir;
     QString m_path;
+    WriteFaults m_writeFaults;
 
     LocalReviewSettings* make()
     {
         const QString dir = m_dir.path();
-        return new LocalReviewSettings(FileLocalReviewStore([dir] { return dir; }), this);
+        return new LocalReviewSettings(FileLocalReviewStore([dir] { return dir; }, m_writeFaults.injector()), this);
     }
 
 private Q_SLOTS:
@@ -74,9 +76,8 @@ private Q_SLOTS:
         QVERIFY(m_dir.isValid());
         m_path = m_dir.filePath(QStringLiteral("local_review_plans.json"));
         QFile::remove(m_path);
-        atomic_file::setFaultInjector(nullptr);
+        m_writeFaults.clear();
     }
-    void cleanup() { atomic_file::setFaultInjector(nullptr); }
 
     void noFileMeansBuiltInOnly()
     {
@@ -179,7 +180,7 @@ private Q_SLOTS:
         std::unique_ptr<LocalReviewSettings> settings(make());
         waitLoaded(*settings);
         const auto plans = settings->plans();
-        atomic_file::setFaultInjector([](atomic_file::Step s) { return s == atomic_file::Step::rename; });
+        m_writeFaults.set([](atomic_file::Step s) { return s == atomic_file::Step::rename; });
         expectFailure<FileSystemError>(settings->savePlan(QStringLiteral("新"), kShort, true));
         expectFailure<FileSystemError>(settings->remove(QStringLiteral("p1")));
         QCOMPARE(settings->plans(), plans);
@@ -189,7 +190,7 @@ private Q_SLOTS:
         QCOMPARE(fileBytes(m_path), before);
 
         // The chain goes on after a failure.
-        atomic_file::setFaultInjector(nullptr);
+        m_writeFaults.clear();
         runTask(settings->remove(QStringLiteral("p1")));
         QCOMPARE(settings->activePlan(), LocalReviewPlan::legacyDefault());
     }
@@ -256,14 +257,13 @@ private Q_SLOTS:
         QCOMPARE(settings->activePlan().name(), QStringLiteral("改"));
     }
 
-    void sharedInstanceUsesDataDirectory()
+    void programSettingsUseTheDataDirectory()
     {
-        TempAppDirs dirs;
-        writeFile(dirs.dataDir() + QStringLiteral("/local_review_plans.json"), withPlans(1, QStringLiteral("p0")));
-        LocalReviewSettings& shared = LocalReviewSettings::shared();
-        QCOMPARE(&shared, &LocalReviewSettings::shared());
-        waitLoaded(shared);
-        QCOMPARE(shared.activePlan().id(), QStringLiteral("p0"));
+        TestServices services;
+        writeFile(services.dirs.dataDir() + QStringLiteral("/local_review_plans.json"), withPlans(1, QStringLiteral("p0")));
+        LocalReviewSettings& settings = services->reviewSettings();
+        waitLoaded(settings);
+        QCOMPARE(settings.activePlan().id(), QStringLiteral("p0"));
     }
 };
 

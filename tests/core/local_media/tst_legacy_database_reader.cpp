@@ -92,7 +92,7 @@ class TestLegacyDatabaseReader : public QObject {
     LegacyDatabaseSnapshot read(const QString& path)
     {
         const auto before = fingerprints();
-        SqliteLegacyDatabaseReader reader;
+        SqliteLegacyDatabaseReader reader(m_dirs->tempDir());
         LegacyDatabaseSnapshot snapshot;
         try {
             snapshot = runTask(reader.read(path));
@@ -106,7 +106,7 @@ class TestLegacyDatabaseReader : public QObject {
     QString failure(const QString& path)
     {
         const auto before = fingerprints();
-        SqliteLegacyDatabaseReader reader;
+        SqliteLegacyDatabaseReader reader(m_dirs->tempDir());
         QString message;
         try {
             runTask(reader.read(path));
@@ -132,7 +132,6 @@ private Q_SLOTS:
     }
     void cleanup()
     {
-        SqliteLegacyDatabaseReader::setAfterCopyHook(nullptr);
         m_dirs.reset();
     }
 
@@ -353,7 +352,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, change);
         createSchema();
-        SqliteLegacyDatabaseReader::setAfterCopyHook([change](const QString& path) {
+        auto afterCopy = [change](const QString& path) {
             if (change == "write") {
                 Db db(path);
                 db.exec(QStringLiteral("INSERT INTO user_local_album (name) SELECT hex(randomblob(500)) "
@@ -364,9 +363,9 @@ private Q_SLOTS:
             } else {
                 writeFile(path + QStringLiteral("-journal"), QByteArray(28, '\x07'));
             }
-        });
+        };
         const auto before = fingerprints();
-        SqliteLegacyDatabaseReader reader;
+        SqliteLegacyDatabaseReader reader(m_dirs->tempDir(), afterCopy);
         QCOMPARE(expectFailure<StateError>(reader.read(m_db)), kChanging);
         const QStringList left = QDir(m_dirs->tempDir()).entryList({QStringLiteral("korrin-legacy-*")},
                                                                     QDir::AllEntries | QDir::Hidden);

@@ -99,15 +99,19 @@ class TestLocalLegacyImporter : public QObject {
                                            .arg(updatedAt)
                                      : rest));
     }
+    LocalLegacyImporter makeImporter()
+    {
+        return LocalLegacyImporter(*m_store, std::make_shared<SqliteLegacyDatabaseReader>(m_dirs->tempDir()));
+    }
     LegacyImportPreview preview(std::optional<QString> mediaDirectory = std::nullopt)
     {
-        LocalLegacyImporter importer(*m_store);
+        LocalLegacyImporter importer = makeImporter();
         return runTask(importer.preview(m_db, mediaDirectory));
     }
     LegacyImportResult import(const LegacyImportPreview& preview, const QStringList& selected,
                               QList<QPair<int, int>>* progress = nullptr)
     {
-        LocalLegacyImporter importer(*m_store);
+        LocalLegacyImporter importer = makeImporter();
         return runTask(importer.import(
             preview, [progress](int done, int total) { if (progress) progress->append({done, total}); }, selected));
     }
@@ -293,7 +297,7 @@ private Q_SLOTS:
     void refusesMissingMediaDirectory()
     {
         addAlbum(1, QStringLiteral("A"));
-        LocalLegacyImporter importer(*m_store);
+        LocalLegacyImporter importer = makeImporter();
         QCOMPARE(expectFailure<StateError>(importer.preview(m_db, media("nowhere"))),
                  QStringLiteral("重新定位的媒体目录不存在"));
     }

@@ -3,7 +3,8 @@
 #include "core/base/json.h"
 #include "core/local_media/local_media_store.h"
 #include "support/run_task.h"
-#include "support/temp_app_dirs.h"
+#include "support/test_services.h"
+#include "support/write_faults.h"
 
 #include <QtTest>
 
@@ -35,10 +36,14 @@ void writeFile(const QString& path, const QByteArray& bytes)
     f.write(bytes);
 }
 
-// Fails every atomic write while alive.
+// Fails every atomic write of the store while alive.
 struct FailingWrites {
-    FailingWrites() { atomic_file::setFaultInjector([](atomic_file::Step s) { return s == atomic_file::Step::rename; }); }
-    ~FailingWrites() { atomic_file::setFaultInjector({}); }
+    explicit FailingWrites(test_support::WriteFaults& faults) : m_faults(faults)
+    {
+        m_faults.set([](atomic_file::Step s) { return s == atomic_file::Step::rename; });
+    }
+    ~FailingWrites() { m_faults.clear(); }
+    test_support::WriteFaults& m_faults;
 };
 
 } // namespace
@@ -49,6 +54,7 @@ class TestLocalMediaStore : public QObject {
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<LocalMediaStore> m_store;
     std::shared_ptr<std::atomic<qint64>> m_clock;
+    test_support::WriteFaults m_writeFaults;
 
     QString dataDir() const { return m_dir->path() + QStringLiteral("/data"); }
     QString root() const { return dataDir() + QStringLiteral("/local_media"); }
@@ -90,11 +96,12 @@ private Q_SLOTS:
         m_dir = std::make_unique<QTemporaryDir>();
         m_clock = std::make_shared<std::atomic<qint64>>(0x5f0000000000);
         auto clock = m_clock;
-        m_store = std::make_unique<LocalMediaStore>(dataDir(), [clock] { return clock->fetch_add(1); });
+        m_writeFaults.clear();
+        m_store = std::make_unique<LocalMediaStore>(dataDir(), [clock] { return clock->fetch_add(1); },
+                                                    m_writeFaults.injector());
     }
     void cleanup()
     {
-        atomic_file::setFaultInjector({});
         m_store.reset();
         m_dir.reset();
     }
@@ -111,11 +118,11 @@ private Q_SLOTS:
         QVERIFY(readFile(indexPath()).startsWith(R"({"version":1,"items":[],"library":{"albums":["A"],)"));
     }
 
-    void sharedStoreUsesDataDirectory()
+    void programStoreUsesItsDataDirectory()
     {
-        test_support::TempAppDirs dirs;
-        runTask(LocalMediaStore::shared().createAlbum(QStringLiteral("A")));
-        QVERIFY(QFile::exists(dirs.dataDir() + QStringLiteral("/local_media/index.json")));
+        test_support::TestServices services;
+        runTask(services->localMedia().createAlbum(QStringLiteral("A")));
+        QVERIFY(QFile::exists(services.dirs.dataDir() + QStringLiteral("/local_media/index.json")));
     }
 
     void indexSizeLimit_data()
@@ -202,7 +209,7 @@ private Q_SLOTS:
         runTask(store().createAlbum(QStringLiteral("A")));
         const QByteArray before = readFile(indexPath());
         {
-            FailingWrites failing;
+            FailingWrites failing(m_writeFaults);
             QCOMPARE(expectFailure<StateError>(store().createAlbum(QStringLiteral("B"))), kFileAccess);
         }
         QCOMPARE(readFile(indexPath()), before);
@@ -446,7 +453,7 @@ private Q_SLOTS:
         runTask(store().createAlbum(QStringLiteral("Z")));
         runTask(store().rememberDirectory(LocalScanDirectory("/m/a", "A", true)));
         {
-            FailingWrites failing; // renaming to its own name writes nothing
+            FailingWrites failing(m_writeFaults); // renaming to its own name writes nothing
             runTask(store().renameAlbum(QStringLiteral("A"), QStringLiteral(" A ")));
         }
         QCOMPARE(expectFailure<StateError>(store().renameAlbum("A", "Z")), QStringLiteral("已有同名专辑，请先选择其他名称"));
@@ -532,7 +539,7 @@ private Q_SLOTS:
         const LocalMediaItem a = import(QStringLiteral("A"), QStringLiteral("a.mp4"), "aaa");
         const QString shot = runTask(store().saveScreenshot(a.id(), "jpeg"));
         {
-            FailingWrites failing;
+            FailingWrites failing(m_writeFaults);
             QCOMPARE(expectFailure<StateError>(store().remove(a.id())), kFileAccess);
             QCOMPARE(expectFailure<StateError>(store().deleteAlbum(QStringLiteral("A"), true)), kFileAccess);
         }
@@ -725,7 +732,7 @@ private Q_SLOTS:
     {
         import(QString(), QStringLiteral("a.mp3"), "aaa");
         {
-            FailingWrites failing;
+            FailingWrites failing(m_writeFaults);
             QCOMPARE(expectFailure<StateError>(store().importFileResult({}, "b.mp3", source("b.mp3", "bbb"))), kFileAccess);
         }
         QCOMPARE(QDir(root() + QStringLiteral("/files")).entryList(QDir::Files).size(), 1);

@@ -44,6 +44,7 @@ void scriptMeAcceptingNewToken(FakeLearningService& service)
 class TestApiClient : public QObject {
     Q_OBJECT
 
+    PlatformRegistry registry;
     std::unique_ptr<FakePlatform> platform;
     std::unique_ptr<FakeLearningService> service;
     std::unique_ptr<ApiClient> client;
@@ -57,10 +58,10 @@ class TestApiClient : public QObject {
 private Q_SLOTS:
     void init()
     {
-        platform = std::make_unique<FakePlatform>();
+        platform = std::make_unique<FakePlatform>(registry);
         service = std::make_unique<FakeLearningService>();
         QVERIFY(service->start());
-        client = std::make_unique<ApiClient>(service->baseUrl() + QLatin1Char('/'));
+        client = std::make_unique<ApiClient>(service->baseUrl() + QLatin1Char('/'), registry);
     }
     void cleanup()
     {
@@ -72,7 +73,7 @@ private Q_SLOTS:
     void baseUrlIsNormalised()
     {
         QCOMPARE(client->baseUrl(), service->baseUrl());
-        QVERIFY_THROWS_EXCEPTION(StateError, ApiClient(QStringLiteral("ftp://127.0.0.1")));
+        QVERIFY_THROWS_EXCEPTION(StateError, ApiClient(QStringLiteral("ftp://127.0.0.1"), registry));
     }
 
     void headersInOrderAndBodyAsJson()
@@ -307,7 +308,7 @@ private Q_SLOTS:
                     s->write("0,");
         });
         drip.start(50);
-        ApiClient slowClient(QStringLiteral("http://127.0.0.1:%1").arg(slow.serverPort()));
+        ApiClient slowClient(QStringLiteral("http://127.0.0.1:%1").arg(slow.serverPort()), registry);
         slowClient.setTimeout(std::chrono::milliseconds(600));
         auto error = runTaskError(slowClient.dictGet(QStringLiteral("/dict/v1/slow")));
         QVERIFY(error);
@@ -361,7 +362,7 @@ private Q_SLOTS:
     {
         const QString base = service->baseUrl();
         service.reset();   // nothing listens there any more
-        ApiClient offline(base);
+        ApiClient offline(base, registry);
         storeTokens(QStringLiteral("a"), QStringLiteral("r"));
         auto error = runTaskError(offline.logout());
         QVERIFY(error);

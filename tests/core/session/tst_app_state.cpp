@@ -6,6 +6,7 @@
 #include "support/fake_platform.h"
 #include "support/run_task.h"
 #include "support/temp_app_dirs.h"
+#include "core/app/app_services.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -32,7 +33,16 @@ class TestAppState : public QObject {
     std::unique_ptr<TempAppDirs> dirs;
     std::unique_ptr<FakePlatform> platform;
     std::unique_ptr<FakeLearningService> service;
-    std::unique_ptr<AppState> state;
+    std::unique_ptr<AppServices> services;
+    AppState* state = nullptr;
+
+    // The program's services over `base`, with this test's directories and key store.
+    void build(const QString& base)
+    {
+        services = std::make_unique<AppServices>(dirs->directories(), base);
+        platform->registerIn(services->platform());
+        state = &services->state();
+    }
 
     void storeTokens()
     {
@@ -44,7 +54,7 @@ class TestAppState : public QObject {
     {
         const QString base = service->baseUrl();
         service.reset();
-        state = std::make_unique<AppState>(new ApiClient(base));
+        build(base);
     }
 
 private Q_SLOTS:
@@ -54,11 +64,12 @@ private Q_SLOTS:
         platform = std::make_unique<FakePlatform>();
         service = std::make_unique<FakeLearningService>();
         QVERIFY(service->start());
-        state = std::make_unique<AppState>(new ApiClient(service->baseUrl()));
+        build(service->baseUrl());
     }
     void cleanup()
     {
-        state.reset();
+        state = nullptr;
+        services.reset();
         service.reset();
         platform.reset();
         dirs.reset();
@@ -109,7 +120,7 @@ private Q_SLOTS:
             service->onJson("GET", kMe, status, status == 200 ? R"({"id":4,"username":"lin"})" : R"({"code":"X"})");
         if (service)
             service->onJson("POST", QStringLiteral("/api/v1/auth/refresh"), 401, R"({"code":"TOKEN_INVALID"})");
-        QSignalSpy changed(state.get(), &AppState::changed);
+        QSignalSpy changed(state, &AppState::changed);
 
         runTask(state->restore());
 
@@ -131,7 +142,7 @@ private Q_SLOTS:
     {
         storeTokens();
         platform->keyStore->failReads = true;
-        QSignalSpy changed(state.get(), &AppState::changed);
+        QSignalSpy changed(state, &AppState::changed);
         const QString message = expectFailure<PlatformError>(state->restore());
         QVERIFY(!message.isEmpty());
         QCOMPARE(state->phase(), SessionPhase::signedOut);
@@ -149,7 +160,7 @@ private Q_SLOTS:
             return ScriptedResponse::json(200, R"({"id":2,"username":"new"})");
         });
         service->onJson("POST", QStringLiteral("/api/v1/auth/login"), 200, R"({"access_token":"a2","refresh_token":"r2"})");
-        QSignalSpy changed(state.get(), &AppState::changed);
+        QSignalSpy changed(state, &AppState::changed);
 
         auto restore = state->restore();
         QVERIFY(spinUntil([&] { return service->countTo(kMe) == 1; }));
@@ -179,7 +190,7 @@ private Q_SLOTS:
     {
         service->onJson("POST", QStringLiteral("/api/v1/auth/login"), 200, R"({"access_token":"a","refresh_token":"r"})");
         service->onJson("GET", kMe, 200, R"({"id":9,"email":"x@example.com"})");
-        QSignalSpy changed(state.get(), &AppState::changed);
+        QSignalSpy changed(state, &AppState::changed);
         runTask(state->login(QStringLiteral("\u3000 x@example.com\uFEFF "), QStringLiteral(" pw ")));
         QCOMPARE(service->requestsTo(QStringLiteral("/api/v1/auth/login")).value(0).body,
                  QByteArray(R"({"identifier":"x@example.com","password":" pw "})"));
@@ -192,7 +203,7 @@ private Q_SLOTS:
     {
         service->onJson("POST", QStringLiteral("/api/v1/auth/login"), 200, R"({"access_token":"a","refresh_token":"r"})");
         service->onJson("GET", kMe, 500, R"({"code":"DEPENDENCY_UNAVAILABLE"})");
-        QSignalSpy changed(state.get(), &AppState::changed);
+        QSignalSpy changed(state, &AppState::changed);
         const QString message = expectFailure<ApiException>(state->login(QStringLiteral("lin"), QStringLiteral("pw")));
         QCOMPARE(message, QStringLiteral("服务暂时不可用，请稍后重试"));
         QCOMPARE(state->phase(), SessionPhase::initializing);
@@ -208,7 +219,7 @@ private Q_SLOTS:
         QCOMPARE(state->phase(), SessionPhase::signedIn);
         const QString base = service->baseUrl();
         service.reset();
-        QSignalSpy changed(state.get(), &AppState::changed);
+        QSignalSpy changed(state, &AppState::changed);
         auto error = runTaskError(state->logout());
         QVERIFY(error);
         QCOMPARE(errorMessage(error), QStringLiteral("无法连接服务，请检查网络和服务器地址"));

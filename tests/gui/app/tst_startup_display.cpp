@@ -1,6 +1,6 @@
 #include "core/session/app_state.h"
 #include "core/session/api_client.h"
-#include "support/fake_platform.h"
+#include "support/test_services.h"
 #include "gui/app/veldmark_app.h"
 #include "gui/ui/app_root.h"
 #include "gui/ui/navigator.h"
@@ -32,8 +32,8 @@ private Q_SLOTS:
     void startupPage()
     {
         QFETCH(bool, cards);
-        FakePlatform platform;
-        AppState state(new ApiClient(QStringLiteral("http://127.0.0.1:9")));
+        TestServices services;
+        AppState& state = services->state();
         QMainWindow window;
         auto* root = new AppRoot(&window);
         root->provide(&state);

@@ -6,6 +6,7 @@
 #include "support/fake_platform.h"
 #include "support/run_task.h"
 #include "support/temp_app_dirs.h"
+#include "support/test_services.h"
 #include "gui/app/veldmark_app.h"
 #include "gui/ui/app_root.h"
 #include "gui/ui/navigator.h"
@@ -33,7 +34,8 @@ private Q_SLOTS:
         TempAppDirs dirs;
         QMainWindow window;
         QStringList shown;
-        const bool started = startApplication(&window, {url, [&](const QString& m) { shown << m; }});
+        const bool started = startApplication(&window, {url, [&](const QString& m) { shown << m; }, dirs.directories(),
+                                                        [&](PlatformRegistry& registry) { platform.registerIn(registry); }});
         QVERIFY(!started);
         QCOMPARE(shown, QStringList{QStringLiteral("KORRIN service URL must be an absolute HTTP(S) URL")});
         QVERIFY(!window.centralWidget());
@@ -47,7 +49,8 @@ private Q_SLOTS:
         QVERIFY(service.start());
         platform.keyStore->delayMs = 50;
         QMainWindow window;
-        QVERIFY(startApplication(&window, {service.baseUrl() + QLatin1Char('/'), {}}));
+        QVERIFY(startApplication(&window, {service.baseUrl() + QLatin1Char('/'), {}, dirs.directories(),
+                                           [&](PlatformRegistry& registry) { platform.registerIn(registry); }}));
         QCOMPARE(window.windowTitle(), QStringLiteral("Veldmark"));
         auto* root = qobject_cast<AppRoot*>(window.centralWidget());
         QVERIFY(root);
@@ -78,13 +81,15 @@ private Q_SLOTS:
 
     void signInReplacesTheSignInPageByTheHomeShell()
     {
-        FakePlatform platform;
         FakeLearningService service;
         QVERIFY(service.start());
         service.onJson("POST", QStringLiteral("/api/v1/auth/login"), 200, R"({"access_token":"a","refresh_token":"r"})");
         service.onJson("GET", QStringLiteral("/api/v1/me"), 200, R"({"id":1,"username":"lin"})");
+        TestServices services(service.baseUrl());
+        FakePlatform& platform = services.platform;
         AppRoot root;
-        AppState state(new ApiClient(service.baseUrl()));
+        AppState& state = services->state();
+        root.provide(services.services.get());
         root.provide(&state);
         auto* app = new VeldmarkApp(&state);
         root.navigator()->setRoot(app);

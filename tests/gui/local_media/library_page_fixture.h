@@ -6,9 +6,9 @@
 #include "core/base/json.h"
 #include "core/local_media/local_media_store.h"
 #include "gui/local_media/library_page.h"
-#include "support/fake_platform.h"
+#include "support/test_services.h"
 #include "support/run_task.h"
-#include "support/temp_app_dirs.h"
+#include "gui/shell/page_factories.h"
 #include "gui/ui/app_root.h"
 #include "gui/local_media/library_models.h"
 #include "gui/ui/navigator.h"
@@ -115,7 +115,7 @@ class Fixture {
 public:
     Fixture()
     {
-        m_store = std::make_unique<LocalMediaStore>(m_dirs.dataDir());
+        m_root.provide(m_services.services.get());
         m_root.navigator()->setRoot(new QWidget);
         m_root.resize(1000, 800);
         m_root.show();
@@ -126,11 +126,12 @@ public:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
-    LocalMediaStore& store() { return *m_store; }
+    LocalMediaStore& store() { return m_services->localMedia(); }
     AppRoot& root() { return m_root; }
-    test_support::FakeFileDialogs& dialogs() { return *m_platform.fileDialogs; }
-    QString storeRoot() const { return m_dirs.dataDir() + QStringLiteral("/local_media"); }
-    QString source(const QString& relative) const { return m_dirs.path(QStringLiteral("src/") + relative); }
+    AppServices& services() { return *m_services; }
+    test_support::FakeFileDialogs& dialogs() { return *m_services.platform.fileDialogs; }
+    QString storeRoot() const { return m_services.dirs.dataDir() + QStringLiteral("/local_media"); }
+    QString source(const QString& relative) const { return m_services.dirs.path(QStringLiteral("src/") + relative); }
 
     LocalMediaItem item(const ItemSpec& s) const
     {
@@ -184,7 +185,7 @@ public:
     // A pushed (not embedded) page over the store, loaded.
     LocalMediaLibraryPage* open(std::function<qint64()> clock = {}, bool embedded = false)
     {
-        auto* page = new LocalMediaLibraryPage(embedded, *m_store);
+        auto* page = new LocalMediaLibraryPage(embedded, store());
         if (clock)
             page->setClock(std::move(clock));
         if (embedded)
@@ -197,8 +198,8 @@ public:
 
     QString notice() const { return m_root.notices()->currentText(); }
 
-    QList<LocalMediaItem> items() { return test_support::runTask(m_store->list()); }
-    LocalMediaLibrary library() { return test_support::runTask(m_store->library()); }
+    QList<LocalMediaItem> items() { return test_support::runTask(store().list()); }
+    LocalMediaLibrary library() { return test_support::runTask(store().library()); }
     std::optional<LocalMediaItem> stored(const QString& id)
     {
         for (const auto& it : items())
@@ -208,9 +209,7 @@ public:
     }
 
 private:
-    test_support::TempAppDirs m_dirs;
-    test_support::FakePlatform m_platform;
-    std::unique_ptr<LocalMediaStore> m_store;
+    test_support::TestServices m_services;
     AppRoot m_root;
 };
 

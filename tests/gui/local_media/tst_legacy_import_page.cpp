@@ -4,7 +4,7 @@
 #include "support/legacy_tables.h"
 #include "support/run_task.h"
 #include "support/sqlite_file.h"
-#include "support/temp_app_dirs.h"
+#include "support/test_services.h"
 #include "gui/ui/app_root.h"
 #include "gui/ui/navigator.h"
 
@@ -26,15 +26,14 @@ QCoro::Task<void> awaitPage(Navigator* navigator, QWidget* page, std::optional<Q
 class TestLocalLegacyImportPage : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<TempAppDirs> m_dirs;
-    std::unique_ptr<FakePlatform> m_platform;
-    std::unique_ptr<LocalMediaStore> m_store;
+    std::unique_ptr<TestServices> m_services;
     std::unique_ptr<AppRoot> m_root;
     QPointer<LocalLegacyImportPage> m_page;
     std::optional<QVariant> m_result;
     std::optional<QCoro::Task<void>> m_waiter;
 
-    QString path(const QString& relative) const { return m_dirs->path(relative); }
+    LocalMediaStore& store() const { return m_services->services->localMedia(); }
+    QString path(const QString& relative) const { return m_services->dirs.path(relative); }
 
     // A database with one album; `media` rows are (id, file name) under old/media/.
     QString makeDatabase(const QString& name, const QStringList& albums, const QList<QPair<int, QString>>& media)
@@ -97,7 +96,7 @@ class TestLocalLegacyImportPage : public QObject {
     void click(const QString& name) { QTest::mouseClick(find<QAbstractButton>(name), Qt::LeftButton); }
     void chooseDatabase(const QString& db)
     {
-        m_platform->fileDialogs->answers.enqueue({db});
+        m_services->platform.fileDialogs->answers.enqueue({db});
         click(QStringLiteral("legacy-select-database"));
         QVERIFY(spinUntil([this] { return !m_page->busy(); }));
     }
@@ -105,14 +104,13 @@ class TestLocalLegacyImportPage : public QObject {
 private Q_SLOTS:
     void init()
     {
-        m_dirs = std::make_unique<TempAppDirs>();
-        m_platform = std::make_unique<FakePlatform>();
-        m_store = std::make_unique<LocalMediaStore>(m_dirs->dataDir());
+        m_services = std::make_unique<TestServices>();
         m_root = std::make_unique<AppRoot>();
+        m_root->provide(m_services->services.get());
         m_root->navigator()->setRoot(new QWidget);
         m_root->resize(1000, 900);
         m_root->show();
-        m_page = new LocalLegacyImportPage(*m_store);
+        m_page = new LocalLegacyImportPage(store());
         m_result.reset();
         m_waiter.emplace(awaitPage(m_root->navigator(), m_page, &m_result));
         QVERIFY(QTest::qWaitForWindowExposed(m_root.get()));
@@ -125,9 +123,7 @@ private Q_SLOTS:
         QCoreApplication::processEvents();
         m_root.reset();
         m_waiter.reset();
-        m_store.reset();
-        m_platform.reset();
-        m_dirs.reset();
+        m_services.reset();
     }
 
     void migratesTheChosenMediaWithTheirLearningState()
@@ -145,7 +141,7 @@ private Q_SLOTS:
         addRecord(db, QStringLiteral("3, 1, 9000, 9500, 'Not in the file', 1, 3, NULL, 1, 0, 1"));
 
         chooseDatabase(db);
-        const OpenFileOptions& options = m_platform->fileDialogs->shownOptions.last();
+        const OpenFileOptions& options = m_services->platform.fileDialogs->shownOptions.last();
         QCOMPARE(options.groups.size(), size_t(1));
         QCOMPARE(options.groups[0].label, QStringLiteral("旧版 SQLite 数据库"));
         QCOMPARE(options.groups[0].extensions, (QStringList{"db", "sqlite", "sqlite3"}));
@@ -191,7 +187,7 @@ private Q_SLOTS:
         QCOMPARE(m_page->selected().size(), 1); // the fresh preview picks the rest again
         QCOMPARE(text(QStringLiteral("legacy-confirm-import")), QStringLiteral("确认迁入所选 1 个媒体"));
 
-        const QList<LocalMediaItem> items = runTask(m_store->list());
+        const QList<LocalMediaItem> items = runTask(store().list());
         QCOMPARE(items.size(), 1);
         const LocalMediaItem& item = items.first();
         QCOMPARE(item.title(), QStringLiteral("lesson one"));
@@ -266,7 +262,7 @@ private Q_SLOTS:
         click(QStringLiteral("legacy-confirm-import"));
         QVERIFY(spinUntil([this] { return !m_page->busy(); }));
         QCOMPARE(text(QStringLiteral("legacy-result")), QStringLiteral("本次已迁入 0 个媒体"));
-        QVERIFY(runTask(m_store->library()).albums().contains(QStringLiteral("旧专辑")));
+        QVERIFY(runTask(store().library()).albums().contains(QStringLiteral("旧专辑")));
         // The title bar's back button closes with the result.
         click(QStringLiteral("legacy-back"));
         QVERIFY(spinUntil([this] { return m_result.has_value(); }));
@@ -280,10 +276,10 @@ private Q_SLOTS:
         chooseDatabase(first);
         const QString moved = path(QStringLiteral("moved"));
         QDir().mkpath(moved);
-        m_platform->fileDialogs->answers.enqueue({moved});
+        m_services->platform.fileDialogs->answers.enqueue({moved});
         click(QStringLiteral("legacy-relocate-media"));
         QVERIFY(spinUntil([this] { return !m_page->busy(); }));
-        QCOMPARE(m_platform->fileDialogs->directoryAcceptLabels, QStringList{"使用此媒体目录"});
+        QCOMPARE(m_services->platform.fileDialogs->directoryAcceptLabels, QStringList{"使用此媒体目录"});
         QCOMPARE(text(QStringLiteral("legacy-media-directory")), QStringLiteral("媒体目录：") + moved);
         click(QStringLiteral("legacy-confirm-import"));
         QVERIFY(spinUntil([this] { return !m_page->busy(); }));

@@ -7,7 +7,7 @@
 #include "support/legacy_tables.h"
 #include "support/run_task.h"
 #include "support/sqlite_file.h"
-#include "support/temp_app_dirs.h"
+#include "support/test_services.h"
 #include "gui/ui/theme.h"
 #include "gui/ui/app_root.h"
 #include "gui/ui/navigator.h"
@@ -31,9 +31,10 @@ private Q_SLOTS:
     {
         QFETCH(LocalMediaLayout, layout);
         KorrinTheme::apply(layout);
-        TempAppDirs dirs;
-        FakePlatform platform;
-        LocalMediaStore store(dirs.dataDir());
+        TestServices services;
+        const TempAppDirs& dirs = services.dirs;
+        FakePlatform& platform = services.platform;
+        LocalMediaStore& store = services->localMedia();
         const QString media = dirs.path(QStringLiteral("old/media/"));
         const QString db = dirs.path(QStringLiteral("old/korrin_20250925.db"));
         writeTestFile(media + QStringLiteral("新概念英语 第一册 Lesson 1.mp3"), "audio");
@@ -65,6 +66,7 @@ private Q_SLOTS:
         }
 
         AppRoot root;
+        root.provide(services.services.get());
         root.navigator()->setRoot(new QWidget);
         root.resize(1100, 1000);
         auto* page = new LocalLegacyImportPage(store);

@@ -618,7 +618,7 @@ private Q_SLOTS:
     void layoutAndSettingsFollowTheAppearance()
     {
         Fixture f;
-        AppearanceSettings appearance;
+        AppearanceSettings& appearance = f.services().appearance();
         runTask(appearance.load());
         f.root().provide(&appearance);
         f.seed({{.id = QStringLiteral("a1"), .title = QStringLiteral("One"), .album = QStringLiteral("A")}});
@@ -663,7 +663,7 @@ private Q_SLOTS:
 
         QPointer<QWidget> screen;
         LocalMediaLayout given = LocalMediaLayout::cards;
-        LocalMediaLibraryPage::setLearningPageFactory(
+        f.root().pages().setLearningPage(
             [&](const LocalMediaItem& item, LocalMediaStore&, LocalMediaLayout layout, std::function<void(LocalMediaLayout)>) {
                 given = layout;
                 screen = new QLabel(item.title());
@@ -678,7 +678,6 @@ private Q_SLOTS:
         runTask(f.store().save(f.stored(QStringLiteral("f1"))->copyWith({.mastered = LocalCueSet{0}})));
         f.root().navigator()->pop();
         QVERIFY(spinUntil([&] { return page->state().data->items().first().mastered().size() == 1; }));
-        LocalMediaLibraryPage::setLearningPageFactory({});
     }
 };
 

@@ -99,15 +99,15 @@ private Q_SLOTS:
         qInfo("screenshots in %s", qPrintable(out));
     }
 
-    // The page as the home shell's local media destination, over the shared store.
+    // The page as the home shell's local media destination, over the program's store.
     void embeddedInTheHomeShell()
     {
         QTemporaryDir fallback;
         const QString out = outputDirectory(fallback);
         test_support::PageFixture f(LocalMediaLayout::classic);
         f.signIn();
-        LocalMediaLibraryPage::registerPages();
-        runTask(LocalMediaStore::shared().createAlbum(QStringLiteral("TED 演讲")));
+        LocalMediaLibraryPage::registerPages(f.root->pages(), f.services->localMedia());
+        runTask(f.services->localMedia().createAlbum(QStringLiteral("TED 演讲")));
         auto* shell = new HomeShell;
         f.navigator()->setRoot(shell);
         f.resizeTo(1200, 760);

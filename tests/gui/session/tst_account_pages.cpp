@@ -299,7 +299,7 @@ private Q_SLOTS:
         QStringList shown;
         connect(f.appearance, &AppearanceSettings::changed, f.appearance,
                 [&] { shown.append(labelText(f, "settings-style-status")); });
-        atomic_file::setFaultInjector([](atomic_file::Step) { return true; });
+        f.services.writeFaults.set([](atomic_file::Step) { return true; });
         QTest::mouseClick(f.find<QWidget>(QStringLiteral("settings-style-cards")), Qt::LeftButton);
         QCOMPARE(f.appearance->layout(), LocalMediaLayout::cards);
         QVERIFY(spinUntil([&] { return f.appearance->pendingSaves() == 0; }));
@@ -309,7 +309,7 @@ private Q_SLOTS:
         auto* retry = f.find<QPushButton>(QStringLiteral("settings-style-retry"));
         QVERIFY(retry->isVisible() && retry->isEnabled());
 
-        atomic_file::setFaultInjector({});
+        f.services.writeFaults.clear();
         shown.clear();
         QTest::mouseClick(retry, Qt::LeftButton);
         QVERIFY(spinUntil([&] { return f.appearance->pendingSaves() == 0; }));

@@ -1,7 +1,9 @@
 #include "core/platform/platform_registry.h"
 #include "support/fake_platform.h"
 #include "support/run_task.h"
+#include "support/test_services.h"
 #include "gui/ui/app_root.h"
+#include "gui/ui/service_scope.h"
 #include "gui/ui/navigator.h"
 #include "gui/ui/notice.h"
 
@@ -24,20 +26,48 @@ class TestPlatformRegistry : public QObject {
 private Q_SLOTS:
     void registryLooksUpByNameAndType()
     {
-        auto& registry = PlatformRegistry::instance();
-        QVERIFY(!PlatformRegistry::keyStore());
+        PlatformRegistry registry;
+        PlatformRegistry other;
+        QVERIFY(!registry.keyStore());
         {
-            FakePlatform fakes;
-            QCOMPARE(PlatformRegistry::keyStore(), fakes.keyStore);
-            QCOMPARE(PlatformRegistry::fileDialogs(), fakes.fileDialogs);
+            FakePlatform fakes(registry);
+            QCOMPARE(registry.keyStore(), fakes.keyStore);
+            QCOMPARE(registry.fileDialogs(), fakes.fileDialogs);
+            QCOMPARE(registry.names(), (QStringList{QString::fromLatin1(platform_names::keyStore),
+                                                    QString::fromLatin1(platform_names::fileDialogs)}));
+            // each registry holds its own services
+            QVERIFY(!other.keyStore());
             // asked under the wrong type, a service is not handed out
             QVERIFY(!registry.service<FileDialogs>(QString::fromLatin1(platform_names::keyStore)));
-            runTask(PlatformRegistry::keyStore()->write(QStringLiteral("k"), QStringLiteral("v")));
-            QCOMPARE(runTask(PlatformRegistry::keyStore()->read(QStringLiteral("k"))), std::optional<QString>(QStringLiteral("v")));
+            runTask(registry.keyStore()->write(QStringLiteral("k"), QStringLiteral("v")));
+            QCOMPARE(runTask(registry.keyStore()->read(QStringLiteral("k"))), std::optional<QString>(QStringLiteral("v")));
             fakes.keyStore->failReads = true;
-            QVERIFY(runTaskError(PlatformRegistry::keyStore()->read(QStringLiteral("k"))));
+            QVERIFY(runTaskError(registry.keyStore()->read(QStringLiteral("k"))));
         }
-        QVERIFY(!PlatformRegistry::keyStore());
+        // a deleted service is no longer handed out
+        QVERIFY(!registry.keyStore());
+    }
+
+    void pagesReachTheServicesOfTheirRoot()
+    {
+        TestServices first;
+        TestServices second;
+        AppRoot firstRoot;
+        AppRoot secondRoot;
+        firstRoot.provide(first.services.get());
+        secondRoot.provide(second.services.get());
+        auto* page = new QWidget;
+        firstRoot.navigator()->setRoot(page);
+        auto* other = new QWidget;
+        secondRoot.navigator()->setRoot(other);
+        QCOMPARE(ServiceScope::maybeOf(page), first.services.get());
+        QCOMPARE(ServiceScope::fileDialogs(page), first.platform.fileDialogs);
+        QCOMPARE(ServiceScope::fileDialogs(other), second.platform.fileDialogs);
+        QCOMPARE(&firstRoot.pages(), &AppRoot::of(page)->pages());
+        QVERIFY(&firstRoot.pages() != &secondRoot.pages());
+        QWidget loose;
+        QVERIFY(!ServiceScope::maybeOf(&loose));
+        QVERIFY(!ServiceScope::fileDialogs(&loose));
     }
 
     void navigatorPushPopAndGuard()

@@ -36,7 +36,7 @@ private Q_SLOTS:
     void followsTheLayoutAtOnce()
     {
         TempAppDirs dirs;
-        AppearanceSettings settings;
+        AppearanceSettings settings(std::make_shared<FileAppearanceStore>([dir = dirs.dataDir()] { return dir; }));
         KorrinTheme::follow(&settings);
         QCOMPARE(KorrinTheme::current().layout, LocalMediaLayout::classic);
         QCOMPARE(qApp->styleSheet(), KorrinTheme::classic().styleSheet());
@@ -128,7 +128,7 @@ private Q_SLOTS:
         auto* inner = new QLabel(page);
         QCOMPARE(AppearanceScope::maybeOf(inner), nullptr);
 
-        AppearanceSettings settings;
+        AppearanceSettings settings(std::make_shared<FileAppearanceStore>([dir = dirs.dataDir()] { return dir; }));
         root->provide(&settings);
         QCOMPARE(AppearanceScope::maybeOf(inner), &settings);
         QCOMPARE(&AppearanceScope::of(page), &settings);

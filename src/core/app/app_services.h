@@ -1,0 +1,51 @@
+#pragma once
+
+#include "core/base/app_paths.h"
+#include "core/base/atomic_file.h"
+#include "core/platform/platform_registry.h"
+
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+class ApiClient;
+class AppState;
+class AppearanceSettings;
+class LocalMediaStore;
+class LocalReviewSettings;
+class OfflineLearningStore;
+
+// The program's composition root: builds, in dependency order, and owns every long-lived
+// service. The directories are handed to each store as it is built; the platform registry
+// starts empty, and the host (or a test) registers its services before anything asks for them.
+// Nothing here is process-wide: a test builds one over a temporary folder and throws it away.
+class AppServices : public QObject {
+    Q_OBJECT
+public:
+    // Throws StateError when `serviceUrl` is invalid. `writeFaults` is handed to every store's
+    // atomic writes (tests).
+    AppServices(AppDirectories directories, const QString& serviceUrl, atomic_file::FaultInjector writeFaults = {},
+                QObject* parent = nullptr);
+    ~AppServices() override;
+
+    const AppDirectories& directories() const { return m_directories; }
+    PlatformRegistry& platform() { return m_platform; }
+    const PlatformRegistry& platform() const { return m_platform; }
+
+    // The sign-in state owns the client, the offline learning store and the appearance.
+    AppState& state() const { return *m_state; }
+    ApiClient& api() const;
+    OfflineLearningStore& offlineLearning() const;
+    AppearanceSettings& appearance() const;
+
+    LocalMediaStore& localMedia() const { return *m_localMedia; }
+    LocalReviewSettings& reviewSettings() const { return *m_reviewSettings; }
+
+private:
+    const AppDirectories m_directories;
+    PlatformRegistry m_platform;
+    AppState* m_state;
+    std::unique_ptr<LocalMediaStore> m_localMedia;
+    LocalReviewSettings* m_reviewSettings;
+};
