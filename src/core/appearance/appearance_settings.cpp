@@ -1,5 +1,7 @@
 #include "core/appearance/appearance_settings.h"
 
+#include "core/base/task.h"
+
 #include <QCoro/QCoroFuture>
 #include <QPointer>
 #include <QPromise>
@@ -32,7 +34,7 @@ QCoro::Task<void> AppearanceSettings::load()
         auto done = std::make_shared<QPromise<void>>();
         done->start();
         m_load = done->future();
-        runLoad(done); // runs on by itself; every caller waits on the shared future
+        startTask(this, runLoad(done)); // every caller waits on the shared future
     }
     const QFuture<void> future = *m_load;
     co_await future;

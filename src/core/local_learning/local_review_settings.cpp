@@ -1,5 +1,6 @@
 #include "core/local_learning/local_review_settings.h"
 
+#include "core/base/task.h"
 #include "core/base/errors.h"
 
 #include <QPromise>
@@ -66,7 +67,7 @@ QFuture<void> LocalReviewSettings::load(bool reload)
     m_loadFuture = promise->future();
     // Queued now, so the load keeps its place in call order among changes.
     std::function<QCoro::Task<void>()> step = [this] { return runLoad(); };
-    settle(m_queue.run<void>(std::move(step)), promise);
+    startTask(this, settle(m_queue.run<void>(std::move(step)), promise));
     return *m_loadFuture;
 }
 

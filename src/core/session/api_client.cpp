@@ -1,5 +1,6 @@
 #include "core/session/api_client.h"
 
+#include "core/base/task.h"
 #include "core/session/app_config.h"
 #include "core/session/api_exception.h"
 
@@ -291,7 +292,7 @@ QCoro::Task<bool> ApiClient::refreshTokens()
     if (!flight) {
         flight = std::make_shared<RefreshFlight>();
         m_refresh = flight;
-        runRefresh(flight);   // runs on; every caller waits for the same flight
+        startTask(this, runRefresh(flight));   // every caller waits for the same flight
     }
     if (!flight->done) {
         RefreshFlight::Wait wait{flight.get()};

@@ -1,5 +1,6 @@
 #include "gui/app/app.h"
 
+#include "core/base/task.h"
 #include "core/session/app_state.h"
 #include "core/session/app_config.h"
 #include "core/appearance/appearance_settings.h"
@@ -98,6 +99,6 @@ bool startApplication(QMainWindow* window, const StartupOptions& options)
 
     // 8. The first restore, then 9. waiting for all three.
     QCoro::Task<void> restore = state->restore();
-    finishStartup(std::move(reviewSettings), std::move(appearanceLoad), std::move(restore));
+    startTask(state, finishStartup(std::move(reviewSettings), std::move(appearanceLoad), std::move(restore)));
     return true;
 }
