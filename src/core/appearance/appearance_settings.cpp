@@ -76,7 +76,6 @@ QCoro::Task<bool> AppearanceSettings::selectLayout(LocalMediaLayout layout)
     m_error.clear();
     ++m_pendingSaves;
     Q_EMIT changed();
-    // Named, not a temporary inside co_await: GCC 12 destroys such temporaries twice.
     std::function<QCoro::Task<bool>()> step = [this, layout, generation] { return save(layout, generation); };
     const bool saved = co_await m_saves.run<bool>(std::move(step));
     co_return saved;

@@ -92,8 +92,6 @@ QCoro::Task<void> LocalReviewSettings::change(Update update)
 {
     // A change acts on the loaded file: the first load is queued ahead of it when none was asked.
     load();
-    // Named locals rather than temporaries inside co_await: GCC 12 destroys such temporaries
-    // twice when the awaited task throws.
     std::function<QCoro::Task<void>()> step = [this, update = std::move(update)]() -> QCoro::Task<void> {
         if (m_loadFailed)
             throw StateError(QStringLiteral("请先重新读取本机复习计划，再进行修改"));

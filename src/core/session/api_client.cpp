@@ -63,8 +63,7 @@ struct ApiClient::RefreshFlight {
     std::exception_ptr error;
     std::vector<std::coroutine_handle<>> waiters;
 
-    // Holds a plain pointer: the waiter keeps the flight alive, and GCC 12 mishandles
-    // awaiter temporaries with non-trivial destructors.
+    // A plain pointer (the waiter keeps the flight alive): the coroutine rule in core/base/task.h.
     struct Wait {
         RefreshFlight* flight;
         bool await_ready() const noexcept { return flight->done; }
