@@ -1,6 +1,7 @@
 #include "keychain_key_store.h"
 
-#include <QCoro/QCoroSignal>
+#include "core/base/task.h"
+
 #include <qt6keychain/keychain.h>
 
 namespace {
@@ -11,8 +12,12 @@ QCoro::Task<void> finish(Job* job)
 {
     job->setAutoDelete(false);
     job->setInsecureFallback(false);
+    auto finishing = signalOrDestroyed(job, &QKeychain::Job::finished);
     job->start();
-    co_await qCoro(job, &QKeychain::Job::finished);
+    const std::optional<QKeychain::Job*> finished = co_await std::move(finishing);
+    // The job dies with the key store; what it held is gone with it.
+    if (!finished)
+        throw PlatformError(QStringLiteral("无法访问系统密钥存储：已关闭"));
 }
 
 [[noreturn]] void fail(QKeychain::Job* job)

@@ -1,6 +1,7 @@
 #include "qt_file_dialogs.h"
 
-#include <QCoro/QCoroSignal>
+#include "core/base/task.h"
+
 #include <QFileDialog>
 
 namespace {
@@ -20,8 +21,10 @@ QStringList nameFilters(const std::vector<FileTypeGroup>& groups)
 QCoro::Task<QStringList> runDialog(QFileDialog* dialog)
 {
     QPointer<QFileDialog> guard(dialog);
+    auto closing = signalOrDestroyed(dialog, &QDialog::finished);
     dialog->open();
-    const int result = co_await qCoro(dialog, &QDialog::finished);
+    // Destroyed with its window, the dialog chose nothing.
+    const std::optional<int> result = co_await std::move(closing);
     QStringList files;
     if (guard && result == QDialog::Accepted)
         files = guard->selectedFiles();

@@ -1,5 +1,7 @@
 #include "core/appearance/appearance_settings.h"
 
+#include "core/base/task.h"
+
 #include <QCoro/QCoroFuture>
 #include <QPointer>
 #include <QPromise>
@@ -27,7 +29,7 @@ QCoro::Task<void> AppearanceSettings::load()
         auto done = std::make_shared<QPromise<void>>();
         done->start();
         m_load = done->future();
-        runLoad(done); // runs on by itself; every caller waits on the shared future
+        startTask(this, runLoad(done)); // every caller waits on the shared future
     }
     const QFuture<void> future = *m_load;
     co_await future;
@@ -69,7 +71,6 @@ QCoro::Task<bool> AppearanceSettings::selectLayout(LocalMediaLayout layout)
     m_error.clear();
     ++m_pendingSaves;
     Q_EMIT changed();
-    // Named, not a temporary inside co_await: GCC 12 destroys such temporaries twice.
     std::function<QCoro::Task<bool>()> step = [this, layout, generation] { return save(layout, generation); };
     const bool saved = co_await m_saves.run<bool>(std::move(step));
     co_return saved;

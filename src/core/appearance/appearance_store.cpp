@@ -48,7 +48,6 @@ LocalMediaLayout FileAppearanceStore::decode(const QByteArray& bytes)
 QCoro::Task<LocalMediaLayout> FileAppearanceStore::read()
 {
     const QString dir = m_directory();
-    // Named, not a temporary inside co_await: GCC 12 destroys such temporaries twice.
     auto work = [dir] {
         if (!QDir().mkpath(dir))
             throw FileSystemError(QStringLiteral("无法创建目录 %1").arg(dir));

@@ -13,9 +13,6 @@
 
 #include <algorithm>
 
-// Tasks are awaited through named locals, never as temporaries inside co_await: GCC 12 destroys
-// such temporaries (the work lambdas) twice.
-
 namespace {
 
 using Shared = std::shared_ptr<json::Document>;

@@ -34,7 +34,6 @@ QCoro::Task<LocalReviewConfiguration> FileLocalReviewStore::read() const
         const json::Document doc = json::parse(file.data, QStringLiteral("本机复习计划配置无效"));
         return LocalReviewConfiguration::fromJson(doc);
     };
-    // Awaited through a named task: see local_review_settings.cpp on GCC 12 and temporaries.
     QCoro::Task<LocalReviewConfiguration> task = worker::run(std::move(work));
     co_return co_await std::move(task);
 }

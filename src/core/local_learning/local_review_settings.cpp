@@ -1,5 +1,6 @@
 #include "core/local_learning/local_review_settings.h"
 
+#include "core/base/task.h"
 #include "core/base/errors.h"
 
 #include <QPromise>
@@ -58,7 +59,7 @@ QFuture<void> LocalReviewSettings::load(bool reload)
     m_loadFuture = promise->future();
     // Queued now, so the load keeps its place in call order among changes.
     std::function<QCoro::Task<void>()> step = [this] { return runLoad(); };
-    settle(m_queue.run<void>(std::move(step)), promise);
+    startTask(this, settle(m_queue.run<void>(std::move(step)), promise));
     return *m_loadFuture;
 }
 
@@ -83,8 +84,6 @@ QCoro::Task<void> LocalReviewSettings::change(Update update)
 {
     // A change acts on the loaded file: the first load is queued ahead of it when none was asked.
     load();
-    // Named locals rather than temporaries inside co_await: GCC 12 destroys such temporaries
-    // twice when the awaited task throws.
     std::function<QCoro::Task<void>()> step = [this, update = std::move(update)]() -> QCoro::Task<void> {
         if (m_loadFailed)
             throw StateError(QStringLiteral("请先重新读取本机复习计划，再进行修改"));

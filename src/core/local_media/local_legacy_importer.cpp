@@ -577,7 +577,7 @@ QSet<QString> sourceKeysOf(const QList<LocalMediaItem>& items)
     return keys;
 }
 
-// Worker tasks are made outside the coroutines: GCC 12 miscompiles lambda captures inside them.
+// Not coroutines: the coroutine rule in core/base/task.h.
 QCoro::Task<LegacyPaths> indexPaths(QString database, std::optional<QString> directory)
 {
     return worker::run([database, directory] { return LegacyPaths::create(database, directory); });
@@ -685,7 +685,6 @@ LocalLegacyImporter::LocalLegacyImporter(LocalMediaStore& store, std::shared_ptr
 
 QCoro::Task<LegacyImportPreview> LocalLegacyImporter::preview(QString databasePath, std::optional<QString> mediaDirectory)
 {
-    // Tasks are awaited by name: GCC 12 destroys temporaries inside co_await twice on failure.
     const QString database = databasePath;
     const std::optional<QString> directory = mediaDirectory;
     auto reading = m_reader->read(database);

@@ -186,7 +186,7 @@ QList<LocalSubtitle> readLocalSubtitlesBlocking(const QString& path, const QStri
 
 QCoro::Task<QList<LocalSubtitle>> readLocalSubtitles(QString path, QString fileName)
 {
-    // Not a coroutine itself: GCC 12 mishandles lambdas that capture a coroutine's parameters.
+    // Not a coroutine: the coroutine rule in core/base/task.h.
     return worker::run([path = std::move(path), fileName = std::move(fileName)] {
         return readLocalSubtitlesBlocking(path, fileName);
     });

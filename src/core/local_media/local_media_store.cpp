@@ -762,8 +762,6 @@ LocalMediaStore::~LocalMediaStore() = default;
 template <typename T>
 QCoro::Task<T> LocalMediaStore::serial(std::function<QCoro::Task<T>()> action)
 {
-    // GCC 12 destroys by-value arguments of a call inside a co_await expression twice, so every
-    // task here is made in its own statement and then awaited.
     auto task = m_queue.run<T>(std::move(action));
     try {
         co_return co_await std::move(task);

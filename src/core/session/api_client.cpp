@@ -1,5 +1,6 @@
 #include "core/session/api_client.h"
 
+#include "core/base/task.h"
 #include "core/session/app_config.h"
 #include "core/session/api_exception.h"
 
@@ -62,8 +63,7 @@ struct ApiClient::RefreshFlight {
     std::exception_ptr error;
     std::vector<std::coroutine_handle<>> waiters;
 
-    // Holds a plain pointer: the waiter keeps the flight alive, and GCC 12 mishandles
-    // awaiter temporaries with non-trivial destructors.
+    // A plain pointer (the waiter keeps the flight alive): the coroutine rule in core/base/task.h.
     struct Wait {
         RefreshFlight* flight;
         bool await_ready() const noexcept { return flight->done; }
@@ -289,7 +289,7 @@ QCoro::Task<bool> ApiClient::refreshTokens()
     if (!flight) {
         flight = std::make_shared<RefreshFlight>();
         m_refresh = flight;
-        runRefresh(flight);   // runs on; every caller waits for the same flight
+        startTask(this, runRefresh(flight));   // every caller waits for the same flight
     }
     if (!flight->done) {
         RefreshFlight::Wait wait{flight.get()};

@@ -48,7 +48,7 @@ public:
     std::chrono::milliseconds timeout() const { return m_timeout; }
 
     // `path` begins with "/" and may carry a query; the URL is the base URL followed by it.
-    // (No default arguments on coroutines: GCC 12 destroys such arguments twice.)
+    // Overloads, not default arguments: the coroutine rule in core/base/task.h.
     QCoro::Task<json::Document> request(QString path, ApiRequestOptions options);
     QCoro::Task<json::Document> request(QString path) { return request(std::move(path), ApiRequestOptions{}); }
     QCoro::Task<json::Document> post(QString path, std::optional<QByteArray> body = std::nullopt,

@@ -1,6 +1,7 @@
 #include "gui/app/app.h"
 
 #include "core/app/app_services.h"
+#include "core/base/task.h"
 #include "core/session/app_state.h"
 #include "core/session/app_config.h"
 #include "core/appearance/appearance_settings.h"
@@ -108,6 +109,6 @@ bool startApplication(QMainWindow* window, const StartupOptions& options)
 
     // 8. The first restore, then 9. waiting for all three.
     QCoro::Task<void> restore = state->restore();
-    finishStartup(std::move(reviewSettings), std::move(appearanceLoad), std::move(restore));
+    startTask(state, finishStartup(std::move(reviewSettings), std::move(appearanceLoad), std::move(restore)));
     return true;
 }

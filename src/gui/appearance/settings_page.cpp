@@ -1,5 +1,6 @@
 #include "gui/appearance/settings_page.h"
 
+#include "core/base/task.h"
 #include "gui/appearance/appearance_scope.h"
 #include "core/appearance/appearance_settings.h"
 #include "gui/shell/page_factories.h"
@@ -94,7 +95,7 @@ SettingsPage::SettingsPage(QWidget* parent) : QWidget(parent)
     for (LocalMediaLayout layout : localMediaLayouts) {
         auto* card = new TapCard(column, [this, layout] {
             if (auto* appearance = AppearanceScope::maybeOf(this))
-                appearance->selectLayout(layout);
+                startTask(appearance, appearance->selectLayout(layout));
         });
         card->setObjectName(QStringLiteral("settings-style-") + localMediaLayoutName(layout));
         card->setProperty("surface", QStringLiteral("card"));
@@ -190,7 +191,7 @@ SettingsPage::SettingsPage(QWidget* parent) : QWidget(parent)
     m_retry->setAutoDefault(false);
     connect(m_retry, &QPushButton::clicked, this, [this] {
         if (auto* appearance = AppearanceScope::maybeOf(this))
-            appearance->selectLayout(appearance->layout());
+            startTask(appearance, appearance->selectLayout(appearance->layout()));
     });
     list->addWidget(m_retry, 0, Qt::AlignLeft);
 

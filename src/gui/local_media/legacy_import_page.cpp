@@ -1,5 +1,6 @@
 #include "gui/local_media/legacy_import_page.h"
 
+#include "core/base/task.h"
 #include "core/local_media/local_legacy_importer.h"
 #include "core/local_media/local_media_importer.h"
 #include "gui/ui/service_scope.h"
@@ -573,10 +574,10 @@ LocalLegacyImportPage::LocalLegacyImportPage(LocalMediaStore& store, QWidget* pa
     body->addWidget(m_previewBox);
     body->addStretch();
 
-    connect(m_selectDatabase, &QPushButton::clicked, this, [this] { chooseDatabase(); });
-    connect(m_relocate, &QPushButton::clicked, this, [this] { chooseMediaDirectory(); });
-    connect(m_reread, &QPushButton::clicked, this, [this] { readPreview(); });
-    connect(m_import, &QPushButton::clicked, this, [this] { importSelected(); });
+    connect(m_selectDatabase, &QPushButton::clicked, this, [this] { startTask(this, chooseDatabase()); });
+    connect(m_relocate, &QPushButton::clicked, this, [this] { startTask(this, chooseMediaDirectory()); });
+    connect(m_reread, &QPushButton::clicked, this, [this] { startTask(this, readPreview()); });
+    connect(m_import, &QPushButton::clicked, this, [this] { startTask(this, importSelected()); });
     connect(m_back, &QPushButton::clicked, this, &LocalLegacyImportPage::close);
 
     render();

@@ -1,5 +1,6 @@
 #include "gui/local_media/library_cards_body.h"
 
+#include "core/base/task.h"
 #include "gui/local_media/library_page.h"
 #include "gui/ui/theme.h"
 #include "gui/ui/busy_indicator.h"
@@ -193,13 +194,13 @@ LocalMediaLibraryCardsBody::LocalMediaLibraryCardsBody(LocalMediaLibraryPage& pa
     m_importFiles->setProperty("variant", QStringLiteral("filled"));
     m_importFiles->setIcon(KorrinTheme::icon(QStringLiteral("add"), ThemeColor::onPrimary));
     m_importFiles->setCursor(Qt::PointingHandCursor);
-    connect(m_importFiles, &QPushButton::clicked, this, [this] { this->page().importMedia(false, std::nullopt); });
+    connect(m_importFiles, &QPushButton::clicked, this, [this] { startTask(&this->page(), this->page().importMedia(false, std::nullopt)); });
     m_importDirectory = new QPushButton(QStringLiteral("导入目录"), column);
     m_importDirectory->setObjectName(QStringLiteral("library-cards-import-directory"));
     m_importDirectory->setProperty("variant", QStringLiteral("outlined"));
     m_importDirectory->setIcon(KorrinTheme::icon(QStringLiteral("create_new_folder"), ThemeColor::primary));
     m_importDirectory->setCursor(Qt::PointingHandCursor);
-    connect(m_importDirectory, &QPushButton::clicked, this, [this] { this->page().importMedia(true, std::nullopt); });
+    connect(m_importDirectory, &QPushButton::clicked, this, [this] { startTask(&this->page(), this->page().importMedia(true, std::nullopt)); });
     m_importFiles->setMinimumWidth(148);
     m_importDirectory->setMinimumWidth(148);
     buttons->addWidget(m_importFiles);

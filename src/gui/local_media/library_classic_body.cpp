@@ -1,5 +1,6 @@
 #include "gui/local_media/library_classic_body.h"
 
+#include "core/base/task.h"
 #include "core/base/text_util.h"
 #include "gui/local_media/library_page.h"
 #include "gui/ui/busy_indicator.h"
@@ -349,7 +350,7 @@ QWidget* LocalMediaLibraryClassicBody::buildEmptyState()
         " padding: 10px 22px; font-size: 14px; font-weight: 600; }"
         "QPushButton:hover { background: #2563EB; }"
         "QPushButton:disabled { background: #CBD5E1; }"));
-    connect(m_emptyImport, &QPushButton::clicked, this, [this] { page().importMedia(false, std::nullopt); });
+    connect(m_emptyImport, &QPushButton::clicked, this, [this] { startTask(&page(), page().importMedia(false, std::nullopt)); });
     column->addWidget(m_emptyImport, 0, Qt::AlignHCenter);
     column->addSpacing(12);
     m_emptyNote = new QLabel(QStringLiteral("本地文件与学习记录保存在本机，无需登录。"), m_empty);
@@ -555,7 +556,7 @@ void LocalMediaLibraryClassicBody::mediaClicked(const QPoint& pos)
         break;
     case LocalCardPart::play:
         if (!state.selecting)
-            page().play(id);
+            startTask(&page(), page().play(id));
         break;
     case LocalCardPart::menu: {
         QMenu* menu = page().createMediaMenu(id, this);

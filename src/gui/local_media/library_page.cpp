@@ -1,5 +1,6 @@
 #include "gui/local_media/library_page.h"
 
+#include "core/base/task.h"
 #include "gui/appearance/appearance_scope.h"
 #include "core/appearance/appearance_settings.h"
 #include "core/local_media/local_media_importer.h"
@@ -47,7 +48,7 @@ LocalMediaLibraryPage::LocalMediaLibraryPage(bool embedded, LocalMediaStore& sto
     readAppearance();
     buildFrame();
     render();
-    load();
+    startTask(this, load());
 }
 
 LocalMediaLibraryPage::~LocalMediaLibraryPage() = default;
@@ -124,7 +125,7 @@ void LocalMediaLibraryPage::buildFrame()
     m_title->setStyleSheet(QStringLiteral("color: #1E293B; font-size: 20px; font-weight: 700; background: transparent;"));
     row->addWidget(m_title, 1);
 
-    m_layoutMenu = new LocalMediaLayoutMenu(m_state.layout, [this](LocalMediaLayout l) { changeLayout(l); }, bar);
+    m_layoutMenu = new LocalMediaLayoutMenu(m_state.layout, [this](LocalMediaLayout l) { startTask(this, changeLayout(l)); }, bar);
     row->addWidget(m_layoutMenu);
     m_settings = PageTopBar::iconButton(QStringLiteral("settings"), QStringLiteral("设置"),
                                         QStringLiteral("open-settings"), kBarText, bar);
@@ -132,11 +133,11 @@ void LocalMediaLibraryPage::buildFrame()
     row->addWidget(m_settings);
     m_importFiles = PageTopBar::iconButton(QStringLiteral("add"), QStringLiteral("导入媒体"),
                                            QStringLiteral("library-import-files"), kBarText, bar);
-    connect(m_importFiles, &QToolButton::clicked, this, [this] { importMedia(false, std::nullopt); });
+    connect(m_importFiles, &QToolButton::clicked, this, [this] { startTask(this, importMedia(false, std::nullopt)); });
     row->addWidget(m_importFiles);
     m_importDirectory = PageTopBar::iconButton(QStringLiteral("playlist_add"), QStringLiteral("导入目录"),
                                                QStringLiteral("library-import-directory"), kBarText, bar);
-    connect(m_importDirectory, &QToolButton::clicked, this, [this] { importMedia(true, std::nullopt); });
+    connect(m_importDirectory, &QToolButton::clicked, this, [this] { startTask(this, importMedia(true, std::nullopt)); });
     row->addWidget(m_importDirectory);
     m_management = PageTopBar::iconButton(QStringLiteral("more_vert"), QStringLiteral("管理媒体库"),
                                           QStringLiteral("library-management"), kBarText, bar);
@@ -150,12 +151,12 @@ void LocalMediaLibraryPage::buildFrame()
     row->addWidget(m_management);
     m_refresh = PageTopBar::iconButton(QStringLiteral("refresh"), QStringLiteral("刷新媒体库"),
                                        QStringLiteral("library-refresh"), kBarText, bar);
-    connect(m_refresh, &QToolButton::clicked, this, [this] { load(); });
+    connect(m_refresh, &QToolButton::clicked, this, [this] { startTask(this, load()); });
     row->addWidget(m_refresh);
     // The desktop's stand-in for pulling the list down: reloads also while an operation runs.
     auto* reload = new QShortcut(QKeySequence::Refresh, this);
     reload->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(reload, &QShortcut::activated, this, [this] { load(); });
+    connect(reload, &QShortcut::activated, this, [this] { startTask(this, load()); });
 
     column->addWidget(bar);
 }
@@ -197,7 +198,7 @@ void LocalMediaLibraryPage::renderFrame()
     m_pageBack->setVisible(!inList && !m_embedded);
 
     if (m_layoutMenu->layout() != m_state.layout) {
-        auto* menu = new LocalMediaLayoutMenu(m_state.layout, [this](LocalMediaLayout l) { changeLayout(l); }, m_bar);
+        auto* menu = new LocalMediaLayoutMenu(m_state.layout, [this](LocalMediaLayout l) { startTask(this, changeLayout(l)); }, m_bar);
         delete m_bar->layout()->replaceWidget(m_layoutMenu, menu);   // the old layout item is ours
         // The old button may be the sender of this very change: let it go later.
         m_layoutMenu->hide();
@@ -361,7 +362,7 @@ void LocalMediaLibraryPage::activateMedia(const QString& id)
     if (m_state.selecting)
         toggleSelected(id);
     else
-        play(id);
+        startTask(this, play(id));
 }
 
 bool LocalMediaLibraryPage::allowBack()

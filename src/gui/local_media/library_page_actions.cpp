@@ -3,6 +3,7 @@
 
 #include "gui/local_media/library_page.h"
 
+#include "core/base/task.h"
 #include "core/base/errors.h"
 #include "core/local_media/local_media_importer.h"
 #include "core/local_media/local_media_store.h"
@@ -54,9 +55,9 @@ QMenu* LocalMediaLibraryPage::createManagementMenu(QWidget* parent)
             if (value == QLatin1String("rename") || value == QLatin1String("delete")) {
                 // The album open when the entry is chosen.
                 if (self->m_state.album)
-                    self->manageAlbum(*self->m_state.album, value);
+                    startTask(self, self->manageAlbum(*self->m_state.album, value));
             } else {
-                self->manage(value);
+                startTask(self, self->manage(value));
             }
         });
     };
@@ -83,7 +84,7 @@ QMenu* LocalMediaLibraryPage::createAlbumMenu(const QString& album, QWidget* par
                                       std::pair{QStringLiteral("delete"), QStringLiteral("删除专辑")}}) {
         connect(addEntry(menu, value, text), &QAction::triggered, this, [self, album, value = value] {
             if (self)
-                self->manageAlbum(album, value);
+                startTask(self, self->manageAlbum(album, value));
         });
     }
     return menu;
@@ -102,7 +103,7 @@ QMenu* LocalMediaLibraryPage::createMediaMenu(const QString& itemId, QWidget* pa
     for (const auto& [value, text] : entries) {
         connect(addEntry(menu, value, text), &QAction::triggered, this, [self, itemId, value = value] {
             if (self)
-                self->edit(itemId, value);
+                startTask(self, self->edit(itemId, value));
         });
     }
     return menu;

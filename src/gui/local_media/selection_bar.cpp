@@ -1,5 +1,6 @@
 #include "gui/local_media/selection_bar.h"
 
+#include "core/base/task.h"
 #include "gui/local_media/library_page.h"
 #include "gui/ui/page_top_bar.h"
 
@@ -41,8 +42,8 @@ LocalMediaSelectionBar::LocalMediaSelectionBar(LocalMediaLibraryPage& page, QWid
     row->addWidget(m_close);
 
     connect(m_selectAll, &QPushButton::clicked, this, [this] { m_page.selectShown(m_shown); });
-    connect(m_move, &QPushButton::clicked, this, [this] { m_page.batch(QStringLiteral("move")); });
-    connect(m_remove, &QPushButton::clicked, this, [this] { m_page.batch(QStringLiteral("delete")); });
+    connect(m_move, &QPushButton::clicked, this, [this] { startTask(&m_page, m_page.batch(QStringLiteral("move"))); });
+    connect(m_remove, &QPushButton::clicked, this, [this] { startTask(&m_page, m_page.batch(QStringLiteral("delete"))); });
     connect(m_close, &QToolButton::clicked, this, [this] { m_page.endSelection(); });
 }
 

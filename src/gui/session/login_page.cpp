@@ -1,5 +1,6 @@
 #include "gui/session/login_page.h"
 
+#include "core/base/task.h"
 #include "gui/session/app_scope.h"
 #include "core/session/app_state.h"
 #include "gui/appearance/appearance_scope.h"
@@ -199,7 +200,7 @@ LoginPage::LoginPage(LoggedIn onLoggedIn, Guest onGuest, QWidget* parent)
     form->addSpacing(18);
 
     connect(m_account->edit(), &QLineEdit::returnPressed, this, [this] { m_password->edit()->setFocus(); });
-    connect(m_password->edit(), &QLineEdit::returnPressed, this, [this] { submit(); });
+    connect(m_password->edit(), &QLineEdit::returnPressed, this, [this] { startTask(this, submit()); });
 
     m_error = plainLabel(QString(), column);
     m_error->setObjectName(QStringLiteral("login-error"));
@@ -219,7 +220,7 @@ LoginPage::LoginPage(LoggedIn onLoggedIn, Guest onGuest, QWidget* parent)
     m_spinner = new BusyIndicator(22, m_submit);
     m_spinner->setObjectName(QStringLiteral("login-progress"));
     spinnerRow->addWidget(m_spinner, 0, Qt::AlignCenter);
-    connect(m_submit, &QPushButton::clicked, this, [this] { submit(); });
+    connect(m_submit, &QPushButton::clicked, this, [this] { startTask(this, submit()); });
     form->addWidget(m_submit);
     form->addSpacing(10);
 
@@ -245,7 +246,7 @@ LoginPage::LoginPage(LoggedIn onLoggedIn, Guest onGuest, QWidget* parent)
     });
     form->addWidget(forgot);
     m_register = textButton(QStringLiteral("没有账号？创建账号"), QStringLiteral("login-register"), column);
-    connect(m_register, &QPushButton::clicked, this, [this] { openRegister(); });
+    connect(m_register, &QPushButton::clicked, this, [this] { startTask(this, openRegister()); });
     form->addWidget(m_register);
 
     setFocusProxy(m_account->edit());

@@ -1,5 +1,6 @@
 #include "gui/session/password_reset_page.h"
 
+#include "core/base/task.h"
 #include "gui/session/app_scope.h"
 #include "core/session/app_state.h"
 #include "core/session/api_client.h"
@@ -103,7 +104,7 @@ PasswordResetPage::PasswordResetPage(QWidget* parent) : QWidget(parent)
     m_send->setCursor(Qt::PointingHandCursor);
     m_send->setMinimumHeight(46);
     m_send->setAutoDefault(false);
-    connect(m_send, &QPushButton::clicked, this, [this] { request(); });
+    connect(m_send, &QPushButton::clicked, this, [this] { startTask(this, request()); });
     column->addWidget(m_send);
 
     m_secondStep = new QWidget(card);
@@ -138,7 +139,7 @@ PasswordResetPage::PasswordResetPage(QWidget* parent) : QWidget(parent)
     m_confirm->setCursor(Qt::PointingHandCursor);
     m_confirm->setMinimumHeight(48);
     m_confirm->setAutoDefault(false);
-    connect(m_confirm, &QPushButton::clicked, this, [this] { confirm(); });
+    connect(m_confirm, &QPushButton::clicked, this, [this] { startTask(this, confirm()); });
     second->addWidget(m_confirm);
     column->addWidget(m_secondStep);
 

@@ -1,5 +1,6 @@
 #include "gui/session/register_page.h"
 
+#include "core/base/task.h"
 #include "gui/session/app_scope.h"
 #include "core/session/app_state.h"
 #include "core/session/api_client.h"
@@ -46,7 +47,7 @@ RegisterPage::RegisterPage(QWidget* parent) : QWidget(parent)
 
     connect(m_username->edit(), &QLineEdit::returnPressed, this, [this] { m_password->edit()->setFocus(); });
     connect(m_password->edit(), &QLineEdit::returnPressed, this, [this] { m_confirmation->edit()->setFocus(); });
-    connect(m_confirmation->edit(), &QLineEdit::returnPressed, this, [this] { submit(); });
+    connect(m_confirmation->edit(), &QLineEdit::returnPressed, this, [this] { startTask(this, submit()); });
 
     m_error = new QLabel(column);
     m_error->setObjectName(QStringLiteral("register-error"));
@@ -62,7 +63,7 @@ RegisterPage::RegisterPage(QWidget* parent) : QWidget(parent)
     m_submit->setCursor(Qt::PointingHandCursor);
     m_submit->setMinimumHeight(50);
     m_submit->setAutoDefault(false);
-    connect(m_submit, &QPushButton::clicked, this, [this] { submit(); });
+    connect(m_submit, &QPushButton::clicked, this, [this] { startTask(this, submit()); });
     form->addWidget(m_submit);
     form->addSpacing(8);
 

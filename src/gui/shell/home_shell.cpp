@@ -1,5 +1,6 @@
 #include "gui/shell/home_shell.h"
 
+#include "core/base/task.h"
 #include "gui/session/app_scope.h"
 #include "core/session/app_state.h"
 #include "gui/appearance/appearance_scope.h"
@@ -314,13 +315,7 @@ void HomeShell::buildBanner()
     });
     connect(restore, &QPushButton::clicked, this, [this] {
         // The outcome shows through the sign-in state; the shell adds no message of its own.
-        [](QPointer<AppState> state) -> QCoro::Task<void> {
-            try {
-                if (state)
-                    co_await state->restore();
-            } catch (const std::exception&) {
-            }
-        }(&AppScope::of(this));
+        startTask(this, AppScope::of(this).restore());
     });
 }
 
@@ -569,7 +564,7 @@ void HomeShell::showProfile()
     QPointer<HomeShell> self(this);
     connect(dialog, &QDialog::finished, this, [self](int answer) {
         if (self && answer == 1)
-            self->signOut();
+            startTask(self, self->signOut());
     });
     dialog->setWindowModality(Qt::WindowModal);
     dialog->open();

@@ -1,8 +1,8 @@
 #include "gui/ui/message_dialog.h"
 
+#include "core/base/task.h"
 #include "gui/ui/icons.h"
 
-#include <QCoro/QCoroSignal>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -91,14 +91,16 @@ void MessageDialog::addWidget(QWidget* widget)
 QCoro::Task<int> MessageDialog::ask()
 {
     QPointer<MessageDialog> self(this);
-    // The answer arrives queued on this dialog: deleted on close, it would die before the answer
-    // reached the caller, who would then wait for ever. Delete it once the answer is in.
+    // Deleted on close, the dialog would be gone before its answer is read: it counts as
+    // unanswered then. Delete it once the answer is in.
     const bool deleteAfter = testAttribute(Qt::WA_DeleteOnClose);
     setAttribute(Qt::WA_DeleteOnClose, false);
     setWindowModality(Qt::WindowModal);
+    auto closing = signalOrDestroyed(this, &QDialog::finished);
     open();
-    const int answer = co_await qCoro(this, &QDialog::finished);
+    // A dialog destroyed unanswered (closed with its window) answers 0 like any other close.
+    const std::optional<int> answer = co_await std::move(closing);
     if (self && deleteAfter)
         deleteLater();
-    co_return self ? answer : 0;
+    co_return self && answer ? *answer : 0;
 }

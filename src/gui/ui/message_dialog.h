@@ -29,7 +29,8 @@ public:
     // (validation of a field).
     void setCloseCheck(std::function<bool(int answer)> check) { m_closeCheck = std::move(check); }
 
-    // Opens the dialog (window-modal) and completes with the answer it was closed with.
+    // Opens the dialog (window-modal) and completes with the answer it was closed with, or 0 when
+    // it is destroyed first.
     QCoro::Task<int> ask();
 
 private:

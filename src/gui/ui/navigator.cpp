@@ -1,8 +1,8 @@
 #include "gui/ui/navigator.h"
 
+#include "core/base/task.h"
 #include "gui/ui/app_root.h"
 
-#include <QCoro/QCoroSignal>
 #include <QPointer>
 #include <QShortcut>
 
@@ -51,14 +51,13 @@ void Navigator::push(QWidget* page)
 
 QCoro::Task<QVariant> Navigator::pushAndWait(QWidget* page)
 {
-    QPointer<Navigator> self(this);
+    // Filtered at the emission: popping several pages at once must not skip this one.
+    std::function<bool(const std::tuple<QWidget*, QVariant>&)> ours =
+        [page](const std::tuple<QWidget*, QVariant>& popped) { return std::get<0>(popped) == page; };
+    auto popping = signalOrDestroyed(this, &Navigator::popped, std::move(ours));
     push(page);
-    while (self) {
-        auto [p, result] = co_await qCoro(this, &Navigator::popped);
-        if (p == page)
-            co_return result;
-    }
-    co_return QVariant();
+    const auto popped = co_await std::move(popping);
+    co_return popped ? std::get<1>(*popped) : QVariant();
 }
 
 void Navigator::pop(const QVariant& result)

@@ -26,7 +26,7 @@ public:
 
     void push(QWidget* page);
     // Pushes the page and completes with the result it is popped with (an invalid QVariant when
-    // it is popped without one or destroyed).
+    // it is popped without one or destroyed, or when the navigator is destroyed).
     QCoro::Task<QVariant> pushAndWait(QWidget* page);
 
     // Pops the top page when it is not the root. Ignores a page that is not on top.

@@ -25,6 +25,35 @@ private Q_SLOTS:
         QVERIFY(!dialog);
     }
 
+    // A dialog that dies with its window unanswered answers 0, so its asker moves on.
+    void answersNothingWhenItsWindowDies_data()
+    {
+        QTest::addColumn<bool>("closeWindow");
+        QTest::addColumn<bool>("deleteOnClose");
+        QTest::addRow("window destroyed") << false << false;
+        QTest::addRow("window closed") << true << false;
+        QTest::addRow("window closed, dialog deleted on close") << true << true;
+    }
+    void answersNothingWhenItsWindowDies()
+    {
+        QFETCH(bool, closeWindow);
+        QFETCH(bool, deleteOnClose);
+        auto* window = new QWidget;
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        window->show();
+        QPointer<MessageDialog> dialog = new MessageDialog(QStringLiteral("标题"), window);
+        dialog->setAttribute(Qt::WA_DeleteOnClose, deleteOnClose);
+        dialog->addButton(QStringLiteral("好"), 7, QStringLiteral("ok"));
+        QTimer::singleShot(0, qApp, [window, closeWindow] {
+            if (closeWindow)
+                window->close();
+            else
+                delete window;
+        });
+        QCOMPARE(runTask(dialog->ask(), 5000), 0);
+        QVERIFY(!dialog);
+    }
+
     void closeCheckKeepsTheDialogOpen()
     {
         QWidget parent;

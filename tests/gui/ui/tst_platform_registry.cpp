@@ -98,6 +98,38 @@ private Q_SLOTS:
         QCOMPARE(AppRoot::of(&dialog), root);
     }
 
+    // Whoever waits on a pushed page moves on, without a result, when the window and its
+    // navigator die under the page.
+    void pushAndWaitEndsWithItsNavigator()
+    {
+        auto* window = new QMainWindow;
+        auto* root = new AppRoot(window);
+        window->setCentralWidget(root);
+        root->navigator()->setRoot(new QWidget);
+        window->show();
+        QPointer<QWidget> page = new QWidget;
+        auto waiting = root->navigator()->pushAndWait(page);
+        QTimer::singleShot(0, qApp, [window] { delete window; });
+        QVERIFY(!runTask(std::move(waiting), 5000).isValid());
+        QVERIFY(!page);
+    }
+
+    // Pages popped together each end their own waiter.
+    void popToRootEndsEveryWaiter()
+    {
+        QMainWindow window;
+        auto* root = new AppRoot(&window);
+        window.setCentralWidget(root);
+        root->navigator()->setRoot(new QWidget);
+        window.show();
+        auto lower = root->navigator()->pushAndWait(new QWidget);
+        auto upper = root->navigator()->pushAndWait(new QWidget);
+        QCOMPARE(root->navigator()->depth(), 2);
+        root->navigator()->popToRoot();
+        QVERIFY(!runTask(std::move(upper), 5000).isValid());
+        QVERIFY(!runTask(std::move(lower), 5000).isValid());
+    }
+
     void noticeShowsOnlyWhileItsPageIsShown()
     {
         QMainWindow window;
