@@ -8,6 +8,7 @@
 #include "gui/ui/icons.h"
 #include "gui/ui/navigator.h"
 #include "gui/ui/page_top_bar.h"
+#include "gui/ui/plain_label.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -50,19 +51,6 @@ private:
     std::function<void()> m_onTap;
 };
 
-QLabel* label(const QString& text, QWidget* parent, const QString& role, int px, QFont::Weight weight)
-{
-    auto* l = new QLabel(text, parent);
-    l->setTextFormat(Qt::PlainText);
-    l->setWordWrap(true);
-    l->setProperty("role", role);
-    QFont f = l->font();
-    f.setPixelSize(px);
-    f.setWeight(weight);
-    l->setFont(f);
-    return l;
-}
-
 QString layoutDescription(LocalMediaLayout layout)
 {
     return layout == LocalMediaLayout::classic
@@ -84,10 +72,9 @@ SettingsPage::SettingsPage(QWidget* parent) : QWidget(parent)
     QWidget* column = scroll->column();
     QVBoxLayout* list = scroll->columnLayout();
 
-    list->addWidget(label(QStringLiteral("界面样式"), column, QStringLiteral("title"), 22, QFont::Bold));
+    list->addWidget(plainLabel(QStringLiteral("界面样式"), column, {.role = QStringLiteral("title"), .wrap = true, .pixelSize = 22, .weight = QFont::Bold}));
     list->addSpacing(8);
-    list->addWidget(label(QStringLiteral("选择熟悉的界面。学习记录和播放进度保持不变。"), column,
-                          QStringLiteral("secondary"), 14, QFont::Normal));
+    list->addWidget(plainLabel(QStringLiteral("选择熟悉的界面。学习记录和播放进度保持不变。"), column, {.role = QStringLiteral("secondary"), .wrap = true, .pixelSize = 14, .weight = QFont::Normal}));
     list->addSpacing(20);
 
     for (LocalMediaLayout layout : localMediaLayouts) {
@@ -113,8 +100,8 @@ SettingsPage::SettingsPage(QWidget* parent) : QWidget(parent)
         row->addWidget(tile, 0, Qt::AlignTop);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(6);
-        texts->addWidget(label(localMediaLayoutLabel(layout), card, QStringLiteral("subtitle"), 16, QFont::DemiBold));
-        texts->addWidget(label(layoutDescription(layout), card, QStringLiteral("secondary"), 13, QFont::Normal));
+        texts->addWidget(plainLabel(localMediaLayoutLabel(layout), card, {.role = QStringLiteral("subtitle"), .wrap = true, .pixelSize = 16, .weight = QFont::DemiBold}));
+        texts->addWidget(plainLabel(layoutDescription(layout), card, {.role = QStringLiteral("secondary"), .wrap = true, .pixelSize = 13, .weight = QFont::Normal}));
         row->addLayout(texts, 1);
         auto* radio = new QLabel(card);
         radio->setObjectName(QStringLiteral("settings-style-mark"));
@@ -162,8 +149,8 @@ SettingsPage::SettingsPage(QWidget* parent) : QWidget(parent)
         row->addWidget(icon);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
-        texts->addWidget(label(entry.title, item, QStringLiteral("body"), 15, QFont::Medium));
-        texts->addWidget(label(entry.subtitle, item, QStringLiteral("secondary"), 13, QFont::Normal));
+        texts->addWidget(plainLabel(entry.title, item, {.role = QStringLiteral("body"), .wrap = true, .pixelSize = 15, .weight = QFont::Medium}));
+        texts->addWidget(plainLabel(entry.subtitle, item, {.role = QStringLiteral("secondary"), .wrap = true, .pixelSize = 13, .weight = QFont::Normal}));
         row->addLayout(texts, 1);
         auto* chevron = new QLabel(item);
         chevron->setPixmap(KorrinTheme::icon(QStringLiteral("chevron_right"), ThemeColor::onSurfaceVariant)
@@ -173,10 +160,10 @@ SettingsPage::SettingsPage(QWidget* parent) : QWidget(parent)
     }
     list->addSpacing(16);
 
-    m_status = label(QString(), column, QStringLiteral("secondary"), 13, QFont::Normal);
+    m_status = plainLabel(QString(), column, {.role = QStringLiteral("secondary"), .wrap = true, .pixelSize = 13, .weight = QFont::Normal});
     m_status->setObjectName(QStringLiteral("settings-style-status"));
     list->addWidget(m_status);
-    m_error = label(QString(), column, QStringLiteral("error"), 13, QFont::Normal);
+    m_error = plainLabel(QString(), column, {.role = QStringLiteral("error"), .wrap = true, .pixelSize = 13, .weight = QFont::Normal});
     m_error->setObjectName(QStringLiteral("settings-style-error"));
     list->addWidget(m_error);
     list->addSpacing(4);

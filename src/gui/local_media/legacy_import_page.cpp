@@ -7,6 +7,7 @@
 #include "gui/ui/centered_column.h"
 #include "gui/ui/icons.h"
 #include "gui/ui/page_top_bar.h"
+#include "gui/ui/plain_label.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -423,17 +424,6 @@ private:
     LegacyPreviewModel* m_model;
 };
 
-QLabel* textLabel(const QString& text, const char* role, QWidget* parent, const QString& objectName = {})
-{
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setProperty("role", QString::fromLatin1(role));
-    if (!objectName.isEmpty())
-        label->setObjectName(objectName);
-    return label;
-}
-
 QPushButton* button(const QString& text, const char* variant, QWidget* parent, const QString& objectName)
 {
     auto* b = new QPushButton(text, parent);
@@ -475,13 +465,11 @@ LocalLegacyImportPage::LocalLegacyImportPage(LocalMediaStore& store, QWidget* pa
     QVBoxLayout* body = scroll->columnLayout();
     body->setSpacing(12);
 
-    body->addWidget(textLabel(QStringLiteral("先预览，再迁入"), "headline", column, QStringLiteral("legacy-heading")));
-    body->addWidget(textLabel(QStringLiteral("请先关闭旧版，选择 korrin_用户ID.db 或 korrin_20250925.db。只读取你选择的数据库；"
-                                             "媒体会复制到新版，旧数据库、原媒体和字幕保持原样。"),
-                              "body", column));
-    body->addWidget(textLabel(QStringLiteral("恢复专辑、字幕、逐句掌握／错误／忽略状态、复习时间和练习次数。同名专辑会合并。"
-                                             "旧表没有保存播放位置，迁入后从开头播放；旧句子本笔记不与媒体记录混合。"),
-                              "secondary", column));
+    body->addWidget(plainLabel(QStringLiteral("先预览，再迁入"), column, {.role = QStringLiteral("headline"), .objectName = QStringLiteral("legacy-heading"), .wrap = true}));
+    body->addWidget(plainLabel(QStringLiteral("请先关闭旧版，选择 korrin_用户ID.db 或 korrin_20250925.db。只读取你选择的数据库；"
+                                             "媒体会复制到新版，旧数据库、原媒体和字幕保持原样。"), column, {.role = QStringLiteral("body"), .wrap = true}));
+    body->addWidget(plainLabel(QStringLiteral("恢复专辑、字幕、逐句掌握／错误／忽略状态、复习时间和练习次数。同名专辑会合并。"
+                                             "旧表没有保存播放位置，迁入后从开头播放；旧句子本笔记不与媒体记录混合。"), column, {.role = QStringLiteral("secondary"), .wrap = true}));
 
     auto* actions = new QHBoxLayout;
     actions->setSpacing(8);
@@ -496,9 +484,9 @@ LocalLegacyImportPage::LocalLegacyImportPage(LocalMediaStore& store, QWidget* pa
     body->addSpacing(4);
     body->addLayout(actions);
 
-    m_databaseLabel = textLabel({}, "caption", column, QStringLiteral("legacy-database-path"));
+    m_databaseLabel = plainLabel({}, column, {.role = QStringLiteral("caption"), .objectName = QStringLiteral("legacy-database-path"), .wrap = true});
     m_databaseLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    m_directoryLabel = textLabel({}, "caption", column, QStringLiteral("legacy-media-directory"));
+    m_directoryLabel = plainLabel({}, column, {.role = QStringLiteral("caption"), .objectName = QStringLiteral("legacy-media-directory"), .wrap = true});
     m_directoryLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
     auto* paths = new QVBoxLayout;
     paths->setSpacing(2);
@@ -513,12 +501,12 @@ LocalLegacyImportPage::LocalLegacyImportPage(LocalMediaStore& store, QWidget* pa
     busyLayout->setSpacing(6);
     m_progress = new QProgressBar(m_busyBox);
     m_progress->setRange(0, 0);
-    m_statusLabel = textLabel({}, "secondary", m_busyBox, QStringLiteral("legacy-status"));
+    m_statusLabel = plainLabel({}, m_busyBox, {.role = QStringLiteral("secondary"), .objectName = QStringLiteral("legacy-status"), .wrap = true});
     busyLayout->addWidget(m_progress);
     busyLayout->addWidget(m_statusLabel);
     body->addWidget(m_busyBox);
 
-    m_errorLabel = textLabel({}, "error", column, QStringLiteral("legacy-error"));
+    m_errorLabel = plainLabel({}, column, {.role = QStringLiteral("error"), .objectName = QStringLiteral("legacy-error"), .wrap = true});
     m_errorLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
     body->addWidget(m_errorLabel);
 
@@ -528,11 +516,10 @@ LocalLegacyImportPage::LocalLegacyImportPage(LocalMediaStore& store, QWidget* pa
     auto* resultLayout = new QVBoxLayout(m_resultCard);
     resultLayout->setContentsMargins(20, 16, 20, 16);
     resultLayout->setSpacing(6);
-    m_resultLabel = textLabel({}, "subtitle", m_resultCard, QStringLiteral("legacy-result"));
-    m_resultMessages = textLabel({}, "error", m_resultCard, QStringLiteral("legacy-result-messages"));
+    m_resultLabel = plainLabel({}, m_resultCard, {.role = QStringLiteral("subtitle"), .objectName = QStringLiteral("legacy-result"), .wrap = true});
+    m_resultMessages = plainLabel({}, m_resultCard, {.role = QStringLiteral("error"), .objectName = QStringLiteral("legacy-result-messages"), .wrap = true});
     m_resultMessages->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    m_resultHint = textLabel(QStringLiteral("失败的媒体可以重新定位后重试；已迁入的记录会自动跳过。"), "secondary",
-                             m_resultCard, QStringLiteral("legacy-result-hint"));
+    m_resultHint = plainLabel(QStringLiteral("失败的媒体可以重新定位后重试；已迁入的记录会自动跳过。"), m_resultCard, {.role = QStringLiteral("secondary"), .objectName = QStringLiteral("legacy-result-hint"), .wrap = true});
     resultLayout->addWidget(m_resultLabel);
     resultLayout->addWidget(m_resultMessages);
     resultLayout->addWidget(m_resultHint);
@@ -543,19 +530,17 @@ LocalLegacyImportPage::LocalLegacyImportPage(LocalMediaStore& store, QWidget* pa
     auto* previewLayout = new QVBoxLayout(m_previewBox);
     previewLayout->setContentsMargins(0, 8, 0, 0);
     previewLayout->setSpacing(6);
-    m_summary = textLabel({}, "subtitle", m_previewBox, QStringLiteral("legacy-summary"));
-    m_matchedLine = textLabel({}, "secondary", m_previewBox, QStringLiteral("legacy-matched"));
-    m_relocateHint = textLabel(QStringLiteral("媒体换过位置时，选择原专辑目录或包含各专辑的父目录。"
-                                              "遇到同名文件且无法确定归属时，会保留为缺失，不会任意选择。"),
-                               "secondary", m_previewBox, QStringLiteral("legacy-relocate-hint"));
+    m_summary = plainLabel({}, m_previewBox, {.role = QStringLiteral("subtitle"), .objectName = QStringLiteral("legacy-summary"), .wrap = true});
+    m_matchedLine = plainLabel({}, m_previewBox, {.role = QStringLiteral("secondary"), .objectName = QStringLiteral("legacy-matched"), .wrap = true});
+    m_relocateHint = plainLabel(QStringLiteral("媒体换过位置时，选择原专辑目录或包含各专辑的父目录。"
+                                              "遇到同名文件且无法确定归属时，会保留为缺失，不会任意选择。"), m_previewBox, {.role = QStringLiteral("secondary"), .objectName = QStringLiteral("legacy-relocate-hint"), .wrap = true});
     m_model = new LegacyPreviewModel(this);
     m_model->onToggle = [this](const QString& key, bool on) { setSelected(key, on); };
     m_list = new LegacyMediaList(m_model, m_previewBox);
     m_list->setObjectName(QStringLiteral("legacy-media-list"));
     connect(m_list, &QTreeView::expanded, this, &LocalLegacyImportPage::fitListHeight);
     connect(m_list, &QTreeView::collapsed, this, &LocalLegacyImportPage::fitListHeight);
-    m_noMedia = textLabel(QStringLiteral("旧数据库中没有可恢复的媒体记录。仍可迁入空专辑。"), "secondary", m_previewBox,
-                          QStringLiteral("legacy-no-media"));
+    m_noMedia = plainLabel(QStringLiteral("旧数据库中没有可恢复的媒体记录。仍可迁入空专辑。"), m_previewBox, {.role = QStringLiteral("secondary"), .objectName = QStringLiteral("legacy-no-media"), .wrap = true});
     previewLayout->addWidget(m_summary);
     previewLayout->addWidget(m_matchedLine);
     previewLayout->addWidget(m_relocateHint);

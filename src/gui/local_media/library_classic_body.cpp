@@ -7,6 +7,7 @@
 #include "gui/local_media/library_classic_delegates.h"
 #include "gui/local_media/library_models.h"
 #include "gui/local_media/selection_bar.h"
+#include "gui/ui/plain_label.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -29,8 +30,7 @@ namespace {
 
 QLabel* glyphLabel(const QString& name, const QColor& color, int px, QWidget* parent)
 {
-    auto* label = new QLabel(name, parent);
-    label->setTextFormat(Qt::PlainText);
+    auto* label = plainLabel(name, parent);
     label->setFont(icons::font(px));
     label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(color.name()));
     label->setFixedSize(px + 2, px + 2);

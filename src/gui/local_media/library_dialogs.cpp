@@ -2,6 +2,7 @@
 
 #include "core/base/text_util.h"
 #include "gui/ui/message_dialog.h"
+#include "gui/ui/plain_label.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -21,14 +22,6 @@ namespace {
 constexpr int kCancel = 0;
 constexpr int kAccept = 1;
 
-QLabel* fieldLabel(const QString& text, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setProperty("role", QStringLiteral("caption"));
-    return label;
-}
-
 } // namespace
 
 QCoro::Task<std::optional<QString>> askText(QWidget* parent, QString title, QString label, QString initial)
@@ -40,7 +33,7 @@ QCoro::Task<std::optional<QString>> askText(QWidget* parent, QString title, QStr
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
-    column->addWidget(fieldLabel(label, box));
+    column->addWidget(plainLabel(label, box, {.role = QStringLiteral("caption")}));
     auto* field = new QLineEdit(initial, box);
     field->setObjectName(QStringLiteral("text-dialog-field"));
     field->setMaxLength(120);
@@ -139,7 +132,7 @@ QCoro::Task<std::optional<LocalLibraryPreferences>> sortPreferences(QWidget* par
     QObject::connect(albumSort, &QComboBox::currentIndexChanged, box, [albumSort, working] {
         *working = working->copyWith({.albumSort = LocalAlbumSort(albumSort->currentData().toInt())});
     });
-    form->addRow(fieldLabel(QStringLiteral("专辑排序"), box), albumSort);
+    form->addRow(plainLabel(QStringLiteral("专辑排序"), box, {.role = QStringLiteral("caption")}), albumSort);
 
     auto* albumAscending = new QCheckBox(QStringLiteral("专辑升序"), box);
     albumAscending->setObjectName(QStringLiteral("sort-album-ascending"));
@@ -162,7 +155,7 @@ QCoro::Task<std::optional<LocalLibraryPreferences>> sortPreferences(QWidget* par
     QObject::connect(mediaSort, &QComboBox::currentIndexChanged, box, [mediaSort, working] {
         *working = working->copyWith({.mediaSort = LocalMediaSort(mediaSort->currentData().toInt())});
     });
-    form->addRow(fieldLabel(QStringLiteral("媒体排序"), box), mediaSort);
+    form->addRow(plainLabel(QStringLiteral("媒体排序"), box, {.role = QStringLiteral("caption")}), mediaSort);
 
     auto* mediaAscending = new QCheckBox(QStringLiteral("媒体升序"), box);
     mediaAscending->setObjectName(QStringLiteral("sort-media-ascending"));

@@ -19,6 +19,7 @@
 #include "gui/ui/navigator.h"
 #include "gui/ui/notice.h"
 #include "gui/ui/page_top_bar.h"
+#include "gui/ui/plain_label.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -33,16 +34,6 @@ namespace {
 constexpr QRgb dark = 0xFF18231E;
 constexpr QRgb lime = 0xFFDAF36F;
 constexpr QRgb blue = 0xFF2F80ED;
-
-QLabel* plainLabel(const QString& text, QWidget* parent, const QString& role = {})
-{
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    if (!role.isEmpty())
-        label->setProperty("role", role);
-    return label;
-}
 
 void applyFont(QWidget* w, int px, QFont::Weight weight, qreal letterSpacing = 0)
 {
@@ -64,7 +55,7 @@ QWidget* makeVisual(QWidget* parent)
     column->setContentsMargins(64, 64, 64, 64);
     column->setSpacing(0);
     column->addStretch(1);
-    auto* eyebrow = plainLabel(QStringLiteral("LEARN · REVIEW · REMEMBER"), panel);
+    auto* eyebrow = plainLabel(QStringLiteral("LEARN · REVIEW · REMEMBER"), panel, {.wrap = true});
     applyFont(eyebrow, 10, QFont::DemiBold, 1.6);
     eyebrow->setStyleSheet(QStringLiteral("color: #DAF36F;"));
     column->addWidget(eyebrow);
@@ -148,9 +139,9 @@ LoginPage::LoginPage(LoggedIn onLoggedIn, Guest onGuest, QWidget* parent)
     brandRow->addWidget(badge);
     auto* names = new QVBoxLayout;
     names->setSpacing(1);
-    auto* product = plainLabel(QStringLiteral("Veldmark"), brand);
+    auto* product = plainLabel(QStringLiteral("Veldmark"), brand, {.wrap = true});
     applyFont(product, 17, QFont::ExtraBold);
-    auto* tagline = plainLabel(QStringLiteral("LEARNING APP"), brand, QStringLiteral("secondary"));
+    auto* tagline = plainLabel(QStringLiteral("LEARNING APP"), brand, {.role = QStringLiteral("secondary"), .wrap = true});
     applyFont(tagline, 9, QFont::DemiBold, 1.4);
     names->addStretch();
     names->addWidget(product);
@@ -161,13 +152,12 @@ LoginPage::LoginPage(LoggedIn onLoggedIn, Guest onGuest, QWidget* parent)
     form->addWidget(brand);
     form->addSpacing(36);
 
-    auto* heading = plainLabel(QStringLiteral("继续你的学习"), column, QStringLiteral("headline"));
+    auto* heading = plainLabel(QStringLiteral("继续你的学习"), column, {.role = QStringLiteral("headline"), .wrap = true});
     heading->setObjectName(QStringLiteral("login-heading"));
     applyFont(heading, 32, QFont::ExtraBold);
     form->addWidget(heading);
     form->addSpacing(10);
-    auto* intro = plainLabel(QStringLiteral("使用用户名、邮箱或手机号登录。旧版账号和密码仍可使用。"), column,
-                             QStringLiteral("secondary"));
+    auto* intro = plainLabel(QStringLiteral("使用用户名、邮箱或手机号登录。旧版账号和密码仍可使用。"), column, {.role = QStringLiteral("secondary"), .wrap = true});
     applyFont(intro, 15, QFont::Normal);
     form->addWidget(intro);
     form->addSpacing(28);
@@ -200,7 +190,7 @@ LoginPage::LoginPage(LoggedIn onLoggedIn, Guest onGuest, QWidget* parent)
     connect(m_account->edit(), &QLineEdit::returnPressed, this, [this] { m_password->edit()->setFocus(); });
     connect(m_password->edit(), &QLineEdit::returnPressed, this, [this] { submit(); });
 
-    m_error = plainLabel(QString(), column);
+    m_error = plainLabel(QString(), column, {.wrap = true});
     m_error->setObjectName(QStringLiteral("login-error"));
     m_error->setStyleSheet(QStringLiteral(
         "QLabel#login-error { color: #B44840; background: #FFEEEE; border-radius: 12px; padding: 12px 14px; }"));

@@ -16,6 +16,7 @@
 #include "gui/ui/navigation_item.h"
 #include "gui/ui/navigator.h"
 #include "gui/ui/page_top_bar.h"
+#include "gui/ui/plain_label.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -47,17 +48,6 @@ NavigationColors barColors()
 {
     const AppTheme& t = KorrinTheme::current();
     return {t.barBackground, t.barIndicator, t.barIconSelected, t.barIcon, t.barLabelSelected, t.barLabel, true};
-}
-
-QLabel* plainLabel(const QString& text, QWidget* parent, int px, QFont::Weight weight)
-{
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    QFont f = label->font();
-    f.setPixelSize(px);
-    f.setWeight(weight);
-    label->setFont(f);
-    return label;
 }
 
 // A field of the user record as text; empty when the record lacks it or holds null.
@@ -231,12 +221,12 @@ void HomeShell::buildTopBar()
     auto* titles = new QVBoxLayout;
     titles->setSpacing(2);
     titles->setContentsMargins(8, 0, 0, 0);
-    m_eyebrow = plainLabel(QStringLiteral("MY LEARNING"), m_topBar, 9, QFont::ExtraBold);
+    m_eyebrow = plainLabel(QStringLiteral("MY LEARNING"), m_topBar, {.pixelSize = 9, .weight = QFont::ExtraBold});
     m_eyebrow->setObjectName(QStringLiteral("home-eyebrow"));
     QFont ef = m_eyebrow->font();
     ef.setLetterSpacing(QFont::AbsoluteSpacing, 1.4);
     m_eyebrow->setFont(ef);
-    m_title = plainLabel(QString(), m_topBar, 22, QFont::ExtraBold);
+    m_title = plainLabel(QString(), m_topBar, {.pixelSize = 22, .weight = QFont::ExtraBold});
     m_title->setObjectName(QStringLiteral("home-title"));
     titles->addStretch();
     titles->addWidget(m_eyebrow);
@@ -269,7 +259,7 @@ void HomeShell::buildTopBar()
     m_avatar->setFontPixelSize(14);
     m_avatar->setFontWeight(QFont::Bold);
     accountRow->addWidget(m_avatar);
-    m_accountLabel = plainLabel(QString(), m_account, 14, QFont::DemiBold);
+    m_accountLabel = plainLabel(QString(), m_account, {.pixelSize = 14, .weight = QFont::DemiBold});
     m_accountLabel->setObjectName(QStringLiteral("home-account-label"));
     m_accountLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
     accountRow->addWidget(m_accountLabel);
@@ -293,7 +283,7 @@ void HomeShell::buildBanner()
     auto* icon = new QLabel(m_banner);
     icon->setPixmap(icons::icon(QStringLiteral("cloud_off"), QColor(0xFF8A5A00), 20).pixmap(20, 20));
     row->addWidget(icon);
-    auto* text = plainLabel(QStringLiteral("已恢复本机账号记录，可继续练习下载的文字课程。"), m_banner, 14, QFont::Medium);
+    auto* text = plainLabel(QStringLiteral("已恢复本机账号记录，可继续练习下载的文字课程。"), m_banner, {.pixelSize = 14, .weight = QFont::Medium});
     text->setObjectName(QStringLiteral("offline-banner-text"));
     text->setWordWrap(true);
     row->addWidget(text, 1);
@@ -510,13 +500,13 @@ QWidget* HomeShell::makeSignInPrompt(const QString& title)
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    auto* heading = plainLabel(title, box, 24, QFont::Bold);
+    auto* heading = plainLabel(title, box, {.pixelSize = 24, .weight = QFont::Bold});
     heading->setObjectName(QStringLiteral("sign-in-prompt-title"));
     heading->setProperty("role", QStringLiteral("headline"));
     heading->setAlignment(Qt::AlignCenter);
     column->addWidget(heading);
     column->addSpacing(12);
-    auto* text = plainLabel(QStringLiteral("登录后会保存到你的账号。课程、查词和本地媒体可以先用。"), box, 14, QFont::Normal);
+    auto* text = plainLabel(QStringLiteral("登录后会保存到你的账号。课程、查词和本地媒体可以先用。"), box, {.pixelSize = 14, .weight = QFont::Normal});
     text->setProperty("role", QStringLiteral("secondary"));
     text->setAlignment(Qt::AlignCenter);
     text->setWordWrap(true);
