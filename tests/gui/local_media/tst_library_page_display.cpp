@@ -111,7 +111,7 @@ private Q_SLOTS:
         auto* shell = new HomeShell;
         f.navigator()->setRoot(shell);
         f.resizeTo(1200, 760);
-        shell->selectDestination(6);
+        shell->selectDestination(HomeDestination::localMedia);
         auto* page = shell->findChild<LocalMediaLibraryPage*>();
         QVERIFY(page && page->embedded());
         QVERIFY(spinUntil([&] { return !page->state().loading; }));

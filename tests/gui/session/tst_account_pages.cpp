@@ -342,7 +342,7 @@ private Q_SLOTS:
         PageFixture f(cards ? LocalMediaLayout::cards : LocalMediaLayout::classic);
         auto* shell = new HomeShell;
         f.navigator()->setRoot(shell);
-        shell->selectDestination(2);
+        shell->selectDestination(HomeDestination::dictionary);
         QWidget* page = shell->currentPage();
         f.resizeTo(width);
         QCOMPARE(shell->width(), width);
@@ -351,7 +351,7 @@ private Q_SLOTS:
         QCOMPARE(shell->navigation().extended, extended);
         QCOMPARE(f.find<QWidget>(QStringLiteral("open-settings-rail"))->isVisible(), rail);
         // The selection and the page itself survive the change of navigation.
-        QCOMPARE(shell->selectedIndex(), 2);
+        QCOMPARE(shell->selected(), HomeDestination::dictionary);
         QCOMPARE(shell->currentPage(), page);
     }
 
@@ -376,12 +376,12 @@ private Q_SLOTS:
         QCOMPARE(labelText(f, "home-account-label"), QStringLiteral("登录"));
         QVERIFY(f.find<QToolButton>(QStringLiteral("home-back"))->isVisible());
 
-        shell->selectDestination(4);
+        shell->selectDestination(HomeDestination::review);
         QCOMPARE(shell->currentPage()->objectName(), QStringLiteral("sign-in-prompt"));
         QCOMPARE(labelText(f, "sign-in-prompt-title"), QStringLiteral("复习"));
-        shell->selectDestination(6);
+        shell->selectDestination(HomeDestination::localMedia);
         QVERIFY(!f.find<QWidget>(QStringLiteral("home-top-bar"))->isVisible());
-        shell->selectDestination(5);
+        shell->selectDestination(HomeDestination::sentences);
         click(f, "sign-in-prompt-login");
         QCOMPARE(f.navigator()->depth(), 2);
         QVERIFY(!f.navigator()->top()->findChild<QPushButton*>(QStringLiteral("login-guest")));
