@@ -41,8 +41,8 @@ LocalMediaSelectionBar::LocalMediaSelectionBar(LocalMediaLibraryPage& page, QWid
     row->addWidget(m_close);
 
     connect(m_selectAll, &QPushButton::clicked, this, [this] { m_page.selectShown(m_shown); });
-    connect(m_move, &QPushButton::clicked, this, [this] { m_page.batch(QStringLiteral("move")); });
-    connect(m_remove, &QPushButton::clicked, this, [this] { m_page.batch(QStringLiteral("delete")); });
+    connect(m_move, &QPushButton::clicked, this, [this] { m_page.batch(BatchAction::move); });
+    connect(m_remove, &QPushButton::clicked, this, [this] { m_page.batch(BatchAction::remove); });
     connect(m_close, &QToolButton::clicked, this, [this] { m_page.endSelection(); });
 }
 
