@@ -93,10 +93,10 @@ SettingsPage::SettingsPage(QWidget* parent) : QWidget(parent)
         tile->setFixedSize(44, 44);
         tile->setAlignment(Qt::AlignCenter);
         tile->setPixmap(icons::icon(classic ? QStringLiteral("view_agenda") : QStringLiteral("dashboard"),
-                                    Qt::white, 24)
+                                    KorrinTheme::forLayout(layout).onBrand, 24)
                             .pixmap(24, 24));
-        tile->setStyleSheet(QStringLiteral("background: %1; border-radius: 10px;")
-                                .arg(classic ? QStringLiteral("#2F80ED") : QStringLiteral("#287757")));
+        tile->setObjectName(QStringLiteral("settings-style-tile"));
+        tile->setProperty("layout", classic ? QStringLiteral("classic") : QStringLiteral("cards"));
         row->addWidget(tile, 0, Qt::AlignTop);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(6);
@@ -204,13 +204,11 @@ void SettingsPage::showEvent(QShowEvent* event)
 void SettingsPage::render()
 {
     const AppearanceSettings& appearance = AppearanceScope::of(this);
-    const QColor primary = KorrinTheme::current().primary;
     for (LocalMediaLayout layout : localMediaLayouts) {
         QWidget* card = m_cards[int(layout)];
         const bool current = appearance.layout() == layout;
         auto* mark = card->findChild<QLabel*>(QStringLiteral("settings-style-mark"));
         mark->setText(current ? QStringLiteral("radio_button_checked") : QStringLiteral("radio_button_unchecked"));
-        mark->setStyleSheet(QStringLiteral("color: %1;").arg(primary.name()));
         card->setProperty("current", current);
         card->setAccessibleDescription(current ? QStringLiteral("当前布局") : QStringLiteral("未选择"));
     }

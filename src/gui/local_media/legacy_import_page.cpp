@@ -72,7 +72,7 @@ LocalLegacyImportPage::LocalLegacyImportPage(LocalMediaStore& store, QWidget* pa
     auto* actions = new QHBoxLayout;
     actions->setSpacing(8);
     m_selectDatabase = button(QStringLiteral("选择旧数据库"), "filled", column, QStringLiteral("legacy-select-database"));
-    m_selectDatabase->setIcon(icons::icon(QStringLiteral("folder_open"), Qt::white, 18));
+    m_selectDatabase->setIcon(icons::icon(QStringLiteral("folder_open"), KorrinTheme::current().buttonText, 18));
     m_relocate = button(QStringLiteral("重新定位媒体目录"), "outlined", column, QStringLiteral("legacy-relocate-media"));
     m_reread = button(QStringLiteral("重新预览"), "text", column, QStringLiteral("legacy-reread-preview"));
     actions->addWidget(m_selectDatabase);

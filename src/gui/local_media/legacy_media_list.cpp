@@ -11,6 +11,8 @@
 
 LegacyMediaList::LegacyMediaList(LegacyPreviewModel* model, QWidget* parent) : QTreeView(parent), m_model(model)
 {
+    // Set before anything polishes the list: the theme's rule for it depends on it.
+    setProperty("surface", QStringLiteral("none"));
     setModel(model);
     setItemDelegate(new LegacyRowDelegate(model, this));
     setHeaderHidden(true);
@@ -25,8 +27,6 @@ LegacyMediaList::LegacyMediaList(LegacyPreviewModel* model, QWidget* parent) : Q
     setMouseTracking(false);
     setContextMenuPolicy(Qt::CustomContextMenu);
     viewport()->setAutoFillBackground(false);
-    setStyleSheet(QStringLiteral("QTreeView { background: transparent; border: none; }"
-                                 "QTreeView::item, QTreeView::branch { background: transparent; border: none; }"));
     connect(this, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         const QModelIndex at = indexAt(pos);
         if (!at.isValid() || m_model->isMedia(at))

@@ -220,7 +220,6 @@ LocalMediaLibraryCardsBody::LocalMediaLibraryCardsBody(LocalMediaLibraryPage& pa
     m_albumScroll->setFrameShape(QFrame::NoFrame);
     m_albumScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_albumScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    m_albumScroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; border: none; }"));
     m_albumScroll->viewport()->setAutoFillBackground(false);
     m_albumChips = new QWidget;
     m_albumChips->setAutoFillBackground(false);
@@ -271,6 +270,7 @@ LocalMediaLibraryCardsBody::LocalMediaLibraryCardsBody(LocalMediaLibraryPage& pa
     body->addWidget(m_empty);
 
     m_mediaView = new QListView(column);
+    m_mediaView->setProperty("surface", QStringLiteral("none"));
     m_mediaView->setObjectName(QStringLiteral("local-library-cards-media"));
     m_mediaView->setFrameShape(QFrame::NoFrame);
     m_mediaView->setUniformItemSizes(true);
@@ -281,7 +281,6 @@ LocalMediaLibraryCardsBody::LocalMediaLibraryCardsBody(LocalMediaLibraryPage& pa
     m_mediaView->setFocusPolicy(Qt::TabFocus);
     m_mediaView->setMouseTracking(true);
     m_mediaView->viewport()->setCursor(Qt::PointingHandCursor);
-    m_mediaView->setStyleSheet(QStringLiteral("QListView { background: transparent; border: none; }"));
     m_mediaView->viewport()->setAutoFillBackground(false);
     m_mediaModel = new LocalLibraryMediaModel(this);
     m_mediaView->setItemDelegate(new CompactTileDelegate(m_mediaView));
@@ -327,9 +326,6 @@ void LocalMediaLibraryCardsBody::renderAlbumChips()
             auto* review = new QLabel(QStringLiteral("待复习内容"), m_albumChips);
             review->setObjectName(QStringLiteral("library-album-chip-review"));
             review->setTextFormat(Qt::PlainText);
-            review->setStyleSheet(QStringLiteral("QLabel { color: #B45309; background: rgba(245,158,11,0.12);"
-                                                 " border: 1px solid rgba(245,158,11,0.35); border-radius: 8px;"
-                                                 " padding: 6px 12px; font-size: 13px; font-weight: 500; }"));
             m_albumRow->addWidget(review);
         }
         m_albumRow->addStretch(1);

@@ -7,6 +7,7 @@
 #include "gui/local_media/library_cards_body.h"
 #include "gui/local_media/library_classic_body.h"
 #include "gui/ui/page_top_bar.h"
+#include "gui/ui/theme.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -15,12 +16,6 @@
 #include <QShortcut>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-namespace {
-
-const QColor kBarText(0xFF1E293B);
-
-} // namespace
 
 void LocalMediaLibraryPage::registerPages()
 {
@@ -75,12 +70,13 @@ void LocalMediaLibraryPage::buildFrame()
     row->setContentsMargins(8, 0, 12, 0);
     row->setSpacing(2);
 
+    const QColor barText = KorrinTheme::current().library.barText;
     m_back = PageTopBar::iconButton(QStringLiteral("arrow_back"), QStringLiteral("返回专辑"),
-                                    QStringLiteral("library-back"), kBarText, bar);
+                                    QStringLiteral("library-back"), barText, bar);
     connect(m_back, &QToolButton::clicked, this, [this] { backToAlbums(); });
     row->addWidget(m_back);
     m_pageBack = PageTopBar::iconButton(QStringLiteral("arrow_back"), QStringLiteral("返回"),
-                                        QStringLiteral("page-back"), kBarText, bar);
+                                        QStringLiteral("page-back"), barText, bar);
     connect(m_pageBack, &QToolButton::clicked, this, [this] {
         if (Navigator* navigator = Navigator::of(this))
             navigator->back();
@@ -91,25 +87,24 @@ void LocalMediaLibraryPage::buildFrame()
     m_title = new QLabel(bar);
     m_title->setObjectName(QStringLiteral("library-title"));
     m_title->setTextFormat(Qt::PlainText);
-    m_title->setStyleSheet(QStringLiteral("color: #1E293B; font-size: 20px; font-weight: 700; background: transparent;"));
     row->addWidget(m_title, 1);
 
     m_layoutMenu = new LocalMediaLayoutMenu(state().layout, [this](LocalMediaLayout l) { changeLayout(l); }, bar);
     row->addWidget(m_layoutMenu);
     m_settings = PageTopBar::iconButton(QStringLiteral("settings"), QStringLiteral("设置"),
-                                        QStringLiteral("open-settings"), kBarText, bar);
+                                        QStringLiteral("open-settings"), barText, bar);
     connect(m_settings, &QToolButton::clicked, this, [this] { openSettings(); });
     row->addWidget(m_settings);
     m_importFiles = PageTopBar::iconButton(QStringLiteral("add"), QStringLiteral("导入媒体"),
-                                           QStringLiteral("library-import-files"), kBarText, bar);
+                                           QStringLiteral("library-import-files"), barText, bar);
     connect(m_importFiles, &QToolButton::clicked, this, [this] { importMedia(false, std::nullopt); });
     row->addWidget(m_importFiles);
     m_importDirectory = PageTopBar::iconButton(QStringLiteral("playlist_add"), QStringLiteral("导入目录"),
-                                               QStringLiteral("library-import-directory"), kBarText, bar);
+                                               QStringLiteral("library-import-directory"), barText, bar);
     connect(m_importDirectory, &QToolButton::clicked, this, [this] { importMedia(true, std::nullopt); });
     row->addWidget(m_importDirectory);
     m_management = PageTopBar::iconButton(QStringLiteral("more_vert"), QStringLiteral("管理媒体库"),
-                                          QStringLiteral("library-management"), kBarText, bar);
+                                          QStringLiteral("library-management"), barText, bar);
     connect(m_management, &QToolButton::clicked, this, [this] {
         if (state().busy)
             return;
@@ -119,7 +114,7 @@ void LocalMediaLibraryPage::buildFrame()
     });
     row->addWidget(m_management);
     m_refresh = PageTopBar::iconButton(QStringLiteral("refresh"), QStringLiteral("刷新媒体库"),
-                                       QStringLiteral("library-refresh"), kBarText, bar);
+                                       QStringLiteral("library-refresh"), barText, bar);
     connect(m_refresh, &QToolButton::clicked, this, [this] { load(); });
     row->addWidget(m_refresh);
     // The desktop's stand-in for pulling the list down: reloads also while an operation runs.
@@ -147,14 +142,6 @@ void LocalMediaLibraryPage::renderFrame()
     const bool cards = state().layout == LocalMediaLayout::cards;
     const bool inList = !state().inOverview();
     const bool busy = state().busy;
-    const QString background = cards ? QStringLiteral("#F5F5EF") : QStringLiteral("#F8FAFC");
-    const QString barBackground = cards ? QStringLiteral("#F5F5EF") : QStringLiteral("white");
-    const QString sheet = QStringLiteral("#local-media-library-page { background: %1; }"
-                                         "#library-title-bar { background: %2; border: none; }")
-                              .arg(background, barBackground);
-    if (styleSheet() != sheet)
-        setStyleSheet(sheet);
-
     m_title->setText(cards              ? QStringLiteral("本地媒体学习")
                      : state().album    ? *state().album
                      : state().reviewMode ? QStringLiteral("待复习媒体")

@@ -31,9 +31,10 @@
 
 namespace {
 
-constexpr QRgb dark = 0xFF18231E;
-constexpr QRgb lime = 0xFFDAF36F;
-constexpr QRgb blue = 0xFF2F80ED;
+AppTheme::SignIn signInColors(bool classic)
+{
+    return KorrinTheme::forLayout(classic ? LocalMediaLayout::classic : LocalMediaLayout::cards).signIn;
+}
 
 void applyFont(QWidget* w, int px, QFont::Weight weight, qreal letterSpacing = 0)
 {
@@ -50,14 +51,13 @@ QWidget* makeVisual(QWidget* parent)
 {
     auto* panel = new QFrame(parent);
     panel->setObjectName(QStringLiteral("login-visual"));
-    panel->setStyleSheet(QStringLiteral("QFrame#login-visual { background: #18231E; }"));
     auto* column = new QVBoxLayout(panel);
     column->setContentsMargins(64, 64, 64, 64);
     column->setSpacing(0);
     column->addStretch(1);
     auto* eyebrow = plainLabel(QStringLiteral("LEARN · REVIEW · REMEMBER"), panel, {.wrap = true});
     applyFont(eyebrow, 10, QFont::DemiBold, 1.6);
-    eyebrow->setStyleSheet(QStringLiteral("color: #DAF36F;"));
+    eyebrow->setObjectName(QStringLiteral("login-visual-eyebrow"));
     column->addWidget(eyebrow);
     column->addSpacing(24);
     auto* headline = new QLabel(panel);
@@ -65,7 +65,7 @@ QWidget* makeVisual(QWidget* parent)
     headline->setTextFormat(Qt::RichText);
     headline->setText(QStringLiteral("<div style=\"line-height:115%\">每一次复习，<br>都算数。</div>"));
     applyFont(headline, 48, QFont::ExtraBold);
-    headline->setStyleSheet(QStringLiteral("color: white;"));
+    headline->setObjectName(QStringLiteral("login-visual-headline"));
     column->addWidget(headline);
     column->addSpacing(20);
     auto* text = new QLabel(panel);
@@ -74,7 +74,7 @@ QWidget* makeVisual(QWidget* parent)
     text->setText(QStringLiteral(
         "<div style=\"line-height:170%\">新版直接连接统一主 API，学习进度和作答由服务端事务安全保存。</div>"));
     applyFont(text, 15, QFont::Normal);
-    text->setStyleSheet(QStringLiteral("color: #AEB8B2;"));
+    text->setObjectName(QStringLiteral("login-visual-text"));
     column->addWidget(text);
     return panel;
 }
@@ -113,7 +113,8 @@ LoginPage::LoginPage(LoggedIn onLoggedIn, Guest onGuest, QWidget* parent)
     m_topBar = new PageTopBar(QString(), bool(m_onLoggedIn), formArea);
     m_topBar->setProperty("transparent", true);
     auto* settings = PageTopBar::iconButton(QStringLiteral("settings"), QStringLiteral("设置"),
-                                            QStringLiteral("open-settings"), QColor(0xFF475569), m_topBar);
+                                            QStringLiteral("open-settings"),
+                                            KorrinTheme::current().signIn.settingsIcon, m_topBar);
     connect(settings, &QToolButton::clicked, this, [this] { openSettingsPage(this); });
     m_topBar->addTrailing(settings);
     formColumn->addWidget(m_topBar);
@@ -132,7 +133,7 @@ LoginPage::LoginPage(LoggedIn onLoggedIn, Guest onGuest, QWidget* parent)
     auto* brandRow = new QHBoxLayout(brand);
     brandRow->setContentsMargins(0, 0, 0, 0);
     brandRow->setSpacing(11);
-    auto* badge = new Monogram(42, QColor(dark), QColor(lime), brand);
+    auto* badge = new Monogram(42, signInColors(false).badge, signInColors(false).onBadge, brand);
     badge->setObjectName(QStringLiteral("login-brand-badge"));
     badge->setFontPixelSize(20);
     m_brandBadge = badge;
@@ -173,7 +174,6 @@ LoginPage::LoginPage(LoggedIn onLoggedIn, Guest onGuest, QWidget* parent)
     m_passwordToggle = new QToolButton(m_password->edit());
     m_passwordToggle->setObjectName(QStringLiteral("login-password-visibility"));
     m_passwordToggle->setCursor(Qt::PointingHandCursor);
-    m_passwordToggle->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
     m_passwordToggle->setIconSize(QSize(20, 20));
     connect(m_passwordToggle, &QToolButton::clicked, this, [this] {
         m_state.passwordHidden = !m_state.passwordHidden;
@@ -192,8 +192,6 @@ LoginPage::LoginPage(LoggedIn onLoggedIn, Guest onGuest, QWidget* parent)
 
     m_error = plainLabel(QString(), column, {.wrap = true});
     m_error->setObjectName(QStringLiteral("login-error"));
-    m_error->setStyleSheet(QStringLiteral(
-        "QLabel#login-error { color: #B44840; background: #FFEEEE; border-radius: 12px; padding: 12px 14px; }"));
     form->addWidget(m_error);
     form->addSpacing(14);
 
@@ -254,13 +252,13 @@ void LoginPage::render()
     const bool appearanceReachable = AppearanceScope::maybeOf(this) != nullptr;
     m_topBar->setVisible(appearanceReachable);
     m_visual->setVisible(showsVisual(width(), classic));
-    static_cast<Monogram*>(m_brandBadge)->setColors(classic ? QColor(blue) : QColor(dark),
-                                                     classic ? QColor(Qt::white) : QColor(lime));
+    const AppTheme::SignIn colors = signInColors(classic);
+    static_cast<Monogram*>(m_brandBadge)->setColors(colors.badge, colors.onBadge);
 
     m_password->setPassword(m_state.passwordHidden);
     m_passwordToggle->setIcon(icons::icon(m_state.passwordHidden ? QStringLiteral("visibility")
                                                                  : QStringLiteral("visibility_off"),
-                                          QColor(0xFF64748B), 20));
+                                          KorrinTheme::current().signIn.passwordIcon, 20));
     m_passwordToggle->setToolTip(m_state.passwordHidden ? QStringLiteral("显示密码") : QStringLiteral("隐藏密码"));
 
     m_error->setText(m_state.error);

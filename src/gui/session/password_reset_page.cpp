@@ -18,6 +18,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QStyle>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -165,7 +166,13 @@ void PasswordResetPage::render()
     m_secondStep->setVisible(m_state.requested);
     m_message->setText(m_state.message);
     m_message->setVisible(!m_state.message.isEmpty());
-    m_message->setStyleSheet(m_state.messageIsError ? QStringLiteral("color: #B44840;") : QStringLiteral("color: #287757;"));
+    const QString tone = m_state.messageIsError ? QStringLiteral("error") : QStringLiteral("success");
+    if (m_message->property("tone").toString() != tone) {
+        // The theme colours the message by its tone; a changed property needs a new polish.
+        m_message->setProperty("tone", tone);
+        m_message->style()->unpolish(m_message);
+        m_message->style()->polish(m_message);
+    }
 }
 
 void PasswordResetPage::showMessage(const QString& message, bool error)

@@ -33,13 +33,9 @@ HomeBottomBar::HomeBottomBar(QWidget* parent) : QFrame(parent)
     }
 }
 
-void HomeBottomBar::render(HomeDestination selected, bool restyle)
+void HomeBottomBar::render(HomeDestination selected)
 {
     const NavigationColors colors = barColors();
-    if (restyle || styleSheet().isEmpty())
-        setStyleSheet(QStringLiteral("QFrame#home-bottom-bar { background: %1; border-top: 1px solid %2; }")
-                          .arg(colors.background.name(QColor::HexArgb),
-                               KorrinTheme::current().divider.name(QColor::HexArgb)));
     for (int i = 0; i < homeDestinationCount; ++i) {
         m_items[size_t(i)]->setColors(colors);
         m_items[size_t(i)]->setChecked(i == homeDestinationIndex(selected));

@@ -14,7 +14,7 @@ class HomeBottomBar : public QFrame {
 public:
     explicit HomeBottomBar(QWidget* parent = nullptr);
 
-    void render(HomeDestination selected, bool restyle);
+    void render(HomeDestination selected);
 
 signals:
     void destinationClicked(HomeDestination destination);

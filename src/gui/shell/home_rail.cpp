@@ -12,18 +12,15 @@
 
 namespace {
 
-constexpr QRgb dark = 0xFF18231E;
-constexpr QRgb lime = 0xFFDAF36F;
-constexpr QRgb blue = 0xFF2F80ED;
-constexpr QRgb muted = 0xFFB9C2BD;
+AppTheme::Shell shellColors(bool classic)
+{
+    return KorrinTheme::forLayout(classic ? LocalMediaLayout::classic : LocalMediaLayout::cards).shell;
+}
 
 NavigationColors railColors(bool classic)
 {
-    if (classic) {
-        const AppTheme& t = KorrinTheme::current();
-        return {Qt::white, t.railIndicator, t.railIconSelected, t.railIcon, t.railLabelSelected, t.railLabel, true};
-    }
-    return {QColor(dark), QColor(lime), QColor(dark), QColor(muted), Qt::white, QColor(muted), true};
+    const AppTheme::Shell s = shellColors(classic);
+    return {s.railBackground, s.railIndicator, s.railIconSelected, s.railIcon, s.railLabelSelected, s.railLabel, true};
 }
 
 } // namespace
@@ -46,7 +43,8 @@ HomeRail::HomeRail(QWidget* parent) : QScrollArea(parent)
     m_headBox = new QWidget(m_rail);
     auto* head = new QVBoxLayout(m_headBox);
     head->setContentsMargins(0, 14 - 8, 0, 28);
-    m_head = new Monogram(40, QColor(lime), QColor(dark), m_headBox);
+    const AppTheme::Shell colors = shellColors(false);
+    m_head = new Monogram(40, colors.monogram, colors.onMonogram, m_headBox);
     m_head->setObjectName(QStringLiteral("home-rail-monogram"));
     m_head->setFontPixelSize(18);
     head->addWidget(m_head, 0, Qt::AlignHCenter);
@@ -62,7 +60,7 @@ HomeRail::HomeRail(QWidget* parent) : QScrollArea(parent)
     }
     column->addStretch(1);
     m_settings = PageTopBar::iconButton(QStringLiteral("settings"), QStringLiteral("设置"),
-                                        QStringLiteral("open-settings-rail"), QColor(blue), m_rail);
+                                        QStringLiteral("open-settings-rail"), shellColors(true).railSettingsIcon, m_rail);
     connect(m_settings, &QToolButton::clicked, this, &HomeRail::settingsClicked);
     column->addSpacing(8);
     column->addWidget(m_settings, 0, Qt::AlignHCenter);
@@ -75,15 +73,12 @@ int HomeRail::need(bool extended, bool classicLayout, bool settingsShown)
     return (extended ? 56 : 72) * homeDestinationCount + (classicLayout ? 16 : 100) + (settingsShown ? 64 : 0);
 }
 
-void HomeRail::render(HomeDestination selected, bool extended, bool classic, bool settingsShown, bool restyle)
+void HomeRail::render(HomeDestination selected, bool extended, bool classic, bool settingsShown)
 {
     const NavigationColors colors = railColors(classic);
-    if (restyle || m_rail->styleSheet().isEmpty()) {
-        m_rail->setStyleSheet(QStringLiteral("QFrame#home-navigation-rail { background: %1; }")
-                                  .arg(colors.background.name(QColor::HexArgb)));
-        setStyleSheet(QStringLiteral("QScrollArea#home-rail-area { background: %1; border: none; }")
-                          .arg(colors.background.name(QColor::HexArgb)));
-        m_settings->setIcon(icons::icon(QStringLiteral("settings"), classic ? QColor(blue) : QColor(muted), 24));
+    if (m_settingsIconClassic != classic) {
+        m_settingsIconClassic = classic;
+        m_settings->setIcon(icons::icon(QStringLiteral("settings"), shellColors(classic).railSettingsIcon, 24));
     }
     m_headBox->setVisible(!classic);
     const int width = extended ? 256 : 80;

@@ -5,6 +5,7 @@
 #include <QScrollArea>
 
 #include <array>
+#include <optional>
 
 class Monogram;
 class NavigationItem;
@@ -21,7 +22,7 @@ public:
     // The height the rail needs before it has to scroll.
     static int need(bool extended, bool classicLayout, bool settingsShown);
 
-    void render(HomeDestination selected, bool extended, bool classic, bool settingsShown, bool restyle);
+    void render(HomeDestination selected, bool extended, bool classic, bool settingsShown);
 
 signals:
     void destinationClicked(HomeDestination destination);
@@ -33,4 +34,5 @@ private:
     QWidget* m_headBox;
     std::array<NavigationItem*, homeDestinationCount> m_items{};
     QToolButton* m_settings;
+    std::optional<bool> m_settingsIconClassic;
 };

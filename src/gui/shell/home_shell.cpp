@@ -124,28 +124,20 @@ void HomeShell::render()
     const bool signedIn = state.phase() == SessionPhase::signedIn;
     const bool settingsShown = appearance != nullptr;
 
-    // Style sheets are set only when the look changes: setting one re-polishes and resizes.
-    const int look = (classic ? 1 : 0) | (int(KorrinTheme::current().layout) << 1);
-    const bool restyle = look != m_look;
-    m_look = look;
-
     m_state.navigation = navigationFor(width(), classic);
     const bool rail = m_state.navigation.rail;
     m_rail->setVisible(rail);
     m_railDivider->setVisible(rail);
     m_bottomBar->setVisible(!rail);
     if (rail) {
-        m_rail->render(m_state.destination, m_state.navigation.extended, classic, settingsShown, restyle);
-        if (restyle || m_railDivider->styleSheet().isEmpty())
-            m_railDivider->setStyleSheet(QStringLiteral("background: %1;").arg(classic ? QStringLiteral("#E5E7EB")
-                                                                                        : QStringLiteral("#2A3731")));
+        m_rail->render(m_state.destination, m_state.navigation.extended, classic, settingsShown);
     } else {
-        m_bottomBar->render(m_state.destination, restyle);
+        m_bottomBar->render(m_state.destination);
     }
 
     const HomeDestinationInfo& destination = homeDestinationInfo(m_state.destination);
     m_topBar->setVisible(m_state.destination != HomeDestination::localMedia);
-    m_topBar->render(destination.label, classic, signedIn, !signedIn && pushedOverSignIn(), settingsShown, restyle);
+    m_topBar->render(destination.label, classic, signedIn, !signedIn && pushedOverSignIn(), settingsShown);
     m_banner->setVisible(state.offline());
 
     const bool prompt = !signedIn && destination.needsAccount;

@@ -62,7 +62,6 @@ private:
 
     State m_state;
     PageKey m_pageKey;
-    int m_look = -1;
 
     HomeRail* m_rail;
     QFrame* m_railDivider;

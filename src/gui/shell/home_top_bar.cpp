@@ -8,6 +8,7 @@
 #include "gui/ui/navigator.h"
 #include "gui/ui/page_top_bar.h"
 #include "gui/ui/plain_label.h"
+#include "gui/ui/theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -18,8 +19,10 @@
 
 namespace {
 
-constexpr QRgb blue = 0xFF2F80ED;
-constexpr QRgb green = 0xFF287757;
+AppTheme::Shell shellColors(bool classic)
+{
+    return KorrinTheme::forLayout(classic ? LocalMediaLayout::classic : LocalMediaLayout::cards).shell;
+}
 
 } // namespace
 
@@ -39,7 +42,7 @@ HomeTopBar::HomeTopBar(QWidget* parent) : QFrame(parent)
 
     // A guest's shell is pushed over the sign-in page; this leads back to it.
     m_back = PageTopBar::iconButton(QStringLiteral("arrow_back"), QStringLiteral("返回登录"),
-                                    QStringLiteral("home-back"), QColor(0xFF1F2937), this);
+                                    QStringLiteral("home-back"), shellColors(true).backIcon, this);
     connect(m_back, &QToolButton::clicked, this, [this] {
         if (auto* navigator = Navigator::of(this))
             navigator->back();
@@ -63,14 +66,14 @@ HomeTopBar::HomeTopBar(QWidget* parent) : QFrame(parent)
     row->addLayout(titles, 1);
 
     m_tools = PageTopBar::iconButton(QStringLiteral("apps"), QStringLiteral("学习工具"), QStringLiteral("open-tools"),
-                                     QColor(0xFF475569), this);
+                                     shellColors(true).topBarIcon, this);
     connect(m_tools, &QToolButton::clicked, this, [this] {
         if (auto* navigator = Navigator::of(this))
             navigator->push(page_factories::createPushed(PageSlot::learningTools));
     });
     row->addWidget(m_tools);
     m_settings = PageTopBar::iconButton(QStringLiteral("settings"), QStringLiteral("设置"), QStringLiteral("open-settings"),
-                                        QColor(0xFF475569), this);
+                                        shellColors(true).topBarIcon, this);
     connect(m_settings, &QToolButton::clicked, this, [this] { openSettingsPage(this); });
     row->addWidget(m_settings);
 
@@ -82,7 +85,7 @@ HomeTopBar::HomeTopBar(QWidget* parent) : QFrame(parent)
     auto* accountRow = new QHBoxLayout(m_account);
     accountRow->setContentsMargins(6, 4, 12, 4);
     accountRow->setSpacing(8);
-    m_avatar = new Monogram(30, QColor(blue), Qt::white, m_account);
+    m_avatar = new Monogram(30, shellColors(true).avatar, shellColors(true).onAvatar, m_account);
     m_avatar->setObjectName(QStringLiteral("home-avatar"));
     m_avatar->setFontPixelSize(14);
     m_avatar->setFontWeight(QFont::Bold);
@@ -96,24 +99,10 @@ HomeTopBar::HomeTopBar(QWidget* parent) : QFrame(parent)
     row->addWidget(m_account);
 }
 
-void HomeTopBar::render(const QString& title, bool classic, bool signedIn, bool backShown, bool settingsShown,
-                        bool restyle)
+void HomeTopBar::render(const QString& title, bool classic, bool signedIn, bool backShown, bool settingsShown)
 {
     const AppState& state = AppScope::of(this);
     setFixedHeight(classic ? 64 : 76);
-    if (restyle) {
-        setStyleSheet(classic ? QStringLiteral("QFrame#home-top-bar { background: white; border-bottom: 1px solid #EEEEEE; }"
-                                               "QLabel#home-title { color: #1F2937; }")
-                              : QStringLiteral("QFrame#home-top-bar { background: rgba(245,245,239,245);"
-                                               " border-bottom: 1px solid #E2E5DF; }"
-                                               "QLabel#home-title { color: #18231E; }"
-                                               "QLabel#home-eyebrow { color: #287757; }"));
-        m_account->setStyleSheet(QStringLiteral("QPushButton#open-account { border: none; background: transparent;"
-                                                " border-radius: 20px; }"
-                                                "QPushButton#open-account:hover { background: rgba(0,0,0,0.05); }"
-                                                "QLabel#home-account-label { color: %1; }")
-                                     .arg(classic ? QStringLiteral("#2F80ED") : QStringLiteral("#287757")));
-    }
     m_eyebrow->setVisible(!classic);
     m_title->setText(title);
     m_back->setVisible(backShown);
@@ -122,7 +111,8 @@ void HomeTopBar::render(const QString& title, bool classic, bool signedIn, bool 
     const QString name = signedIn ? state.displayName() : QStringLiteral("游客");
     const QString letter = avatarLetter(name);
     m_avatar->setText(letter.isEmpty() ? QStringLiteral("?") : letter);
-    m_avatar->setColors(classic ? QColor(blue) : QColor(green), Qt::white);
+    const AppTheme::Shell colors = shellColors(classic);
+    m_avatar->setColors(colors.avatar, colors.onAvatar);
     const QString label = signedIn ? state.displayName() : QStringLiteral("登录");
     m_accountLabel->setText(QFontMetrics(m_accountLabel->font()).elidedText(label, Qt::ElideRight, 96));
     // The button's own size hint knows nothing of the label inside it.

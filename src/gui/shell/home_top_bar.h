@@ -17,7 +17,7 @@ public:
     // The first user-perceived character of the name, in upper case.
     static QString avatarLetter(const QString& name);
 
-    void render(const QString& title, bool classic, bool signedIn, bool backShown, bool settingsShown, bool restyle);
+    void render(const QString& title, bool classic, bool signedIn, bool backShown, bool settingsShown);
 
 signals:
     void accountClicked();

@@ -6,6 +6,7 @@
 #include "gui/ui/icons.h"
 #include "gui/ui/navigator.h"
 #include "gui/ui/plain_label.h"
+#include "gui/ui/theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -19,7 +20,7 @@ OfflineBanner::OfflineBanner(QWidget* parent) : QFrame(parent)
     row->setContentsMargins(20, 10, 12, 10);
     row->setSpacing(10);
     auto* icon = new QLabel(this);
-    icon->setPixmap(icons::icon(QStringLiteral("cloud_off"), QColor(0xFF8A5A00), 20).pixmap(20, 20));
+    icon->setPixmap(icons::icon(QStringLiteral("cloud_off"), KorrinTheme::current().shell.bannerIcon, 20).pixmap(20, 20));
     row->addWidget(icon);
     auto* text = plainLabel(QStringLiteral("已恢复本机账号记录，可继续练习下载的文字课程。"), this, {.pixelSize = 14, .weight = QFont::Medium});
     text->setObjectName(QStringLiteral("offline-banner-text"));
@@ -49,6 +50,4 @@ OfflineBanner::OfflineBanner(QWidget* parent) : QFrame(parent)
             }
         }(&AppScope::of(this));
     });
-    setStyleSheet(QStringLiteral("QFrame#offline-banner { background: #FFF4DC; border-bottom: 1px solid #F1DDB0; }"
-                                 "QLabel { color: #5B4300; }"));
 }

@@ -3,6 +3,7 @@
 #include "core/base/atomic_file.h"
 #include "core/courses/offline_learning_store.h"
 #include "gui/shell/home_shell.h"
+#include "gui/ui/theme.h"
 #include "gui/session/login_page.h"
 #include "gui/session/password_reset_page.h"
 #include "gui/session/register_page.h"
@@ -246,7 +247,8 @@ private Q_SLOTS:
         QCOMPARE(body(f, QStringLiteral("/api/v1/auth/password-reset/request")),
                  QByteArray(R"({"channel":"sms","identifier":"amy"})"));
         QCOMPARE(labelText(f, "reset-message"), QStringLiteral("如果账号支持该方式，重置凭据和验证码已发送。"));
-        QVERIFY(f.find<QLabel>(QStringLiteral("reset-message"))->styleSheet().contains(QStringLiteral("#287757")));
+        QCOMPARE(f.find<QLabel>(QStringLiteral("reset-message"))->palette().color(QPalette::WindowText),
+                 KorrinTheme::current().signIn.messageSuccess);
         QVERIFY(f.find<QWidget>(QStringLiteral("reset-second-step"))->isVisible());
 
         type(f, "reset-token", QStringLiteral(" tok "));
@@ -254,7 +256,8 @@ private Q_SLOTS:
         type(f, "reset-new-password", QStringLiteral("新的密码新的密码"));
         click(f, "reset-confirm");
         QCOMPARE(labelText(f, "reset-message"), QStringLiteral("请填写重置凭据、6 位验证码和至少 8 位的新密码"));
-        QVERIFY(f.find<QLabel>(QStringLiteral("reset-message"))->styleSheet().contains(QStringLiteral("#B44840")));
+        QCOMPARE(f.find<QLabel>(QStringLiteral("reset-message"))->palette().color(QPalette::WindowText),
+                 KorrinTheme::current().signIn.messageError);
 
         f.service.onJson("POST", QStringLiteral("/api/v1/auth/password-reset/confirm"), 200, "{}");
         type(f, "reset-code", QStringLiteral("abcdef"));
