@@ -77,7 +77,7 @@ int main(int argc, char** argv)
     load.start();
     auto data = library(items, cues);
     std::printf("library_figures %lld ms\n", static_cast<long long>(load.elapsed()));
-    page.applyLoaded(data);
+    page.controller().applyLoaded(data);
     page.setClock([] { return 1700000500000LL; });
 
     auto run = [&](const char* name) {

@@ -265,16 +265,6 @@ QCoro::Task<void> ApiClient::logout()
         std::rethrow_exception(failure);
 }
 
-QCoro::Task<void> ApiClient::registerAccount(QString username, QString password)
-{
-    ApiRequestOptions options;
-    options.method = "POST";
-    options.body = objectBody({{"username", username}, {"password", password}});
-    options.authenticated = false;
-    options.retry = false;
-    co_await request(QStringLiteral("/api/v1/auth/register"), std::move(options));
-}
-
 QCoro::Task<json::Document> ApiClient::dictGet(QString path)
 {
     // The dictionary is served under the same base URL.

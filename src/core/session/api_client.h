@@ -64,7 +64,6 @@ public:
     // Tells the service, then clears the stored tokens (also when the service call fails, before
     // the failure is passed on).
     QCoro::Task<void> logout();
-    QCoro::Task<void> registerAccount(QString username, QString password);
     // GET under the dictionary base URL: accept header only, no token, no refresh.
     QCoro::Task<json::Document> dictGet(QString path);
 

@@ -2,6 +2,7 @@
 
 #include "gui/app/root_pages.h"
 #include "gui/ui/navigator.h"
+#include "gui/ui/theme.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -23,8 +24,13 @@ public:
         m_cards = cards;
         update();
     }
-    QColor tileColor() const { return m_cards ? QColor(0xFF18231E) : QColor(0xFF2F80ED); }
-    QColor letterColor() const { return m_cards ? QColor(0xFFDAF36F) : QColor(Qt::white); }
+    // The sign-in page's badge of the layout.
+    QColor tileColor() const { return colors().badge; }
+    QColor letterColor() const { return colors().onBadge; }
+    AppTheme::SignIn colors() const
+    {
+        return KorrinTheme::forLayout(m_cards ? LocalMediaLayout::cards : LocalMediaLayout::classic).signIn;
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override

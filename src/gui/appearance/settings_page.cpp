@@ -10,6 +10,7 @@
 #include "gui/ui/icons.h"
 #include "gui/ui/navigator.h"
 #include "gui/ui/page_top_bar.h"
+#include "gui/ui/plain_label.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -52,19 +53,6 @@ private:
     std::function<void()> m_onTap;
 };
 
-QLabel* label(const QString& text, QWidget* parent, const QString& role, int px, QFont::Weight weight)
-{
-    auto* l = new QLabel(text, parent);
-    l->setTextFormat(Qt::PlainText);
-    l->setWordWrap(true);
-    l->setProperty("role", role);
-    QFont f = l->font();
-    f.setPixelSize(px);
-    f.setWeight(weight);
-    l->setFont(f);
-    return l;
-}
-
 QString layoutDescription(LocalMediaLayout layout)
 {
     return layout == LocalMediaLayout::classic
@@ -86,10 +74,9 @@ SettingsPage::SettingsPage(QWidget* parent) : QWidget(parent)
     QWidget* column = scroll->column();
     QVBoxLayout* list = scroll->columnLayout();
 
-    list->addWidget(label(QStringLiteral("界面样式"), column, QStringLiteral("title"), 22, QFont::Bold));
+    list->addWidget(plainLabel(QStringLiteral("界面样式"), column, {.role = QStringLiteral("title"), .wrap = true, .pixelSize = 22, .weight = QFont::Bold}));
     list->addSpacing(8);
-    list->addWidget(label(QStringLiteral("选择熟悉的界面。学习记录和播放进度保持不变。"), column,
-                          QStringLiteral("secondary"), 14, QFont::Normal));
+    list->addWidget(plainLabel(QStringLiteral("选择熟悉的界面。学习记录和播放进度保持不变。"), column, {.role = QStringLiteral("secondary"), .wrap = true, .pixelSize = 14, .weight = QFont::Normal}));
     list->addSpacing(20);
 
     for (LocalMediaLayout layout : localMediaLayouts) {
@@ -108,15 +95,15 @@ SettingsPage::SettingsPage(QWidget* parent) : QWidget(parent)
         tile->setFixedSize(44, 44);
         tile->setAlignment(Qt::AlignCenter);
         tile->setPixmap(icons::icon(classic ? QStringLiteral("view_agenda") : QStringLiteral("dashboard"),
-                                    Qt::white, 24)
+                                    KorrinTheme::forLayout(layout).onBrand, 24)
                             .pixmap(24, 24));
-        tile->setStyleSheet(QStringLiteral("background: %1; border-radius: 10px;")
-                                .arg(classic ? QStringLiteral("#2F80ED") : QStringLiteral("#287757")));
+        tile->setObjectName(QStringLiteral("settings-style-tile"));
+        tile->setProperty("layout", classic ? QStringLiteral("classic") : QStringLiteral("cards"));
         row->addWidget(tile, 0, Qt::AlignTop);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(6);
-        texts->addWidget(label(localMediaLayoutLabel(layout), card, QStringLiteral("subtitle"), 16, QFont::DemiBold));
-        texts->addWidget(label(layoutDescription(layout), card, QStringLiteral("secondary"), 13, QFont::Normal));
+        texts->addWidget(plainLabel(localMediaLayoutLabel(layout), card, {.role = QStringLiteral("subtitle"), .wrap = true, .pixelSize = 16, .weight = QFont::DemiBold}));
+        texts->addWidget(plainLabel(layoutDescription(layout), card, {.role = QStringLiteral("secondary"), .wrap = true, .pixelSize = 13, .weight = QFont::Normal}));
         row->addLayout(texts, 1);
         auto* radio = new QLabel(card);
         radio->setObjectName(QStringLiteral("settings-style-mark"));
@@ -165,8 +152,8 @@ SettingsPage::SettingsPage(QWidget* parent) : QWidget(parent)
         row->addWidget(icon);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
-        texts->addWidget(label(entry.title, item, QStringLiteral("body"), 15, QFont::Medium));
-        texts->addWidget(label(entry.subtitle, item, QStringLiteral("secondary"), 13, QFont::Normal));
+        texts->addWidget(plainLabel(entry.title, item, {.role = QStringLiteral("body"), .wrap = true, .pixelSize = 15, .weight = QFont::Medium}));
+        texts->addWidget(plainLabel(entry.subtitle, item, {.role = QStringLiteral("secondary"), .wrap = true, .pixelSize = 13, .weight = QFont::Normal}));
         row->addLayout(texts, 1);
         auto* chevron = new QLabel(item);
         chevron->setPixmap(KorrinTheme::icon(QStringLiteral("chevron_right"), ThemeColor::onSurfaceVariant)
@@ -176,10 +163,10 @@ SettingsPage::SettingsPage(QWidget* parent) : QWidget(parent)
     }
     list->addSpacing(16);
 
-    m_status = label(QString(), column, QStringLiteral("secondary"), 13, QFont::Normal);
+    m_status = plainLabel(QString(), column, {.role = QStringLiteral("secondary"), .wrap = true, .pixelSize = 13, .weight = QFont::Normal});
     m_status->setObjectName(QStringLiteral("settings-style-status"));
     list->addWidget(m_status);
-    m_error = label(QString(), column, QStringLiteral("error"), 13, QFont::Normal);
+    m_error = plainLabel(QString(), column, {.role = QStringLiteral("error"), .wrap = true, .pixelSize = 13, .weight = QFont::Normal});
     m_error->setObjectName(QStringLiteral("settings-style-error"));
     list->addWidget(m_error);
     list->addSpacing(4);
@@ -220,13 +207,11 @@ void SettingsPage::showEvent(QShowEvent* event)
 void SettingsPage::render()
 {
     const AppearanceSettings& appearance = AppearanceScope::of(this);
-    const QColor primary = KorrinTheme::current().primary;
     for (LocalMediaLayout layout : localMediaLayouts) {
         QWidget* card = m_cards[int(layout)];
         const bool current = appearance.layout() == layout;
         auto* mark = card->findChild<QLabel*>(QStringLiteral("settings-style-mark"));
         mark->setText(current ? QStringLiteral("radio_button_checked") : QStringLiteral("radio_button_unchecked"));
-        mark->setStyleSheet(QStringLiteral("color: %1;").arg(primary.name()));
         card->setProperty("current", current);
         card->setAccessibleDescription(current ? QStringLiteral("当前布局") : QStringLiteral("未选择"));
     }

@@ -3,437 +3,26 @@
 #include "core/base/task.h"
 #include "core/local_media/local_legacy_importer.h"
 #include "core/local_media/local_media_importer.h"
+#include "core/platform/platform_registry.h"
+#include "gui/local_media/legacy_import_delegate.h"
+#include "gui/local_media/legacy_import_model.h"
+#include "gui/local_media/legacy_media_list.h"
 #include "gui/ui/service_scope.h"
 #include "gui/ui/theme.h"
 #include "gui/ui/centered_column.h"
 #include "gui/ui/icons.h"
 #include "gui/ui/page_top_bar.h"
+#include "gui/ui/plain_label.h"
 
-#include <QAbstractItemModel>
-#include <QApplication>
-#include <QClipboard>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
-#include <QMenu>
-#include <QMouseEvent>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QStyledItemDelegate>
 #include <QToolButton>
-#include <QTreeView>
 #include <QVBoxLayout>
 
-#include <functional>
-
-using Role = LocalLegacyImportPage::Role;
-
 namespace {
-
-const int kMediaRowHeight = 92; // an 8 px gap above the card, then the card's head
-const int kLineHeight = 20;
-
-QString mediaState(const LegacyMediaPreview& m)
-{
-    if (m.alreadyImported)
-        return QStringLiteral("已迁入，跳过");
-    if (m.blockReason)
-        return *m.blockReason;
-    if (!m.resolvedPath)
-        return QStringLiteral("文件缺失或重名路径不明确");
-    return QStringLiteral("可迁入");
-}
-
-QString recordLines(const LegacyUnmatchedRecord& r)
-{
-    return QStringLiteral("未迁入记录 #%1：%2\n原因：%3").arg(r.id, r.text, r.reason);
-}
-
-// The expanded content of one media row, one entry per detail row.
-QStringList detailLines(const LegacyMediaPreview& m)
-{
-    QStringList lines{QStringLiteral("旧路径：") + m.originalPath};
-    if (m.resolvedPath)
-        lines.append(QStringLiteral("读取文件：") + *m.resolvedPath);
-    lines.append(m.notes);
-    for (const auto& r : m.unmatched)
-        lines.append(recordLines(r));
-    return lines;
-}
-
-QString noNul(QString text)
-{
-    return text.replace(QChar(u'\0'), QChar(0xFFFD));
-}
-
-} // namespace
-
-// The preview as rows: media rows (with their details as children), then one row per invalid
-// album and per orphan record. Reads what it shows straight from the preview, so a large old
-// library costs no widgets.
-class LegacyPreviewModel : public QAbstractItemModel {
-public:
-    explicit LegacyPreviewModel(QObject* parent) : QAbstractItemModel(parent) {}
-
-    std::function<void(const QString& sourceKey, bool on)> onToggle;
-
-    void setPreview(const std::optional<LegacyImportPreview>& preview, const QSet<QString>& selected, bool busy)
-    {
-        beginResetModel();
-        m_preview = preview.value_or(LegacyImportPreview{});
-        m_selected = selected;
-        m_busy = busy;
-        endResetModel();
-    }
-    void setSelection(const QSet<QString>& selected, bool busy)
-    {
-        m_selected = selected;
-        m_busy = busy;
-        if (!m_preview.media.isEmpty())
-            Q_EMIT dataChanged(index(0, 0), index(mediaCount() - 1, 0), {Qt::CheckStateRole});
-    }
-
-    int mediaCount() const { return int(m_preview.media.size()); }
-    bool isMedia(const QModelIndex& index) const { return index.isValid() && !index.parent().isValid() && index.row() < mediaCount(); }
-
-    // Height of a row, shared by the delegate and the list's fitted height.
-    int rowHeight(const QModelIndex& index) const
-    {
-        if (isMedia(index))
-            return kMediaRowHeight;
-        const int lines = index.data(Role::LinesRole).toInt();
-        if (index.parent().isValid()) {
-            const bool last = index.row() == rowCount(index.parent()) - 1;
-            return lines * kLineHeight + 6 + (last ? 14 : 0);
-        }
-        // The first message row keeps a gap from the cards above it.
-        return lines * kLineHeight + 8 + (index.row() == mediaCount() && mediaCount() > 0 ? 12 : 0);
-    }
-
-    QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override
-    {
-        if (column != 0 || row < 0 || row >= rowCount(parent))
-            return {};
-        return createIndex(row, 0, parent.isValid() ? quintptr(parent.row() + 1) : quintptr(0));
-    }
-    QModelIndex parent(const QModelIndex& child) const override
-    {
-        if (!child.isValid() || child.internalId() == 0)
-            return {};
-        return createIndex(int(child.internalId() - 1), 0, quintptr(0));
-    }
-    int rowCount(const QModelIndex& parent = {}) const override
-    {
-        if (!parent.isValid())
-            return int(m_preview.media.size() + m_preview.invalidAlbums.size() + m_preview.orphanRecords.size());
-        if (parent.internalId() != 0 || parent.row() >= mediaCount())
-            return 0;
-        const auto& m = m_preview.media[parent.row()];
-        return 1 + (m.resolvedPath ? 1 : 0) + int(m.notes.size()) + int(m.unmatched.size());
-    }
-    int columnCount(const QModelIndex& = {}) const override { return 1; }
-    bool hasChildren(const QModelIndex& parent = {}) const override { return rowCount(parent) > 0; }
-
-    Qt::ItemFlags flags(const QModelIndex& index) const override
-    {
-        if (!index.isValid())
-            return Qt::NoItemFlags;
-        Qt::ItemFlags f = Qt::ItemIsEnabled;
-        if (isMedia(index)) {
-            if (!m_busy && m_preview.media[index.row()].importable())
-                f |= Qt::ItemIsUserCheckable;
-        } else {
-            f |= Qt::ItemIsSelectable; // detail and message lines can be copied
-        }
-        return f;
-    }
-
-    QVariant data(const QModelIndex& index, int role) const override
-    {
-        if (!index.isValid())
-            return {};
-        if (index.parent().isValid()) {
-            const QString line = detailLines(m_preview.media[index.parent().row()]).value(index.row());
-            if (role == Qt::DisplayRole)
-                return line;
-            if (role == Role::LinesRole)
-                return int(line.count(u'\n')) + 1;
-            return {};
-        }
-        const int row = index.row();
-        if (row < mediaCount()) {
-            const auto& m = m_preview.media[row];
-            switch (role) {
-            case Qt::DisplayRole: return m.title;
-            case Qt::CheckStateRole: return m_selected.contains(m.sourceKey) ? Qt::Checked : Qt::Unchecked;
-            case Role::KeyRole: return QStringLiteral("legacy-media-") + m.sourceKey;
-            case Role::SourceKeyRole: return m.sourceKey;
-            case Role::ImportableRole: return m.importable();
-            case Role::StateRole: return m.album + QStringLiteral(" · ") + mediaState(m);
-            case Role::CountsRole:
-                return QStringLiteral("%1 句字幕 · %2 条已匹配记录 · %3 条待核对")
-                    .arg(m.subtitles.size())
-                    .arg(m.matched.size())
-                    .arg(m.unmatched.size());
-            case Role::LinesRole: return 3;
-            default: return {};
-            }
-        }
-        const int albumRow = row - mediaCount();
-        if (albumRow < m_preview.invalidAlbums.size()) {
-            const auto& [name, message] = m_preview.invalidAlbums[albumRow];
-            if (role == Qt::DisplayRole)
-                return QStringLiteral("未迁入专辑「%1」：%2").arg(noNul(name), message);
-            if (role == Role::LinesRole)
-                return 1;
-            return {};
-        }
-        const auto& orphan = m_preview.orphanRecords[albumRow - m_preview.invalidAlbums.size()];
-        if (role == Qt::DisplayRole)
-            return recordLines(orphan);
-        if (role == Role::LinesRole)
-            return 2;
-        return {};
-    }
-
-    bool setData(const QModelIndex& index, const QVariant& value, int role) override
-    {
-        if (role != Qt::CheckStateRole || !isMedia(index) || !(flags(index) & Qt::ItemIsUserCheckable))
-            return false;
-        if (onToggle)
-            onToggle(m_preview.media[index.row()].sourceKey, value.toInt() == Qt::Checked);
-        return true;
-    }
-
-private:
-    LegacyImportPreview m_preview;
-    QSet<QString> m_selected;
-    bool m_busy = false;
-};
-
-namespace {
-
-QRect checkArea(const QRect& row)
-{
-    return QRect(row.left() + 14, row.top() + 8 + 14, 28, 28);
-}
-
-// Media rows as cards (check box, title, two lines, chevron); their details continue the card
-// below them; message rows as plain text.
-class LegacyRowDelegate : public QStyledItemDelegate {
-public:
-    LegacyRowDelegate(LegacyPreviewModel* model, QTreeView* view) : QStyledItemDelegate(view), m_model(model), m_view(view) {}
-
-    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const override
-    {
-        return QSize(200, m_model->rowHeight(index));
-    }
-
-    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override
-    {
-        const AppTheme& theme = KorrinTheme::current();
-        p->save();
-        p->setRenderHint(QPainter::Antialiasing);
-        const QRect r = option.rect.adjusted(0, 0, -1, 0);
-        QFont base = option.font;
-        if (m_model->isMedia(index)) {
-            paintMedia(p, theme, r, base, index);
-        } else if (index.parent().isValid()) {
-            const bool last = index.row() == m_model->rowCount(index.parent()) - 1;
-            // The details continue the media row's card: its sides, and its rounded foot under
-            // the last one.
-            QRect card = r.adjusted(0, 0, 0, last ? -8 : 0);
-            p->setPen(QPen(theme.outlineVariant, 1));
-            if (last) {
-                QPainterPath path;
-                const int radius = 14;
-                path.addRoundedRect(QRectF(card.adjusted(0, -2 * radius, 0, 0)).adjusted(0.5, 0, -0.5, -0.5), radius, radius);
-                p->setClipRect(card.adjusted(-1, 0, 1, 1));
-                p->fillPath(path, theme.cardBackground);
-                p->drawPath(path);
-                p->setClipping(false);
-            } else {
-                p->fillRect(card, theme.cardBackground);
-                p->drawLine(QPointF(card.left() + 0.5, card.top()), QPointF(card.left() + 0.5, card.bottom() + 1));
-                p->drawLine(QPointF(card.right() + 0.5, card.top()), QPointF(card.right() + 0.5, card.bottom() + 1));
-            }
-            const QRect text = card.adjusted(56, 3, -16, -(last ? 8 : 3));
-            if (option.state & QStyle::State_Selected)
-                p->fillRect(text.adjusted(-6, 0, 6, 0), withAlpha(theme.primary, 0.10));
-            p->setFont(smaller(base, 13));
-            const QString line = index.data(Qt::DisplayRole).toString();
-            const bool record = line.startsWith(QStringLiteral("未迁入记录"));
-            p->setPen(record ? theme.warning : theme.onSurfaceVariant);
-            drawLines(p, text, line);
-        } else {
-            p->setFont(smaller(base, 13));
-            p->setPen(theme.onSurfaceVariant);
-            const int gap = index.row() == m_model->mediaCount() && m_model->mediaCount() > 0 ? 12 : 0;
-            const QRect text = r.adjusted(4, 4 + gap, -4, -4);
-            if (option.state & QStyle::State_Selected)
-                p->fillRect(text, withAlpha(theme.primary, 0.10));
-            drawLines(p, text, index.data(Qt::DisplayRole).toString());
-        }
-        p->restore();
-    }
-
-private:
-    static QColor withAlpha(QColor c, double a)
-    {
-        c.setAlphaF(float(a));
-        return c;
-    }
-    static QFont smaller(QFont f, int px, int weight = QFont::Normal)
-    {
-        f.setPixelSize(px);
-        f.setWeight(QFont::Weight(weight));
-        return f;
-    }
-    static void drawLines(QPainter* p, const QRect& area, const QString& text)
-    {
-        const QStringList lines = text.split(u'\n');
-        const QFontMetrics fm(p->font());
-        for (int i = 0; i < lines.size(); ++i) {
-            const QRect line(area.left(), area.top() + i * kLineHeight, area.width(), kLineHeight);
-            p->drawText(line, Qt::AlignLeft | Qt::AlignVCenter, fm.elidedText(lines[i], Qt::ElideMiddle, line.width()));
-        }
-    }
-
-    void paintMedia(QPainter* p, const AppTheme& theme, const QRect& r, const QFont& base, const QModelIndex& index) const
-    {
-        const bool expanded = m_view->isExpanded(index);
-        const QRect card = r.adjusted(0, 8, 0, 0);
-        const int radius = 14;
-        QPainterPath path;
-        path.addRoundedRect(QRectF(card.adjusted(0, 0, 0, expanded ? 2 * radius : 0)).adjusted(0.5, 0.5, -0.5, -0.5),
-                            radius, radius);
-        p->setClipRect(card.adjusted(-1, -1, 1, expanded ? 0 : 1));
-        p->fillPath(path, theme.cardBackground);
-        p->setPen(QPen(theme.outlineVariant, 1));
-        p->drawPath(path);
-        p->setClipping(false);
-
-        const bool checkable = m_model->flags(index) & Qt::ItemIsUserCheckable;
-        const bool checked = index.data(Qt::CheckStateRole).toInt() == Qt::Checked;
-        QColor box = checked ? theme.primary : theme.onSurfaceVariant;
-        if (!checkable)
-            box.setAlphaF(0.38f);
-        p->setFont(icons::font(24));
-        p->setPen(box);
-        p->drawText(checkArea(r), Qt::AlignCenter,
-                    checked ? QStringLiteral("check_box") : QStringLiteral("check_box_outline_blank"));
-
-        p->setPen(theme.onSurfaceVariant);
-        const QRect chevron(card.right() - 44, card.top() + 20, 28, 28);
-        p->drawText(chevron, Qt::AlignCenter, expanded ? QStringLiteral("expand_less") : QStringLiteral("expand_more"));
-
-        const QRect text(card.left() + 56, card.top() + 10, card.width() - 56 - 56, 64);
-        QFont title = smaller(base, 15, QFont::DemiBold);
-        p->setFont(title);
-        p->setPen(theme.onSurface);
-        const QFontMetrics tm(title);
-        p->drawText(QRect(text.left(), text.top(), text.width(), 24), Qt::AlignLeft | Qt::AlignVCenter,
-                    tm.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideMiddle, text.width()));
-        const QFont small = smaller(base, 13);
-        p->setFont(small);
-        const QFontMetrics sm(small);
-        const bool importable = index.data(Role::ImportableRole).toBool();
-        p->setPen(importable ? theme.primary : theme.onSurfaceVariant);
-        p->drawText(QRect(text.left(), text.top() + 24, text.width(), 20), Qt::AlignLeft | Qt::AlignVCenter,
-                    sm.elidedText(index.data(Role::StateRole).toString(), Qt::ElideRight, text.width()));
-        p->setPen(theme.onSurfaceVariant);
-        p->drawText(QRect(text.left(), text.top() + 44, text.width(), 20), Qt::AlignLeft | Qt::AlignVCenter,
-                    sm.elidedText(index.data(Role::CountsRole).toString(), Qt::ElideRight, text.width()));
-    }
-
-    LegacyPreviewModel* m_model;
-    QTreeView* m_view;
-};
-
-// The media list: a click on a row's check box ticks it, elsewhere on the row it opens or closes
-// the details; Space ticks the current row; Ctrl+C copies the current detail line.
-class LegacyMediaList : public QTreeView {
-public:
-    LegacyMediaList(LegacyPreviewModel* model, QWidget* parent) : QTreeView(parent), m_model(model)
-    {
-        setModel(model);
-        setItemDelegate(new LegacyRowDelegate(model, this));
-        setHeaderHidden(true);
-        setRootIsDecorated(false);
-        setIndentation(0);
-        setExpandsOnDoubleClick(false);
-        setSelectionMode(QAbstractItemView::SingleSelection);
-        setEditTriggers(QAbstractItemView::NoEditTriggers);
-        setFrameShape(QFrame::NoFrame);
-        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-        setMouseTracking(false);
-        setContextMenuPolicy(Qt::CustomContextMenu);
-        viewport()->setAutoFillBackground(false);
-        setStyleSheet(QStringLiteral("QTreeView { background: transparent; border: none; }"
-                                     "QTreeView::item, QTreeView::branch { background: transparent; border: none; }"));
-        connect(this, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
-            const QModelIndex at = indexAt(pos);
-            if (!at.isValid() || m_model->isMedia(at))
-                return;
-            QMenu menu(this);
-            menu.addAction(QStringLiteral("复制"), this, [at] {
-                QApplication::clipboard()->setText(at.data(Qt::DisplayRole).toString());
-            });
-            menu.exec(viewport()->mapToGlobal(pos));
-        });
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent* event) override
-    {
-        const QModelIndex at = indexAt(event->position().toPoint());
-        if (event->button() == Qt::LeftButton && m_model->isMedia(at)) {
-            if (checkArea(visualRect(at)).contains(event->position().toPoint()))
-                toggle(at);
-            else
-                setExpanded(at, !isExpanded(at));
-            event->accept();
-            return;
-        }
-        QTreeView::mouseReleaseEvent(event);
-    }
-    void keyPressEvent(QKeyEvent* event) override
-    {
-        const QModelIndex at = currentIndex();
-        if (event->key() == Qt::Key_Space && m_model->isMedia(at)) {
-            toggle(at);
-            return;
-        }
-        if (event->matches(QKeySequence::Copy) && at.isValid() && !m_model->isMedia(at)) {
-            QApplication::clipboard()->setText(at.data(Qt::DisplayRole).toString());
-            return;
-        }
-        QTreeView::keyPressEvent(event);
-    }
-
-private:
-    void toggle(const QModelIndex& at)
-    {
-        const bool on = at.data(Qt::CheckStateRole).toInt() != Qt::Checked;
-        m_model->setData(at, on ? Qt::Checked : Qt::Unchecked, Qt::CheckStateRole);
-    }
-    LegacyPreviewModel* m_model;
-};
-
-QLabel* textLabel(const QString& text, const char* role, QWidget* parent, const QString& objectName = {})
-{
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setProperty("role", QString::fromLatin1(role));
-    if (!objectName.isEmpty())
-        label->setObjectName(objectName);
-    return label;
-}
 
 QPushButton* button(const QString& text, const char* variant, QWidget* parent, const QString& objectName)
 {
@@ -476,18 +65,16 @@ LocalLegacyImportPage::LocalLegacyImportPage(LocalMediaStore& store, QWidget* pa
     QVBoxLayout* body = scroll->columnLayout();
     body->setSpacing(12);
 
-    body->addWidget(textLabel(QStringLiteral("先预览，再迁入"), "headline", column, QStringLiteral("legacy-heading")));
-    body->addWidget(textLabel(QStringLiteral("请先关闭旧版，选择 korrin_用户ID.db 或 korrin_20250925.db。只读取你选择的数据库；"
-                                             "媒体会复制到新版，旧数据库、原媒体和字幕保持原样。"),
-                              "body", column));
-    body->addWidget(textLabel(QStringLiteral("恢复专辑、字幕、逐句掌握／错误／忽略状态、复习时间和练习次数。同名专辑会合并。"
-                                             "旧表没有保存播放位置，迁入后从开头播放；旧句子本笔记不与媒体记录混合。"),
-                              "secondary", column));
+    body->addWidget(plainLabel(QStringLiteral("先预览，再迁入"), column, {.role = QStringLiteral("headline"), .objectName = QStringLiteral("legacy-heading"), .wrap = true}));
+    body->addWidget(plainLabel(QStringLiteral("请先关闭旧版，选择 korrin_用户ID.db 或 korrin_20250925.db。只读取你选择的数据库；"
+                                             "媒体会复制到新版，旧数据库、原媒体和字幕保持原样。"), column, {.role = QStringLiteral("body"), .wrap = true}));
+    body->addWidget(plainLabel(QStringLiteral("恢复专辑、字幕、逐句掌握／错误／忽略状态、复习时间和练习次数。同名专辑会合并。"
+                                             "旧表没有保存播放位置，迁入后从开头播放；旧句子本笔记不与媒体记录混合。"), column, {.role = QStringLiteral("secondary"), .wrap = true}));
 
     auto* actions = new QHBoxLayout;
     actions->setSpacing(8);
     m_selectDatabase = button(QStringLiteral("选择旧数据库"), "filled", column, QStringLiteral("legacy-select-database"));
-    m_selectDatabase->setIcon(icons::icon(QStringLiteral("folder_open"), Qt::white, 18));
+    m_selectDatabase->setIcon(icons::icon(QStringLiteral("folder_open"), KorrinTheme::current().buttonText, 18));
     m_relocate = button(QStringLiteral("重新定位媒体目录"), "outlined", column, QStringLiteral("legacy-relocate-media"));
     m_reread = button(QStringLiteral("重新预览"), "text", column, QStringLiteral("legacy-reread-preview"));
     actions->addWidget(m_selectDatabase);
@@ -497,9 +84,9 @@ LocalLegacyImportPage::LocalLegacyImportPage(LocalMediaStore& store, QWidget* pa
     body->addSpacing(4);
     body->addLayout(actions);
 
-    m_databaseLabel = textLabel({}, "caption", column, QStringLiteral("legacy-database-path"));
+    m_databaseLabel = plainLabel({}, column, {.role = QStringLiteral("caption"), .objectName = QStringLiteral("legacy-database-path"), .wrap = true});
     m_databaseLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    m_directoryLabel = textLabel({}, "caption", column, QStringLiteral("legacy-media-directory"));
+    m_directoryLabel = plainLabel({}, column, {.role = QStringLiteral("caption"), .objectName = QStringLiteral("legacy-media-directory"), .wrap = true});
     m_directoryLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
     auto* paths = new QVBoxLayout;
     paths->setSpacing(2);
@@ -514,12 +101,12 @@ LocalLegacyImportPage::LocalLegacyImportPage(LocalMediaStore& store, QWidget* pa
     busyLayout->setSpacing(6);
     m_progress = new QProgressBar(m_busyBox);
     m_progress->setRange(0, 0);
-    m_statusLabel = textLabel({}, "secondary", m_busyBox, QStringLiteral("legacy-status"));
+    m_statusLabel = plainLabel({}, m_busyBox, {.role = QStringLiteral("secondary"), .objectName = QStringLiteral("legacy-status"), .wrap = true});
     busyLayout->addWidget(m_progress);
     busyLayout->addWidget(m_statusLabel);
     body->addWidget(m_busyBox);
 
-    m_errorLabel = textLabel({}, "error", column, QStringLiteral("legacy-error"));
+    m_errorLabel = plainLabel({}, column, {.role = QStringLiteral("error"), .objectName = QStringLiteral("legacy-error"), .wrap = true});
     m_errorLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
     body->addWidget(m_errorLabel);
 
@@ -529,11 +116,10 @@ LocalLegacyImportPage::LocalLegacyImportPage(LocalMediaStore& store, QWidget* pa
     auto* resultLayout = new QVBoxLayout(m_resultCard);
     resultLayout->setContentsMargins(20, 16, 20, 16);
     resultLayout->setSpacing(6);
-    m_resultLabel = textLabel({}, "subtitle", m_resultCard, QStringLiteral("legacy-result"));
-    m_resultMessages = textLabel({}, "error", m_resultCard, QStringLiteral("legacy-result-messages"));
+    m_resultLabel = plainLabel({}, m_resultCard, {.role = QStringLiteral("subtitle"), .objectName = QStringLiteral("legacy-result"), .wrap = true});
+    m_resultMessages = plainLabel({}, m_resultCard, {.role = QStringLiteral("error"), .objectName = QStringLiteral("legacy-result-messages"), .wrap = true});
     m_resultMessages->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    m_resultHint = textLabel(QStringLiteral("失败的媒体可以重新定位后重试；已迁入的记录会自动跳过。"), "secondary",
-                             m_resultCard, QStringLiteral("legacy-result-hint"));
+    m_resultHint = plainLabel(QStringLiteral("失败的媒体可以重新定位后重试；已迁入的记录会自动跳过。"), m_resultCard, {.role = QStringLiteral("secondary"), .objectName = QStringLiteral("legacy-result-hint"), .wrap = true});
     resultLayout->addWidget(m_resultLabel);
     resultLayout->addWidget(m_resultMessages);
     resultLayout->addWidget(m_resultHint);
@@ -544,19 +130,17 @@ LocalLegacyImportPage::LocalLegacyImportPage(LocalMediaStore& store, QWidget* pa
     auto* previewLayout = new QVBoxLayout(m_previewBox);
     previewLayout->setContentsMargins(0, 8, 0, 0);
     previewLayout->setSpacing(6);
-    m_summary = textLabel({}, "subtitle", m_previewBox, QStringLiteral("legacy-summary"));
-    m_matchedLine = textLabel({}, "secondary", m_previewBox, QStringLiteral("legacy-matched"));
-    m_relocateHint = textLabel(QStringLiteral("媒体换过位置时，选择原专辑目录或包含各专辑的父目录。"
-                                              "遇到同名文件且无法确定归属时，会保留为缺失，不会任意选择。"),
-                               "secondary", m_previewBox, QStringLiteral("legacy-relocate-hint"));
+    m_summary = plainLabel({}, m_previewBox, {.role = QStringLiteral("subtitle"), .objectName = QStringLiteral("legacy-summary"), .wrap = true});
+    m_matchedLine = plainLabel({}, m_previewBox, {.role = QStringLiteral("secondary"), .objectName = QStringLiteral("legacy-matched"), .wrap = true});
+    m_relocateHint = plainLabel(QStringLiteral("媒体换过位置时，选择原专辑目录或包含各专辑的父目录。"
+                                              "遇到同名文件且无法确定归属时，会保留为缺失，不会任意选择。"), m_previewBox, {.role = QStringLiteral("secondary"), .objectName = QStringLiteral("legacy-relocate-hint"), .wrap = true});
     m_model = new LegacyPreviewModel(this);
     m_model->onToggle = [this](const QString& key, bool on) { setSelected(key, on); };
     m_list = new LegacyMediaList(m_model, m_previewBox);
     m_list->setObjectName(QStringLiteral("legacy-media-list"));
     connect(m_list, &QTreeView::expanded, this, &LocalLegacyImportPage::fitListHeight);
     connect(m_list, &QTreeView::collapsed, this, &LocalLegacyImportPage::fitListHeight);
-    m_noMedia = textLabel(QStringLiteral("旧数据库中没有可恢复的媒体记录。仍可迁入空专辑。"), "secondary", m_previewBox,
-                          QStringLiteral("legacy-no-media"));
+    m_noMedia = plainLabel(QStringLiteral("旧数据库中没有可恢复的媒体记录。仍可迁入空专辑。"), m_previewBox, {.role = QStringLiteral("secondary"), .objectName = QStringLiteral("legacy-no-media"), .wrap = true});
     previewLayout->addWidget(m_summary);
     previewLayout->addWidget(m_matchedLine);
     previewLayout->addWidget(m_relocateHint);
@@ -587,7 +171,7 @@ LocalLegacyImportPage::~LocalLegacyImportPage() = default;
 
 QRect LocalLegacyImportPage::checkBoxArea(const QRect& rowRect)
 {
-    return checkArea(rowRect);
+    return legacyCheckBoxArea(rowRect);
 }
 
 LocalLegacyImporter& LocalLegacyImportPage::importer()
@@ -757,7 +341,7 @@ void LocalLegacyImportPage::fitListHeight()
     qint64 height = 0;
     const int rows = m_model->rowCount();
     const int media = m_model->mediaCount();
-    height += qint64(media) * kMediaRowHeight;
+    height += qint64(media) * LegacyPreviewModel::mediaRowHeight;
     for (int row = 0; row < media; ++row) {
         const QModelIndex at = m_model->index(row, 0);
         if (!m_list->isExpanded(at))

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/local_media/legacy_import_preview.h"
+#include "gui/local_media/legacy_import_model.h"
 #include "gui/ui/navigator.h"
 
 #include <QCoro/QCoroTask>
@@ -19,26 +20,16 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 class QTreeView;
-class LegacyPreviewModel;
 
 // The migration wizard of the older application's local library: choose its database, read the
 // preview, optionally point at the directory where the media now lie, pick the media and migrate
 // them into the store. Pushed with Navigator::pushAndWait; its own back buttons pop it with
 // whether an import ran (bool), the system's back action pops it without a result. It cannot be
 // left while an operation runs.
-class LocalLegacyImportPage : public QWidget, public BackGuard {
+// The media list's roles (KeyRole, StateRole ...) come from LegacyPreviewRoles.
+class LocalLegacyImportPage : public QWidget, public BackGuard, public LegacyPreviewRoles {
     Q_OBJECT
 public:
-    // Roles of the media list's model (the list's object name is "legacy-media-list").
-    enum Role {
-        KeyRole = Qt::UserRole + 1, // "legacy-media-{sourceKey}" on media rows
-        SourceKeyRole,
-        ImportableRole,
-        StateRole,       // "{album} · {state}"
-        CountsRole,      // "{cues} 句字幕 · …"
-        LinesRole,       // detail rows: the number of text lines
-    };
-
     LocalLegacyImportPage(LocalMediaStore& store, QWidget* parent = nullptr);
     ~LocalLegacyImportPage() override;
 

@@ -8,6 +8,7 @@
 #include "gui/ui/icons.h"
 #include "gui/local_media/library_models.h"
 #include "gui/local_media/selection_bar.h"
+#include "gui/ui/plain_label.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -124,17 +125,6 @@ public:
     }
 };
 
-QLabel* label(const QString& text, const char* role, QWidget* parent, const QString& name = {})
-{
-    auto* l = new QLabel(text, parent);
-    l->setTextFormat(Qt::PlainText);
-    l->setWordWrap(true);
-    l->setProperty("role", QString::fromLatin1(role));
-    if (!name.isEmpty())
-        l->setObjectName(name);
-    return l;
-}
-
 QPushButton* chip(const QString& text, const QString& name, QWidget* parent)
 {
     auto* b = new QPushButton(text, parent);
@@ -185,8 +175,7 @@ LocalMediaLibraryCardsBody::LocalMediaLibraryCardsBody(LocalMediaLibraryPage& pa
     m_selectionBar = new LocalMediaSelectionBar(page, column);
     body->addWidget(m_selectionBar);
 
-    body->addWidget(label(QStringLiteral("导入自己的音频、视频和字幕，逐句复读、听词练习。文件和学习记录仅保存在这台设备，无需登录。"),
-                          "body", column, QStringLiteral("library-cards-intro")));
+    body->addWidget(plainLabel(QStringLiteral("导入自己的音频、视频和字幕，逐句复读、听词练习。文件和学习记录仅保存在这台设备，无需登录。"), column, {.role = QStringLiteral("body"), .objectName = QStringLiteral("library-cards-intro"), .wrap = true}));
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(10);
     m_importFiles = new QPushButton(QStringLiteral("导入媒体"), column);
@@ -207,15 +196,14 @@ LocalMediaLibraryCardsBody::LocalMediaLibraryCardsBody(LocalMediaLibraryPage& pa
     buttons->addWidget(m_importDirectory);
     buttons->addStretch(1);
     body->addLayout(buttons);
-    body->addWidget(label(QStringLiteral("可多选媒体和同名字幕，支持 .en / _en 原文及 .zh / _zh 译文；导入后也可单独添加字幕。"),
-                          "caption", column, QStringLiteral("library-cards-hint")));
+    body->addWidget(plainLabel(QStringLiteral("可多选媒体和同名字幕，支持 .en / _en 原文及 .zh / _zh 译文；导入后也可单独添加字幕。"), column, {.role = QStringLiteral("caption"), .objectName = QStringLiteral("library-cards-hint"), .wrap = true}));
 
     m_busyBar = new QProgressBar(column);
     m_busyBar->setObjectName(QStringLiteral("library-busy"));
     m_busyBar->setRange(0, 0);
     m_busyBar->setTextVisible(false);
     body->addWidget(m_busyBar);
-    m_status = label({}, "secondary", column, QStringLiteral("library-status"));
+    m_status = plainLabel({}, column, {.role = QStringLiteral("secondary"), .objectName = QStringLiteral("library-status"), .wrap = true});
     body->addWidget(m_status);
 
     m_search = new QLineEdit(column);
@@ -233,7 +221,6 @@ LocalMediaLibraryCardsBody::LocalMediaLibraryCardsBody(LocalMediaLibraryPage& pa
     m_albumScroll->setFrameShape(QFrame::NoFrame);
     m_albumScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_albumScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    m_albumScroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; border: none; }"));
     m_albumScroll->viewport()->setAutoFillBackground(false);
     m_albumChips = new QWidget;
     m_albumChips->setAutoFillBackground(false);
@@ -257,7 +244,7 @@ LocalMediaLibraryCardsBody::LocalMediaLibraryCardsBody(LocalMediaLibraryPage& pa
     filters->addStretch(1);
     body->addLayout(filters);
 
-    m_error = label({}, "error", column, QStringLiteral("library-error"));
+    m_error = plainLabel({}, column, {.role = QStringLiteral("error"), .objectName = QStringLiteral("library-error"), .wrap = true});
     body->addWidget(m_error);
 
     m_loading = new QWidget(column);
@@ -275,15 +262,16 @@ LocalMediaLibraryCardsBody::LocalMediaLibraryCardsBody(LocalMediaLibraryPage& pa
     auto* emptyLayout = new QVBoxLayout(m_empty);
     emptyLayout->setContentsMargins(0, 56, 0, 56);
     emptyLayout->setSpacing(6);
-    m_emptyTitle = label({}, "subtitle", m_empty, QStringLiteral("library-empty-text"));
+    m_emptyTitle = plainLabel({}, m_empty, {.role = QStringLiteral("subtitle"), .objectName = QStringLiteral("library-empty-text"), .wrap = true});
     m_emptyTitle->setAlignment(Qt::AlignCenter);
-    m_emptyMessage = label({}, "secondary", m_empty, QStringLiteral("library-empty-message"));
+    m_emptyMessage = plainLabel({}, m_empty, {.role = QStringLiteral("secondary"), .objectName = QStringLiteral("library-empty-message"), .wrap = true});
     m_emptyMessage->setAlignment(Qt::AlignCenter);
     emptyLayout->addWidget(m_emptyTitle);
     emptyLayout->addWidget(m_emptyMessage);
     body->addWidget(m_empty);
 
     m_mediaView = new QListView(column);
+    m_mediaView->setProperty("surface", QStringLiteral("none"));
     m_mediaView->setObjectName(QStringLiteral("local-library-cards-media"));
     m_mediaView->setFrameShape(QFrame::NoFrame);
     m_mediaView->setUniformItemSizes(true);
@@ -294,7 +282,6 @@ LocalMediaLibraryCardsBody::LocalMediaLibraryCardsBody(LocalMediaLibraryPage& pa
     m_mediaView->setFocusPolicy(Qt::TabFocus);
     m_mediaView->setMouseTracking(true);
     m_mediaView->viewport()->setCursor(Qt::PointingHandCursor);
-    m_mediaView->setStyleSheet(QStringLiteral("QListView { background: transparent; border: none; }"));
     m_mediaView->viewport()->setAutoFillBackground(false);
     m_mediaModel = new LocalLibraryMediaModel(this);
     m_mediaView->setItemDelegate(new CompactTileDelegate(m_mediaView));
@@ -340,9 +327,6 @@ void LocalMediaLibraryCardsBody::renderAlbumChips()
             auto* review = new QLabel(QStringLiteral("待复习内容"), m_albumChips);
             review->setObjectName(QStringLiteral("library-album-chip-review"));
             review->setTextFormat(Qt::PlainText);
-            review->setStyleSheet(QStringLiteral("QLabel { color: #B45309; background: rgba(245,158,11,0.12);"
-                                                 " border: 1px solid rgba(245,158,11,0.35); border-radius: 8px;"
-                                                 " padding: 6px 12px; font-size: 13px; font-weight: 500; }"));
             m_albumRow->addWidget(review);
         }
         m_albumRow->addStretch(1);

@@ -8,6 +8,8 @@
 #include "gui/local_media/library_classic_delegates.h"
 #include "gui/local_media/library_models.h"
 #include "gui/local_media/selection_bar.h"
+#include "gui/ui/plain_label.h"
+#include "gui/ui/theme.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -28,12 +30,12 @@
 
 namespace {
 
-QLabel* glyphLabel(const QString& name, const QColor& color, int px, QWidget* parent)
+// An icon glyph in one of the theme's tones ("muted", "accent", "faint").
+QLabel* glyphLabel(const QString& name, const char* tone, int px, QWidget* parent)
 {
-    auto* label = new QLabel(name, parent);
-    label->setTextFormat(Qt::PlainText);
+    auto* label = plainLabel(name, parent);
     label->setFont(icons::font(px));
-    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(color.name()));
+    label->setProperty("glyph", QString::fromLatin1(tone));
     label->setFixedSize(px + 2, px + 2);
     label->setAlignment(Qt::AlignCenter);
     return label;
@@ -68,6 +70,7 @@ protected:
 QListView* cardList(QWidget* parent)
 {
     auto* view = new FullHeightList(parent);
+    view->setProperty("surface", QStringLiteral("none"));
     view->setFrameShape(QFrame::NoFrame);
     view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -78,7 +81,6 @@ QListView* cardList(QWidget* parent)
     view->setResizeMode(QListView::Adjust);
     view->setMouseTracking(true);
     view->viewport()->setCursor(Qt::PointingHandCursor);
-    view->setStyleSheet(QStringLiteral("QListView { background: transparent; border: none; }"));
     view->viewport()->setAutoFillBackground(false);
     return view;
 }
@@ -97,7 +99,6 @@ LocalMediaLibraryClassicBody::LocalMediaLibraryClassicBody(LocalMediaLibraryPage
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     m_scroll->viewport()->setAutoFillBackground(false);
     m_scroll->verticalScrollBar()->setSingleStep(24);
     outer->addWidget(m_scroll);
@@ -123,14 +124,10 @@ LocalMediaLibraryClassicBody::LocalMediaLibraryClassicBody(LocalMediaLibraryPage
     m_busyBar->setRange(0, 0);
     m_busyBar->setTextVisible(false);
     m_busyBar->setFixedHeight(4);
-    m_busyBar->setStyleSheet(QStringLiteral("QProgressBar { background: #DBEAFE; border: none; border-radius: 2px;"
-                                            " min-height: 4px; max-height: 4px; }"
-                                            "QProgressBar::chunk { background: #3B82F6; border-radius: 2px; }"));
     head->addWidget(m_busyBar);
     m_status = new QLabel(header);
     m_status->setObjectName(QStringLiteral("library-status"));
     m_status->setTextFormat(Qt::PlainText);
-    m_status->setStyleSheet(QStringLiteral("color: #475569; font-size: 13px;"));
     head->addWidget(m_status);
 
     head->addWidget(buildSummary());
@@ -139,23 +136,16 @@ LocalMediaLibraryClassicBody::LocalMediaLibraryClassicBody(LocalMediaLibraryPage
     m_search = new QLineEdit(header);
     m_search->setObjectName(QStringLiteral("library-search"));
     m_search->setClearButtonEnabled(true);
-    m_search->addAction(icons::icon(QStringLiteral("search"), QColor(0xFF94A3B8), 20), QLineEdit::LeadingPosition);
-    m_search->setStyleSheet(QStringLiteral("QLineEdit { background: white; border: 1px solid #E2E8F0;"
-                                           " border-radius: 12px; padding: 9px 10px; font-size: 14px; }"
-                                           "QLineEdit:focus { border: 1px solid #3B82F6; }"));
+    m_search->addAction(icons::icon(QStringLiteral("search"), KorrinTheme::current().library.faint, 20),
+                        QLineEdit::LeadingPosition);
     connect(m_search, &QLineEdit::textEdited, this, [this](const QString& text) { this->page().setSearch(text); });
     head->addWidget(m_search);
 
     m_reviewAll = new QPushButton(header);
     m_reviewAll->setObjectName(QStringLiteral("library-review-all"));
-    m_reviewAll->setIcon(icons::icon(QStringLiteral("replay"), Qt::white, 20));
+    m_reviewAll->setIcon(icons::icon(QStringLiteral("replay"), KorrinTheme::current().library.surface, 20));
     m_reviewAll->setMinimumHeight(48);
     m_reviewAll->setCursor(Qt::PointingHandCursor);
-    m_reviewAll->setStyleSheet(QStringLiteral(
-        "QPushButton { background: #F59E0B; color: white; border: none; border-radius: 12px; min-height: 48px;"
-        " font-size: 15px; font-weight: 600; padding: 0 16px; }"
-        "QPushButton:hover { background: #EA980A; }"
-        "QPushButton:disabled { background: #E5E7EB; color: #9CA3AF; }"));
     connect(m_reviewAll, &QPushButton::clicked, this, [this] { this->page().showReviewList(); });
     head->addWidget(m_reviewAll);
 
@@ -163,7 +153,6 @@ LocalMediaLibraryClassicBody::LocalMediaLibraryClassicBody(LocalMediaLibraryPage
     m_error->setObjectName(QStringLiteral("library-error"));
     m_error->setTextFormat(Qt::PlainText);
     m_error->setWordWrap(true);
-    m_error->setStyleSheet(QStringLiteral("color: #DC2626; font-size: 13px;"));
     head->addWidget(m_error);
 
     m_loading = new QWidget(contents);
@@ -171,7 +160,7 @@ LocalMediaLibraryClassicBody::LocalMediaLibraryClassicBody(LocalMediaLibraryPage
     m_loading->setMinimumHeight(240);
     auto* loadingLayout = new QVBoxLayout(m_loading);
     auto* spinner = new BusyIndicator(36, m_loading);
-    spinner->setColor(QColor(0xFF3B82F6));
+    spinner->setColor(KorrinTheme::current().library.accent);
     spinner->setStrokeWidth(3);
     loadingLayout->addWidget(spinner, 0, Qt::AlignCenter);
     column->addWidget(m_loading, 1);
@@ -222,11 +211,11 @@ QWidget* LocalMediaLibraryClassicBody::makeStat(QWidget* parent, const QString& 
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(4);
-    row->addWidget(glyphLabel(icon, QColor(0xFF64748B), 16, box));
+    row->addWidget(glyphLabel(icon, "muted", 16, box));
     stat.text = new QLabel(box);
     stat.text->setObjectName(name);
     stat.text->setTextFormat(Qt::PlainText);
-    stat.text->setStyleSheet(QStringLiteral("color: #64748B; font-size: 12px; background: transparent;"));
+    stat.text->setProperty("stat", true);
     stat.label = label;
     row->addWidget(stat.text);
     return box;
@@ -237,20 +226,17 @@ QWidget* LocalMediaLibraryClassicBody::buildSummary()
     m_summary = new QFrame;
     m_summary->setObjectName(QStringLiteral("library-summary"));
     m_summary->setAttribute(Qt::WA_StyledBackground);
-    m_summary->setStyleSheet(QStringLiteral("#library-summary { background: white; border-radius: 16px;"
-                                            " border: 1px solid #EEF2F7; }"));
     auto* column = new QVBoxLayout(m_summary);
     column->setContentsMargins(18, 16, 18, 16);
     column->setSpacing(10);
 
     auto* head = new QHBoxLayout;
     head->setSpacing(10);
-    m_summaryIcon = glyphLabel(QStringLiteral("folder"), QColor(0xFF3B82F6), 24, m_summary);
+    m_summaryIcon = glyphLabel(QStringLiteral("folder"), "accent", 24, m_summary);
     head->addWidget(m_summaryIcon);
     m_summaryTitle = new QLabel(m_summary);
     m_summaryTitle->setObjectName(QStringLiteral("library-summary-title"));
     m_summaryTitle->setTextFormat(Qt::PlainText);
-    m_summaryTitle->setStyleSheet(QStringLiteral("color: #1E293B; font-size: 18px; font-weight: 700;"));
     head->addWidget(m_summaryTitle, 1);
     column->addLayout(head);
 
@@ -275,21 +261,17 @@ QWidget* LocalMediaLibraryClassicBody::buildSummary()
 
     auto* progress = new QHBoxLayout;
     auto* label = new QLabel(QStringLiteral("学习进度"), m_summary);
-    label->setStyleSheet(QStringLiteral("color: #475569; font-size: 13px;"));
+    label->setObjectName(QStringLiteral("library-summary-progress"));
     progress->addWidget(label);
     progress->addStretch(1);
     m_summaryPercent = new QLabel(m_summary);
     m_summaryPercent->setObjectName(QStringLiteral("library-summary-percent"));
-    m_summaryPercent->setStyleSheet(QStringLiteral("color: #1E293B; font-size: 13px; font-weight: 600;"));
     progress->addWidget(m_summaryPercent);
     column->addLayout(progress);
     m_summaryBar = new QProgressBar(m_summary);
     m_summaryBar->setObjectName(QStringLiteral("library-summary-bar"));
     m_summaryBar->setRange(0, 1000);
     m_summaryBar->setTextVisible(false);
-    m_summaryBar->setStyleSheet(QStringLiteral("QProgressBar { background: #E5E7EB; border: none; border-radius: 4px;"
-                                               " min-height: 8px; max-height: 8px; }"
-                                               "QProgressBar::chunk { background: #3B82F6; border-radius: 4px; }"));
     column->addWidget(m_summaryBar);
     return m_summary;
 }
@@ -299,12 +281,6 @@ QWidget* LocalMediaLibraryClassicBody::buildFilterTabs()
     m_filterTabs = new QFrame;
     m_filterTabs->setObjectName(QStringLiteral("library-filter-tabs"));
     m_filterTabs->setAttribute(Qt::WA_StyledBackground);
-    m_filterTabs->setStyleSheet(QStringLiteral(
-        "#library-filter-tabs { background: white; border-radius: 12px; border: 1px solid #EEF2F7; }"
-        "#library-filter-tabs QPushButton { border: none; border-radius: 9px; padding: 8px 0; color: #475569;"
-        " background: transparent; font-size: 14px; }"
-        "#library-filter-tabs QPushButton:hover { background: #F1F5F9; }"
-        "#library-filter-tabs QPushButton:checked { background: #3B82F6; color: white; font-weight: 600; }"));
     auto* row = new QHBoxLayout(m_filterTabs);
     row->setContentsMargins(4, 4, 4, 4);
     row->setSpacing(4);
@@ -331,32 +307,25 @@ QWidget* LocalMediaLibraryClassicBody::buildEmptyState()
     column->setContentsMargins(32, 32, 32, 32);
     column->setSpacing(0);
     column->addStretch(1);
-    m_emptyIcon = glyphLabel(QStringLiteral("folder"), QColor(0xFFCBD5E1), 72, m_empty);
+    m_emptyIcon = glyphLabel(QStringLiteral("folder"), "faint", 72, m_empty);
     column->addWidget(m_emptyIcon, 0, Qt::AlignHCenter);
     column->addSpacing(12);
     m_emptyText = new QLabel(m_empty);
     m_emptyText->setObjectName(QStringLiteral("library-empty-text"));
     m_emptyText->setTextFormat(Qt::PlainText);
     m_emptyText->setAlignment(Qt::AlignCenter);
-    m_emptyText->setStyleSheet(QStringLiteral("color: #64748B; font-size: 16px;"));
     column->addWidget(m_emptyText);
     column->addSpacing(20);
     m_emptyImport = new QPushButton(QStringLiteral("导入媒体"), m_empty);
     m_emptyImport->setObjectName(QStringLiteral("library-empty-import"));
-    m_emptyImport->setIcon(icons::icon(QStringLiteral("add"), Qt::white, 20));
+    m_emptyImport->setIcon(icons::icon(QStringLiteral("add"), KorrinTheme::current().library.surface, 20));
     m_emptyImport->setCursor(Qt::PointingHandCursor);
-    m_emptyImport->setStyleSheet(QStringLiteral(
-        "QPushButton { background: #3B82F6; color: white; border: none; border-radius: 12px;"
-        " padding: 10px 22px; font-size: 14px; font-weight: 600; }"
-        "QPushButton:hover { background: #2563EB; }"
-        "QPushButton:disabled { background: #CBD5E1; }"));
     connect(m_emptyImport, &QPushButton::clicked, this, [this] { startTask(&page(), page().importMedia(false, std::nullopt)); });
     column->addWidget(m_emptyImport, 0, Qt::AlignHCenter);
     column->addSpacing(12);
     m_emptyNote = new QLabel(QStringLiteral("本地文件与学习记录保存在本机，无需登录。"), m_empty);
     m_emptyNote->setObjectName(QStringLiteral("library-empty-note"));
     m_emptyNote->setAlignment(Qt::AlignCenter);
-    m_emptyNote->setStyleSheet(QStringLiteral("color: #94A3B8; font-size: 12px;"));
     column->addWidget(m_emptyNote);
     column->addStretch(2);
     return m_empty;

@@ -3,6 +3,7 @@
 #include "core/local_media/local_media_importer.h"
 #include "gui/ui/icons.h"
 #include "gui/local_media/library_models.h"
+#include "gui/ui/theme.h"
 
 #include <QApplication>
 #include <QListView>
@@ -15,15 +16,11 @@ constexpr int kMarginX = 16;   // between the list's edge and the card
 constexpr int kMarginY = 6;
 constexpr int kPad = 16;       // inside the card
 
-const QColor kBlue(0xFF3B82F6);
-const QColor kGreen(0xFF10B981);
-const QColor kPurple(0xFF8B5CF6);
-const QColor kAmber(0xFFF59E0B);
-const QColor kSlate(0xFF64748B);
-const QColor kText(0xFF1E293B);
-const QColor kGrey(0xFF6B7280);
-const QColor kTrack(0xFFE5E7EB);
-const QColor kLightTrack(0xFFF3F4F6);
+// The rows paint in the classic library's colours of the theme in force.
+const AppTheme::Library& colors()
+{
+    return KorrinTheme::current().library;
+}
 
 QColor withAlpha(QColor c, double alpha)
 {
@@ -51,7 +48,7 @@ void drawFocus(QPainter* p, const QRect& card, const QStyleOptionViewItem& optio
 {
     if (!(option.state & QStyle::State_HasFocus))
         return;
-    p->setPen(QPen(withAlpha(kBlue, 0.55), 2));
+    p->setPen(QPen(withAlpha(colors().accent, 0.55), 2));
     p->setBrush(Qt::NoBrush);
     p->drawRoundedRect(QRectF(card).adjusted(-2, -2, 2, 2), 18, 18);
 }
@@ -61,11 +58,11 @@ void drawCard(QPainter* p, const QRect& card, bool hovered)
 {
     p->setPen(Qt::NoPen);
     for (int i = 3; i >= 1; --i) {
-        p->setBrush(withAlpha(Qt::black, 0.018));
+        p->setBrush(withAlpha(colors().shade, 0.018));
         p->drawRoundedRect(QRectF(card).adjusted(-i, -i + 2, i, i + 2), 16 + i, 16 + i);
     }
-    p->setBrush(Qt::white);
-    p->setPen(hovered ? QPen(withAlpha(kBlue, 0.35), 1) : Qt::NoPen);
+    p->setBrush(colors().surface);
+    p->setPen(hovered ? QPen(withAlpha(colors().accent, 0.35), 1) : Qt::NoPen);
     p->drawRoundedRect(QRectF(card).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
 }
 
@@ -106,11 +103,11 @@ struct Pill {
 
 QList<Pill> pillsOf(const LocalAlbumSummary& a)
 {
-    return {{QStringLiteral("video_library"), QStringLiteral("媒体"), a.media, kBlue},
-            {QStringLiteral("text_fields"), QStringLiteral("句子"), a.cues, kGreen},
-            {QStringLiteral("book"), QStringLiteral("单词"), a.words, kPurple},
-            {QStringLiteral("check_circle"), QStringLiteral("已学习"), a.mastered, kGreen},
-            {QStringLiteral("refresh"), QStringLiteral("待复习"), a.due, kAmber}};
+    return {{QStringLiteral("video_library"), QStringLiteral("媒体"), a.media, colors().accent},
+            {QStringLiteral("text_fields"), QStringLiteral("句子"), a.cues, colors().green},
+            {QStringLiteral("book"), QStringLiteral("单词"), a.words, colors().purple},
+            {QStringLiteral("check_circle"), QStringLiteral("已学习"), a.mastered, colors().green},
+            {QStringLiteral("refresh"), QStringLiteral("待复习"), a.due, colors().amber}};
 }
 
 constexpr int kPillHeight = 30;
@@ -157,7 +154,7 @@ void drawPill(QPainter* p, const QFont& base, const QRect& rect, const Pill& pil
     p->drawText(QRect(x, rect.top(), vw + 2, rect.height()), Qt::AlignVCenter | Qt::AlignLeft, value);
     x += vw + 4;
     p->setFont(sized(base, 12));
-    p->setPen(kGrey);
+    p->setPen(colors().grey);
     p->drawText(QRect(x, rect.top(), rect.right() - x, rect.height()), Qt::AlignVCenter | Qt::AlignLeft, pill.label);
 }
 
@@ -238,7 +235,7 @@ void LocalMediaCardDelegate::paint(QPainter* p, const QStyleOptionViewItem& opti
     const bool hasCues = figures.cueCount > 0;
     const auto g = LocalMediaCardGeometry::of(option.rect, state.selecting, hasCues);
     const QFont base = option.font;
-    const QColor accent = item.video() ? kBlue : kGreen;
+    const QColor accent = item.video() ? colors().accent : colors().green;
     const bool selected = state.selected.contains(item.id());
 
     p->save();
@@ -246,18 +243,18 @@ void LocalMediaCardDelegate::paint(QPainter* p, const QStyleOptionViewItem& opti
     drawCard(p, g.card, !state.busy && (option.state & QStyle::State_MouseOver));
     drawFocus(p, g.card, option);
     if (selected) {
-        p->setPen(QPen(kBlue, 2));
+        p->setPen(QPen(colors().accent, 2));
         p->setBrush(Qt::NoBrush);
         p->drawRoundedRect(QRectF(g.card).adjusted(1, 1, -1, -1), 15, 15);
     }
 
     if (state.selecting) {
-        QColor box = state.busy ? withAlpha(kSlate, 0.4) : (selected ? kBlue : kSlate);
+        QColor box = state.busy ? withAlpha(colors().muted, 0.4) : (selected ? colors().accent : colors().muted);
         p->setPen(QPen(box, 2));
-        p->setBrush(selected ? box : QColor(Qt::white));
+        p->setBrush(selected ? box : colors().surface);
         p->drawRoundedRect(QRectF(g.checkbox).adjusted(2, 2, -2, -2), 4, 4);
         if (selected)
-            drawGlyph(p, g.checkbox, QStringLiteral("check"), Qt::white, 18);
+            drawGlyph(p, g.checkbox, QStringLiteral("check"), colors().surface, 18);
     }
 
     p->setPen(Qt::NoPen);
@@ -270,7 +267,7 @@ void LocalMediaCardDelegate::paint(QPainter* p, const QStyleOptionViewItem& opti
         const QFont f = sized(base, 15, QFont::DemiBold);
         const QFontMetrics fm(f);
         p->setFont(f);
-        p->setPen(kText);
+        p->setPen(colors().text);
         QString first = item.title();
         QString second;
         if (fm.horizontalAdvance(first) > g.title.width()) {
@@ -294,13 +291,13 @@ void LocalMediaCardDelegate::paint(QPainter* p, const QStyleOptionViewItem& opti
         const int bw = QFontMetrics(f).horizontalAdvance(badge) + 12;
         const QRect badgeRect(g.badge.left(), g.badge.top() + 1, std::min(bw, g.badge.width()), 18);
         p->setPen(Qt::NoPen);
-        p->setBrush(QColor(0xFFF1F5F9));
+        p->setBrush(colors().hover);
         p->drawRoundedRect(badgeRect, 5, 5);
         p->setFont(f);
-        p->setPen(kSlate);
+        p->setPen(colors().muted);
         p->drawText(badgeRect, Qt::AlignCenter, QFontMetrics(f).elidedText(badge, Qt::ElideRight, badgeRect.width() - 8));
         p->setFont(sized(base, 12));
-        p->setPen(kGrey);
+        p->setPen(colors().grey);
         const QString cues = hasCues ? QString::number(figures.cueCount) + QStringLiteral(" 句字幕")
                                      : QStringLiteral("未添加字幕");
         p->drawText(QRect(badgeRect.right() + 9, g.badge.top(), g.badge.right() - badgeRect.right() - 9, 20),
@@ -310,38 +307,38 @@ void LocalMediaCardDelegate::paint(QPainter* p, const QStyleOptionViewItem& opti
     // Play: a white arrow on a blue square; greyed while busy or selecting.
     const bool playEnabled = !state.busy && !state.selecting;
     p->setPen(Qt::NoPen);
-    p->setBrush(playEnabled ? kBlue : QColor(0xFFCBD5E1));
+    p->setBrush(playEnabled ? colors().accent : colors().disabled);
     p->drawRoundedRect(g.play, 10, 10);
-    drawGlyph(p, g.play, QStringLiteral("play_arrow"), Qt::white, 26);
-    drawGlyph(p, g.menu, QStringLiteral("more_vert"), state.busy ? withAlpha(kSlate, 0.4) : kSlate, 22);
+    drawGlyph(p, g.play, QStringLiteral("play_arrow"), colors().surface, 26);
+    drawGlyph(p, g.menu, QStringLiteral("more_vert"), state.busy ? withAlpha(colors().muted, 0.4) : colors().muted, 22);
 
     // Statistics.
     {
         int x = g.stats.left();
         const QPoint at(0, g.stats.top());
         x += drawStat(p, base, QPoint(x, at.y()), 20, QStringLiteral("text_fields"), QStringLiteral("句子"),
-                      figures.cueCount, kBlue) + 18;
+                      figures.cueCount, colors().accent) + 18;
         x += drawStat(p, base, QPoint(x, at.y()), 20, QStringLiteral("abc"), QStringLiteral("单词"),
-                      figures.wordCount, kPurple) + 18;
+                      figures.wordCount, colors().purple) + 18;
         x += drawStat(p, base, QPoint(x, at.y()), 20, QStringLiteral("check_circle"), QStringLiteral("已完成"),
-                      int(item.mastered().size()), kGreen) + 18;
+                      int(item.mastered().size()), colors().green) + 18;
         drawStat(p, base, QPoint(x, at.y()), 20, QStringLiteral("replay"), QStringLiteral("复习"),
-                 figures.reviewCount(model->nowMs()), kAmber);
+                 figures.reviewCount(model->nowMs()), colors().amber);
     }
 
     if (hasCues) {
         p->setFont(sized(base, 12));
-        p->setPen(kSlate);
+        p->setPen(colors().muted);
         p->drawText(g.progressLabel, Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("学习进度"));
         const double progress = localLibraryProgress({&figures});
         p->setFont(sized(base, 12, QFont::DemiBold));
-        p->setPen(kGreen);
+        p->setPen(colors().green);
         p->drawText(g.progressLabel, Qt::AlignRight | Qt::AlignVCenter, localLibraryPercent(progress));
-        drawBar(p, g.progressBar, progress, kGreen, kTrack);
+        drawBar(p, g.progressBar, progress, colors().green, colors().track);
     }
 
     p->setFont(sized(base, 12));
-    p->setPen(QColor(0xFF94A3B8));
+    p->setPen(colors().faint);
     p->drawText(g.position, Qt::AlignLeft | Qt::AlignVCenter, localLibraryLastPosition(item.positionMs()));
     p->restore();
 }
@@ -414,35 +411,35 @@ void LocalAlbumCardDelegate::paint(QPainter* p, const QStyleOptionViewItem& opti
     drawFocus(p, g.card, option);
 
     p->setPen(Qt::NoPen);
-    p->setBrush(withAlpha(kBlue, 0.10));
+    p->setBrush(withAlpha(colors().accent, 0.10));
     p->drawRoundedRect(g.tile, 12, 12);
-    drawGlyph(p, g.tile, QStringLiteral("folder"), kBlue, 22);
+    drawGlyph(p, g.tile, QStringLiteral("folder"), colors().accent, 22);
     {
         const QFont f = sized(base, 17, QFont::Bold);
         p->setFont(f);
-        p->setPen(kText);
+        p->setPen(colors().text);
         p->drawText(g.name, Qt::AlignLeft | Qt::AlignVCenter,
                     QFontMetrics(f).elidedText(album.name, Qt::ElideRight, g.name.width()));
     }
-    drawGlyph(p, g.menu, QStringLiteral("more_vert"), busy ? withAlpha(kSlate, 0.4) : kSlate, 22);
+    drawGlyph(p, g.menu, QStringLiteral("more_vert"), busy ? withAlpha(colors().muted, 0.4) : colors().muted, 22);
 
     const auto pills = pillsOf(album);
     const auto rects = layoutPills(base, pills, g.pills.width());
     for (int i = 0; i < pills.size(); ++i)
         drawPill(p, base, rects[i].translated(g.pills.topLeft()), pills[i]);
 
-    drawBar(p, g.progressBar, album.progress, kBlue, kLightTrack);
+    drawBar(p, g.progressBar, album.progress, colors().accent, colors().lightTrack);
     p->setFont(sized(base, 13, QFont::DemiBold));
-    p->setPen(kText);
+    p->setPen(colors().text);
     p->drawText(g.percent, Qt::AlignRight | Qt::AlignVCenter, localLibraryPercent(album.progress));
 
     p->setPen(Qt::NoPen);
-    p->setBrush(busy ? QColor(0xFFCBD5E1) : kBlue);
+    p->setBrush(busy ? colors().disabled : colors().accent);
     p->drawRoundedRect(g.enter, 10, 10);
     p->setFont(sized(base, 13, QFont::DemiBold));
-    p->setPen(Qt::white);
+    p->setPen(colors().surface);
     p->drawText(g.enter.adjusted(14, 0, -30, 0), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("进入"));
     drawGlyph(p, QRect(g.enter.right() - 31, g.enter.top(), 24, g.enter.height()), QStringLiteral("arrow_forward"),
-              Qt::white, 18);
+              colors().surface, 18);
     p->restore();
 }

@@ -2,6 +2,7 @@
 
 #include "core/base/text_util.h"
 #include "gui/ui/message_dialog.h"
+#include "gui/ui/plain_label.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -21,14 +22,6 @@ namespace {
 constexpr int kCancel = 0;
 constexpr int kAccept = 1;
 
-QLabel* fieldLabel(const QString& text, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setProperty("role", QStringLiteral("caption"));
-    return label;
-}
-
 } // namespace
 
 QCoro::Task<std::optional<QString>> askText(QWidget* parent, QString title, QString label, QString initial)
@@ -40,7 +33,7 @@ QCoro::Task<std::optional<QString>> askText(QWidget* parent, QString title, QStr
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
-    column->addWidget(fieldLabel(label, box));
+    column->addWidget(plainLabel(label, box, {.role = QStringLiteral("caption")}));
     auto* field = new QLineEdit(initial, box);
     field->setObjectName(QStringLiteral("text-dialog-field"));
     field->setMaxLength(120);
@@ -50,7 +43,6 @@ QCoro::Task<std::optional<QString>> askText(QWidget* parent, QString title, QStr
     error->setObjectName(QStringLiteral("text-dialog-error"));
     error->setTextFormat(Qt::PlainText);
     error->setProperty("role", QStringLiteral("error"));
-    error->setStyleSheet(QStringLiteral("color: #DC2626;"));
     error->hide();
     column->addWidget(error);
     dialog->addWidget(box);
@@ -139,7 +131,7 @@ QCoro::Task<std::optional<LocalLibraryPreferences>> sortPreferences(QWidget* par
     QObject::connect(albumSort, &QComboBox::currentIndexChanged, box, [albumSort, working] {
         *working = working->copyWith({.albumSort = LocalAlbumSort(albumSort->currentData().toInt())});
     });
-    form->addRow(fieldLabel(QStringLiteral("专辑排序"), box), albumSort);
+    form->addRow(plainLabel(QStringLiteral("专辑排序"), box, {.role = QStringLiteral("caption")}), albumSort);
 
     auto* albumAscending = new QCheckBox(QStringLiteral("专辑升序"), box);
     albumAscending->setObjectName(QStringLiteral("sort-album-ascending"));
@@ -162,7 +154,7 @@ QCoro::Task<std::optional<LocalLibraryPreferences>> sortPreferences(QWidget* par
     QObject::connect(mediaSort, &QComboBox::currentIndexChanged, box, [mediaSort, working] {
         *working = working->copyWith({.mediaSort = LocalMediaSort(mediaSort->currentData().toInt())});
     });
-    form->addRow(fieldLabel(QStringLiteral("媒体排序"), box), mediaSort);
+    form->addRow(plainLabel(QStringLiteral("媒体排序"), box, {.role = QStringLiteral("caption")}), mediaSort);
 
     auto* mediaAscending = new QCheckBox(QStringLiteral("媒体升序"), box);
     mediaAscending->setObjectName(QStringLiteral("sort-media-ascending"));
@@ -197,23 +189,21 @@ QCoro::Task<std::optional<LocalScanDirectory>> chooseDirectory(QWidget* parent, 
         auto* option = new QPushButton(list);
         option->setObjectName(QStringLiteral("rescan-option-%1").arg(i));
         option->setCursor(Qt::PointingHandCursor);
-        option->setStyleSheet(QStringLiteral("QPushButton { text-align: left; border: none; border-radius: 10px;"
-                                             " padding: 8px 12px; background: transparent; }"
-                                             "QPushButton:hover { background: #F1F5F9; }"));
+        option->setProperty("option", true);
         auto* lines = new QVBoxLayout(option);
         lines->setContentsMargins(12, 8, 12, 8);
         lines->setSpacing(2);
         auto* album = new QLabel(entry.album(), option);
         album->setTextFormat(Qt::PlainText);
-        album->setStyleSheet(QStringLiteral("color: #1E293B; font-weight: 600;"));
+        album->setProperty("option", QStringLiteral("album"));
         auto* path = new QLabel(entry.path(), option);
         path->setTextFormat(Qt::PlainText);
-        path->setStyleSheet(QStringLiteral("color: #64748B; font-size: 12px;"));
+        path->setProperty("option", QStringLiteral("detail"));
         auto* arrangement = new QLabel(entry.splitSubdirectories() ? QStringLiteral("按子目录分专辑")
                                                                    : QStringLiteral("导入到同一专辑"),
                                        option);
         arrangement->setTextFormat(Qt::PlainText);
-        arrangement->setStyleSheet(QStringLiteral("color: #64748B; font-size: 12px;"));
+        arrangement->setProperty("option", QStringLiteral("detail"));
         for (QLabel* l : {album, path, arrangement}) {
             l->setAttribute(Qt::WA_TransparentForMouseEvents);
             lines->addWidget(l);
@@ -244,8 +234,6 @@ QCoro::Task<void> importResult(QWidget* parent, QString title, QStringList messa
     text->setPlainText(messages.join(QStringLiteral("\n\n")));
     text->setMinimumHeight(160);
     text->setMaximumHeight(360);
-    text->setStyleSheet(QStringLiteral("QPlainTextEdit { background: #F8FAFC; border: 1px solid #E2E8F0;"
-                                       " border-radius: 10px; padding: 8px; color: #334155; }"));
     dialog->addWidget(text);
     dialog->addButton(QStringLiteral("知道了"), kAccept, QStringLiteral("import-result-ok"),
                       MessageDialog::Variant::filled);

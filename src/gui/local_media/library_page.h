@@ -1,9 +1,12 @@
 #pragma once
 
-#include "core/local_media/local_media_library_view.h"
 #include "core/appearance/local_media_layout.h"
 #include "core/local_media/local_media_library.h"
-#include "core/platform/platform_services.h"
+#include "core/local_media/local_media_library_view.h"
+#include "gui/local_media/library_actions.h"
+#include "gui/local_media/library_controller.h"
+#include "gui/local_media/library_import.h"
+#include "gui/local_media/library_operations.h"
 #include "gui/local_media/library_page_state.h"
 #include "gui/ui/navigator.h"
 
@@ -12,10 +15,6 @@
 
 #include <functional>
 #include <optional>
-
-// The file type group of the import's file dialog: "音频、视频与字幕" (audio, video, then
-// subtitle extensions), or "字幕" alone for the subtitle actions.
-FileTypeGroup localImportFileTypes(bool subtitlesOnly);
 
 class LocalMediaLayoutMenu;
 class LocalMediaLibraryBody;
@@ -30,8 +29,9 @@ class QToolButton;
 // due for review, search, filter and order, and every library operation. The home shell shows
 // it embedded; elsewhere it is pushed as a page of its own.
 //
-// The page owns its state (LocalMediaLibraryPageState) and the frame (title bar, theme, back
-// handling); the body of the current layout draws the rest and calls the operations below.
+// The page draws the frame (title bar, theme, back handling) and holds the body of the current
+// layout; the controller holds the state, the action objects run the operations. The page's
+// operations below hand over to them, so the bodies and the openers need only the page.
 class LocalMediaLibraryPage : public QWidget, public BackGuard {
     Q_OBJECT
 public:
@@ -43,52 +43,56 @@ public:
     ~LocalMediaLibraryPage() override;
 
     bool embedded() const { return m_embedded; }
-    LocalMediaStore& store() const { return *m_store; }
-    const LocalMediaLibraryPageState& state() const { return m_state; }
+    LocalMediaLibraryController& controller() const { return *m_controller; }
+    LocalMediaLibraryActions& actions() const { return *m_actions; }
+    LocalMediaLibraryImport& imports() const { return *m_import; }
+    LocalMediaStore& store() const { return m_controller->store(); }
+    const LocalMediaLibraryPageState& state() const { return m_controller->state(); }
     // The view model of the last render.
-    const LocalLibraryView& view() const { return m_view; }
+    const LocalLibraryView& view() const { return m_controller->view(); }
     LocalMediaLibraryBody* body() const { return m_body; }
 
     // The time the counters are computed at; the system clock unless a test sets one.
-    void setClock(std::function<qint64()> nowMs);
-    qint64 nowMs() const;
+    void setClock(std::function<qint64()> nowMs) { m_controller->setClock(std::move(nowMs)); }
+    qint64 nowMs() const { return m_controller->nowMs(); }
 
     // ---- view changes (synchronous) ----
-    void setSearch(const QString& text);
-    void setFilter(const QString& filter);
-    void openAlbum(const QString& album);
-    void backToAlbums();
-    void showReviewList();
+    void setSearch(const QString& text) { m_controller->setSearch(text); }
+    void setFilter(const QString& filter) { m_controller->setFilter(filter); }
+    void openAlbum(const QString& album) { m_controller->openAlbum(album); }
+    void backToAlbums() { m_controller->backToAlbums(); }
+    void showReviewList() { m_controller->showReviewList(); }
     // The album chips of the cards layout: open an album (none: all albums) without touching the
     // filter, the search or the selection.
-    void chooseAlbum(const std::optional<QString>& album);
-    void toggleSelected(const QString& id);
+    void chooseAlbum(const std::optional<QString>& album) { m_controller->chooseAlbum(album); }
+    void toggleSelected(const QString& id) { m_controller->toggleSelected(id); }
     // Adds every item of the shown list (data indexes) to the selection.
-    void selectShown(const QList<int>& shown);
-    void endSelection();
+    void selectShown(const QList<int>& shown) { m_controller->selectShown(shown); }
+    void endSelection() { m_controller->endSelection(); }
     // A tap on a media card: toggles the selection in selection mode, otherwise plays it.
     void activateMedia(const QString& id);
 
     // ---- operations (asynchronous; each catches and shows its own failures) ----
-    QCoro::Task<void> load();
-    // The second half of a successful load: shows the loaded lists with their figures.
-    void applyLoaded(std::shared_ptr<const LocalLibraryData> data);
-    QCoro::Task<void> manage(QString value);
-    QCoro::Task<void> manageAlbum(QString album, QString action);
-    QCoro::Task<void> edit(QString itemId, QString action);
-    QCoro::Task<void> batch(QString action);
-    QCoro::Task<void> sortDialog();
-    QCoro::Task<void> changeLayout(LocalMediaLayout layout);
-    QCoro::Task<void> play(QString itemId);
+    QCoro::Task<void> load() { return m_controller->load(); }
+    QCoro::Task<void> manage(LibraryCommand command) { return m_actions->manage(command); }
+    QCoro::Task<void> manageAlbum(QString album, AlbumAction action) { return m_actions->manageAlbum(album, action); }
+    QCoro::Task<void> edit(QString itemId, MediaEdit action) { return m_actions->edit(itemId, action); }
+    QCoro::Task<void> batch(BatchAction action) { return m_actions->batch(action); }
+    QCoro::Task<void> sortDialog() { return m_actions->sortDialog(); }
+    QCoro::Task<void> changeLayout(LocalMediaLayout layout) { return m_controller->changeLayout(layout); }
+    QCoro::Task<void> play(QString itemId) { return m_actions->play(itemId); }
     // Files (directory false, no scan), a new directory (directory true) or a remembered one.
-    QCoro::Task<void> importMedia(bool directory, std::optional<LocalScanDirectory> scan);
-    QCoro::Task<void> rescan();
-    void openSettings();
+    QCoro::Task<void> importMedia(bool directory, std::optional<LocalScanDirectory> scan)
+    {
+        return m_import->importMedia(directory, scan);
+    }
+    QCoro::Task<void> rescan() { return m_import->rescan(); }
+    void openSettings() { m_actions->openSettings(); }
 
-    // ---- menus: each entry starts its operation; object names are the entry values ----
-    QMenu* createManagementMenu(QWidget* parent);
-    QMenu* createAlbumMenu(const QString& album, QWidget* parent);
-    QMenu* createMediaMenu(const QString& itemId, QWidget* parent);
+    // ---- menus: each entry starts its operation; object names are the entry keys ----
+    QMenu* createManagementMenu(QWidget* parent) { return m_actions->createManagementMenu(parent); }
+    QMenu* createAlbumMenu(const QString& album, QWidget* parent) { return m_actions->createAlbumMenu(album, parent); }
+    QMenu* createMediaMenu(const QString& itemId, QWidget* parent) { return m_actions->createMediaMenu(itemId, parent); }
 
     bool allowBack() override;
 
@@ -100,29 +104,14 @@ protected:
 private:
     void buildFrame();
     void render();
+    void renderWidgets();
     void renderFrame();
     void ensureBody();
-    void readAppearance();
-    void clearView(std::optional<QString> album, bool reviewMode);
-    void message(const QString& text);
-    void fail(const std::exception_ptr& failure);
-    // A changing operation: busy from its first dialog to its reload, every failure shown as a
-    // notice with its local media text, the status cleared at the end.
-    QCoro::Task<void> changing(std::function<QCoro::Task<void>()> operation);
-    QCoro::Task<void> runManageAlbum(QString album, QString action);
-    QCoro::Task<void> runEdit(LocalMediaItem item, QString action);
-    QCoro::Task<void> runBatch(QString action, QSet<QString> ids);
-    QCoro::Task<void> runImport(bool directory, std::optional<LocalScanDirectory> scan);
-    QCoro::Task<void> createAlbum();
-    QCoro::Task<void> openLegacyImport();
-    QCoro::Task<QList<LocalImportFile>> pickFiles();
 
     bool m_embedded;
-    LocalMediaStore* m_store;
-    LocalMediaLibraryPageState m_state;
-    LocalLibraryView m_view;
-    std::function<qint64()> m_clock;
-    bool m_appearanceWatched = false;
+    LocalMediaLibraryController* m_controller;
+    LocalMediaLibraryImport* m_import;
+    LocalMediaLibraryActions* m_actions;
 
     QWidget* m_bar = nullptr;
     QToolButton* m_back = nullptr;

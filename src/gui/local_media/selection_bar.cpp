@@ -3,6 +3,7 @@
 #include "core/base/task.h"
 #include "gui/local_media/library_page.h"
 #include "gui/ui/page_top_bar.h"
+#include "gui/ui/theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -14,10 +15,6 @@ LocalMediaSelectionBar::LocalMediaSelectionBar(LocalMediaLibraryPage& page, QWid
 {
     setObjectName(QStringLiteral("library-selection-bar"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#library-selection-bar { background: #EFF6FF; border: 1px solid #BFDBFE;"
-                                 " border-radius: 12px; }"
-                                 "#library-selection-count { color: #1E3A8A; font-weight: 600; }"
-                                 "#library-selection-bar QPushButton { padding: 6px 14px; min-height: 0; }"));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(14, 6, 6, 6);
     row->setSpacing(8);
@@ -38,12 +35,13 @@ LocalMediaSelectionBar::LocalMediaSelectionBar(LocalMediaLibraryPage& page, QWid
     m_move = button(QStringLiteral("批量移动"), QStringLiteral("library-batch-move"), QStringLiteral("outlined"));
     m_remove = button(QStringLiteral("批量移除"), QStringLiteral("library-batch-delete"), QStringLiteral("outlined"));
     m_close = PageTopBar::iconButton(QStringLiteral("close"), QStringLiteral("结束选择"),
-                                     QStringLiteral("library-selection-close"), QColor(0xFF334155), this);
+                                     QStringLiteral("library-selection-close"),
+                                     KorrinTheme::current().library.selectionIcon, this);
     row->addWidget(m_close);
 
     connect(m_selectAll, &QPushButton::clicked, this, [this] { m_page.selectShown(m_shown); });
-    connect(m_move, &QPushButton::clicked, this, [this] { startTask(&m_page, m_page.batch(QStringLiteral("move"))); });
-    connect(m_remove, &QPushButton::clicked, this, [this] { startTask(&m_page, m_page.batch(QStringLiteral("delete"))); });
+    connect(m_move, &QPushButton::clicked, this, [this] { startTask(&m_page, m_page.batch(BatchAction::move)); });
+    connect(m_remove, &QPushButton::clicked, this, [this] { startTask(&m_page, m_page.batch(BatchAction::remove)); });
     connect(m_close, &QToolButton::clicked, this, [this] { m_page.endSelection(); });
 }
 

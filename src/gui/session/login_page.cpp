@@ -21,6 +21,7 @@
 #include "gui/ui/navigator.h"
 #include "gui/ui/notice.h"
 #include "gui/ui/page_top_bar.h"
+#include "gui/ui/plain_label.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -32,18 +33,9 @@
 
 namespace {
 
-constexpr QRgb dark = 0xFF18231E;
-constexpr QRgb lime = 0xFFDAF36F;
-constexpr QRgb blue = 0xFF2F80ED;
-
-QLabel* plainLabel(const QString& text, QWidget* parent, const QString& role = {})
+AppTheme::SignIn signInColors(bool classic)
 {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    if (!role.isEmpty())
-        label->setProperty("role", role);
-    return label;
+    return KorrinTheme::forLayout(classic ? LocalMediaLayout::classic : LocalMediaLayout::cards).signIn;
 }
 
 void applyFont(QWidget* w, int px, QFont::Weight weight, qreal letterSpacing = 0)
@@ -61,14 +53,13 @@ QWidget* makeVisual(QWidget* parent)
 {
     auto* panel = new QFrame(parent);
     panel->setObjectName(QStringLiteral("login-visual"));
-    panel->setStyleSheet(QStringLiteral("QFrame#login-visual { background: #18231E; }"));
     auto* column = new QVBoxLayout(panel);
     column->setContentsMargins(64, 64, 64, 64);
     column->setSpacing(0);
     column->addStretch(1);
-    auto* eyebrow = plainLabel(QStringLiteral("LEARN · REVIEW · REMEMBER"), panel);
+    auto* eyebrow = plainLabel(QStringLiteral("LEARN · REVIEW · REMEMBER"), panel, {.wrap = true});
     applyFont(eyebrow, 10, QFont::DemiBold, 1.6);
-    eyebrow->setStyleSheet(QStringLiteral("color: #DAF36F;"));
+    eyebrow->setObjectName(QStringLiteral("login-visual-eyebrow"));
     column->addWidget(eyebrow);
     column->addSpacing(24);
     auto* headline = new QLabel(panel);
@@ -76,7 +67,7 @@ QWidget* makeVisual(QWidget* parent)
     headline->setTextFormat(Qt::RichText);
     headline->setText(QStringLiteral("<div style=\"line-height:115%\">每一次复习，<br>都算数。</div>"));
     applyFont(headline, 48, QFont::ExtraBold);
-    headline->setStyleSheet(QStringLiteral("color: white;"));
+    headline->setObjectName(QStringLiteral("login-visual-headline"));
     column->addWidget(headline);
     column->addSpacing(20);
     auto* text = new QLabel(panel);
@@ -85,7 +76,7 @@ QWidget* makeVisual(QWidget* parent)
     text->setText(QStringLiteral(
         "<div style=\"line-height:170%\">新版直接连接统一主 API，学习进度和作答由服务端事务安全保存。</div>"));
     applyFont(text, 15, QFont::Normal);
-    text->setStyleSheet(QStringLiteral("color: #AEB8B2;"));
+    text->setObjectName(QStringLiteral("login-visual-text"));
     column->addWidget(text);
     return panel;
 }
@@ -124,7 +115,8 @@ LoginPage::LoginPage(LoggedIn onLoggedIn, Guest onGuest, QWidget* parent)
     m_topBar = new PageTopBar(QString(), bool(m_onLoggedIn), formArea);
     m_topBar->setProperty("transparent", true);
     auto* settings = PageTopBar::iconButton(QStringLiteral("settings"), QStringLiteral("设置"),
-                                            QStringLiteral("open-settings"), QColor(0xFF475569), m_topBar);
+                                            QStringLiteral("open-settings"),
+                                            KorrinTheme::current().signIn.settingsIcon, m_topBar);
     connect(settings, &QToolButton::clicked, this, [this] { openSettingsPage(this); });
     m_topBar->addTrailing(settings);
     formColumn->addWidget(m_topBar);
@@ -143,16 +135,16 @@ LoginPage::LoginPage(LoggedIn onLoggedIn, Guest onGuest, QWidget* parent)
     auto* brandRow = new QHBoxLayout(brand);
     brandRow->setContentsMargins(0, 0, 0, 0);
     brandRow->setSpacing(11);
-    auto* badge = new Monogram(42, QColor(dark), QColor(lime), brand);
+    auto* badge = new Monogram(42, signInColors(false).badge, signInColors(false).onBadge, brand);
     badge->setObjectName(QStringLiteral("login-brand-badge"));
     badge->setFontPixelSize(20);
     m_brandBadge = badge;
     brandRow->addWidget(badge);
     auto* names = new QVBoxLayout;
     names->setSpacing(1);
-    auto* product = plainLabel(QStringLiteral("Veldmark"), brand);
+    auto* product = plainLabel(QStringLiteral("Veldmark"), brand, {.wrap = true});
     applyFont(product, 17, QFont::ExtraBold);
-    auto* tagline = plainLabel(QStringLiteral("LEARNING APP"), brand, QStringLiteral("secondary"));
+    auto* tagline = plainLabel(QStringLiteral("LEARNING APP"), brand, {.role = QStringLiteral("secondary"), .wrap = true});
     applyFont(tagline, 9, QFont::DemiBold, 1.4);
     names->addStretch();
     names->addWidget(product);
@@ -163,13 +155,12 @@ LoginPage::LoginPage(LoggedIn onLoggedIn, Guest onGuest, QWidget* parent)
     form->addWidget(brand);
     form->addSpacing(36);
 
-    auto* heading = plainLabel(QStringLiteral("继续你的学习"), column, QStringLiteral("headline"));
+    auto* heading = plainLabel(QStringLiteral("继续你的学习"), column, {.role = QStringLiteral("headline"), .wrap = true});
     heading->setObjectName(QStringLiteral("login-heading"));
     applyFont(heading, 32, QFont::ExtraBold);
     form->addWidget(heading);
     form->addSpacing(10);
-    auto* intro = plainLabel(QStringLiteral("使用用户名、邮箱或手机号登录。旧版账号和密码仍可使用。"), column,
-                             QStringLiteral("secondary"));
+    auto* intro = plainLabel(QStringLiteral("使用用户名、邮箱或手机号登录。旧版账号和密码仍可使用。"), column, {.role = QStringLiteral("secondary"), .wrap = true});
     applyFont(intro, 15, QFont::Normal);
     form->addWidget(intro);
     form->addSpacing(28);
@@ -185,7 +176,6 @@ LoginPage::LoginPage(LoggedIn onLoggedIn, Guest onGuest, QWidget* parent)
     m_passwordToggle = new QToolButton(m_password->edit());
     m_passwordToggle->setObjectName(QStringLiteral("login-password-visibility"));
     m_passwordToggle->setCursor(Qt::PointingHandCursor);
-    m_passwordToggle->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
     m_passwordToggle->setIconSize(QSize(20, 20));
     connect(m_passwordToggle, &QToolButton::clicked, this, [this] {
         m_state.passwordHidden = !m_state.passwordHidden;
@@ -202,10 +192,8 @@ LoginPage::LoginPage(LoggedIn onLoggedIn, Guest onGuest, QWidget* parent)
     connect(m_account->edit(), &QLineEdit::returnPressed, this, [this] { m_password->edit()->setFocus(); });
     connect(m_password->edit(), &QLineEdit::returnPressed, this, [this] { startTask(this, submit()); });
 
-    m_error = plainLabel(QString(), column);
+    m_error = plainLabel(QString(), column, {.wrap = true});
     m_error->setObjectName(QStringLiteral("login-error"));
-    m_error->setStyleSheet(QStringLiteral(
-        "QLabel#login-error { color: #B44840; background: #FFEEEE; border-radius: 12px; padding: 12px 14px; }"));
     form->addWidget(m_error);
     form->addSpacing(14);
 
@@ -266,13 +254,13 @@ void LoginPage::render()
     const bool appearanceReachable = AppearanceScope::maybeOf(this) != nullptr;
     m_topBar->setVisible(appearanceReachable);
     m_visual->setVisible(showsVisual(width(), classic));
-    static_cast<Monogram*>(m_brandBadge)->setColors(classic ? QColor(blue) : QColor(dark),
-                                                     classic ? QColor(Qt::white) : QColor(lime));
+    const AppTheme::SignIn colors = signInColors(classic);
+    static_cast<Monogram*>(m_brandBadge)->setColors(colors.badge, colors.onBadge);
 
     m_password->setPassword(m_state.passwordHidden);
     m_passwordToggle->setIcon(icons::icon(m_state.passwordHidden ? QStringLiteral("visibility")
                                                                  : QStringLiteral("visibility_off"),
-                                          QColor(0xFF64748B), 20));
+                                          KorrinTheme::current().signIn.passwordIcon, 20));
     m_passwordToggle->setToolTip(m_state.passwordHidden ? QStringLiteral("显示密码") : QStringLiteral("隐藏密码"));
 
     m_error->setText(m_state.error);

@@ -5,7 +5,7 @@
 #include "core/session/app_state.h"
 #include "core/session/api_client.h"
 #include "core/session/api_exception.h"
-#include "core/base/json.h"
+#include "core/session/account_service.h"
 #include "core/base/text_util.h"
 #include "core/session/account_rules.h"
 #include "gui/ui/theme.h"
@@ -19,6 +19,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QStyle>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -166,7 +167,13 @@ void PasswordResetPage::render()
     m_secondStep->setVisible(m_state.requested);
     m_message->setText(m_state.message);
     m_message->setVisible(!m_state.message.isEmpty());
-    m_message->setStyleSheet(m_state.messageIsError ? QStringLiteral("color: #B44840;") : QStringLiteral("color: #287757;"));
+    const QString tone = m_state.messageIsError ? QStringLiteral("error") : QStringLiteral("success");
+    if (m_message->property("tone").toString() != tone) {
+        // The theme colours the message by its tone; a changed property needs a new polish.
+        m_message->setProperty("tone", tone);
+        m_message->style()->unpolish(m_message);
+        m_message->style()->polish(m_message);
+    }
 }
 
 void PasswordResetPage::showMessage(const QString& message, bool error)
@@ -176,7 +183,7 @@ void PasswordResetPage::showMessage(const QString& message, bool error)
     render();
 }
 
-QCoro::Task<bool> PasswordResetPage::run(QString path, QByteArray body)
+QCoro::Task<bool> PasswordResetPage::run(std::function<QCoro::Task<void>(AccountService&)> call)
 {
     m_state.busy = true;
     render();
@@ -184,11 +191,9 @@ QCoro::Task<bool> PasswordResetPage::run(QString path, QByteArray body)
     bool ok = true;
     QString failure;
     try {
-        ApiRequestOptions options;
-        options.method = "POST";
-        options.body = std::move(body);
-        options.authenticated = false;
-        co_await AppScope::of(this).api().request(path, options);
+        AccountService accounts(AppScope::of(this).api());
+        auto calling = call(accounts);
+        co_await std::move(calling);
     } catch (const std::exception& e) {
         ok = false;
         failure = errorMessage(e);
@@ -212,13 +217,10 @@ QCoro::Task<void> PasswordResetPage::request()
         showMessage(missing, true);
         co_return;
     }
-    json::Writer body;
-    body.beginObject()
-        .field("channel", m_state.channel)
-        .field("identifier", text::trim(m_identifier->text()))
-        .endObject();
+    const PasswordResetRequest request{m_state.channel, text::trim(m_identifier->text())};
     QPointer<PasswordResetPage> self(this);
-    const bool ok = co_await run(QStringLiteral("/api/v1/auth/password-reset/request"), body.bytes());
+    auto running = run([request](AccountService& accounts) { return accounts.requestPasswordReset(request); });
+    const bool ok = co_await std::move(running);
     if (!self || !ok)
         co_return;
     m_state.requested = true;
@@ -233,14 +235,11 @@ QCoro::Task<void> PasswordResetPage::confirm()
         showMessage(QStringLiteral("请填写重置凭据、6 位验证码和至少 8 位的新密码"), true);
         co_return;
     }
-    json::Writer body;
-    body.beginObject()
-        .field("challenge_token", text::trim(m_token->text()))
-        .field("verification_code", text::trim(m_code->text()))
-        .field("new_password", m_newPassword->text())
-        .endObject();
+    const PasswordResetConfirmation confirmation{text::trim(m_token->text()), text::trim(m_code->text()),
+                                                 m_newPassword->text()};
     QPointer<PasswordResetPage> self(this);
-    const bool ok = co_await run(QStringLiteral("/api/v1/auth/password-reset/confirm"), body.bytes());
+    auto running = run([confirmation](AccountService& accounts) { return accounts.confirmPasswordReset(confirmation); });
+    const bool ok = co_await std::move(running);
     if (!self || !ok)
         co_return;
     auto* navigator = Navigator::of(this);

@@ -5,6 +5,7 @@
 
 #include <functional>
 
+class AccountService;
 class FormField;
 class QButtonGroup;
 class QFrame;
@@ -35,8 +36,9 @@ private:
     };
     void render();
     void showMessage(const QString& message, bool error = false);
-    // Runs one request as the page's busy work; true when it succeeded and the page still lives.
-    QCoro::Task<bool> run(QString path, QByteArray body);
+    // Runs one account call as the page's busy work; true when it succeeded and the page still
+    // lives.
+    QCoro::Task<bool> run(std::function<QCoro::Task<void>(AccountService&)> call);
 
     State m_state;
     FormField* m_identifier;

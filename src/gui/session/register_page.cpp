@@ -3,6 +3,7 @@
 #include "core/base/task.h"
 #include "gui/session/app_scope.h"
 #include "core/session/app_state.h"
+#include "core/session/account_service.h"
 #include "core/session/api_client.h"
 #include "core/session/api_exception.h"
 #include "core/base/text_util.h"
@@ -122,7 +123,9 @@ QCoro::Task<void> RegisterPage::submit()
     QPointer<RegisterPage> self(this);
     QString failure;
     try {
-        co_await AppScope::of(this).api().registerAccount(username, m_password->text());
+        AccountService accounts(AppScope::of(this).api());
+        auto registering = accounts.registerAccount({username, m_password->text()});
+        co_await std::move(registering);
     } catch (const std::exception& e) {
         failure = errorMessage(e);
     }

@@ -1,21 +1,16 @@
 #pragma once
 
+#include "gui/shell/home_destinations.h"
+
 #include <QCoro/QCoroTask>
 #include <QWidget>
 
-#include <array>
-#include <functional>
-
-class AppState;
-
-class NavigationItem;
+class HomeBottomBar;
+class HomeRail;
+class HomeTopBar;
+class OfflineBanner;
 class QFrame;
-class QLabel;
-class QPushButton;
-class QScrollArea;
-class QToolButton;
 class QVBoxLayout;
-class Monogram;
 
 // The main window content for signed-in learners and guests: seven destinations behind a
 // navigation rail (wide windows) or a bottom bar (narrow ones), a top bar, the offline banner,
@@ -23,15 +18,6 @@ class Monogram;
 class HomeShell : public QWidget {
     Q_OBJECT
 public:
-    struct Destination {
-        QString label;
-        QString icon;
-        QString selectedIcon;
-        bool needsAccount;
-    };
-    static const std::array<Destination, 7>& destinations();
-    static constexpr int localMediaIndex = 6;
-
     struct Navigation {
         bool rail = false;
         bool extended = false;
@@ -42,17 +28,13 @@ public:
     // The height the rail needs before it has to scroll.
     static int railNeed(bool extended, bool classicLayout, bool settingsShown);
 
-    // The first user-perceived character of the name, in upper case.
-    static QString avatarLetter(const QString& name);
-
     explicit HomeShell(QWidget* parent = nullptr);
 
-    int selectedIndex() const { return m_state.index; }
-    void selectDestination(int index);
+    HomeDestination selected() const { return m_state.destination; }
+    void selectDestination(HomeDestination destination);
     Navigation navigation() const { return m_state.navigation; }
     // The page of the selected destination (or the sign-in prompt).
     QWidget* currentPage() const { return m_page; }
-
 
     // Profile dialog and sign-out; public so tests can drive them.
     void showProfile();
@@ -64,7 +46,7 @@ protected:
 
 private:
     struct State {
-        int index = 0;
+        HomeDestination destination = HomeDestination::overview;
         Navigation navigation;
     };
     struct PageKey {
@@ -73,44 +55,20 @@ private:
         bool operator==(const PageKey&) const = default;
     };
 
-    void buildRail();
-    void buildBottomBar();
-    void buildTopBar();
-    void buildBanner();
     void render();
-    void renderRail(bool classic, bool settingsShown, bool restyle);
-    void renderTopBar(bool classic, bool signedIn, bool settingsShown, bool restyle);
-    void replacePage(const PageKey& key, bool signedIn);
-    QWidget* makeSignInPrompt(const QString& title);
+    void replacePage(const PageKey& key);
     void openLogin();
     bool pushedOverSignIn() const;
 
     State m_state;
     PageKey m_pageKey;
-    int m_look = -1;
 
-    QScrollArea* m_railArea;
-    QFrame* m_rail;
-    Monogram* m_railHead;
-    QWidget* m_railHeadBox;
-    std::array<NavigationItem*, 7> m_railItems{};
-    QToolButton* m_railSettings;
+    HomeRail* m_rail;
     QFrame* m_railDivider;
-
     QWidget* m_content;
-    QFrame* m_topBar;
-    QToolButton* m_back;
-    QLabel* m_eyebrow;
-    QLabel* m_title;
-    QToolButton* m_tools;
-    QToolButton* m_settings;
-    QPushButton* m_account;
-    Monogram* m_avatar;
-    QLabel* m_accountLabel;
-    QFrame* m_banner;
+    HomeTopBar* m_topBar;
+    OfflineBanner* m_banner;
     QVBoxLayout* m_pageHost;
     QWidget* m_page = nullptr;
-
-    QFrame* m_bottomBar;
-    std::array<NavigationItem*, 7> m_barItems{};
+    HomeBottomBar* m_bottomBar;
 };

@@ -31,7 +31,6 @@ CenteredColumn::CenteredColumn(int maxWidth, bool centerVertically, QWidget* par
     outer->addLayout(row);
     outer->addStretch(1);
     setWidget(canvas);
-    // The page's background shows through.
-    setStyleSheet(QStringLiteral("QScrollArea { background: transparent; border: none; }"));
+    // The page's background shows through (the theme's scroll areas have none).
     viewport()->setAutoFillBackground(false);
 }

@@ -1,6 +1,7 @@
 #include "gui/ui/form_field.h"
 
 #include "gui/ui/icons.h"
+#include "gui/ui/theme.h"
 
 #include <QAction>
 #include <QLabel>
@@ -71,7 +72,7 @@ void FormField::setHelper(const QString& helper)
 
 void FormField::setLeadingIcon(const QString& glyph)
 {
-    m_edit->addAction(icons::icon(glyph, QColor(0xFF64748B), 20), QLineEdit::LeadingPosition);
+    m_edit->addAction(icons::icon(glyph, KorrinTheme::current().fieldIcon, 20), QLineEdit::LeadingPosition);
 }
 
 void FormField::setPassword(bool hidden)

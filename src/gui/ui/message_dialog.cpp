@@ -2,6 +2,7 @@
 
 #include "core/base/task.h"
 #include "gui/ui/icons.h"
+#include "gui/ui/theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -14,18 +15,6 @@ MessageDialog::MessageDialog(const QString& title, QWidget* parent) : QDialog(pa
     setWindowTitle(title);
     setModal(true);
     setMinimumWidth(360);
-    setStyleSheet(QStringLiteral(
-        "MessageDialog { background: white; }"
-        "QLabel#dialog-title { color: #1F2937; }"
-        "QLabel[role=\"dialog-line\"] { color: #334155; }"
-        "QPushButton[variant=\"text\"] { border: none; background: transparent; color: palette(highlight);"
-        " padding: 8px 14px; border-radius: 18px; font-weight: 600; }"
-        "QPushButton[variant=\"text\"]:hover { background: rgba(0,0,0,0.05); }"
-        "QPushButton[variant=\"tonal\"], QPushButton[variant=\"filled\"] { border: none; padding: 8px 18px;"
-        " border-radius: 18px; font-weight: 600; }"
-        "QPushButton[variant=\"tonal\"] { background: rgba(47,128,237,0.14); color: #1F2937; }"
-        "QPushButton[variant=\"tonal\"]:hover { background: rgba(47,128,237,0.22); }"
-        "QPushButton[variant=\"filled\"] { background: palette(highlight); color: white; }"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(24, 22, 24, 18);
     column->setSpacing(0);
@@ -72,7 +61,7 @@ QPushButton* MessageDialog::addButton(const QString& text, int answer, const QSt
                                    : variant == Variant::tonal ? QStringLiteral("tonal")
                                                                : QStringLiteral("filled"));
     if (!glyph.isEmpty())
-        button->setIcon(icons::icon(glyph, QColor(0xFF1F2937), 18));
+        button->setIcon(icons::icon(glyph, KorrinTheme::current().dialog.icon, 18));
     button->setAutoDefault(false);
     connect(button, &QPushButton::clicked, this, [this, answer] {
         if (!m_closeCheck || m_closeCheck(answer))

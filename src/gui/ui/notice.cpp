@@ -11,9 +11,6 @@ NoticeOverlay::NoticeOverlay(QWidget* parent) : QLabel(parent)
     setWordWrap(true);
     setAlignment(Qt::AlignCenter);
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    setStyleSheet(QStringLiteral(
-        "QLabel#notice { background: rgba(32, 36, 44, 235); color: white; border-radius: 10px;"
-        " padding: 10px 18px; font-size: 14px; }"));
     hide();
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, &NoticeOverlay::dismiss);

@@ -1,20 +1,10 @@
 #include "gui/ui/page_header.h"
 
+#include "gui/ui/plain_label.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
-
-namespace {
-QLabel* textLabel(const QString& text, const char* role, const QString& name, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(name);
-    label->setProperty("role", QString::fromLatin1(role));
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    return label;
-}
-} // namespace
 
 PageHeader::PageHeader(const QString& eyebrow, const QString& title, const QString& description,
                        QWidget* trailing, QWidget* parent)
@@ -22,21 +12,21 @@ PageHeader::PageHeader(const QString& eyebrow, const QString& title, const QStri
 {
     setObjectName(QStringLiteral("page-header"));
 
-    m_eyebrow = textLabel(eyebrow, "eyebrow", QStringLiteral("page-header-eyebrow"), this);
+    m_eyebrow = plainLabel(eyebrow, this, {.role = QStringLiteral("eyebrow"), .objectName = QStringLiteral("page-header-eyebrow"), .wrap = true});
     QFont eyebrowFont = m_eyebrow->font();
     eyebrowFont.setPixelSize(10);
     eyebrowFont.setWeight(QFont::ExtraBold);
     eyebrowFont.setLetterSpacing(QFont::AbsoluteSpacing, 1.5);
     m_eyebrow->setFont(eyebrowFont);
 
-    m_title = textLabel(title, "headline", QStringLiteral("page-header-title"), this);
+    m_title = plainLabel(title, this, {.role = QStringLiteral("headline"), .objectName = QStringLiteral("page-header-title"), .wrap = true});
     QFont titleFont = m_title->font();
     titleFont.setPixelSize(28);
     titleFont.setWeight(QFont::ExtraBold);
     titleFont.setLetterSpacing(QFont::AbsoluteSpacing, -1);
     m_title->setFont(titleFont);
 
-    m_description = textLabel(description, "secondary", QStringLiteral("page-header-description"), this);
+    m_description = plainLabel(description, this, {.role = QStringLiteral("secondary"), .objectName = QStringLiteral("page-header-description"), .wrap = true});
 
     auto* column = new QVBoxLayout;
     column->setContentsMargins(0, 0, 0, 0);

@@ -57,6 +57,208 @@ QString fill(QString text, std::vector<std::pair<QString, QString>> values)
     return text;
 }
 
+// The part colours both layouts share: the classic library body keeps its own palette in either
+// theme, and the dialogs, notices and the offline banner look alike.
+void setSharedParts(AppTheme& t)
+{
+    const QColor dark = rgb(0xFF18231E), lime = rgb(0xFFDAF36F);
+    t.fieldIcon = rgb(0xFF64748B);
+
+    t.shell.monogram = lime;
+    t.shell.onMonogram = dark;
+    t.shell.topBarIcon = rgb(0xFF475569);
+    t.shell.backIcon = rgb(0xFF1F2937);
+    t.shell.accountHover = QColor(0, 0, 0, 12);
+    t.shell.onAvatar = Qt::white;
+    t.shell.eyebrow = rgb(0xFF287757);
+    t.shell.bannerBackground = rgb(0xFFFFF4DC);
+    t.shell.bannerBorder = rgb(0xFFF1DDB0);
+    t.shell.bannerText = rgb(0xFF5B4300);
+    t.shell.bannerIcon = rgb(0xFF8A5A00);
+
+    t.signIn.visualBackground = dark;
+    t.signIn.visualEyebrow = lime;
+    t.signIn.visualHeadline = Qt::white;
+    t.signIn.visualText = rgb(0xFFAEB8B2);
+    t.signIn.settingsIcon = rgb(0xFF475569);
+    t.signIn.passwordIcon = rgb(0xFF64748B);
+    t.signIn.errorText = rgb(0xFFB44840);
+    t.signIn.errorBackground = rgb(0xFFFFEEEE);
+    t.signIn.messageError = rgb(0xFFB44840);
+    t.signIn.messageSuccess = rgb(0xFF287757);
+
+    AppTheme::Library& l = t.library;
+    l.barText = rgb(0xFF1E293B);
+    l.accent = rgb(0xFF3B82F6);
+    l.accentHover = rgb(0xFF2563EB);
+    l.accentTrack = rgb(0xFFDBEAFE);
+    l.green = rgb(0xFF10B981);
+    l.shade = Qt::black;
+    l.purple = rgb(0xFF8B5CF6);
+    l.amber = rgb(0xFFF59E0B);
+    l.amberHover = rgb(0xFFEA980A);
+    l.text = rgb(0xFF1E293B);
+    l.body = rgb(0xFF475569);
+    l.muted = rgb(0xFF64748B);
+    l.faint = rgb(0xFF94A3B8);
+    l.disabled = rgb(0xFFCBD5E1);
+    l.grey = rgb(0xFF6B7280);
+    l.greyText = rgb(0xFF9CA3AF);
+    l.track = rgb(0xFFE5E7EB);
+    l.lightTrack = rgb(0xFFF3F4F6);
+    l.surface = Qt::white;
+    l.border = rgb(0xFFE2E8F0);
+    l.cardBorder = rgb(0xFFEEF2F7);
+    l.hover = rgb(0xFFF1F5F9);
+    l.fieldBackground = rgb(0xFFF8FAFC);
+    l.danger = rgb(0xFFDC2626);
+    l.dialogText = rgb(0xFF334155);
+    l.selectionBackground = rgb(0xFFEFF6FF);
+    l.selectionBorder = rgb(0xFFBFDBFE);
+    l.selectionText = rgb(0xFF1E3A8A);
+    l.selectionIcon = rgb(0xFF334155);
+    l.reviewChipText = rgb(0xFFB45309);
+    l.reviewChipBackground = QColor(245, 158, 11, 30);
+    l.reviewChipBorder = QColor(245, 158, 11, 89);
+
+    t.dialog.background = Qt::white;
+    t.dialog.title = rgb(0xFF1F2937);
+    t.dialog.line = rgb(0xFF334155);
+    t.dialog.icon = rgb(0xFF1F2937);
+    t.dialog.textHover = QColor(0, 0, 0, 12);
+    t.dialog.tonal = QColor(47, 128, 237, 35);
+    t.dialog.tonalHover = QColor(47, 128, 237, 56);
+    t.dialog.tonalText = rgb(0xFF1F2937);
+    t.noticeBackground = QColor(32, 36, 44, 235);
+    t.noticeText = Qt::white;
+}
+
+// Rules for particular parts, by object name (scoped under their page where names repeat) or by
+// the hooks below. They come after the general rules: where a general rule is as specific, the
+// part's rule wins.
+//   QAbstractItemView property "surface" = "none": no background or frame of its own.
+//   QLabel property "glyph" = "muted" / "accent" / "faint": an icon glyph of the classic library.
+//   QLabel property "stat" = true: a figure of the classic library's summary.
+//   QPushButton property "option" = true inside the rescan dialog, its QLabels "option" =
+//     "album" / "detail".
+//   QLabel property "tone" = "error" / "success": the password reset message.
+//   QLabel property "layout" = "classic" / "cards" with object name "settings-style-tile".
+const char* const partsTemplate = R"QSS(
+/* Home shell */
+QFrame#home-navigation-rail { background: @shellRailBackground; }
+QScrollArea#home-rail-area { background: @shellRailBackground; border: none; }
+QFrame#home-rail-divider { background: @shellRailDivider; }
+QFrame#home-bottom-bar { background: @barBackground; border-top: 1px solid @divider; }
+QFrame#home-top-bar { background: @shellTopBarBackground; border-bottom: 1px solid @shellTopBarBorder; }
+QFrame#home-top-bar QLabel#home-title { color: @shellTitle; }
+QFrame#home-top-bar QLabel#home-eyebrow { color: @shellEyebrow; }
+QPushButton#open-account { border: none; background: transparent; border-radius: 20px; }
+QPushButton#open-account:hover { background: @shellAccountHover; }
+QPushButton#open-account QLabel#home-account-label { color: @shellAccount; }
+QFrame#offline-banner { background: @shellBannerBackground; border-bottom: 1px solid @shellBannerBorder; }
+QFrame#offline-banner QLabel { color: @shellBannerText; }
+
+/* Sign-in page */
+QFrame#login-visual { background: @signInVisualBackground; }
+QFrame#login-visual QLabel#login-visual-eyebrow { color: @signInVisualEyebrow; }
+QFrame#login-visual QLabel#login-visual-headline { color: @signInVisualHeadline; }
+QFrame#login-visual QLabel#login-visual-text { color: @signInVisualText; }
+QToolButton#login-password-visibility { border: none; background: transparent; }
+QLabel#login-error { color: @signInErrorText; background: @signInErrorBackground; border-radius: 12px; padding: 12px 14px; }
+QLabel#reset-message[tone="error"] { color: @signInMessageError; }
+QLabel#reset-message[tone="success"] { color: @signInMessageSuccess; }
+
+/* Settings */
+QLabel#settings-style-tile[layout="classic"] { background: @classicBrand; border-radius: 10px; }
+QLabel#settings-style-tile[layout="cards"] { background: @cardsBrand; border-radius: 10px; }
+QLabel#settings-style-mark { color: @primary; }
+
+/* Dialogs and notices */
+MessageDialog { background: @dialogBackground; }
+MessageDialog QLabel#dialog-title { color: @dialogTitle; }
+MessageDialog QLabel[role="dialog-line"] { color: @dialogLine; }
+MessageDialog QPushButton[variant="text"] {
+    border: none; background: transparent; color: palette(highlight); padding: 8px 14px; border-radius: 18px; font-weight: 600;
+}
+MessageDialog QPushButton[variant="text"]:hover, MessageDialog QPushButton[variant="text"]:pressed { background: @dialogTextHover; }
+MessageDialog QPushButton[variant="text"]:disabled { color: palette(highlight); }
+MessageDialog QPushButton[variant="tonal"], MessageDialog QPushButton[variant="filled"] {
+    border: none; padding: 8px 18px; border-radius: 18px; font-weight: 600;
+}
+MessageDialog QPushButton[variant="tonal"], MessageDialog QPushButton[variant="tonal"]:disabled { background: @dialogTonal; color: @dialogTonalText; }
+MessageDialog QPushButton[variant="tonal"]:hover, MessageDialog QPushButton[variant="tonal"]:pressed { background: @dialogTonalHover; }
+MessageDialog QPushButton[variant="filled"], MessageDialog QPushButton[variant="filled"]:hover,
+MessageDialog QPushButton[variant="filled"]:pressed, MessageDialog QPushButton[variant="filled"]:focus,
+MessageDialog QPushButton[variant="filled"]:disabled { background: palette(highlight); color: white; }
+QLabel#notice { background: @noticeBackground; color: @noticeText; border-radius: 10px; padding: 10px 18px; font-size: 14px; }
+
+/* Local media library: the frame */
+#local-media-library-page { background: @libraryBackground; }
+#library-title-bar { background: @libraryBarBackground; border: none; }
+#library-title-bar QLabel#library-title { color: @libraryBarText; font-size: 20px; font-weight: 700; background: transparent; }
+QLabel#library-album-chip-review {
+    color: @libraryReviewChipText; background: @libraryReviewChipBackground; border: 1px solid @libraryReviewChipBorder;
+    border-radius: 8px; padding: 6px 12px; font-size: 13px; font-weight: 500;
+}
+#library-selection-bar { background: @librarySelectionBackground; border: 1px solid @librarySelectionBorder; border-radius: 12px; }
+#library-selection-count { color: @librarySelectionText; font-weight: 600; }
+#library-selection-bar QPushButton { padding: 6px 14px; min-height: 0; }
+
+/* Local media library: the classic body */
+#library-classic-body QProgressBar#library-busy { background: @libraryAccentTrack; border: none; border-radius: 2px; min-height: 4px; max-height: 4px; }
+#library-classic-body QProgressBar#library-busy::chunk { background: @libraryAccent; border-radius: 2px; }
+#library-classic-body QLabel#library-status { color: @libraryBody; font-size: 13px; }
+#library-classic-body QLineEdit#library-search {
+    background: @librarySurface; border: 1px solid @libraryBorder; border-radius: 12px; padding: 9px 10px; font-size: 14px;
+}
+#library-classic-body QLineEdit#library-search:focus { border: 1px solid @libraryAccent; }
+#library-classic-body QPushButton#library-review-all {
+    background: @libraryAmber; color: white; border: none; border-radius: 12px; min-height: 48px;
+    font-size: 15px; font-weight: 600; padding: 0 16px;
+}
+#library-classic-body QPushButton#library-review-all:hover { background: @libraryAmberHover; }
+#library-classic-body QPushButton#library-review-all:disabled { background: @libraryTrack; color: @libraryGreyText; }
+#library-classic-body QLabel#library-error { color: @libraryDanger; font-size: 13px; }
+#library-classic-body QLabel[glyph="muted"] { color: @libraryMuted; background: transparent; }
+#library-classic-body QLabel[glyph="accent"] { color: @libraryAccent; background: transparent; }
+#library-classic-body QLabel[glyph="faint"] { color: @libraryDisabled; background: transparent; }
+#library-classic-body QLabel[stat="true"] { color: @libraryMuted; font-size: 12px; background: transparent; }
+#library-classic-body #library-summary { background: @librarySurface; border-radius: 16px; border: 1px solid @libraryCardBorder; }
+#library-classic-body QLabel#library-summary-title { color: @libraryText; font-size: 18px; font-weight: 700; }
+#library-classic-body QLabel#library-summary-progress { color: @libraryBody; font-size: 13px; }
+#library-classic-body QLabel#library-summary-percent { color: @libraryText; font-size: 13px; font-weight: 600; }
+#library-classic-body QProgressBar#library-summary-bar { background: @libraryTrack; border: none; border-radius: 4px; min-height: 8px; max-height: 8px; }
+#library-classic-body QProgressBar#library-summary-bar::chunk { background: @libraryAccent; border-radius: 4px; }
+#library-filter-tabs { background: @librarySurface; border-radius: 12px; border: 1px solid @libraryCardBorder; }
+#library-filter-tabs QPushButton {
+    border: none; border-radius: 9px; padding: 8px 0; color: @libraryBody; background: transparent; font-size: 14px;
+}
+#library-filter-tabs QPushButton:hover { background: @libraryHover; }
+#library-filter-tabs QPushButton:checked { background: @libraryAccent; color: white; font-weight: 600; }
+#library-classic-body QLabel#library-empty-text { color: @libraryMuted; font-size: 16px; }
+#library-classic-body QPushButton#library-empty-import {
+    background: @libraryAccent; color: white; border: none; border-radius: 12px; padding: 10px 22px; font-size: 14px; font-weight: 600;
+}
+#library-classic-body QPushButton#library-empty-import:hover { background: @libraryAccentHover; }
+#library-classic-body QPushButton#library-empty-import:disabled { background: @libraryDisabled; }
+#library-classic-body QLabel#library-empty-note { color: @libraryFaint; font-size: 12px; }
+
+/* Local media library: dialogs */
+QLabel#text-dialog-error { color: @libraryDanger; }
+#rescan-dialog QPushButton[option="true"] { text-align: left; border: none; border-radius: 10px; padding: 8px 12px; background: transparent; }
+#rescan-dialog QPushButton[option="true"]:hover { background: @libraryHover; }
+#rescan-dialog QLabel[option="album"] { color: @libraryText; font-weight: 600; }
+#rescan-dialog QLabel[option="detail"] { color: @libraryMuted; font-size: 12px; }
+#import-result-dialog QPlainTextEdit#import-result-messages {
+    background: @libraryFieldBackground; border: 1px solid @libraryBorder; border-radius: 10px; padding: 8px; color: @libraryDialogText;
+}
+
+/* Lists drawn by their delegates over the page */
+QAbstractItemView[surface="none"] { background: transparent; border: none; }
+QTreeView[surface="none"]::item, QTreeView[surface="none"]::item:hover, QTreeView[surface="none"]::item:selected,
+QTreeView[surface="none"]::branch { background: transparent; border: none; }
+)QSS";
+
 const char* const styleTemplate = R"QSS(
 QDialog, QMessageBox { background: @surface; }
 QToolTip { background: @inverseSurface; color: @onInverseSurface; border: none; padding: 5px 9px; border-radius: 6px; }
@@ -445,6 +647,72 @@ QString AppTheme::styleSheet() const
         ? QStringLiteral("1px solid %1; border-bottom: 2px solid %2").arg(css(cardBorder), css(withAlpha(Qt::black, 0.12)))
         : QStringLiteral("1px solid %1").arg(css(cardBorder));
     const auto px = [](int v) { return QString::number(v); };
+    const AppTheme::Shell& sh = shell;
+    const AppTheme::Library& l = library;
+    const QString parts = fill(QString::fromUtf8(partsTemplate),
+                {
+                    {QStringLiteral("primary"), css(primary)},
+                    {QStringLiteral("barBackground"), css(barBackground)},
+                    {QStringLiteral("divider"), css(divider)},
+                    {QStringLiteral("classicBrand"), css(KorrinTheme::classic().brand)},
+                    {QStringLiteral("cardsBrand"), css(KorrinTheme::light().brand)},
+                    {QStringLiteral("shellRailBackground"), css(sh.railBackground)},
+                    {QStringLiteral("shellRailDivider"), css(sh.railDivider)},
+                    {QStringLiteral("shellTopBarBackground"), css(sh.topBarBackground)},
+                    {QStringLiteral("shellTopBarBorder"), css(sh.topBarBorder)},
+                    {QStringLiteral("shellTitle"), css(sh.title)},
+                    {QStringLiteral("shellEyebrow"), css(sh.eyebrow)},
+                    {QStringLiteral("shellAccountHover"), css(sh.accountHover)},
+                    {QStringLiteral("shellAccount"), css(sh.account)},
+                    {QStringLiteral("shellBannerBackground"), css(sh.bannerBackground)},
+                    {QStringLiteral("shellBannerBorder"), css(sh.bannerBorder)},
+                    {QStringLiteral("shellBannerText"), css(sh.bannerText)},
+                    {QStringLiteral("signInVisualBackground"), css(signIn.visualBackground)},
+                    {QStringLiteral("signInVisualEyebrow"), css(signIn.visualEyebrow)},
+                    {QStringLiteral("signInVisualHeadline"), css(signIn.visualHeadline)},
+                    {QStringLiteral("signInVisualText"), css(signIn.visualText)},
+                    {QStringLiteral("signInErrorText"), css(signIn.errorText)},
+                    {QStringLiteral("signInErrorBackground"), css(signIn.errorBackground)},
+                    {QStringLiteral("signInMessageError"), css(signIn.messageError)},
+                    {QStringLiteral("signInMessageSuccess"), css(signIn.messageSuccess)},
+                    {QStringLiteral("dialogBackground"), css(dialog.background)},
+                    {QStringLiteral("dialogTitle"), css(dialog.title)},
+                    {QStringLiteral("dialogLine"), css(dialog.line)},
+                    {QStringLiteral("dialogTextHover"), css(dialog.textHover)},
+                    {QStringLiteral("dialogTonalHover"), css(dialog.tonalHover)},
+                    {QStringLiteral("dialogTonalText"), css(dialog.tonalText)},
+                    {QStringLiteral("dialogTonal"), css(dialog.tonal)},
+                    {QStringLiteral("noticeBackground"), css(noticeBackground)},
+                    {QStringLiteral("noticeText"), css(noticeText)},
+                    {QStringLiteral("libraryBackground"), css(l.background)},
+                    {QStringLiteral("libraryBarBackground"), css(l.barBackground)},
+                    {QStringLiteral("libraryBarText"), css(l.barText)},
+                    {QStringLiteral("libraryReviewChipText"), css(l.reviewChipText)},
+                    {QStringLiteral("libraryReviewChipBackground"), css(l.reviewChipBackground)},
+                    {QStringLiteral("libraryReviewChipBorder"), css(l.reviewChipBorder)},
+                    {QStringLiteral("librarySelectionBackground"), css(l.selectionBackground)},
+                    {QStringLiteral("librarySelectionBorder"), css(l.selectionBorder)},
+                    {QStringLiteral("librarySelectionText"), css(l.selectionText)},
+                    {QStringLiteral("libraryAccentTrack"), css(l.accentTrack)},
+                    {QStringLiteral("libraryAccentHover"), css(l.accentHover)},
+                    {QStringLiteral("libraryAccent"), css(l.accent)},
+                    {QStringLiteral("libraryBody"), css(l.body)},
+                    {QStringLiteral("librarySurface"), css(l.surface)},
+                    {QStringLiteral("libraryBorder"), css(l.border)},
+                    {QStringLiteral("libraryAmberHover"), css(l.amberHover)},
+                    {QStringLiteral("libraryAmber"), css(l.amber)},
+                    {QStringLiteral("libraryTrack"), css(l.track)},
+                    {QStringLiteral("libraryGreyText"), css(l.greyText)},
+                    {QStringLiteral("libraryDanger"), css(l.danger)},
+                    {QStringLiteral("libraryMuted"), css(l.muted)},
+                    {QStringLiteral("libraryDisabled"), css(l.disabled)},
+                    {QStringLiteral("libraryCardBorder"), css(l.cardBorder)},
+                    {QStringLiteral("libraryText"), css(l.text)},
+                    {QStringLiteral("libraryHover"), css(l.hover)},
+                    {QStringLiteral("libraryFaint"), css(l.faint)},
+                    {QStringLiteral("libraryFieldBackground"), css(l.fieldBackground)},
+                    {QStringLiteral("libraryDialogText"), css(l.dialogText)},
+                });
     return fill(QString::fromUtf8(styleTemplate),
                 {
                     {QStringLiteral("primary"), css(primary)},
@@ -522,7 +790,7 @@ QString AppTheme::styleSheet() const
                     {QStringLiteral("arrowUp"), glyphImage(QStringLiteral("expand_less"), onSurfaceVariant)},
                     {QStringLiteral("arrowDownDisabled"), glyphImage(QStringLiteral("expand_more"), withAlpha(onSurface, 0.38))},
                     {QStringLiteral("arrowUpDisabled"), glyphImage(QStringLiteral("expand_less"), withAlpha(onSurface, 0.38))},
-                });
+                }) + parts;
 }
 
 AppTheme KorrinTheme::classic()
@@ -593,6 +861,27 @@ AppTheme KorrinTheme::classic()
     t.barIcon = slate;
     t.barIconSelected = blue;
     t.divider = rgb(0xFFEEEEEE);
+
+    setSharedParts(t);
+    t.brand = blue;
+    t.onBrand = Qt::white;
+    t.shell.railBackground = Qt::white;
+    t.shell.railIndicator = t.railIndicator;
+    t.shell.railIcon = t.railIcon;
+    t.shell.railIconSelected = t.railIconSelected;
+    t.shell.railLabel = t.railLabel;
+    t.shell.railLabelSelected = t.railLabelSelected;
+    t.shell.railDivider = rgb(0xFFE5E7EB);
+    t.shell.railSettingsIcon = blue;
+    t.shell.topBarBackground = Qt::white;
+    t.shell.topBarBorder = rgb(0xFFEEEEEE);
+    t.shell.title = rgb(0xFF1F2937);
+    t.shell.account = blue;
+    t.shell.avatar = blue;
+    t.signIn.badge = blue;
+    t.signIn.onBadge = Qt::white;
+    t.library.background = rgb(0xFFF8FAFC);
+    t.library.barBackground = Qt::white;
     return t;
 }
 
@@ -663,6 +952,28 @@ AppTheme KorrinTheme::light()
     t.barIcon = t.onSurfaceVariant;
     t.barIconSelected = t.onSecondaryContainer;
     t.divider = t.outlineVariant;
+
+    setSharedParts(t);
+    const QColor dark = rgb(0xFF18231E), lime = rgb(0xFFDAF36F), green = rgb(0xFF287757), muted = rgb(0xFFB9C2BD);
+    t.brand = green;
+    t.onBrand = Qt::white;
+    t.shell.railBackground = dark;
+    t.shell.railIndicator = lime;
+    t.shell.railIcon = muted;
+    t.shell.railIconSelected = dark;
+    t.shell.railLabel = muted;
+    t.shell.railLabelSelected = Qt::white;
+    t.shell.railDivider = rgb(0xFF2A3731);
+    t.shell.railSettingsIcon = muted;
+    t.shell.topBarBackground = QColor(245, 245, 239, 245);
+    t.shell.topBarBorder = rgb(0xFFE2E5DF);
+    t.shell.title = dark;
+    t.shell.account = green;
+    t.shell.avatar = green;
+    t.signIn.badge = dark;
+    t.signIn.onBadge = lime;
+    t.library.background = rgb(0xFFF5F5EF);
+    t.library.barBackground = rgb(0xFFF5F5EF);
     return t;
 }
 

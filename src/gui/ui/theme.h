@@ -112,6 +112,38 @@ struct AppTheme {
     int barLabelWeight = 500;
     QColor divider;
 
+    // Colours of particular parts of the program, named after them. The application style sheet
+    // styles those parts (by object name, or the hooks named with them) in these colours; code
+    // that paints such a part asks for them here.
+    QColor brand;       // the layout's own colour: its tile in the settings, the startup mark
+    QColor onBrand;
+    QColor fieldIcon;   // leading icons of form fields
+    struct Shell {
+        QColor railBackground, railIndicator, railIcon, railIconSelected, railLabel, railLabelSelected;
+        QColor railDivider, railSettingsIcon, monogram, onMonogram;
+        QColor topBarBackground, topBarBorder, title, eyebrow, topBarIcon, backIcon, account, accountHover;
+        QColor avatar, onAvatar;
+        QColor bannerBackground, bannerBorder, bannerText, bannerIcon;
+    } shell;
+    struct SignIn {
+        QColor visualBackground, visualEyebrow, visualHeadline, visualText;
+        QColor badge, onBadge, settingsIcon, passwordIcon;
+        QColor errorText, errorBackground, messageError, messageSuccess;
+    } signIn;
+    // The library page's frame, and the classic layout's body, rows and dialogs.
+    struct Library {
+        QColor background, barBackground, barText;
+        QColor accent, accentHover, accentTrack, green, purple, amber, amberHover, shade;
+        QColor text, body, muted, faint, disabled, grey, greyText, track, lightTrack;
+        QColor surface, border, cardBorder, hover, fieldBackground, danger, dialogText;
+        QColor selectionBackground, selectionBorder, selectionText, selectionIcon;
+        QColor reviewChipText, reviewChipBackground, reviewChipBorder;
+    } library;
+    struct Dialog {
+        QColor background, title, line, icon, textHover, tonal, tonalHover, tonalText;
+    } dialog;
+    QColor noticeBackground, noticeText;
+
     QColor color(ThemeColor role) const;
     QFont font() const;          // the application font with the Chinese fallback list
     QPalette palette() const;

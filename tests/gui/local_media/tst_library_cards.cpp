@@ -124,7 +124,7 @@ private Q_SLOTS:
         QCOMPARE(list->height(), 3 * LocalCompactTileGeometry::height() + 2);
 
         // Selection mode: a tap toggles, and an album chip keeps the selection.
-        runTask(page->manage(QStringLiteral("select")));
+        runTask(page->manage(LibraryCommand::select));
         const QModelIndex b1 = rowByKey(list, QStringLiteral("media-b1"));
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(b1).center());
         QVERIFY(page->state().selected.contains(QStringLiteral("b1")));
@@ -174,7 +174,7 @@ private Q_SLOTS:
             shown = rowKeys(list);
             d->reject();
         });
-        runTask(page->manage(QStringLiteral("create")));
+        runTask(page->manage(LibraryCommand::create));
         QVERIFY(busy);
         QVERIFY(importsOff);
         QCOMPARE(depth, 1);

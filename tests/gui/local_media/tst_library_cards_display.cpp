@@ -67,7 +67,7 @@ private Q_SLOTS:
 
         page->setSearch(QString());
         page->chooseAlbum(QStringLiteral("新概念英语 第二册"));
-        runTask(page->manage(QStringLiteral("select")));
+        runTask(page->manage(LibraryCommand::select));
         page->toggleSelected(QStringLiteral("7a0c00000002"));
         QTest::qWait(50);
         QVERIFY(f.root().grab().save(out + QStringLiteral("/library_cards_selecting.png")));

@@ -160,7 +160,7 @@ private Q_SLOTS:
         QTest::keyClick(albums, Qt::Key_Return);
         QCOMPARE(page->state().album, std::optional<QString>(QStringLiteral("B")));
 
-        runTask(page->manage(QStringLiteral("select")));
+        runTask(page->manage(LibraryCommand::select));
         auto* media = classic(page)->mediaView();
         media->setFocus();
         media->setCurrentIndex(rowByKey(media, QStringLiteral("media-b1")));
@@ -229,7 +229,7 @@ private Q_SLOTS:
             d->findChild<QPushButton*>(QStringLiteral("sort-save"))->click();
         });
         const auto before = f.library().preferences();
-        runTask(page->manage(QStringLiteral("sort")));
+        runTask(page->manage(LibraryCommand::sort));
         QCOMPARE(driver.titles, QStringList{QStringLiteral("排序设置")});
         const auto saved = f.library().preferences();
         QVERIFY(saved != before || (sortIndex == (albums ? 0 : 1) && ascending == (albums ? true : false)));
@@ -392,7 +392,7 @@ private Q_SLOTS:
                 {.id = QStringLiteral("a3"), .title = QStringLiteral("Three"), .album = QStringLiteral("A")}});
         auto* page = f.open();
         page->openAlbum(QStringLiteral("A"));
-        runTask(page->manage(QStringLiteral("select")));
+        runTask(page->manage(LibraryCommand::select));
         QVERIFY(page->state().selecting);
         auto* media = classic(page)->mediaView();
         for (const QString& id : {QStringLiteral("a1"), QStringLiteral("a2")}) {
@@ -416,10 +416,10 @@ private Q_SLOTS:
         QVERIFY(!page->state().selecting);
         QVERIFY(page->state().selected.isEmpty());
 
-        runTask(page->manage(QStringLiteral("select")));
+        runTask(page->manage(LibraryCommand::select));
         page->toggleSelected(QStringLiteral("a3"));
         driver.click(QStringLiteral("confirm-dialog-accept"));
-        runTask(page->batch(QStringLiteral("delete")));
+        runTask(page->batch(BatchAction::remove));
         QCOMPARE(driver.titles.last(), QStringLiteral("移除 1 个媒体？"));
         QVERIFY(!f.stored(QStringLiteral("a3")));
         QVERIFY(!page->state().selecting);
@@ -516,7 +516,7 @@ private Q_SLOTS:
 
         DialogDriver driver;
         driver.enter(QStringLiteral("New"));
-        runTask(page->edit(QStringLiteral("c5"), QStringLiteral("title")));
+        runTask(page->edit(QStringLiteral("c5"), MediaEdit::title));
         auto stored = *f.stored(QStringLiteral("c5"));
         QCOMPARE(stored.title(), QStringLiteral("New"));
         QCOMPARE(stored.mastered().size(), 2);
@@ -525,7 +525,7 @@ private Q_SLOTS:
         // New primary subtitles: learning state reset, the item's own settings kept.
         f.dialogs().answers.enqueue({f.write(QStringLiteral("new.srt"), kSrt)});
         driver.click(QStringLiteral("confirm-dialog-accept"));
-        runTask(page->edit(QStringLiteral("c5"), QStringLiteral("subtitle")));
+        runTask(page->edit(QStringLiteral("c5"), MediaEdit::subtitle));
         QCOMPARE(driver.titles.last(), QStringLiteral("替换原文字幕？"));
         QCOMPARE(f.dialogs().shownOptions.last().groups.front().label, QStringLiteral("字幕"));
         stored = *f.stored(QStringLiteral("c5"));
@@ -557,7 +557,7 @@ private Q_SLOTS:
         f.seed({{.id = QStringLiteral("b7"), .title = QStringLiteral("T"), .cues = cues, .mastered = {}}});
         auto* page = f.open();
         f.dialogs().answers.enqueue({f.write(QStringLiteral("zh.srt"), file)});
-        runTask(page->edit(QStringLiteral("b7"), QStringLiteral("translation")));
+        runTask(page->edit(QStringLiteral("b7"), MediaEdit::translation));
         QCOMPARE(f.notice(), notice);
         const bool saved = notice.startsWith(QStringLiteral("已匹配"));
         QCOMPARE(f.stored(QStringLiteral("b7"))->subtitles().value(0).translation(),
@@ -580,7 +580,7 @@ private Q_SLOTS:
             refusedWhileBusy = !navigator->back() && page->state().album == QStringLiteral("A");
             d->reject();
         });
-        runTask(page->manageAlbum(QStringLiteral("A"), QStringLiteral("rename")));
+        runTask(page->manageAlbum(QStringLiteral("A"), AlbumAction::rename));
         QVERIFY(refusedWhileBusy);
 
         // Escape and the back control ask the navigator to go back: refused, back to the albums.
@@ -608,7 +608,7 @@ private Q_SLOTS:
     {
         Fixture f;
         auto* page = f.open();
-        page->manage(QStringLiteral("legacy"));
+        page->manage(LibraryCommand::legacy);
         QVERIFY(spinUntil([&] { return qobject_cast<LocalLegacyImportPage*>(f.root().navigator()->top()); }));
         f.seed({{.id = QStringLiteral("a1"), .title = QStringLiteral("Migrated"), .album = QStringLiteral("旧版")}});
         f.root().navigator()->pop(true);
@@ -631,7 +631,7 @@ private Q_SLOTS:
             runTask(page->changeLayout(LocalMediaLayout::cards));
             d->reject();
         });
-        runTask(page->manage(QStringLiteral("create")));
+        runTask(page->manage(LibraryCommand::create));
         QCOMPARE(page->state().layout, LocalMediaLayout::classic);
 
         page->findChild<LocalMediaLayoutMenu*>()->layoutMenu()->findChild<QAction*>(QStringLiteral("local-layout-cards"))

@@ -73,11 +73,11 @@ private Q_SLOTS:
         QTest::qWait(100);
         QVERIFY(f.root().grab().save(out + QStringLiteral("/library_album.png")));
 
-        runTask(page->manage(QStringLiteral("select")));
+        runTask(page->manage(LibraryCommand::select));
         page->toggleSelected(QStringLiteral("61a8c0000002"));
         QTest::qWait(100);
         QVERIFY(f.root().grab().save(out + QStringLiteral("/library_album_selecting.png")));
-        runTask(page->manage(QStringLiteral("select")));
+        runTask(page->manage(LibraryCommand::select));
 
         // The result dialog of an import that skipped duplicates and met a bad subtitle file.
         const QString media = f.write(QStringLiteral("talk.mp3"), "talk");
@@ -111,7 +111,7 @@ private Q_SLOTS:
         auto* shell = new HomeShell;
         f.navigator()->setRoot(shell);
         f.resizeTo(1200, 760);
-        shell->selectDestination(6);
+        shell->selectDestination(HomeDestination::localMedia);
         auto* page = shell->findChild<LocalMediaLibraryPage*>();
         QVERIFY(page && page->embedded());
         QVERIFY(spinUntil([&] { return !page->state().loading; }));

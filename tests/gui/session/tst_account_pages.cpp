@@ -3,6 +3,7 @@
 #include "core/base/atomic_file.h"
 #include "core/courses/offline_learning_store.h"
 #include "gui/shell/home_shell.h"
+#include "gui/ui/theme.h"
 #include "gui/session/login_page.h"
 #include "gui/session/password_reset_page.h"
 #include "gui/session/register_page.h"
@@ -246,7 +247,8 @@ private Q_SLOTS:
         QCOMPARE(body(f, QStringLiteral("/api/v1/auth/password-reset/request")),
                  QByteArray(R"({"channel":"sms","identifier":"amy"})"));
         QCOMPARE(labelText(f, "reset-message"), QStringLiteral("如果账号支持该方式，重置凭据和验证码已发送。"));
-        QVERIFY(f.find<QLabel>(QStringLiteral("reset-message"))->styleSheet().contains(QStringLiteral("#287757")));
+        QCOMPARE(f.find<QLabel>(QStringLiteral("reset-message"))->palette().color(QPalette::WindowText),
+                 KorrinTheme::current().signIn.messageSuccess);
         QVERIFY(f.find<QWidget>(QStringLiteral("reset-second-step"))->isVisible());
 
         type(f, "reset-token", QStringLiteral(" tok "));
@@ -254,7 +256,8 @@ private Q_SLOTS:
         type(f, "reset-new-password", QStringLiteral("新的密码新的密码"));
         click(f, "reset-confirm");
         QCOMPARE(labelText(f, "reset-message"), QStringLiteral("请填写重置凭据、6 位验证码和至少 8 位的新密码"));
-        QVERIFY(f.find<QLabel>(QStringLiteral("reset-message"))->styleSheet().contains(QStringLiteral("#B44840")));
+        QCOMPARE(f.find<QLabel>(QStringLiteral("reset-message"))->palette().color(QPalette::WindowText),
+                 KorrinTheme::current().signIn.messageError);
 
         f.service.onJson("POST", QStringLiteral("/api/v1/auth/password-reset/confirm"), 200, "{}");
         type(f, "reset-code", QStringLiteral("abcdef"));
@@ -342,7 +345,7 @@ private Q_SLOTS:
         PageFixture f(cards ? LocalMediaLayout::cards : LocalMediaLayout::classic);
         auto* shell = new HomeShell;
         f.navigator()->setRoot(shell);
-        shell->selectDestination(2);
+        shell->selectDestination(HomeDestination::dictionary);
         QWidget* page = shell->currentPage();
         f.resizeTo(width);
         QCOMPARE(shell->width(), width);
@@ -351,7 +354,7 @@ private Q_SLOTS:
         QCOMPARE(shell->navigation().extended, extended);
         QCOMPARE(f.find<QWidget>(QStringLiteral("open-settings-rail"))->isVisible(), rail);
         // The selection and the page itself survive the change of navigation.
-        QCOMPARE(shell->selectedIndex(), 2);
+        QCOMPARE(shell->selected(), HomeDestination::dictionary);
         QCOMPARE(shell->currentPage(), page);
     }
 
@@ -376,12 +379,12 @@ private Q_SLOTS:
         QCOMPARE(labelText(f, "home-account-label"), QStringLiteral("登录"));
         QVERIFY(f.find<QToolButton>(QStringLiteral("home-back"))->isVisible());
 
-        shell->selectDestination(4);
+        shell->selectDestination(HomeDestination::review);
         QCOMPARE(shell->currentPage()->objectName(), QStringLiteral("sign-in-prompt"));
         QCOMPARE(labelText(f, "sign-in-prompt-title"), QStringLiteral("复习"));
-        shell->selectDestination(6);
+        shell->selectDestination(HomeDestination::localMedia);
         QVERIFY(!f.find<QWidget>(QStringLiteral("home-top-bar"))->isVisible());
-        shell->selectDestination(5);
+        shell->selectDestination(HomeDestination::sentences);
         click(f, "sign-in-prompt-login");
         QCOMPARE(f.navigator()->depth(), 2);
         QVERIFY(!f.navigator()->top()->findChild<QPushButton*>(QStringLiteral("login-guest")));

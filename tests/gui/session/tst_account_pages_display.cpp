@@ -76,7 +76,7 @@ private Q_SLOTS:
         auto* shell = new HomeShell;
         f.navigator()->setRoot(shell);
         f.resizeTo(width, 760);
-        shell->selectDestination(1);
+        shell->selectDestination(HomeDestination::courses);
         save(&f.window, name);
     }
 

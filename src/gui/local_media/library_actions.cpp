@@ -1,7 +1,4 @@
-// The library page's management: the management, album and media menus, their operations,
-// selection and batch actions, and the sort dialog.
-
-#include "gui/local_media/library_page.h"
+#include "gui/local_media/library_actions.h"
 
 #include "core/base/task.h"
 #include "core/base/errors.h"
@@ -10,10 +7,47 @@
 #include "gui/local_media/legacy_import_page.h"
 #include "gui/ui/service_scope.h"
 #include "gui/local_media/library_dialogs.h"
+#include "gui/local_media/library_import.h"
+#include "gui/appearance/settings_page.h"
+#include "gui/ui/navigator.h"
+#include "gui/ui/app_root.h"
+#include "gui/shell/page_factories.h"
 
 #include <QMenu>
+#include <QPointer>
 
 namespace {
+
+QString entryKey(AlbumAction action)
+{
+    return action == AlbumAction::rename ? QStringLiteral("rename") : QStringLiteral("delete");
+}
+
+QString entryKey(MediaEdit edit)
+{
+    switch (edit) {
+    case MediaEdit::subtitle: return QStringLiteral("subtitle");
+    case MediaEdit::translation: return QStringLiteral("translation");
+    case MediaEdit::title: return QStringLiteral("title");
+    case MediaEdit::album: return QStringLiteral("album");
+    case MediaEdit::remove: return QStringLiteral("delete");
+    }
+    return {};
+}
+
+QString entryKey(LibraryCommand command)
+{
+    switch (command) {
+    case LibraryCommand::create: return QStringLiteral("create");
+    case LibraryCommand::renameAlbum: return entryKey(AlbumAction::rename);
+    case LibraryCommand::deleteAlbum: return entryKey(AlbumAction::remove);
+    case LibraryCommand::select: return QStringLiteral("select");
+    case LibraryCommand::sort: return QStringLiteral("sort");
+    case LibraryCommand::rescan: return QStringLiteral("rescan");
+    case LibraryCommand::legacy: return QStringLiteral("legacy");
+    }
+    return {};
+}
 
 QAction* addEntry(QMenu* menu, const QString& value, const QString& text)
 {
@@ -41,123 +75,105 @@ LocalMediaItem withNewSubtitles(const LocalMediaItem& item, const QList<LocalSub
     });
 }
 
+
 } // namespace
 
-QMenu* LocalMediaLibraryPage::createManagementMenu(QWidget* parent)
+LocalMediaLibraryActions::LocalMediaLibraryActions(LocalMediaLibraryController& controller,
+                                                   LocalMediaLibraryImport& import)
+    : LocalMediaLibraryPart(controller), m_import(import)
+{
+}
+
+QMenu* LocalMediaLibraryActions::createManagementMenu(QWidget* parent)
 {
     auto* menu = new QMenu(parent);
     menu->setObjectName(QStringLiteral("library-management-menu"));
-    QPointer<LocalMediaLibraryPage> self(this);
-    auto entry = [&](const QString& value, const QString& text) {
-        connect(addEntry(menu, value, text), &QAction::triggered, this, [self, value] {
-            if (!self)
-                return;
-            if (value == QLatin1String("rename") || value == QLatin1String("delete")) {
-                // The album open when the entry is chosen.
-                if (self->m_state.album)
-                    startTask(self, self->manageAlbum(*self->m_state.album, value));
-            } else {
-                startTask(self, self->manage(value));
-            }
+    QPointer<LocalMediaLibraryActions> self(this);
+    auto entry = [&](LibraryCommand command, const QString& text) {
+        connect(addEntry(menu, entryKey(command), text), &QAction::triggered, this, [self, command] {
+            if (self)
+                startTask(self, self->manage(command)); // album entries act on the album open when chosen
         });
     };
-    entry(QStringLiteral("create"), QStringLiteral("新建专辑"));
+    entry(LibraryCommand::create, QStringLiteral("新建专辑"));
     if (m_state.album) {
-        entry(QStringLiteral("rename"), QStringLiteral("重命名当前专辑"));
-        entry(QStringLiteral("delete"), QStringLiteral("删除当前专辑"));
+        entry(LibraryCommand::renameAlbum, QStringLiteral("重命名当前专辑"));
+        entry(LibraryCommand::deleteAlbum, QStringLiteral("删除当前专辑"));
     }
-    entry(QStringLiteral("select"), m_state.selecting ? QStringLiteral("结束批量选择") : QStringLiteral("批量选择媒体"));
-    entry(QStringLiteral("sort"), QStringLiteral("排序设置"));
+    entry(LibraryCommand::select, m_state.selecting ? QStringLiteral("结束批量选择") : QStringLiteral("批量选择媒体"));
+    entry(LibraryCommand::sort, QStringLiteral("排序设置"));
     if (!m_state.data->library().directories().isEmpty())
-        entry(QStringLiteral("rescan"), QStringLiteral("重新扫描目录"));
-    entry(QStringLiteral("legacy"), QStringLiteral("导入旧版媒体库"));
+        entry(LibraryCommand::rescan, QStringLiteral("重新扫描目录"));
+    entry(LibraryCommand::legacy, QStringLiteral("导入旧版媒体库"));
     return menu;
 }
 
-QMenu* LocalMediaLibraryPage::createAlbumMenu(const QString& album, QWidget* parent)
+QMenu* LocalMediaLibraryActions::createAlbumMenu(const QString& album, QWidget* parent)
 {
     auto* menu = new QMenu(parent);
     menu->setObjectName(QStringLiteral("album-menu"));
     menu->setToolTip(QStringLiteral("管理专辑 ") + album);
-    QPointer<LocalMediaLibraryPage> self(this);
-    for (const auto& [value, text] : {std::pair{QStringLiteral("rename"), QStringLiteral("重命名专辑")},
-                                      std::pair{QStringLiteral("delete"), QStringLiteral("删除专辑")}}) {
-        connect(addEntry(menu, value, text), &QAction::triggered, this, [self, album, value = value] {
+    QPointer<LocalMediaLibraryActions> self(this);
+    for (const auto& [action, text] : {std::pair{AlbumAction::rename, QStringLiteral("重命名专辑")},
+                                       std::pair{AlbumAction::remove, QStringLiteral("删除专辑")}}) {
+        connect(addEntry(menu, entryKey(action), text), &QAction::triggered, this, [self, album, action = action] {
             if (self)
-                startTask(self, self->manageAlbum(album, value));
+                startTask(self, self->manageAlbum(album, action));
         });
     }
     return menu;
 }
 
-QMenu* LocalMediaLibraryPage::createMediaMenu(const QString& itemId, QWidget* parent)
+QMenu* LocalMediaLibraryActions::createMediaMenu(const QString& itemId, QWidget* parent)
 {
     auto* menu = new QMenu(parent);
     menu->setObjectName(QStringLiteral("media-menu"));
-    QPointer<LocalMediaLibraryPage> self(this);
-    const QList<std::pair<QString, QString>> entries{{QStringLiteral("subtitle"), QStringLiteral("添加 / 替换原文字幕")},
-                                                     {QStringLiteral("translation"), QStringLiteral("添加 / 替换译文字幕")},
-                                                     {QStringLiteral("title"), QStringLiteral("重命名")},
-                                                     {QStringLiteral("album"), QStringLiteral("移动到专辑")},
-                                                     {QStringLiteral("delete"), QStringLiteral("移除媒体")}};
-    for (const auto& [value, text] : entries) {
-        connect(addEntry(menu, value, text), &QAction::triggered, this, [self, itemId, value = value] {
+    QPointer<LocalMediaLibraryActions> self(this);
+    const QList<std::pair<MediaEdit, QString>> entries{{MediaEdit::subtitle, QStringLiteral("添加 / 替换原文字幕")},
+                                                       {MediaEdit::translation, QStringLiteral("添加 / 替换译文字幕")},
+                                                       {MediaEdit::title, QStringLiteral("重命名")},
+                                                       {MediaEdit::album, QStringLiteral("移动到专辑")},
+                                                       {MediaEdit::remove, QStringLiteral("移除媒体")}};
+    for (const auto& [edit, text] : entries) {
+        connect(addEntry(menu, entryKey(edit), text), &QAction::triggered, this, [self, itemId, edit = edit] {
             if (self)
-                startTask(self, self->edit(itemId, value));
+                startTask(self, self->edit(itemId, edit));
         });
     }
     return menu;
 }
 
-QCoro::Task<void> LocalMediaLibraryPage::manage(QString value)
+QCoro::Task<void> LocalMediaLibraryActions::manage(LibraryCommand command)
 {
     if (m_state.busy)
         co_return;
-    if (value == QLatin1String("select")) {
+    if (command == LibraryCommand::select) {
         m_state.selecting = !m_state.selecting;
         m_state.selected.clear();
         render();
-    } else if (value == QLatin1String("sort")) {
+    } else if (command == LibraryCommand::sort) {
         auto sorting = sortDialog();
         co_await std::move(sorting);
-    } else if (value == QLatin1String("rescan")) {
-        auto scanning = rescan();
+    } else if (command == LibraryCommand::rescan) {
+        auto scanning = m_import.rescan();
         co_await std::move(scanning);
-    } else if (value == QLatin1String("legacy")) {
+    } else if (command == LibraryCommand::legacy) {
         auto opening = openLegacyImport();
         co_await std::move(opening);
-    } else if (value == QLatin1String("create")) {
+    } else if (command == LibraryCommand::create) {
         auto creating = changing([this] { return createAlbum(); });
         co_await std::move(creating);
-    } else if ((value == QLatin1String("rename") || value == QLatin1String("delete")) && m_state.album) {
-        auto managing = manageAlbum(*m_state.album, value);
+    } else if ((command == LibraryCommand::renameAlbum || command == LibraryCommand::deleteAlbum) && m_state.album) {
+        auto managing = manageAlbum(*m_state.album,
+                                    command == LibraryCommand::renameAlbum ? AlbumAction::rename : AlbumAction::remove);
         co_await std::move(managing);
     }
 }
 
-QCoro::Task<void> LocalMediaLibraryPage::changing(std::function<QCoro::Task<void>()> operation)
+QCoro::Task<void> LocalMediaLibraryActions::createAlbum()
 {
-    m_state.busy = true;
-    render();
-    QPointer<LocalMediaLibraryPage> self(this);
-    try {
-        auto running = operation();
-        co_await std::move(running);
-    } catch (...) {
-        if (self)
-            fail(std::current_exception());
-    }
-    if (self) {
-        m_state.busy = false;
-        m_state.status.reset();
-        render();
-    }
-}
-
-QCoro::Task<void> LocalMediaLibraryPage::createAlbum()
-{
-    QPointer<LocalMediaLibraryPage> self(this);
-    auto asking = library_dialogs::askText(this, QStringLiteral("新建专辑"), QStringLiteral("专辑名称"), QString());
+    QPointer<LocalMediaLibraryActions> self(this);
+    auto asking = library_dialogs::askText(m_host, QStringLiteral("新建专辑"), QStringLiteral("专辑名称"), QString());
     const std::optional<QString> name = co_await std::move(asking);
     if (!self || !name)
         co_return;
@@ -171,7 +187,7 @@ QCoro::Task<void> LocalMediaLibraryPage::createAlbum()
         openAlbum(*name);
 }
 
-QCoro::Task<void> LocalMediaLibraryPage::manageAlbum(QString album, QString action)
+QCoro::Task<void> LocalMediaLibraryActions::manageAlbum(QString album, AlbumAction action)
 {
     if (m_state.busy)
         co_return;
@@ -179,11 +195,11 @@ QCoro::Task<void> LocalMediaLibraryPage::manageAlbum(QString album, QString acti
     co_await std::move(running);
 }
 
-QCoro::Task<void> LocalMediaLibraryPage::runManageAlbum(QString album, QString action)
+QCoro::Task<void> LocalMediaLibraryActions::runManageAlbum(QString album, AlbumAction action)
 {
-    QPointer<LocalMediaLibraryPage> self(this);
-    if (action == QLatin1String("rename")) {
-        auto asking = library_dialogs::askText(this, QStringLiteral("重命名专辑"), QStringLiteral("专辑名称"), album);
+    QPointer<LocalMediaLibraryActions> self(this);
+    if (action == AlbumAction::rename) {
+        auto asking = library_dialogs::askText(m_host, QStringLiteral("重命名专辑"), QStringLiteral("专辑名称"), album);
         const std::optional<QString> name = co_await std::move(asking);
         if (!self || !name)
             co_return;
@@ -197,16 +213,13 @@ QCoro::Task<void> LocalMediaLibraryPage::runManageAlbum(QString album, QString a
         co_await std::move(reloading);
         co_return;
     }
-    if (action != QLatin1String("delete"))
-        co_return;
-
     qsizetype count = 0;
     for (const auto& item : m_state.data->items())
         if (item.album() == album)
             ++count;
     enum { cancel = 0, removeCopies = 1, keepMedia = 2 };
     auto asking = library_dialogs::choose(
-        this, QStringLiteral("album-delete"), QStringLiteral("删除专辑「%1」？").arg(album),
+        m_host, QStringLiteral("album-delete"), QStringLiteral("删除专辑「%1」？").arg(album),
         QStringLiteral("专辑包含 %1 个媒体。保留媒体会将它们移到默认专辑，并保留学习记录。"
                        "移除副本会删除应用内媒体与学习记录。原始文件始终保留。")
             .arg(count),
@@ -217,7 +230,7 @@ QCoro::Task<void> LocalMediaLibraryPage::runManageAlbum(QString album, QString a
         co_return;
     const bool remove = answer == removeCopies;
     if (remove && count > 0) {
-        auto confirming = library_dialogs::confirm(this, QStringLiteral("确认移除 %1 个媒体副本？").arg(count),
+        auto confirming = library_dialogs::confirm(m_host, QStringLiteral("确认移除 %1 个媒体副本？").arg(count),
                                                    QStringLiteral("这些媒体的本地学习记录也会移除，原始媒体文件不会改动。"),
                                                    QStringLiteral("确认移除"));
         const bool confirmed = co_await std::move(confirming);
@@ -232,7 +245,7 @@ QCoro::Task<void> LocalMediaLibraryPage::runManageAlbum(QString album, QString a
     co_await std::move(reloading);
 }
 
-QCoro::Task<void> LocalMediaLibraryPage::edit(QString itemId, QString action)
+QCoro::Task<void> LocalMediaLibraryActions::edit(QString itemId, MediaEdit action)
 {
     if (m_state.busy)
         co_return;
@@ -247,15 +260,15 @@ QCoro::Task<void> LocalMediaLibraryPage::edit(QString itemId, QString action)
 // Edits apply to the item as the store holds it when the edit is saved, not to the copy of the
 // last load: learning progress saved meanwhile (by the learning screen or another library page)
 // must survive a rename or new subtitles.
-QCoro::Task<void> LocalMediaLibraryPage::runEdit(LocalMediaItem item, QString action)
+QCoro::Task<void> LocalMediaLibraryActions::runEdit(LocalMediaItem item, MediaEdit action)
 {
-    QPointer<LocalMediaLibraryPage> self(this);
+    QPointer<LocalMediaLibraryActions> self(this);
     const QString id = item.id();
-    if (action == QLatin1String("title") || action == QLatin1String("album")) {
-        const bool title = action == QLatin1String("title");
-        auto asking = title ? library_dialogs::askText(this, QStringLiteral("重命名媒体"), QStringLiteral("媒体名称"),
+    if (action == MediaEdit::title || action == MediaEdit::album) {
+        const bool title = action == MediaEdit::title;
+        auto asking = title ? library_dialogs::askText(m_host, QStringLiteral("重命名媒体"), QStringLiteral("媒体名称"),
                                                        item.title())
-                            : library_dialogs::askText(this, QStringLiteral("移动到专辑"), QStringLiteral("专辑名称"),
+                            : library_dialogs::askText(m_host, QStringLiteral("移动到专辑"), QStringLiteral("专辑名称"),
                                                        item.album());
         const std::optional<QString> name = co_await std::move(asking);
         if (!self)
@@ -277,8 +290,8 @@ QCoro::Task<void> LocalMediaLibraryPage::runEdit(LocalMediaItem item, QString ac
         co_await std::move(reloading);
         co_return;
     }
-    if (action == QLatin1String("delete")) {
-        auto confirming = library_dialogs::confirm(this, QStringLiteral("移除「%1」？").arg(item.title()),
+    if (action == MediaEdit::remove) {
+        auto confirming = library_dialogs::confirm(m_host, QStringLiteral("移除「%1」？").arg(item.title()),
                                                    QStringLiteral("移除应用内的媒体副本和本地学习记录。你原来选择的文件会保留。"),
                                                    QStringLiteral("移除"));
         const bool confirmed = co_await std::move(confirming);
@@ -292,11 +305,8 @@ QCoro::Task<void> LocalMediaLibraryPage::runEdit(LocalMediaItem item, QString ac
         co_await std::move(reloading);
         co_return;
     }
-    if (action != QLatin1String("subtitle") && action != QLatin1String("translation"))
-        co_return;
-
-    const bool translation = action == QLatin1String("translation");
-    FileDialogs* dialogs = ServiceScope::fileDialogs(this);
+    const bool translation = action == MediaEdit::translation;
+    FileDialogs* dialogs = ServiceScope::fileDialogs(m_host);
     if (!dialogs)
         throw StateError(QStringLiteral("无法打开文件选择窗口"));
     OpenFileOptions options;
@@ -330,7 +340,7 @@ QCoro::Task<void> LocalMediaLibraryPage::runEdit(LocalMediaItem item, QString ac
     } else {
         if (!item.subtitles().isEmpty()) {
             auto confirming = library_dialogs::confirm(
-                this, QStringLiteral("替换原文字幕？"),
+                m_host, QStringLiteral("替换原文字幕？"),
                 QStringLiteral("重新导入原文字幕会清除这份媒体的逐句学习记录、译文与笔记。原始文件不会改动。"),
                 QStringLiteral("替换字幕"));
             const bool confirmed = co_await std::move(confirming);
@@ -348,7 +358,7 @@ QCoro::Task<void> LocalMediaLibraryPage::runEdit(LocalMediaItem item, QString ac
     co_await std::move(reloading);
 }
 
-QCoro::Task<void> LocalMediaLibraryPage::batch(QString action)
+QCoro::Task<void> LocalMediaLibraryActions::batch(BatchAction action)
 {
     if (m_state.busy || m_state.selected.isEmpty())
         co_return;
@@ -357,17 +367,17 @@ QCoro::Task<void> LocalMediaLibraryPage::batch(QString action)
     co_await std::move(running);
 }
 
-QCoro::Task<void> LocalMediaLibraryPage::runBatch(QString action, QSet<QString> ids)
+QCoro::Task<void> LocalMediaLibraryActions::runBatch(BatchAction action, QSet<QString> ids)
 {
-    QPointer<LocalMediaLibraryPage> self(this);
+    QPointer<LocalMediaLibraryActions> self(this);
     const qsizetype n = ids.size();
-    if (action == QLatin1String("move")) {
-        auto asking = library_dialogs::askText(this, QStringLiteral("批量移动媒体"), QStringLiteral("目标专辑名称"),
+    if (action == BatchAction::move) {
+        auto asking = library_dialogs::askText(m_host, QStringLiteral("批量移动媒体"), QStringLiteral("目标专辑名称"),
                                                m_state.album.value_or(localDefaultAlbum()));
         const std::optional<QString> name = co_await std::move(asking);
         if (!self || !name)
             co_return;
-        auto confirming = library_dialogs::confirm(this, QStringLiteral("移动 %1 个媒体？").arg(n),
+        auto confirming = library_dialogs::confirm(m_host, QStringLiteral("移动 %1 个媒体？").arg(n),
                                                    QStringLiteral("移动到「%1」，保留全部学习记录与原始文件。").arg(*name),
                                                    QStringLiteral("确认移动"));
         const bool confirmed = co_await std::move(confirming);
@@ -375,8 +385,8 @@ QCoro::Task<void> LocalMediaLibraryPage::runBatch(QString action, QSet<QString> 
             co_return;
         auto moving = m_store->moveMany(ids, *name);
         co_await std::move(moving);
-    } else if (action == QLatin1String("delete")) {
-        auto confirming = library_dialogs::confirm(this, QStringLiteral("移除 %1 个媒体？").arg(n),
+    } else {
+        auto confirming = library_dialogs::confirm(m_host, QStringLiteral("移除 %1 个媒体？").arg(n),
                                                    QStringLiteral("会移除应用内副本和这些媒体的本地学习记录。原始媒体文件不会改动。"),
                                                    QStringLiteral("确认移除"));
         const bool confirmed = co_await std::move(confirming);
@@ -384,8 +394,6 @@ QCoro::Task<void> LocalMediaLibraryPage::runBatch(QString action, QSet<QString> 
             co_return;
         auto removing = m_store->removeMany(ids);
         co_await std::move(removing);
-    } else {
-        co_return;
     }
     if (!self)
         co_return;
@@ -396,11 +404,11 @@ QCoro::Task<void> LocalMediaLibraryPage::runBatch(QString action, QSet<QString> 
     co_await std::move(reloading);
 }
 
-QCoro::Task<void> LocalMediaLibraryPage::sortDialog()
+QCoro::Task<void> LocalMediaLibraryActions::sortDialog()
 {
-    QPointer<LocalMediaLibraryPage> self(this);
+    QPointer<LocalMediaLibraryActions> self(this);
     try {
-        auto asking = library_dialogs::sortPreferences(this, m_state.data->library().preferences());
+        auto asking = library_dialogs::sortPreferences(m_host, m_state.data->library().preferences());
         const std::optional<LocalLibraryPreferences> chosen = co_await std::move(asking);
         if (!self || !chosen)
             co_return;
@@ -416,13 +424,52 @@ QCoro::Task<void> LocalMediaLibraryPage::sortDialog()
     }
 }
 
-QCoro::Task<void> LocalMediaLibraryPage::openLegacyImport()
+QCoro::Task<void> LocalMediaLibraryActions::openLegacyImport()
 {
-    Navigator* navigator = Navigator::of(this);
+    Navigator* navigator = Navigator::of(m_host);
     if (!navigator)
         co_return;
-    QPointer<LocalMediaLibraryPage> self(this);
+    QPointer<LocalMediaLibraryActions> self(this);
     auto showing = navigator->pushAndWait(new LocalLegacyImportPage(*m_store));
+    co_await std::move(showing);
+    if (!self)
+        co_return;
+    auto reloading = load();
+    co_await std::move(reloading);
+}
+
+
+void LocalMediaLibraryActions::openSettings()
+{
+    if (m_state.busy)
+        return;
+    openSettingsPage(m_host);
+}
+
+QCoro::Task<void> LocalMediaLibraryActions::play(QString itemId)
+{
+    if (m_state.busy)
+        co_return;
+    const LocalMediaItem* found = m_state.item(itemId);
+    if (!found)
+        co_return;
+    const AppRoot* root = AppRoot::of(m_host);
+    const LearningPageFactory factory = root ? root->pages().learningPage() : LearningPageFactory();
+    if (!factory) {
+        message(QStringLiteral("学习页面暂未开放"));
+        co_return;
+    }
+    Navigator* navigator = Navigator::of(m_host);
+    if (!navigator)
+        co_return;
+    QPointer<LocalMediaLibraryActions> self(this);
+    QWidget* screen = factory(*found, *m_store, m_state.layout, [self](LocalMediaLayout layout) {
+        if (self) {
+            self->m_state.layout = layout;
+            self->render();
+        }
+    });
+    auto showing = navigator->pushAndWait(screen);
     co_await std::move(showing);
     if (!self)
         co_return;

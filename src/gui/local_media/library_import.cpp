@@ -1,12 +1,12 @@
-// The library page's import actions: files, a new directory, a remembered directory.
-
-#include "gui/local_media/library_page.h"
+#include "gui/local_media/library_import.h"
 
 #include "core/base/errors.h"
 #include "core/local_media/local_media_importer.h"
 #include "core/local_media/local_media_store.h"
 #include "gui/ui/service_scope.h"
 #include "gui/local_media/library_dialogs.h"
+
+#include <QPointer>
 
 FileTypeGroup localImportFileTypes(bool subtitlesOnly)
 {
@@ -28,12 +28,17 @@ FileDialogs& fileDialogs(const QWidget* page)
 
 } // namespace
 
-QCoro::Task<QList<LocalImportFile>> LocalMediaLibraryPage::pickFiles()
+LocalMediaLibraryImport::LocalMediaLibraryImport(LocalMediaLibraryController& controller)
+    : LocalMediaLibraryPart(controller)
+{
+}
+
+QCoro::Task<QList<LocalImportFile>> LocalMediaLibraryImport::pickFiles()
 {
     OpenFileOptions options;
     options.title = QStringLiteral("选择媒体和字幕");
     options.groups = {localImportFileTypes(false)};
-    auto picking = fileDialogs(this).openFiles(options);
+    auto picking = fileDialogs(m_host).openFiles(options);
     const QStringList paths = co_await std::move(picking);
     QList<LocalImportFile> files;
     for (const QString& path : paths)
@@ -41,7 +46,7 @@ QCoro::Task<QList<LocalImportFile>> LocalMediaLibraryPage::pickFiles()
     co_return files;
 }
 
-QCoro::Task<void> LocalMediaLibraryPage::importMedia(bool directory, std::optional<LocalScanDirectory> scan)
+QCoro::Task<void> LocalMediaLibraryImport::importMedia(bool directory, std::optional<LocalScanDirectory> scan)
 {
     // Every control that starts an import is disabled while busy; this keeps two apart anyway.
     if (m_state.busy)
@@ -51,9 +56,9 @@ QCoro::Task<void> LocalMediaLibraryPage::importMedia(bool directory, std::option
     co_await std::move(running);
 }
 
-QCoro::Task<void> LocalMediaLibraryPage::runImport(bool directory, std::optional<LocalScanDirectory> scan)
+QCoro::Task<void> LocalMediaLibraryImport::runImport(bool directory, std::optional<LocalScanDirectory> scan)
 {
-    QPointer<LocalMediaLibraryPage> self(this);
+    QPointer<LocalMediaLibraryImport> self(this);
     LocalMediaImporter importer(*m_store);
     const bool directoryMode = directory || scan;
     bool split = scan ? scan->splitSubdirectories() : false;
@@ -65,7 +70,7 @@ QCoro::Task<void> LocalMediaLibraryPage::runImport(bool directory, std::optional
         if (scan) {
             root = scan->path();
         } else {
-            auto choosing = fileDialogs(this).directory(QStringLiteral("选择要导入的目录"), QStringLiteral("导入此目录"));
+            auto choosing = fileDialogs(m_host).directory(QStringLiteral("选择要导入的目录"), QStringLiteral("导入此目录"));
             root = co_await std::move(choosing);
         }
         if (!root || !self)
@@ -93,7 +98,7 @@ QCoro::Task<void> LocalMediaLibraryPage::runImport(bool directory, std::optional
     if (scan) {
         album = scan->album();
     } else {
-        auto asking = library_dialogs::askText(this, QStringLiteral("导入到专辑"), QStringLiteral("专辑名称"), suggested);
+        auto asking = library_dialogs::askText(m_host, QStringLiteral("导入到专辑"), QStringLiteral("专辑名称"), suggested);
         const std::optional<QString> name = co_await std::move(asking);
         if (!self || !name)
             co_return;
@@ -103,7 +108,7 @@ QCoro::Task<void> LocalMediaLibraryPage::runImport(bool directory, std::optional
     if (directoryMode && !scan) {
         enum { cancel = 0, together = 1, bySubdirectory = 2 };
         auto asking = library_dialogs::choose(
-            this, QStringLiteral("arrangement"), QStringLiteral("目录专辑安排"),
+            m_host, QStringLiteral("arrangement"), QStringLiteral("目录专辑安排"),
             QStringLiteral("可以将全部媒体放入一个专辑，也可以按相对子目录分别建立专辑。"
                            "已导入的重复媒体会跳过并保留原学习记录。"),
             QStringLiteral("放在同一专辑"), QStringLiteral("arrangement-together"), QStringLiteral("按子目录分专辑"),
@@ -140,14 +145,14 @@ QCoro::Task<void> LocalMediaLibraryPage::runImport(bool directory, std::optional
         message(title);
         co_return;
     }
-    auto showing = library_dialogs::importResult(this, title, result.messages);
+    auto showing = library_dialogs::importResult(m_host, title, result.messages);
     co_await std::move(showing);
 }
 
-QCoro::Task<void> LocalMediaLibraryPage::rescan()
+QCoro::Task<void> LocalMediaLibraryImport::rescan()
 {
-    QPointer<LocalMediaLibraryPage> self(this);
-    auto choosing = library_dialogs::chooseDirectory(this, m_state.data->library().directories());
+    QPointer<LocalMediaLibraryImport> self(this);
+    auto choosing = library_dialogs::chooseDirectory(m_host, m_state.data->library().directories());
     const std::optional<LocalScanDirectory> chosen = co_await std::move(choosing);
     if (!self || !chosen)
         co_return;

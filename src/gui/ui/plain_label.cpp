@@ -1,0 +1,21 @@
+#include "gui/ui/plain_label.h"
+
+#include <QLabel>
+
+QLabel* plainLabel(const QString& text, QWidget* parent, const PlainLabelStyle& style)
+{
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    if (!style.objectName.isEmpty())
+        label->setObjectName(style.objectName);
+    if (!style.role.isEmpty())
+        label->setProperty("role", style.role);
+    label->setWordWrap(style.wrap);
+    if (style.pixelSize > 0) {
+        QFont f = label->font();
+        f.setPixelSize(style.pixelSize);
+        f.setWeight(style.weight);
+        label->setFont(f);
+    }
+    return label;
+}
