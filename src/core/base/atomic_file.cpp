@@ -42,7 +42,11 @@ void write(const QString& path, const QByteArray& data, const FaultInjector& fau
     const QByteArray next = target + ".next";
     if (fault(faults, Step::open))
         fail(path, "open", EIO);
-    const int fd = ::open(next.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // unlink removes a link itself, not its target; O_EXCL and O_NOFOLLOW refuse whatever
+    // appears in its place before the open.
+    if (::unlink(next.constData()) != 0 && errno != ENOENT)
+        fail(path, "unlink", errno);
+    const int fd = ::open(next.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
         fail(path, "open", errno);
     auto abandon = [&](const char* what, int err) {
@@ -80,10 +84,10 @@ void write(const QString& path, const QByteArray& data, const FaultInjector& fau
     syncDirectory(QFileInfo(path).absolutePath());
 }
 
-ReadResult read(const QString& path, qint64 maxBytes)
+ReadResult read(const QString& path, qint64 maxBytes, Links links)
 {
     const QByteArray name = QFile::encodeName(path);
-    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | (links == Links::refuse ? O_NOFOLLOW : 0));
     if (fd < 0) {
         if (errno == ENOENT)
             return {ReadStatus::missing, {}};

@@ -1106,7 +1106,8 @@ QCoro::Task<std::optional<QByteArray>> LocalMediaStore::readScreenshot(const QSt
             return std::nullopt;
         if (!S_ISREG(st->st_mode) || st->st_size > kScreenshotLimit)
             throw StateError(QStringLiteral("截图文件无效"));
-        const atomic_file::ReadResult file = atomic_file::read(path, kScreenshotLimit);
+        // The check above refuses a link; this refuses one put there since.
+        const atomic_file::ReadResult file = atomic_file::read(path, kScreenshotLimit, atomic_file::Links::refuse);
         if (file.status == atomic_file::ReadStatus::missing)
             return std::nullopt;
         if (file.status == atomic_file::ReadStatus::tooLarge)

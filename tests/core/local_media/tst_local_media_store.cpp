@@ -218,6 +218,18 @@ private Q_SLOTS:
         QCOMPARE(library().albums(), QStringList({QStringLiteral("A"), QStringLiteral("B")}));
     }
 
+    void linkedNextFileIsNotWrittenThrough()
+    {
+        runTask(store().createAlbum(QStringLiteral("A")));
+        const QString elsewhere = m_dir->path() + QStringLiteral("/elsewhere.json");
+        writeFile(elsewhere, "precious");
+        QVERIFY(QFile::link(elsewhere, indexPath() + QStringLiteral(".next")));
+        runTask(store().createAlbum(QStringLiteral("B")));
+        QCOMPARE(readFile(elsewhere), QByteArray("precious"));
+        QVERIFY(!QFileInfo(indexPath()).isSymLink());
+        QCOMPARE(library().albums(), QStringList({QStringLiteral("A"), QStringLiteral("B")}));
+    }
+
     void tooLargeChangeIsRefused()
     {
         // A stored index a few bytes below the limit: any new album pushes it over.
