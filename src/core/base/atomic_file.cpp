@@ -36,6 +36,12 @@ void syncDirectory(const QString& dir)
 
 } // namespace
 
+bool clearNonBlocking(int fd)
+{
+    const int flags = ::fcntl(fd, F_GETFL);
+    return flags >= 0 && ((flags & O_NONBLOCK) == 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0);
+}
+
 void write(const QString& path, const QByteArray& data, const FaultInjector& faults)
 {
     const QByteArray target = QFile::encodeName(path);
@@ -87,14 +93,16 @@ void write(const QString& path, const QByteArray& data, const FaultInjector& fau
 ReadResult read(const QString& path, qint64 maxBytes, Links links)
 {
     const QByteArray name = QFile::encodeName(path);
-    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | (links == Links::refuse ? O_NOFOLLOW : 0));
+    // Non-blocking, so a FIFO in the file's place fails the check below at once instead of
+    // waiting for a writer that never comes.
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | (links == Links::refuse ? O_NOFOLLOW : 0));
     if (fd < 0) {
         if (errno == ENOENT)
             return {ReadStatus::missing, {}};
         throw FileSystemError(QStringLiteral("无法读取文件 %1（%2）").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
     }
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !clearNonBlocking(fd)) {
         ::close(fd);
         throw FileSystemError(QStringLiteral("无法读取文件 %1").arg(path));
     }

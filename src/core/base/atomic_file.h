@@ -26,11 +26,15 @@ struct ReadResult {
     ReadStatus status = ReadStatus::missing;
     QByteArray data;
 };
+// For a descriptor opened with O_NONBLOCK (so that a FIFO cannot hang the open) and found to be
+// a regular file: makes its reads blocking again. False when that fails.
+bool clearNonBlocking(int fd);
+
 // Whether a read may go through a symbolic link at the end of the path.
 enum class Links { follow, refuse };
 // Reads a regular file of at most `maxBytes` bytes. A missing file is `missing`, a larger one
-// `tooLarge` (its content unread). Other failures (a directory, no permission, a link when
-// links are refused) throw FileSystemError.
+// `tooLarge` (its content unread). Other failures (a directory, a FIFO, no permission, a link
+// when links are refused) throw FileSystemError.
 ReadResult read(const QString& path, qint64 maxBytes, Links links = Links::follow);
 
 } // namespace atomic_file

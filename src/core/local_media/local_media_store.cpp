@@ -436,12 +436,13 @@ std::shared_ptr<const IndexText> unchangedIndex(IndexMemo& memo, const QString& 
     std::shared_ptr<const IndexText> text = memo.get();
     if (!text || text->root != root)
         return {};
-    const int fd = ::open(QFile::encodeName(root + QStringLiteral("/index.json")).constData(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking: a FIFO in the index's place must not hold up the whole chain.
+    const int fd = ::open(QFile::encodeName(root + QStringLiteral("/index.json")).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return {};
     const auto closing = qScopeGuard([fd] { ::close(fd); });
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != text->size)
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != text->size || !atomic_file::clearNonBlocking(fd))
         return {};
     // Compared block by block, so the file is never held twice.
     constexpr qsizetype kBlock = 262144;

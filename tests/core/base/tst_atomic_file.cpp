@@ -114,6 +114,15 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(FileSystemError, atomic_file::read(dir.path(), 10));
     }
 
+    void fifoFailsAtOnce()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("c.json"));
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        QVERIFY_THROWS_EXCEPTION(FileSystemError, atomic_file::read(path, 10));
+        QVERIFY_THROWS_EXCEPTION(FileSystemError, atomic_file::read(path, 10, atomic_file::Links::refuse));
+    }
+
     void missingDirectoryFails()
     {
         QTemporaryDir dir;

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <memory>
+#include <sys/stat.h>
 
 using test_support::expectFailure;
 using test_support::runTask;
@@ -228,6 +229,19 @@ private Q_SLOTS:
         QCOMPARE(readFile(elsewhere), QByteArray("precious"));
         QVERIFY(!QFileInfo(indexPath()).isSymLink());
         QCOMPARE(library().albums(), QStringList({QStringLiteral("A"), QStringLiteral("B")}));
+    }
+
+    void fifoIndexFailsAtOnce()
+    {
+        // Written first, so the store also compares the file with the text it remembers.
+        runTask(store().createAlbum(QStringLiteral("A")));
+        QVERIFY(QFile::remove(indexPath()));
+        QCOMPARE(::mkfifo(QFile::encodeName(indexPath()).constData(), 0600), 0);
+        auto listing = store().list();
+        auto next = store().readScreenshot(QStringLiteral("abc-1.jpg"));
+        QCOMPARE(expectFailure<StateError>(std::move(listing)), kFileAccess);
+        QVERIFY(!runTask(std::move(next)));
+        QCOMPARE(expectFailure<StateError>(store().createAlbum(QStringLiteral("B"))), kFileAccess);
     }
 
     void tooLargeChangeIsRefused()
