@@ -25,6 +25,8 @@ bool fault(const FaultInjector& faults, Step s)
                               .arg(path, QString::fromLatin1(what), QString::fromLocal8Bit(std::strerror(err))));
 }
 
+} // namespace
+
 void syncDirectory(const QString& dir)
 {
     const int fd = ::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -33,8 +35,6 @@ void syncDirectory(const QString& dir)
         ::close(fd);
     }
 }
-
-} // namespace
 
 bool clearNonBlocking(int fd)
 {

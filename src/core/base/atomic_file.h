@@ -26,6 +26,10 @@ struct ReadResult {
     ReadStatus status = ReadStatus::missing;
     QByteArray data;
 };
+// Flushes a directory's entries (a rename or a new file in it); best effort, as some file
+// systems refuse fsync on directories.
+void syncDirectory(const QString& dir);
+
 // For a descriptor opened with O_NONBLOCK (so that a FIFO cannot hang the open) and found to be
 // a regular file: makes its reads blocking again. False when that fails.
 bool clearNonBlocking(int fd);
