@@ -25,6 +25,8 @@ bool fault(const FaultInjector& faults, Step s)
                               .arg(path, QString::fromLatin1(what), QString::fromLocal8Bit(std::strerror(err))));
 }
 
+} // namespace
+
 void syncDirectory(const QString& dir)
 {
     const int fd = ::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -34,7 +36,11 @@ void syncDirectory(const QString& dir)
     }
 }
 
-} // namespace
+bool clearNonBlocking(int fd)
+{
+    const int flags = ::fcntl(fd, F_GETFL);
+    return flags >= 0 && ((flags & O_NONBLOCK) == 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0);
+}
 
 void write(const QString& path, const QByteArray& data, const FaultInjector& faults)
 {
@@ -42,7 +48,11 @@ void write(const QString& path, const QByteArray& data, const FaultInjector& fau
     const QByteArray next = target + ".next";
     if (fault(faults, Step::open))
         fail(path, "open", EIO);
-    const int fd = ::open(next.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // unlink removes a link itself, not its target; O_EXCL and O_NOFOLLOW refuse whatever
+    // appears in its place before the open.
+    if (::unlink(next.constData()) != 0 && errno != ENOENT)
+        fail(path, "unlink", errno);
+    const int fd = ::open(next.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
         fail(path, "open", errno);
     auto abandon = [&](const char* what, int err) {
@@ -80,17 +90,19 @@ void write(const QString& path, const QByteArray& data, const FaultInjector& fau
     syncDirectory(QFileInfo(path).absolutePath());
 }
 
-ReadResult read(const QString& path, qint64 maxBytes)
+ReadResult read(const QString& path, qint64 maxBytes, Links links)
 {
     const QByteArray name = QFile::encodeName(path);
-    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking, so a FIFO in the file's place fails the check below at once instead of
+    // waiting for a writer that never comes.
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | (links == Links::refuse ? O_NOFOLLOW : 0));
     if (fd < 0) {
         if (errno == ENOENT)
             return {ReadStatus::missing, {}};
         throw FileSystemError(QStringLiteral("无法读取文件 %1（%2）").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
     }
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !clearNonBlocking(fd)) {
         ::close(fd);
         throw FileSystemError(QStringLiteral("无法读取文件 %1").arg(path));
     }

@@ -13,6 +13,7 @@
 #include <QScopeGuard>
 #include <QStringDecoder>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -41,6 +42,8 @@ const QString kLibraryDamaged = QStringLiteral("本地媒体专辑记录损坏�
 const QString kIndexFull = QStringLiteral("本地媒体记录已达到大小限制，请先清理不需要的记录");
 const QString kNotManaged = QStringLiteral("本地媒体存储路径无效");
 const QString kAlbumName = QStringLiteral("专辑名称不能为空且不能超过 120 个字符");
+// An import copies to "<final name>.partial" in "files" and renames it once flushed.
+const QString kPartialSuffix = QStringLiteral(".partial");
 
 // --- file system helpers; every failure is a FileSystemError
 
@@ -363,6 +366,7 @@ struct LocalMediaIndexMemo : std::enable_shared_from_this<LocalMediaIndexMemo> {
     std::mutex readMutex;
     TextBuffer block; // for comparing the file with the text, under readMutex
     atomic_file::FaultInjector writeFaults;
+    std::atomic<bool> swept{false}; // the first operation has looked for abandoned copies
 };
 
 LocalMediaIndexText::~LocalMediaIndexText()
@@ -436,12 +440,13 @@ std::shared_ptr<const IndexText> unchangedIndex(IndexMemo& memo, const QString& 
     std::shared_ptr<const IndexText> text = memo.get();
     if (!text || text->root != root)
         return {};
-    const int fd = ::open(QFile::encodeName(root + QStringLiteral("/index.json")).constData(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking: a FIFO in the index's place must not hold up the whole chain.
+    const int fd = ::open(QFile::encodeName(root + QStringLiteral("/index.json")).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return {};
     const auto closing = qScopeGuard([fd] { ::close(fd); });
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != text->size)
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != text->size || !atomic_file::clearNonBlocking(fd))
         return {};
     // Compared block by block, so the file is never held twice.
     constexpr qsizetype kBlock = 262144;
@@ -683,13 +688,75 @@ ImportPlan planImport(const QString& dataDirectory, IndexMemo& memo, qint64 micr
     return plan;
 }
 
+// Copies `from` into the new file `to` and flushes it to disk.
+void copyFlushed(const QString& from, const QString& to)
+{
+    const int in = ::open(QFile::encodeName(from).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (in < 0)
+        fileFailure(QStringLiteral("无法读取文件"), from);
+    const auto closeIn = qScopeGuard([in] { ::close(in); });
+    struct stat st {};
+    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode) || !atomic_file::clearNonBlocking(in))
+        fileFailure(QStringLiteral("无法读取文件"), from);
+    const int out = ::open(QFile::encodeName(to).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (out < 0)
+        fileFailure(QStringLiteral("无法复制文件"), to);
+    bool open = true;
+    const auto closeOut = qScopeGuard([&] {
+        if (open)
+            ::close(out);
+    });
+    auto failed = [&] { fileFailure(QStringLiteral("无法复制文件"), from); };
+    // copy_file_range lets the file system copy (or share) the extents itself; plain reads and
+    // writes where it cannot, such as across file systems.
+    bool ranges = true;
+    QByteArray buffer;
+    while (true) {
+        if (ranges) {
+            const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, size_t(1) << 30, 0);
+            if (n > 0)
+                continue;
+            if (n == 0)
+                break;
+            if (errno == EINTR)
+                continue;
+            if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP)
+                failed();
+            ranges = false;
+            buffer.resize(1 << 20);
+            continue;
+        }
+        const ssize_t n = ::read(in, buffer.data(), size_t(buffer.size()));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            failed();
+        if (n == 0)
+            break;
+        for (ssize_t done = 0; done < n;) {
+            const ssize_t w = ::write(out, buffer.constData() + done, size_t(n - done));
+            if (w < 0 && errno != EINTR)
+                failed();
+            done += std::max<ssize_t>(w, 0);
+        }
+    }
+    if (::fsync(out) != 0)
+        failed();
+    open = false;
+    if (::close(out) != 0)
+        failed();
+}
+
 LocalMediaItem commitImport(ImportPlan plan, IndexMemo& memo, const std::optional<QString>& legacyKey, qint64 importedMicros)
 {
+    // The copy is complete and on disk under its final name before the index names it; a crash
+    // before that leaves a file the next run's first operation removes.
+    const QString partial = plan.target + kPartialSuffix;
     try {
-        std::error_code ec;
-        fs::copy_file(nativePath(plan.source), nativePath(plan.target), fs::copy_options::overwrite_existing, ec);
-        if (ec)
+        copyFlushed(plan.source, partial);
+        if (::rename(QFile::encodeName(partial).constData(), QFile::encodeName(plan.target).constData()) != 0)
             fileFailure(QStringLiteral("无法复制文件"), plan.source);
+        atomic_file::syncDirectory(QFileInfo(plan.target).absolutePath());
         struct stat st {};
         if (::stat(QFile::encodeName(plan.source).constData(), &st) != 0)
             fileFailure(QStringLiteral("无法读取文件状态"), plan.source);
@@ -710,10 +777,45 @@ LocalMediaItem commitImport(ImportPlan plan, IndexMemo& memo, const std::optiona
                      plan.library.copyWith({.albums = albums, .sources = sources, .legacyImports = legacy}).toJson(), memo);
     } catch (...) {
         std::error_code ec;
+        fs::remove(nativePath(partial), ec);
         fs::remove(nativePath(plan.target), ec);
         throw;
     }
     return plan.item;
+}
+
+// Regular files in "files" that no stored item names: copies of imports cut short between the
+// copy and the index write. Best effort; links, directories and named files stay.
+void sweepUnnamed(const QString& root, const QList<LocalMediaItem>& items)
+{
+    QSet<QString> named;
+    for (const LocalMediaItem& item : items)
+        named.insert(QFileInfo(item.path()).fileName());
+    std::vector<fs::path> unnamed;
+    std::error_code ec;
+    for (fs::directory_iterator it(nativePath(root + QStringLiteral("/files")), ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code statusError;
+        if (!fs::is_regular_file(it->symlink_status(statusError)) || statusError)
+            continue;
+        if (!named.contains(QFile::decodeName(QByteArray::fromStdString(it->path().filename().string()))))
+            unnamed.push_back(it->path());
+    }
+    for (const fs::path& path : unnamed)
+        ::unlink(path.c_str());
+}
+
+// At a store's first operation, while nothing of this run can be importing yet.
+void sweepOnce(const QString& dataDirectory, IndexMemo& memo)
+{
+    if (memo.swept.exchange(true))
+        return;
+    try {
+        const QString root = prepareRoot(dataDirectory);
+        sweepUnnamed(root, readIndex(root).items);
+    } catch (...) {
+        // Without a readable index nothing is known to be unnamed: every file stays, and the
+        // operation itself reports what is wrong.
+    }
 }
 
 } // namespace
@@ -776,7 +878,10 @@ auto LocalMediaStore::onWorker(Work work) -> QCoro::Task<std::invoke_result_t<Wo
 {
     using R = std::invoke_result_t<Work, const QString&, LocalMediaIndexMemo&>;
     return serial<R>([dir = m_dataDirectory, memo = m_memo, work = std::move(work)] {
-        return worker::run([dir, memo, work] { return work(dir(), *memo); });
+        return worker::run([dir, memo, work] {
+            sweepOnce(dir(), *memo);
+            return work(dir(), *memo);
+        });
     });
 }
 
@@ -1020,6 +1125,7 @@ QCoro::Task<LocalImportOutcome> importOperation(std::function<QString()> dir, st
     // The plan holds every stored item. It travels in a shared pointer and is emptied on the
     // worker, so the last copy of the items is never freed on the caller's thread.
     auto plan = [&] {
+        sweepOnce(dir(), *memo);
         return std::make_shared<ImportPlan>(
             planImport(dir(), *memo, clock(), album, fileName, sourcePath, options.subtitles, options.legacySourceKey));
     };
@@ -1104,7 +1210,8 @@ QCoro::Task<std::optional<QByteArray>> LocalMediaStore::readScreenshot(const QSt
             return std::nullopt;
         if (!S_ISREG(st->st_mode) || st->st_size > kScreenshotLimit)
             throw StateError(QStringLiteral("截图文件无效"));
-        const atomic_file::ReadResult file = atomic_file::read(path, kScreenshotLimit);
+        // The check above refuses a link; this refuses one put there since.
+        const atomic_file::ReadResult file = atomic_file::read(path, kScreenshotLimit, atomic_file::Links::refuse);
         if (file.status == atomic_file::ReadStatus::missing)
             return std::nullopt;
         if (file.status == atomic_file::ReadStatus::tooLarge)

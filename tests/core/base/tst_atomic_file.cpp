@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 Q_DECLARE_METATYPE(atomic_file::Step)
 
 class TestAtomicFile : public QObject {
@@ -46,6 +48,61 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(path + QStringLiteral(".next")));
     }
 
+    void staleNextIsReplacedNotFollowed_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("link to a file") << QStringLiteral("link");
+        QTest::newRow("dangling link") << QStringLiteral("dangling");
+        QTest::newRow("leftover file") << QStringLiteral("file");
+    }
+    void staleNextIsReplacedNotFollowed()
+    {
+        QFETCH(QString, kind);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("index.json"));
+        const QString next = path + QStringLiteral(".next");
+        const QString elsewhere = dir.filePath(QStringLiteral("elsewhere"));
+        atomic_file::write(path, "old");
+        if (kind == QStringLiteral("file")) {
+            atomic_file::write(elsewhere, "leftover");
+            QVERIFY(QFile::copy(elsewhere, next));
+        } else {
+            if (kind == QStringLiteral("link"))
+                atomic_file::write(elsewhere, "precious");
+            QVERIFY(QFile::link(elsewhere, next));
+        }
+        atomic_file::write(path, "new");
+        QVERIFY(!QFileInfo(path).isSymLink());
+        QCOMPARE(atomic_file::read(path, 100).data, QByteArray("new"));
+        QVERIFY(!QFileInfo::exists(next) && !QFileInfo(next).isSymLink());
+        if (kind == QStringLiteral("link"))
+            QCOMPARE(atomic_file::read(elsewhere, 100).data, QByteArray("precious"));
+        if (kind == QStringLiteral("dangling"))
+            QVERIFY(!QFileInfo::exists(elsewhere));
+    }
+
+    void newFilesAreOwnerOnly()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("a.json"));
+        atomic_file::write(path, "private");
+        struct stat st {};
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &st), 0);
+        QCOMPARE(st.st_mode & 07777, mode_t(0600));
+    }
+
+    void refusedLinkIsNotRead()
+    {
+        QTemporaryDir dir;
+        const QString target = dir.filePath(QStringLiteral("secret"));
+        const QString link = dir.filePath(QStringLiteral("shot.jpg"));
+        atomic_file::write(target, "secret");
+        QVERIFY(QFile::link(target, link));
+        QCOMPARE(atomic_file::read(link, 100).data, QByteArray("secret"));
+        QVERIFY_THROWS_EXCEPTION(FileSystemError, atomic_file::read(link, 100, atomic_file::Links::refuse));
+        QCOMPARE(atomic_file::read(target, 100, atomic_file::Links::refuse).data, QByteArray("secret"));
+    }
+
     void readLimits()
     {
         QTemporaryDir dir;
@@ -55,6 +112,15 @@ private Q_SLOTS:
         QCOMPARE(atomic_file::read(path, 10).status, atomic_file::ReadStatus::ok);
         QCOMPARE(atomic_file::read(path, 9).status, atomic_file::ReadStatus::tooLarge);
         QVERIFY_THROWS_EXCEPTION(FileSystemError, atomic_file::read(dir.path(), 10));
+    }
+
+    void fifoFailsAtOnce()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("c.json"));
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        QVERIFY_THROWS_EXCEPTION(FileSystemError, atomic_file::read(path, 10));
+        QVERIFY_THROWS_EXCEPTION(FileSystemError, atomic_file::read(path, 10, atomic_file::Links::refuse));
     }
 
     void missingDirectoryFails()

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <memory>
+#include <sys/stat.h>
 
 using test_support::expectFailure;
 using test_support::runTask;
@@ -79,6 +80,16 @@ class TestLocalMediaStore : public QObject {
     QList<LocalMediaItem> items() { return runTask(store().list()); }
     LocalMediaLibrary library() { return runTask(store().library()); }
 
+    // A new store over the same directory, as the next run of the program makes it.
+    void startStore()
+    {
+        m_store.reset();
+        m_store = std::make_unique<LocalMediaStore>(dataDir(), [clock = m_clock] { return clock->fetch_add(1); },
+                                                    m_writeFaults.injector());
+    }
+
+    QString filesDir() const { return root() + QStringLiteral("/files/"); }
+
     json::Document indexDocument() { return json::parse(readFile(indexPath()), QStringLiteral("bad index")); }
 
     QString itemJson(const QString& id, const QString& path)
@@ -95,10 +106,8 @@ private Q_SLOTS:
     {
         m_dir = std::make_unique<QTemporaryDir>();
         m_clock = std::make_shared<std::atomic<qint64>>(0x5f0000000000);
-        auto clock = m_clock;
         m_writeFaults.clear();
-        m_store = std::make_unique<LocalMediaStore>(dataDir(), [clock] { return clock->fetch_add(1); },
-                                                    m_writeFaults.injector());
+        startStore();
     }
     void cleanup()
     {
@@ -216,6 +225,31 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(indexPath() + QStringLiteral(".next")));
         runTask(store().createAlbum(QStringLiteral("B")));
         QCOMPARE(library().albums(), QStringList({QStringLiteral("A"), QStringLiteral("B")}));
+    }
+
+    void linkedNextFileIsNotWrittenThrough()
+    {
+        runTask(store().createAlbum(QStringLiteral("A")));
+        const QString elsewhere = m_dir->path() + QStringLiteral("/elsewhere.json");
+        writeFile(elsewhere, "precious");
+        QVERIFY(QFile::link(elsewhere, indexPath() + QStringLiteral(".next")));
+        runTask(store().createAlbum(QStringLiteral("B")));
+        QCOMPARE(readFile(elsewhere), QByteArray("precious"));
+        QVERIFY(!QFileInfo(indexPath()).isSymLink());
+        QCOMPARE(library().albums(), QStringList({QStringLiteral("A"), QStringLiteral("B")}));
+    }
+
+    void fifoIndexFailsAtOnce()
+    {
+        // Written first, so the store also compares the file with the text it remembers.
+        runTask(store().createAlbum(QStringLiteral("A")));
+        QVERIFY(QFile::remove(indexPath()));
+        QCOMPARE(::mkfifo(QFile::encodeName(indexPath()).constData(), 0600), 0);
+        auto listing = store().list();
+        auto next = store().readScreenshot(QStringLiteral("abc-1.jpg"));
+        QCOMPARE(expectFailure<StateError>(std::move(listing)), kFileAccess);
+        QVERIFY(!runTask(std::move(next)));
+        QCOMPARE(expectFailure<StateError>(store().createAlbum(QStringLiteral("B"))), kFileAccess);
     }
 
     void tooLargeChangeIsRefused()
@@ -737,6 +771,63 @@ private Q_SLOTS:
         }
         QCOMPARE(QDir(root() + QStringLiteral("/files")).entryList(QDir::Files).size(), 1);
         QCOMPARE(items().size(), 1);
+    }
+
+    void firstOperationSweepsUnnamedCopies()
+    {
+        const LocalMediaItem kept = import(QString(), QStringLiteral("a.mp3"), "aaa");
+        const QString outside = m_dir->path() + QStringLiteral("/outside.mp4");
+        writeFile(outside, "outside");
+        m_store.reset();
+        // What an interrupted import leaves, and what is no copy at all.
+        writeFile(filesDir() + QStringLiteral("5f0-1.mp4.partial"), "half");
+        writeFile(filesDir() + QStringLiteral("5f0-2.mp4"), "whole");
+        QVERIFY(QFile::link(outside, filesDir() + QStringLiteral("5f0-3.mp4")));
+        QVERIFY(QDir().mkpath(filesDir() + QStringLiteral("sub")));
+        startStore();
+        QCOMPARE(items().size(), 1);
+        QCOMPARE(QDir(filesDir()).entryList(QDir::Files | QDir::System | QDir::Hidden, QDir::Name),
+                 QStringList({QStringLiteral("5f0-3.mp4"), QFileInfo(kept.path()).fileName()}));
+        QCOMPARE(readFile(kept.path()), QByteArray("aaa"));
+        QCOMPARE(readFile(outside), QByteArray("outside"));
+        QVERIFY(QFileInfo(filesDir() + QStringLiteral("sub")).isDir());
+        // Only the first operation sweeps: a later file is not this run's business.
+        writeFile(filesDir() + QStringLiteral("5f0-4.mp4"), "later");
+        runTask(store().createAlbum(QStringLiteral("B")));
+        QVERIFY(QFile::exists(filesDir() + QStringLiteral("5f0-4.mp4")));
+    }
+
+    void unreadableIndexSweepsNothing()
+    {
+        import(QString(), QStringLiteral("a.mp3"), "aaa");
+        const QByteArray index = readFile(indexPath());
+        m_store.reset();
+        writeFile(indexPath(), "{");
+        writeFile(filesDir() + QStringLiteral("5f0-2.mp4"), "whole");
+        startStore();
+        QCOMPARE(expectFailure<StateError>(store().list()), kDamaged);
+        writeFile(indexPath(), index);
+        QCOMPARE(items().size(), 1);
+        QCOMPARE(QDir(filesDir()).entryList(QDir::Files).size(), 2);
+    }
+
+    void copyIsCompleteBeforeTheIndexNamesIt()
+    {
+        // What "files" holds when the index write begins.
+        auto seen = std::make_shared<QMap<QString, qint64>>();
+        m_writeFaults.set([seen, files = filesDir()](atomic_file::Step step) {
+            if (step == atomic_file::Step::open) {
+                seen->clear();
+                for (const QFileInfo& f : QDir(files).entryInfoList(QDir::Files | QDir::Hidden))
+                    seen->insert(f.fileName(), f.size());
+            }
+            return false;
+        });
+        const QByteArray bytes(3 * 1024 * 1024 + 7, 'v');
+        const LocalMediaItem item = import(QString(), QStringLiteral("a.mp4"), bytes);
+        m_writeFaults.clear();
+        QCOMPARE(*seen, (QMap<QString, qint64>{{QFileInfo(item.path()).fileName(), bytes.size()}}));
+        QCOMPARE(readFile(item.path()), bytes);
     }
 
     // --- screenshots
