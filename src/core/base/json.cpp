@@ -2,15 +2,63 @@
 
 #include "core/base/errors.h"
 
+#include <rapidjson/encodedstream.h>
+#include <rapidjson/memorystream.h>
+#include <rapidjson/reader.h>
+
 #include <cmath>
 
 namespace json {
 
+namespace {
+
+// Deeper nesting than any of our files or answers uses. The parse itself is iterative, but
+// writing, copying and validating a value walk it recursively, so the depth has to stay bounded.
+constexpr unsigned kMaxDepth = 512;
+
+// Hands the parser's events to the document, refusing input nested deeper than kMaxDepth.
+class DepthLimit {
+public:
+    explicit DepthLimit(Document& doc) : m_doc(doc) {}
+    bool Null() { return m_doc.Null(); }
+    bool Bool(bool b) { return m_doc.Bool(b); }
+    bool Int(int i) { return m_doc.Int(i); }
+    bool Uint(unsigned i) { return m_doc.Uint(i); }
+    bool Int64(int64_t i) { return m_doc.Int64(i); }
+    bool Uint64(uint64_t i) { return m_doc.Uint64(i); }
+    bool Double(double d) { return m_doc.Double(d); }
+    bool RawNumber(const char* s, rapidjson::SizeType n, bool copy) { return m_doc.RawNumber(s, n, copy); }
+    bool String(const char* s, rapidjson::SizeType n, bool copy) { return m_doc.String(s, n, copy); }
+    bool Key(const char* s, rapidjson::SizeType n, bool copy) { return m_doc.Key(s, n, copy); }
+    bool StartObject() { return enter() && m_doc.StartObject(); }
+    bool StartArray() { return enter() && m_doc.StartArray(); }
+    bool EndObject(rapidjson::SizeType n) { --m_depth; return m_doc.EndObject(n); }
+    bool EndArray(rapidjson::SizeType n) { --m_depth; return m_doc.EndArray(n); }
+
+private:
+    bool enter() { return ++m_depth <= kMaxDepth; }
+    Document& m_doc;
+    unsigned m_depth = 0;
+};
+
+} // namespace
+
 std::optional<Document> tryParse(const QByteArray& bytes)
 {
+    rapidjson::MemoryStream memory(bytes.constData(), size_t(bytes.size()));
+    rapidjson::EncodedInputStream<rapidjson::UTF8<>, rapidjson::MemoryStream> stream(memory);
+
     Document doc;
-    doc.Parse<rapidjson::kParseValidateEncodingFlag>(bytes.constData(), size_t(bytes.size()));
-    if (doc.HasParseError())
+    bool ok = false;
+    auto generate = [&](Document& target) {
+        DepthLimit handler(target);
+        rapidjson::Reader reader;
+        ok = !reader.Parse<rapidjson::kParseValidateEncodingFlag | rapidjson::kParseIterativeFlag>(stream, handler)
+                  .IsError();
+        return ok;
+    };
+    doc.Populate(generate);
+    if (!ok)
         return std::nullopt;
     return doc;
 }

@@ -66,6 +66,9 @@ private Q_SLOTS:
         QTest::newRow("empty") << QByteArray("");
         QTest::newRow("nan") << QByteArray("NaN");
         QTest::newRow("truncated") << QByteArray("{\"a\":");
+        QTest::newRow("a million [") << QByteArray(1000000, '[');
+        QTest::newRow("deep objects") << QByteArray("{\"a\":").repeated(100000);
+        QTest::newRow("one level too deep") << QByteArray(513, '[') + QByteArray(513, ']');
     }
     void refusesBadText()
     {
@@ -84,6 +87,17 @@ private Q_SLOTS:
         QVERIFY(json::tryParse("42"));
         QVERIFY(json::tryParse("\"x\""));
         QVERIFY(json::tryParse("null"));
+    }
+
+    void deepNestingWithinTheLimit()
+    {
+        const QByteArray text = QByteArray(512, '[') + QByteArray(512, ']');
+        const auto doc = json::tryParse(text);
+        QVERIFY(doc);
+        QCOMPARE(json::serialize(*doc), text);
+        json::Document copy;
+        copy.CopyFrom(*doc, copy.GetAllocator());
+        QVERIFY(copy == *doc);
     }
 
     void trimRemovesBomAndUnicodeSpace()

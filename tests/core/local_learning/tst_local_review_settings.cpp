@@ -106,6 +106,7 @@ private Q_SLOTS:
                                << QStringLiteral("复习计划格式无效");
         QTest::newRow("not json") << QByteArray("{\"version\":1,") << kConfig;
         QTest::newRow("bad utf-8") << QByteArray("{\"version\":1,\"activeId\":\"\xff\",\"plans\":[]}") << kConfig;
+        QTest::newRow("a million [") << QByteArray(1000000, '[') << kConfig;
     }
     void readsFile()
     {

@@ -119,6 +119,8 @@ private Q_SLOTS:
         QTest::newRow("service code") << 404 << QByteArray(R"({"code":"COURSE_NOT_FOUND"})") << "!COURSE_NOT_FOUND";
         QTest::newRow("error not json") << 502 << QByteArray("Bad gateway") << "!REQUEST_FAILED";
         QTest::newRow("code not text") << 400 << QByteArray(R"({"code":12})") << "!REQUEST_FAILED";
+        QTest::newRow("a million [") << 200 << QByteArray(1000000, '[') << "null";
+        QTest::newRow("error with a million [") << 500 << QByteArray(1000000, '[') << "!REQUEST_FAILED";
         QTest::newRow("error list") << 400 << QByteArray(R"(["code"])") << "!REQUEST_FAILED";
     }
     void decoding()
