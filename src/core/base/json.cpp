@@ -45,6 +45,9 @@ private:
 
 std::optional<Document> tryParse(const QByteArray& bytes)
 {
+    // A NUL would end the text early for the parser and hide whatever follows it.
+    if (bytes.contains('\0'))
+        return std::nullopt;
     rapidjson::MemoryStream memory(bytes.constData(), size_t(bytes.size()));
     rapidjson::EncodedInputStream<rapidjson::UTF8<>, rapidjson::MemoryStream> stream(memory);
 

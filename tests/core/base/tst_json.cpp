@@ -69,6 +69,9 @@ private Q_SLOTS:
         QTest::newRow("a million [") << QByteArray(1000000, '[');
         QTest::newRow("deep objects") << QByteArray("{\"a\":").repeated(100000);
         QTest::newRow("one level too deep") << QByteArray(513, '[') + QByteArray(513, ']');
+        QTest::newRow("nul then text") << QByteArray("{\"a\":1}\0garbage", 15);
+        QTest::newRow("nul alone after value") << QByteArray("[]\0", 3);
+        QTest::newRow("nul in string") << QByteArray("\"a\0b\"", 5);
     }
     void refusesBadText()
     {

@@ -107,6 +107,7 @@ private Q_SLOTS:
         QTest::newRow("not json") << QByteArray("{\"version\":1,") << kConfig;
         QTest::newRow("bad utf-8") << QByteArray("{\"version\":1,\"activeId\":\"\xff\",\"plans\":[]}") << kConfig;
         QTest::newRow("a million [") << QByteArray(1000000, '[') << kConfig;
+        QTest::newRow("nul then text") << withPlans(1, QStringLiteral("p0")) + QByteArray("\0garbage", 8) << kConfig;
     }
     void readsFile()
     {

@@ -164,6 +164,7 @@ private Q_SLOTS:
         QTest::newRow("id with capitals") << index(itemJson("AB-1", files + "AB-1.mp4").toUtf8()) << kDamaged;
         QTest::newRow("a million [") << QByteArray(1000000, '[') << kDamaged;
         QTest::newRow("deep item") << index(QByteArray(1000000, '[')) << kDamaged;
+        QTest::newRow("nul then text") << index(good) + QByteArray("\0garbage", 8) << kDamaged;
         QTest::newRow("not utf-8") << QByteArray("{\"version\":1,\"items\":[],\"x\":\"\xff\"}") << kFileAccess;
     }
     void damagedIndex()

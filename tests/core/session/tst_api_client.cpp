@@ -121,6 +121,8 @@ private Q_SLOTS:
         QTest::newRow("code not text") << 400 << QByteArray(R"({"code":12})") << "!REQUEST_FAILED";
         QTest::newRow("a million [") << 200 << QByteArray(1000000, '[') << "null";
         QTest::newRow("error with a million [") << 500 << QByteArray(1000000, '[') << "!REQUEST_FAILED";
+        QTest::newRow("nul then text") << 200 << QByteArray("{\"a\":1}\0garbage", 15) << "null";
+        QTest::newRow("error code then nul") << 409 << QByteArray("{\"code\":\"X\"}\0", 13) << "!REQUEST_FAILED";
         QTest::newRow("error list") << 400 << QByteArray(R"(["code"])") << "!REQUEST_FAILED";
     }
     void decoding()
