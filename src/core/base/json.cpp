@@ -2,7 +2,6 @@
 
 #include "core/base/errors.h"
 
-#include <rapidjson/encodedstream.h>
 #include <rapidjson/memorystream.h>
 #include <rapidjson/reader.h>
 
@@ -48,8 +47,12 @@ std::optional<Document> tryParse(const QByteArray& bytes)
     // A NUL would end the text early for the parser and hide whatever follows it.
     if (bytes.contains('\0'))
         return std::nullopt;
-    rapidjson::MemoryStream memory(bytes.constData(), size_t(bytes.size()));
-    rapidjson::EncodedInputStream<rapidjson::UTF8<>, rapidjson::MemoryStream> stream(memory);
+    // A whole UTF-8 byte-order mark is allowed; part of one is not (the parser itself would
+    // skip its bytes one at a time).
+    qsizetype start = 0;
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        start = 3;
+    rapidjson::MemoryStream stream(bytes.constData() + start, size_t(bytes.size() - start));
 
     Document doc;
     bool ok = false;

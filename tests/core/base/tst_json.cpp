@@ -72,6 +72,11 @@ private Q_SLOTS:
         QTest::newRow("nul then text") << QByteArray("{\"a\":1}\0garbage", 15);
         QTest::newRow("nul alone after value") << QByteArray("[]\0", 3);
         QTest::newRow("nul in string") << QByteArray("\"a\0b\"", 5);
+        QTest::newRow("stray BF") << QByteArray("\xBF{}");
+        QTest::newRow("EF alone") << QByteArray("\xEF{}");
+        QTest::newRow("EF BB") << QByteArray("\xEF\xBB{}");
+        QTest::newRow("two marks") << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF{}");
+        QTest::newRow("mark only") << QByteArray("\xEF\xBB\xBF");
     }
     void refusesBadText()
     {
@@ -90,6 +95,13 @@ private Q_SLOTS:
         QVERIFY(json::tryParse("42"));
         QVERIFY(json::tryParse("\"x\""));
         QVERIFY(json::tryParse("null"));
+    }
+
+    void wholeByteOrderMark()
+    {
+        const auto doc = json::tryParse("\xEF\xBB\xBF{\"a\":1}");
+        QVERIFY(doc);
+        QCOMPARE(json::serialize(*doc), QByteArray(R"({"a":1})"));
     }
 
     void deepNestingWithinTheLimit()
