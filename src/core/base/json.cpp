@@ -5,7 +5,10 @@
 #include <rapidjson/memorystream.h>
 #include <rapidjson/reader.h>
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <limits>
 
 namespace json {
 
@@ -26,7 +29,8 @@ public:
     bool Int64(int64_t i) { return m_doc.Int64(i); }
     bool Uint64(uint64_t i) { return m_doc.Uint64(i); }
     bool Double(double d) { return m_doc.Double(d); }
-    bool RawNumber(const char* s, rapidjson::SizeType n, bool copy) { return m_doc.RawNumber(s, n, copy); }
+    // Numbers arrive as their text (the parser has checked its form) and are converted here.
+    bool RawNumber(const char* s, rapidjson::SizeType n, bool) { return number(s, s + n); }
     bool String(const char* s, rapidjson::SizeType n, bool copy) { return m_doc.String(s, n, copy); }
     bool Key(const char* s, rapidjson::SizeType n, bool copy) { return m_doc.Key(s, n, copy); }
     bool StartObject() { return enter() && m_doc.StartObject(); }
@@ -36,6 +40,38 @@ public:
 
 private:
     bool enter() { return ++m_depth <= kMaxDepth; }
+
+    // An integer that fits 64 bits stays an integer, any other number becomes the nearest
+    // double, so a written double reads back as itself (the parser's own conversion is off by
+    // a little for long fractions, and its exact mode misreads zeros such as 0e-166).
+    bool number(const char* begin, const char* end)
+    {
+        if (std::find_if(begin, end, [](char c) { return c == '.' || c == 'e' || c == 'E'; }) == end) {
+            if (*begin == '-') {
+                int64_t i = 0;
+                if (const auto r = std::from_chars(begin, end, i); r.ec == std::errc() && r.ptr == end)
+                    return m_doc.Int64(i);
+            } else {
+                uint64_t u = 0;
+                if (const auto r = std::from_chars(begin, end, u); r.ec == std::errc() && r.ptr == end)
+                    return m_doc.Uint64(u);
+            }
+        }
+        double d = 0;
+        const auto r = std::from_chars(begin, end, d);
+        if (r.ec == std::errc::result_out_of_range) {
+            // Too small for a double reads as zero; too large is refused.
+            long double wide = 0;
+            const auto w = std::from_chars(begin, end, wide);
+            if (w.ec != std::errc() || std::fabs(wide) > std::numeric_limits<double>::max())
+                return false;
+            d = std::signbit(wide) ? -0.0 : 0.0;
+        } else if (r.ec != std::errc() || r.ptr != end) {
+            return false;
+        }
+        return m_doc.Double(d);
+    }
+
     Document& m_doc;
     unsigned m_depth = 0;
 };
@@ -59,8 +95,9 @@ std::optional<Document> tryParse(const QByteArray& bytes)
     auto generate = [&](Document& target) {
         DepthLimit handler(target);
         rapidjson::Reader reader;
-        ok = !reader.Parse<rapidjson::kParseValidateEncodingFlag | rapidjson::kParseIterativeFlag>(stream, handler)
-                  .IsError();
+        constexpr unsigned flags =
+            rapidjson::kParseValidateEncodingFlag | rapidjson::kParseIterativeFlag | rapidjson::kParseNumbersAsStringsFlag;
+        ok = !reader.Parse<flags>(stream, handler).IsError();
         return ok;
     };
     doc.Populate(generate);
