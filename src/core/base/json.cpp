@@ -2,12 +2,15 @@
 
 #include "core/base/errors.h"
 
+#include <QStringDecoder>
+
 #include <rapidjson/memorystream.h>
 #include <rapidjson/reader.h>
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace json {
@@ -167,7 +170,14 @@ std::optional<bool> boolean(const Value* v)
 
 QString toQString(const Value& v)
 {
-    return QString::fromUtf8(v.GetString(), qsizetype(v.GetStringLength()));
+    const char* s = v.GetString();
+    const auto n = qsizetype(v.GetStringLength());
+    // QString::fromUtf8 drops a leading U+FEFF; in a value it is text and must stay.
+    if (n >= 3 && std::memcmp(s, "\xEF\xBB\xBF", 3) == 0) {
+        QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+        return decoder.decode(QByteArrayView(s, n));
+    }
+    return QString::fromUtf8(s, n);
 }
 
 Value makeString(const QString& s, Allocator& allocator)

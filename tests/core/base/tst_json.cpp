@@ -138,6 +138,16 @@ private Q_SLOTS:
         QCOMPARE(json::serialize(*second), written);
     }
 
+    void leadingByteOrderMarkInTextStays()
+    {
+        const QString text = QStringLiteral("\uFEFF\uFEFF a");
+        json::Writer w;
+        w.beginArray().value(text).endArray();
+        const auto doc = json::tryParse(w.bytes());
+        QVERIFY(doc);
+        QCOMPARE(json::string(&(*doc)[0]), std::optional<QString>(text));
+    }
+
     void deepNestingWithinTheLimit()
     {
         const QByteArray text = QByteArray(512, '[') + QByteArray(512, ']');
