@@ -34,8 +34,8 @@ public:
     bool Double(double d) { return m_doc.Double(d); }
     // Numbers arrive as their text (the parser has checked its form) and are converted here.
     bool RawNumber(const char* s, rapidjson::SizeType n, bool) { return number(s, s + n); }
-    bool String(const char* s, rapidjson::SizeType n, bool copy) { return m_doc.String(s, n, copy); }
-    bool Key(const char* s, rapidjson::SizeType n, bool copy) { return m_doc.Key(s, n, copy); }
+    bool String(const char* s, rapidjson::SizeType n, bool copy) { return noSurrogate(s, n) && m_doc.String(s, n, copy); }
+    bool Key(const char* s, rapidjson::SizeType n, bool copy) { return noSurrogate(s, n) && m_doc.Key(s, n, copy); }
     bool StartObject() { return enter() && m_doc.StartObject(); }
     bool StartArray() { return enter() && m_doc.StartArray(); }
     bool EndObject(rapidjson::SizeType n) { --m_depth; return m_doc.EndObject(n); }
@@ -43,6 +43,17 @@ public:
 
 private:
     bool enter() { return ++m_depth <= kMaxDepth; }
+
+    // The parser turns a lone low surrogate escape ("\udd66") into bytes that are no UTF-8;
+    // such a value, written back, would make its file unreadable.
+    static bool noSurrogate(const char* s, rapidjson::SizeType n)
+    {
+        for (rapidjson::SizeType i = 0; i + 1 < n; ++i) {
+            if (static_cast<unsigned char>(s[i]) == 0xED && static_cast<unsigned char>(s[i + 1]) >= 0xA0)
+                return false;
+        }
+        return true;
+    }
 
     // An integer that fits 64 bits stays an integer, any other number becomes the nearest
     // double, so a written double reads back as itself (the parser's own conversion is off by

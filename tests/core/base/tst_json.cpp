@@ -69,6 +69,9 @@ private Q_SLOTS:
         QTest::newRow("empty") << QByteArray("");
         QTest::newRow("nan") << QByteArray("NaN");
         QTest::newRow("truncated") << QByteArray("{\"a\":");
+        QTest::newRow("lone low surrogate") << QByteArray(R"("st\udd66")");
+        QTest::newRow("lone low surrogate key") << QByteArray(R"({"\udc00":1})");
+        QTest::newRow("lone high surrogate") << QByteArray(R"("\ud800x")");
         QTest::newRow("too large a number") << QByteArray("1e400");
         QTest::newRow("plus sign") << QByteArray("+1");
         QTest::newRow("leading zero") << QByteArray("01");
@@ -146,6 +149,13 @@ private Q_SLOTS:
         const auto doc = json::tryParse(w.bytes());
         QVERIFY(doc);
         QCOMPARE(json::string(&(*doc)[0]), std::optional<QString>(text));
+    }
+
+    void surrogatePairEscape()
+    {
+        const auto doc = json::tryParse(R"("\ud83d\ude00")");
+        QVERIFY(doc);
+        QCOMPARE(json::toQString(*doc), QStringLiteral("\U0001F600"));
     }
 
     void deepNestingWithinTheLimit()
