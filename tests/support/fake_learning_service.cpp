@@ -179,7 +179,10 @@ void FakeLearningService::answer(QTcpSocket* socket, const RecordedRequest& requ
         bytes += "Content-Type: " + response.contentType + "\r\n";
     for (const auto& h : response.headers)
         bytes += h.first + ": " + h.second + "\r\n";
-    bytes += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\nConnection: close\r\n\r\n";
+    const qint64 length = response.declaredLength.value_or(response.body.size());
+    if (length >= 0)
+        bytes += "Content-Length: " + QByteArray::number(length) + "\r\n";
+    bytes += "Connection: close\r\n\r\n";
     bytes += response.body;
     QPointer<QTcpSocket> guard(socket);
     auto send = [guard, bytes] {

@@ -13,6 +13,7 @@
 #include <QUrlQuery>
 
 #include <functional>
+#include <optional>
 
 namespace test_support {
 
@@ -35,10 +36,13 @@ struct ScriptedResponse {
     QByteArray contentType = "application/json";
     int delayMs = 0;
     QList<QPair<QByteArray, QByteArray>> headers;
+    // Content-Length sent instead of the body's own; a negative one sends none, and the body
+    // then ends when the connection closes.
+    std::optional<qint64> declaredLength;
 
     static ScriptedResponse json(int status, const QByteArray& body, int delayMs = 0)
     {
-        return {status, body, "application/json", delayMs, {}};
+        return {status, body, "application/json", delayMs, {}, std::nullopt};
     }
     // An error answer with the service's code, {"code": code}.
     static ScriptedResponse error(int status, const QByteArray& code)

@@ -2,15 +2,120 @@
 
 #include "core/base/errors.h"
 
+#include <QStringDecoder>
+
+#include <rapidjson/memorystream.h>
+#include <rapidjson/reader.h>
+
+#include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstring>
+#include <limits>
 
 namespace json {
 
+namespace {
+
+// Deeper nesting than any of our files or answers uses. The parse itself is iterative, but
+// writing, copying and validating a value walk it recursively, so the depth has to stay bounded.
+constexpr unsigned kMaxDepth = 512;
+
+// Hands the parser's events to the document, refusing input nested deeper than kMaxDepth.
+class DepthLimit {
+public:
+    explicit DepthLimit(Document& doc) : m_doc(doc) {}
+    bool Null() { return m_doc.Null(); }
+    bool Bool(bool b) { return m_doc.Bool(b); }
+    bool Int(int i) { return m_doc.Int(i); }
+    bool Uint(unsigned i) { return m_doc.Uint(i); }
+    bool Int64(int64_t i) { return m_doc.Int64(i); }
+    bool Uint64(uint64_t i) { return m_doc.Uint64(i); }
+    bool Double(double d) { return m_doc.Double(d); }
+    // Numbers arrive as their text (the parser has checked its form) and are converted here.
+    bool RawNumber(const char* s, rapidjson::SizeType n, bool) { return number(s, s + n); }
+    bool String(const char* s, rapidjson::SizeType n, bool copy) { return noSurrogate(s, n) && m_doc.String(s, n, copy); }
+    bool Key(const char* s, rapidjson::SizeType n, bool copy) { return noSurrogate(s, n) && m_doc.Key(s, n, copy); }
+    bool StartObject() { return enter() && m_doc.StartObject(); }
+    bool StartArray() { return enter() && m_doc.StartArray(); }
+    bool EndObject(rapidjson::SizeType n) { --m_depth; return m_doc.EndObject(n); }
+    bool EndArray(rapidjson::SizeType n) { --m_depth; return m_doc.EndArray(n); }
+
+private:
+    bool enter() { return ++m_depth <= kMaxDepth; }
+
+    // The parser turns a lone low surrogate escape ("\udd66") into bytes that are no UTF-8;
+    // such a value, written back, would make its file unreadable.
+    static bool noSurrogate(const char* s, rapidjson::SizeType n)
+    {
+        for (rapidjson::SizeType i = 0; i + 1 < n; ++i) {
+            if (static_cast<unsigned char>(s[i]) == 0xED && static_cast<unsigned char>(s[i + 1]) >= 0xA0)
+                return false;
+        }
+        return true;
+    }
+
+    // An integer that fits 64 bits stays an integer, any other number becomes the nearest
+    // double, so a written double reads back as itself (the parser's own conversion is off by
+    // a little for long fractions, and its exact mode misreads zeros such as 0e-166).
+    bool number(const char* begin, const char* end)
+    {
+        if (std::find_if(begin, end, [](char c) { return c == '.' || c == 'e' || c == 'E'; }) == end) {
+            if (*begin == '-') {
+                int64_t i = 0;
+                if (const auto r = std::from_chars(begin, end, i); r.ec == std::errc() && r.ptr == end)
+                    return m_doc.Int64(i);
+            } else {
+                uint64_t u = 0;
+                if (const auto r = std::from_chars(begin, end, u); r.ec == std::errc() && r.ptr == end)
+                    return m_doc.Uint64(u);
+            }
+        }
+        double d = 0;
+        const auto r = std::from_chars(begin, end, d);
+        if (r.ec == std::errc::result_out_of_range) {
+            // Too small for a double reads as zero; too large is refused.
+            long double wide = 0;
+            const auto w = std::from_chars(begin, end, wide);
+            if (w.ec != std::errc() || std::fabs(wide) > std::numeric_limits<double>::max())
+                return false;
+            d = std::signbit(wide) ? -0.0 : 0.0;
+        } else if (r.ec != std::errc() || r.ptr != end) {
+            return false;
+        }
+        return m_doc.Double(d);
+    }
+
+    Document& m_doc;
+    unsigned m_depth = 0;
+};
+
+} // namespace
+
 std::optional<Document> tryParse(const QByteArray& bytes)
 {
+    // A NUL would end the text early for the parser and hide whatever follows it.
+    if (bytes.contains('\0'))
+        return std::nullopt;
+    // A whole UTF-8 byte-order mark is allowed; part of one is not (the parser itself would
+    // skip its bytes one at a time).
+    qsizetype start = 0;
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        start = 3;
+    rapidjson::MemoryStream stream(bytes.constData() + start, size_t(bytes.size() - start));
+
     Document doc;
-    doc.Parse<rapidjson::kParseValidateEncodingFlag>(bytes.constData(), size_t(bytes.size()));
-    if (doc.HasParseError())
+    bool ok = false;
+    auto generate = [&](Document& target) {
+        DepthLimit handler(target);
+        rapidjson::Reader reader;
+        constexpr unsigned flags =
+            rapidjson::kParseValidateEncodingFlag | rapidjson::kParseIterativeFlag | rapidjson::kParseNumbersAsStringsFlag;
+        ok = !reader.Parse<flags>(stream, handler).IsError();
+        return ok;
+    };
+    doc.Populate(generate);
+    if (!ok)
         return std::nullopt;
     return doc;
 }
@@ -76,7 +181,14 @@ std::optional<bool> boolean(const Value* v)
 
 QString toQString(const Value& v)
 {
-    return QString::fromUtf8(v.GetString(), qsizetype(v.GetStringLength()));
+    const char* s = v.GetString();
+    const auto n = qsizetype(v.GetStringLength());
+    // QString::fromUtf8 drops a leading U+FEFF; in a value it is text and must stay.
+    if (n >= 3 && std::memcmp(s, "\xEF\xBB\xBF", 3) == 0) {
+        QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+        return decoder.decode(QByteArrayView(s, n));
+    }
+    return QString::fromUtf8(s, n);
 }
 
 Value makeString(const QString& s, Allocator& allocator)

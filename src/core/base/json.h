@@ -18,7 +18,10 @@ using Value = rapidjson::Value;
 using Document = rapidjson::Document;
 using Allocator = rapidjson::Document::AllocatorType;
 
-// Parses any JSON text (top-level scalars too), refusing invalid UTF-8 and trailing content.
+// Parses any JSON text (top-level scalars too), refusing invalid UTF-8, a NUL byte anywhere,
+// trailing content and nesting deeper than 512 arrays or objects. A whole UTF-8 byte-order mark
+// at the start is skipped; part of one is refused. The parse is iterative: no input can exhaust
+// the stack.
 std::optional<Document> tryParse(const QByteArray& bytes);
 // As tryParse, but fails with FormatError(failureMessage).
 Document parse(const QByteArray& bytes, const QString& failureMessage);

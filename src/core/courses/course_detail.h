@@ -11,7 +11,7 @@
 // whoever saves the course see one set of learning flags.
 class CourseDetail {
 public:
-    // Reads {"course": {...}, "chapters": [{"title", "lessons": [...]}]}. Fails with FormatError
+    // Reads {"course": {...}, "chapters": [{"title", "lessons": [...]}]}. Fails with TypeError
     // when a required key is missing or mistyped (the course needs an integer "id" and a "title").
     static CourseDetail fromJson(const json::Value& object);
 

@@ -1,7 +1,7 @@
 #pragma once
 
 // Strict readers shared by the course records: a missing or mistyped required key is a
-// FormatError, never a silent default.
+// TypeError, never a silent default.
 
 #include "core/base/errors.h"
 #include "core/base/json.h"
@@ -17,7 +17,7 @@ inline QString formatMessage()
 
 [[noreturn]] inline void fail()
 {
-    throw FormatError(formatMessage());
+    throw TypeError(formatMessage());
 }
 
 inline const json::Value& requireObject(const json::Value& v)
@@ -43,7 +43,7 @@ inline QString requireString(const json::Value& object, std::string_view key)
     return *v;
 }
 
-// Absent or null gives the default; any other non-integer is a format error.
+// Absent or null gives the default; any other non-integer is a type error.
 inline qint64 integerOr(const json::Value& object, std::string_view key, qint64 fallback)
 {
     const json::Value* v = json::member(object, key);

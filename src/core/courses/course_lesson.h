@@ -21,7 +21,7 @@ struct CourseLesson {
     bool locked = false;
     bool mediaGenerated = false;
 
-    // Reads the service's or the offline form of a lesson. Fails with FormatError.
+    // Reads the service's or the offline form of a lesson. Fails with TypeError.
     static CourseLesson fromJson(const json::Value& object, const QString& chapterTitle, int chapterIndex);
     // The offline form: no media address is kept on the device.
     void writeOfflineJson(json::Writer& writer) const;

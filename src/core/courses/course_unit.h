@@ -30,7 +30,7 @@ struct CourseUnit {
     bool dictationNeedsReview = false;
     qint64 attemptCount = 0;
 
-    // Fails with FormatError when a required key is missing or mistyped.
+    // Fails with TypeError when a required key is missing or mistyped.
     static CourseUnit fromJson(const json::Value& object);
     void writeJson(json::Writer& writer) const;
     QByteArray toJson() const;

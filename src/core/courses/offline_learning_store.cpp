@@ -200,6 +200,7 @@ void applyAccepted(json::Document& doc, const json::Value& item, const json::Val
             return;
         unit->applyResult(json::string(json::member(body, "mode")).value_or(QString()), answer, false);
         storeDetail(*entry, detail, doc.GetAllocator());
+    } catch (const TypeError&) {
     } catch (const FormatError&) {
     }
 }

@@ -164,37 +164,73 @@ QString describe(const std::exception_ptr& failure)
 
 // ---- locating old files -----------------------------------------------------------------
 
+// What a stored path led to: the file to read, or none with the reason a file that was there
+// may not be taken (empty when nothing was there at all).
+struct Resolution {
+    std::optional<QString> path;
+    QString refusal;
+};
+
+// Which files a stored path may lead to.
+enum class FileKind { media, subtitle, any };
+
+const QString kNotRegular = QStringLiteral("不是普通文件");
+const QString kOutside = QStringLiteral("路径超出旧数据库所在目录及所选媒体目录");
+const QString kNotMedia = QStringLiteral("实际文件不是支持的媒体格式");
+const QString kNotSubtitle = QStringLiteral("实际文件不是支持的字幕格式");
+
+QString canonicalOrEmpty(const QString& path)
+{
+    return path.isEmpty() ? QString() : QFileInfo(path).canonicalFilePath();
+}
+
+bool within(const QString& path, const QString& root)
+{
+    return !root.isEmpty() && path.startsWith(root + u'/');
+}
+
 class LegacyPaths {
 public:
     static LegacyPaths create(const QString& databasePath, const std::optional<QString>& mediaDirectory)
     {
         LegacyPaths paths;
         paths.m_databaseDirectory = QFileInfo(databasePath).absolutePath();
+        paths.m_databaseRoot = canonicalOrEmpty(paths.m_databaseDirectory);
         if (!mediaDirectory)
             return paths;
         const QFileInfo dir(*mediaDirectory);
         if (!dir.isDir())
             throw StateError(kNoMediaDirectory);
         paths.m_mediaDirectory = dir.absoluteFilePath();
+        paths.m_mediaRoot = canonicalOrEmpty(*paths.m_mediaDirectory);
         paths.index();
         return paths;
     }
 
-    std::optional<QString> resolve(const QString& storedPath, const QString& storedRoot, const QString& fileName) const
+    Resolution resolve(const QString& storedPath, const QString& storedRoot, const QString& fileName, FileKind kind) const
     {
         static const QRegularExpression drive(QStringLiteral("\\A[a-zA-Z]:"));
+        QString refusal;
+        // A candidate that is there but may not be read counts as missing; the first reason stays.
+        auto take = [&](const QString& candidate, bool confined) -> std::optional<QString> {
+            const Resolution c = check(candidate, kind, confined);
+            if (c.path)
+                return c.path;
+            if (refusal.isEmpty())
+                refusal = c.refusal;
+            return std::nullopt;
+        };
         if (!storedPath.isEmpty()) {
             if (QDir::isAbsolutePath(storedPath)) {
-                if (QFileInfo(storedPath).isFile())
-                    return storedPath;
+                if (auto found = take(storedPath, false))
+                    return {found, {}};
             } else if (!drive.match(storedPath).hasMatch()) {
-                const QFileInfo beside(m_databaseDirectory + u'/' + storedPath);
-                if (beside.isFile())
-                    return beside.absoluteFilePath();
+                if (auto found = take(m_databaseDirectory + u'/' + storedPath, true))
+                    return {found, {}};
             }
         }
         if (!m_mediaDirectory)
-            return std::nullopt;
+            return {std::nullopt, refusal};
 
         QString root = storedRoot;
         root.replace(u'\\', u'/');
@@ -205,22 +241,36 @@ public:
         if (!root.isEmpty() && stored.startsWith(root + u'/')) {
             const QString relative = stored.mid(root.size() + 1);
             if (!relative.split(u'/').contains(QStringLiteral(".."))) {
-                const QFileInfo inside(*m_mediaDirectory + u'/' + relative);
-                const QFileInfo underParent(*m_mediaDirectory + u'/' + lastSegment(root) + u'/' + relative);
-                const bool a = inside.isFile();
-                const bool b = underParent.isFile();
+                const auto a = take(*m_mediaDirectory + u'/' + relative, true);
+                const auto b = take(*m_mediaDirectory + u'/' + lastSegment(root) + u'/' + relative, true);
                 if (a && b)
-                    return std::nullopt; // either could be meant: better missing than wrong
+                    return {std::nullopt, refusal}; // either could be meant: better missing than wrong
                 if (a)
-                    return inside.absoluteFilePath();
+                    return {a, {}};
                 if (b)
-                    return underParent.absoluteFilePath();
+                    return {b, {}};
             }
         }
         const auto it = m_filesByName.constFind(fileName);
-        if (it != m_filesByName.cend() && it->size() == 1)
-            return it->first();
-        return std::nullopt;
+        if (it != m_filesByName.cend() && it->size() == 1) {
+            if (auto found = take(it->first(), true))
+                return {found, {}};
+        }
+        return {std::nullopt, refusal};
+    }
+
+    // Checks a file chosen in the preview again just before it is copied: it must still be the
+    // regular media file the preview resolved. Returns the reason when it is not; an empty text
+    // when it is, or when it has gone (the copy then reports that itself).
+    static QString recheck(const QString& resolvedPath)
+    {
+        if (!QFileInfo::exists(resolvedPath))
+            return {};
+        LegacyPaths none;
+        const Resolution c = none.check(resolvedPath, FileKind::media, false);
+        if (!c.path)
+            return c.refusal;
+        return *c.path == resolvedPath ? QString() : kNotRegular;
     }
 
 private:
@@ -263,8 +313,32 @@ private:
             failFileSystem(QStringLiteral("无法列出媒体目录"), *m_mediaDirectory, err);
     }
 
+    // The file a candidate path stands for, links followed, when it may be read: a regular file
+    // of the wanted kind, and for a relative stored path one inside the database's directory or
+    // the chosen media directory. A candidate that is not there gives neither path nor reason.
+    Resolution check(const QString& candidate, FileKind kind, bool confined) const
+    {
+        const QFileInfo info(candidate);
+        if (!info.exists())
+            return {};
+        const QString real = info.canonicalFilePath();
+        struct stat st {};
+        if (real.isEmpty() || ::stat(QFile::encodeName(real).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+            return {std::nullopt, kNotRegular};
+        if (confined && !within(real, m_databaseRoot) && !within(real, m_mediaRoot))
+            return {std::nullopt, kOutside};
+        const QString extension = localExtension(lastSegment(real));
+        if (kind == FileKind::media && !isLocalMediaExtension(extension))
+            return {std::nullopt, kNotMedia};
+        if (kind == FileKind::subtitle && !localSubtitleExtensions().contains(extension))
+            return {std::nullopt, kNotSubtitle};
+        return {real, {}};
+    }
+
     QString m_databaseDirectory;
+    QString m_databaseRoot; // canonical
     std::optional<QString> m_mediaDirectory;
+    QString m_mediaRoot;    // canonical
     QHash<QString, QStringList> m_filesByName;
 };
 
@@ -352,7 +426,12 @@ private:
         p.title = p.fileName;
         p.sourceKey = sourceKeyOf(media);
         p.alreadyImported = m_storeKeys.contains(p.sourceKey);
-        p.resolvedPath = m_paths.resolve(p.originalPath, root, p.fileName);
+        // A stored name that is no media is refused below whatever the file; only media are vetted.
+        const FileKind kind = isLocalMediaExtension(localExtension(p.fileName)) ? FileKind::media : FileKind::any;
+        const Resolution found = m_paths.resolve(p.originalPath, root, p.fileName, kind);
+        p.resolvedPath = found.path;
+        if (!found.refusal.isEmpty())
+            p.notes.append(QStringLiteral("媒体文件缺失：%1（%2）").arg(p.fileName, found.refusal));
         p.blockReason = blockReasonOf(media, p);
 
         readSubtitles(media, root, p);
@@ -384,6 +463,18 @@ private:
         return std::nullopt;
     }
 
+    static FileKind subtitleKind(const QString& name)
+    {
+        return localSubtitleExtensions().contains(localExtension(name)) ? FileKind::subtitle : FileKind::any;
+    }
+
+    static QString missingNote(const QString& kind, const QString& name, const QString& refusal)
+    {
+        if (refusal.isEmpty())
+            return QStringLiteral("%1文件缺失：%2").arg(kind, name);
+        return QStringLiteral("%1文件缺失：%2（%3）").arg(kind, name, refusal);
+    }
+
     void readSubtitles(const LegacyRow& media, const QString& root, LegacyMediaPreview& p) const
     {
         const std::pair<const char*, QString> columns[] = {
@@ -395,13 +486,13 @@ private:
             if (stored.isEmpty())
                 continue;
             const QString name = lastSegment(stored);
-            const auto found = m_paths.resolve(stored, root, name);
-            if (!found) {
-                p.notes.append(QStringLiteral("%1文件缺失：%2").arg(kind, name));
+            const Resolution found = m_paths.resolve(stored, root, name, subtitleKind(name));
+            if (!found.path) {
+                p.notes.append(missingNote(kind, name, found.refusal));
                 continue;
             }
             try {
-                p.subtitles = readLocalSubtitlesBlocking(*found, name);
+                p.subtitles = readLocalSubtitlesBlocking(*found.path, name);
                 return;
             } catch (...) {
                 p.notes.append(QStringLiteral("字幕未采用：%1（%2）").arg(name, describe(std::current_exception())));
@@ -458,13 +549,14 @@ private:
         if (stored.isEmpty() || p.subtitles.isEmpty())
             return;
         const QString name = lastSegment(stored);
-        const auto found = m_paths.resolve(stored, root, name);
-        if (!found) {
-            p.notes.append(QStringLiteral("译文字幕文件缺失：%1").arg(name));
+        const Resolution found = m_paths.resolve(stored, root, name, subtitleKind(name));
+        if (!found.path) {
+            p.notes.append(missingNote(QStringLiteral("译文字幕"), name, found.refusal));
             return;
         }
         try {
-            const LocalTranslationMatch match = matchLocalTranslations(p.subtitles, readLocalSubtitlesBlocking(*found, name));
+            const LocalTranslationMatch match =
+                matchLocalTranslations(p.subtitles, readLocalSubtitlesBlocking(*found.path, name));
             for (qsizetype i = 0; i < p.subtitles.size() && i < match.subtitles.size(); ++i) {
                 if (!match.subtitles[i].translation().isEmpty())
                     p.subtitles[i] = match.subtitles[i];
@@ -731,6 +823,10 @@ QCoro::Task<LegacyImportResult> LocalLegacyImporter::import(LegacyImportPreview 
     for (int i = 0; i < total; ++i) {
         const LegacyMediaPreview& media = todo[i];
         try {
+            // The file may have been swapped for a link or another kind of file since the preview.
+            const QString refusal = LegacyPaths::recheck(*media.resolvedPath);
+            if (!refusal.isEmpty())
+                throw StateError(refusal);
             auto importing = m_store.importLegacy(media.album, media.fileName, *media.resolvedPath, restoreFor(media),
                                                   media.sourceKey);
             co_await std::move(importing);

@@ -1,6 +1,8 @@
 #include "core/session/api_client.h"
 
 #include "core/base/task.h"
+#include "core/base/worker.h"
+#include "core/session/api_answer.h"
 #include "core/session/app_config.h"
 #include "core/session/api_exception.h"
 
@@ -106,7 +108,7 @@ QCoro::Task<json::Document> ApiClient::request(QString path, ApiRequestOptions o
             co_return co_await request(path, std::move(options));
         }
     }
-    co_return decode(answer);
+    co_return api_answer::accept(answer.status, std::move(answer.value));
 }
 
 QCoro::Task<ApiClient::Answer> ApiClient::send(QString path, ApiRequestOptions options)
@@ -170,35 +172,59 @@ QCoro::Task<ApiClient::Answer> ApiClient::exchange(QNetworkRequest request, QByt
     });
     limit->start(m_timeout);
 
+    // The body is taken as it arrives, so an answer over the limit is dropped once it is known
+    // to be too long (from its declared length, or from the bytes so far) and never held whole.
+    QByteArray received;
+    bool tooLarge = false;
+    const auto declared = connect(reply, &QNetworkReply::metaDataChanged, reply, [&tooLarge, reply] {
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid() && length.toLongLong() > api_answer::maxBytes) {
+            tooLarge = true;
+            reply->abort();   // resumes this coroutine: touch nothing afterwards
+        }
+    });
+    const auto arriving = connect(reply, &QNetworkReply::readyRead, reply, [&tooLarge, &received, reply] {
+        if (tooLarge)
+            return;
+        const qint64 available = reply->bytesAvailable();
+        if (received.size() + available > api_answer::maxBytes) {
+            tooLarge = true;
+            reply->abort();
+            return;
+        }
+        received += reply->read(available);
+    });
+
     co_await reply;
     limit->stop();
+    disconnect(declared);
+    disconnect(arriving);
     reply->deleteLater();
 
     if (timedOut)
         throw TimeoutError();
-    if (refusedRedirectStatus != 0)
-        co_return Answer{refusedRedirectStatus, {}};
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!tooLarge && received.size() + reply->bytesAvailable() > api_answer::maxBytes)
+        tooLarge = true;
+    if (tooLarge)
+        api_answer::failUnreadable(status.toInt());
+    Answer answer;
+    if (refusedRedirectStatus != 0) {
+        answer.status = refusedRedirectStatus;
+        co_return answer;
+    }
     if (!status.isValid())
         throw NetworkError(reply->errorString());
-    co_return Answer{status.toInt(), reply->readAll()};
-}
-
-json::Document ApiClient::decode(const Answer& answer)
-{
-    json::Document value;   // null: none
-    if (!answer.body.isEmpty()) {
-        if (auto parsed = json::tryParse(answer.body))
-            value = std::move(*parsed);
+    answer.status = status.toInt();
+    received += reply->readAll();
+    if (received.size() > api_answer::workerBytes) {
+        // A large answer is decoded away from the user-interface thread.
+        auto decoding = worker::run([bytes = std::move(received)] { return api_answer::value(bytes); });
+        answer.value = co_await std::move(decoding);
+    } else {
+        answer.value = api_answer::value(received);
     }
-    if (answer.status >= 200 && answer.status <= 299)
-        return value;
-    QString code = QStringLiteral("REQUEST_FAILED");
-    if (value.IsObject()) {
-        if (auto text = json::string(json::member(value, "code")))
-            code = *text;
-    }
-    throw ApiException(answer.status, code);
+    co_return answer;
 }
 
 // Plain functions handing their options to request(): their defaults never reach a coroutine.
@@ -270,7 +296,9 @@ QCoro::Task<json::Document> ApiClient::dictGet(QString path)
     // The dictionary is served under the same base URL.
     QNetworkRequest request(urlFor(path));
     request.setRawHeader("accept", kJson);
-    co_return decode(co_await exchange(std::move(request), "GET", std::nullopt, false));
+    auto exchanging = exchange(std::move(request), "GET", std::nullopt, false);
+    Answer answer = co_await std::move(exchanging);
+    co_return api_answer::accept(answer.status, std::move(answer.value));
 }
 
 QCoro::Task<bool> ApiClient::refreshTokens()
@@ -321,7 +349,9 @@ QCoro::Task<bool> ApiClient::performRefresh()
     json::Document answer;
     bool refused = false;
     try {
-        answer = requireObject(decode(co_await send(QStringLiteral("/api/v1/auth/refresh"), std::move(options))));
+        auto sending = send(QStringLiteral("/api/v1/auth/refresh"), std::move(options));
+        Answer refreshAnswer = co_await std::move(sending);
+        answer = requireObject(api_answer::accept(refreshAnswer.status, std::move(refreshAnswer.value)));
     } catch (const ApiException& e) {
         if (e.statusCode() != 401 && e.statusCode() != 403)
             throw;

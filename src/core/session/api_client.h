@@ -29,7 +29,8 @@ struct ApiRequestOptions {
 // The only way to the learning service. Adds the bearer token, refreshes the token pair once
 // on 401 (one refresh shared by every waiting request), bounds each exchange by a time limit
 // and turns every non-success answer into ApiException. Results are decoded JSON values; a
-// null document stands for "none" (empty body, invalid JSON, or JSON null).
+// null document stands for "none" (empty body, invalid JSON, or JSON null). An answer longer
+// than api_answer::maxBytes fails with ApiException (its status, "REQUEST_FAILED") unread.
 // Lives as long as the program, on the user-interface thread.
 class ApiClient : public QObject {
     Q_OBJECT
@@ -70,14 +71,13 @@ public:
 private:
     struct Answer {
         int status = 0;
-        QByteArray body;
+        json::Document value;   // the decoded body; null for none
     };
     struct RefreshFlight;
 
     QCoro::Task<Answer> send(QString path, ApiRequestOptions options);
     QCoro::Task<Answer> exchange(QNetworkRequest request, QByteArray method,
                                  std::optional<QByteArray> body, bool carriesBearer);
-    static json::Document decode(const Answer& answer);
 
     QCoro::Task<bool> refreshTokens();
     QCoro::Task<void> runRefresh(std::shared_ptr<RefreshFlight> flight);

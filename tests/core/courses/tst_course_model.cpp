@@ -77,7 +77,7 @@ private Q_SLOTS:
     void refusesMistypedUnits()
     {
         QFETCH(QByteArray, text);
-        QVERIFY_THROWS_EXCEPTION(FormatError, CourseUnit::fromJson(parse(text)));
+        QVERIFY_THROWS_EXCEPTION(TypeError, CourseUnit::fromJson(parse(text)));
     }
 
     void readsLessonMedia_data()
@@ -96,7 +96,7 @@ private Q_SLOTS:
         QFETCH(QString, mediaUrl);
         QFETCH(bool, valid);
         if (!valid) {
-            QVERIFY_THROWS_EXCEPTION(FormatError, CourseLesson::fromJson(parse(lessonJson(extra)), QStringLiteral("ch"), 0));
+            QVERIFY_THROWS_EXCEPTION(TypeError, CourseLesson::fromJson(parse(lessonJson(extra)), QStringLiteral("ch"), 0));
             return;
         }
         auto l = CourseLesson::fromJson(parse(lessonJson(extra)), QStringLiteral("ch"), 2);
@@ -107,7 +107,7 @@ private Q_SLOTS:
 
     void lessonWithoutAnyMediaFails()
     {
-        QVERIFY_THROWS_EXCEPTION(FormatError, CourseLesson::fromJson(
+        QVERIFY_THROWS_EXCEPTION(TypeError, CourseLesson::fromJson(
             parse(R"({"id":1,"title":"t","kind":"k","content":"c","media_playback_url":null})"), QString(), 0));
     }
 
@@ -140,11 +140,23 @@ private Q_SLOTS:
         QTest::newRow("chapter without title") << QByteArray(R"({"course":{"id":1,"title":"t"},"chapters":[{"lessons":[]}]})");
         QTest::newRow("bad unit deep inside") << QByteArray(
             R"({"course":{"id":1,"title":"t"},"chapters":[{"title":"c","lessons":[{"id":1,"title":"t","kind":"k","content":"c","media_url":"","units":[{"id":1}]}]}]})");
+        QTest::newRow("unit id 100.5") << QByteArray(
+            R"({"course":{"id":1,"title":"t"},"chapters":[{"title":"c","lessons":[{"id":1,"title":"t","kind":"k","content":"c","media_url":"","units":[)"
+            R"({"id":100.5,"revision":1,"sentence":"s","translation":"t"}]}]}]})");
+        QTest::newRow("lesson without media address") << QByteArray(
+            R"({"course":{"id":1,"title":"t"},"chapters":[{"title":"c","lessons":[{"id":1,"title":"t","kind":"k","content":"c","units":[]}]}]})");
+        QTest::newRow("chapter title not text") << QByteArray(R"({"course":{"id":1,"title":"t"},"chapters":[{"title":3,"lessons":[]}]})");
+        QTest::newRow("chapters not a list") << QByteArray(R"({"course":{"id":1,"title":"t"},"chapters":{}})");
     }
     void refusesMistypedCourses()
     {
         QFETCH(QByteArray, text);
-        QVERIFY_THROWS_EXCEPTION(FormatError, course(text));
+        try {
+            course(text);
+            QFAIL("a mistyped course was read");
+        } catch (const TypeError& e) {
+            QCOMPARE(e.message(), QStringLiteral("课程内容格式不正确"));
+        }
     }
 
     void readsChaptersInOrder()

@@ -174,6 +174,32 @@ private Q_SLOTS:
         QVERIFY(postedUnits().isEmpty());
     }
 
+    // The service has the answers; a stored copy the course model cannot read is left alone.
+    void unreadableCopyIsLeftAsItIs()
+    {
+        queueThree();
+        QByteArray text = readFile(learningFile());
+        const QByteArray chapter = R"({"title":"One","lessons")";
+        QVERIFY(text.contains(chapter));
+        text.replace(chapter, R"({"lessons")");
+        QFile f(learningFile());
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text);
+        f.close();
+        const json::Document before = parse(text);
+        const QByteArray detailBefore = json::serialize(*json::member((*json::member(before, "courses"))[0], "detail"));
+        for (int unit : {10, 11, 12})
+            answer(unit, 200);
+
+        const auto result = runTask(sync());
+        QCOMPARE(result.saved, 3);
+        QVERIFY(queue().isEmpty());
+        const json::Document after = parse(readFile(learningFile()));
+        const json::Value& courses = *json::member(after, "courses");
+        QCOMPARE(json::serialize(*json::member(courses[0], "detail")), detailBefore);
+        expectFailure<TypeError>(store().cached(kUser, 5));
+    }
+
     void failureMidwayLeavesTheRestPending_data()
     {
         QTest::addColumn<int>("status");

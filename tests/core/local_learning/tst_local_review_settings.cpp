@@ -107,6 +107,10 @@ private Q_SLOTS:
                                << QStringLiteral("复习计划格式无效");
         QTest::newRow("not json") << QByteArray("{\"version\":1,") << kConfig;
         QTest::newRow("bad utf-8") << QByteArray("{\"version\":1,\"activeId\":\"\xff\",\"plans\":[]}") << kConfig;
+        QTest::newRow("a million [") << QByteArray(1000000, '[') << kConfig;
+        QTest::newRow("nul then text") << withPlans(1, QStringLiteral("p0")) + QByteArray("\0garbage", 8) << kConfig;
+        QTest::newRow("stray BF") << "\xBF" + withPlans(1, QStringLiteral("p0")) << kConfig;
+        QTest::newRow("byte-order mark") << "\xEF\xBB\xBF" + withPlans(1, QStringLiteral("p0")) << QString();
     }
     void readsFile()
     {

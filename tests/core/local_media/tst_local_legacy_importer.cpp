@@ -294,6 +294,77 @@ private Q_SLOTS:
         QCOMPARE(preview().media[0].resolvedPath, std::optional<QString>(m_dirs->path(QStringLiteral("old/files/a.mp3"))));
     }
 
+    // Only regular media files are copied; a relative stored path stays beside the database.
+    void copiesOnlyWhatResolvesToMedia()
+    {
+        addAlbum(1, QStringLiteral("A"));
+        const QString old = m_dirs->path(QStringLiteral("old"));
+        writeFile(m_dirs->path(QStringLiteral("secret.mp3")), "outside");
+        writeFile(old + QStringLiteral("/notes.txt"), "text");
+        writeFile(old + QStringLiteral("/real.mp3"), "audio");
+        QVERIFY(QFile::link(old + QStringLiteral("/notes.txt"), old + QStringLiteral("/clip.mp3")));
+        QVERIFY(QFile::link(old + QStringLiteral("/real.mp3"), old + QStringLiteral("/linked.mp3")));
+        QVERIFY(QFile::link(m_dirs->path(QStringLiteral("secret.mp3")), old + QStringLiteral("/away.mp3")));
+        QVERIFY(QDir(old).mkdir(QStringLiteral("folder.mp3")));
+        const QList<QPair<QString, QString>> rows = {
+            {QStringLiteral("song.mp3"), QStringLiteral("/etc/passwd")},
+            {QString(), QStringLiteral("../secret.mp3")},
+            {QString(), QStringLiteral("clip.mp3")},
+            {QString(), QStringLiteral("away.mp3")},
+            {QString(), QStringLiteral("folder.mp3")},
+            {QString(), QStringLiteral("linked.mp3")},
+        };
+        for (int i = 0; i < rows.size(); ++i)
+            exec(QStringLiteral("INSERT INTO user_local_media VALUES (%1, 1, '%2', '%3', 1700000000000, 0, '', '', '')")
+                     .arg(i + 1)
+                     .arg(sql(rows[i].first), sql(rows[i].second)));
+
+        const auto p = preview();
+        QStringList notes;
+        for (const auto& m : p.media)
+            notes.append(m.notes.join(u'|'));
+        QCOMPARE(notes, (QStringList{
+                            "媒体文件缺失：song.mp3（实际文件不是支持的媒体格式）",
+                            "媒体文件缺失：secret.mp3（路径超出旧数据库所在目录及所选媒体目录）",
+                            "媒体文件缺失：clip.mp3（实际文件不是支持的媒体格式）",
+                            "媒体文件缺失：away.mp3（路径超出旧数据库所在目录及所选媒体目录）",
+                            "媒体文件缺失：folder.mp3（不是普通文件）",
+                            "",
+                        }));
+        QCOMPARE(p.missing(), 5);
+        QCOMPARE(p.media[5].resolvedPath, std::optional<QString>(old + QStringLiteral("/real.mp3")));
+
+        QStringList keys;
+        for (const auto& m : p.media)
+            keys.append(m.sourceKey);
+        const auto result = import(p, keys);
+        QCOMPARE(result.imported, 1);
+        QVERIFY(result.messages.isEmpty());
+        const auto items = runTask(m_store->list());
+        QCOMPARE(items.size(), 1);
+        QCOMPARE(items[0].title(), QStringLiteral("linked"));
+        QFile copy(items[0].path());
+        QVERIFY(copy.open(QIODevice::ReadOnly));
+        QCOMPARE(copy.readAll(), QByteArray("audio"));
+    }
+
+    // A file turned into a link to something else after the preview is not copied.
+    void recheckedBeforeCopying()
+    {
+        addAlbum(1, QStringLiteral("A"));
+        writeFile(media("a.mp3"), "audio");
+        writeFile(media("notes.txt"), "text");
+        addMedia("1", 1, media("a.mp3"));
+        const auto p = preview();
+        QVERIFY(p.media[0].importable());
+        QVERIFY(QFile::remove(media("a.mp3")));
+        QVERIFY(QFile::link(media("notes.txt"), media("a.mp3")));
+        const auto result = import(p, QStringList{p.media[0].sourceKey});
+        QCOMPARE(result.imported, 0);
+        QCOMPARE(result.messages, QStringList{QStringLiteral("a.mp3：实际文件不是支持的媒体格式")});
+        QVERIFY(runTask(m_store->list()).isEmpty());
+    }
+
     void refusesMissingMediaDirectory()
     {
         addAlbum(1, QStringLiteral("A"));

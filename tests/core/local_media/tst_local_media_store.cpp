@@ -178,6 +178,9 @@ private Q_SLOTS:
         QTest::newRow("dot-dot escape") << index(itemJson("ab-1", files + "../../x/files/ab-1.mp4").toUtf8()) << kDamaged;
         QTest::newRow("not media") << index(itemJson("ab-1", files + "ab-1.txt").toUtf8()) << kDamaged;
         QTest::newRow("id with capitals") << index(itemJson("AB-1", files + "AB-1.mp4").toUtf8()) << kDamaged;
+        QTest::newRow("a million [") << QByteArray(1000000, '[') << kDamaged;
+        QTest::newRow("deep item") << index(QByteArray(1000000, '[')) << kDamaged;
+        QTest::newRow("nul then text") << index(good) + QByteArray("\0garbage", 8) << kDamaged;
         QTest::newRow("not utf-8") << QByteArray("{\"version\":1,\"items\":[],\"x\":\"\xff\"}") << kFileAccess;
     }
     void damagedIndex()

@@ -1,3 +1,4 @@
+#include "core/session/api_answer.h"
 #include "core/session/api_client.h"
 #include "core/session/api_exception.h"
 #include "support/fake_learning_service.h"
@@ -120,6 +121,10 @@ private Q_SLOTS:
         QTest::newRow("service code") << 404 << QByteArray(R"({"code":"COURSE_NOT_FOUND"})") << "!COURSE_NOT_FOUND";
         QTest::newRow("error not json") << 502 << QByteArray("Bad gateway") << "!REQUEST_FAILED";
         QTest::newRow("code not text") << 400 << QByteArray(R"({"code":12})") << "!REQUEST_FAILED";
+        QTest::newRow("a million [") << 200 << QByteArray(1000000, '[') << "null";
+        QTest::newRow("error with a million [") << 500 << QByteArray(1000000, '[') << "!REQUEST_FAILED";
+        QTest::newRow("nul then text") << 200 << QByteArray("{\"a\":1}\0garbage", 15) << "null";
+        QTest::newRow("error code then nul") << 409 << QByteArray("{\"code\":\"X\"}\0", 13) << "!REQUEST_FAILED";
         QTest::newRow("error list") << 400 << QByteArray(R"(["code"])") << "!REQUEST_FAILED";
     }
     void decoding()
@@ -286,6 +291,42 @@ private Q_SLOTS:
         QCOMPARE(service->countTo(QStringLiteral("/api/v1/sentences/items")), 0);
     }
 
+    void answerSizeLimit_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<qint64>("bodySize");         // a JSON text of this many bytes
+        QTest::addColumn<qint64>("declaredLength");   // -1: no Content-Length, 0: the body's own
+        QTest::addColumn<bool>("accepted");
+        const qint64 limit = api_answer::maxBytes;
+        QTest::newRow("at the limit, no length") << 200 << limit << qint64(-1) << true;
+        QTest::newRow("one byte more, no length") << 200 << limit + 1 << qint64(-1) << false;
+        QTest::newRow("one byte more") << 200 << limit + 1 << qint64(0) << false;
+        QTest::newRow("short body, long length") << 200 << qint64(2) << limit + 1 << false;
+        QTest::newRow("error answer too long") << 500 << limit + 1 << qint64(-1) << false;
+        QTest::newRow("large answer") << 200 << api_answer::workerBytes + 1 << qint64(0) << true;
+    }
+    void answerSizeLimit()
+    {
+        QFETCH(int, status);
+        QFETCH(qint64, bodySize);
+        QFETCH(qint64, declaredLength);
+        QFETCH(bool, accepted);
+        ScriptedResponse response = ScriptedResponse::json(status, '"' + QByteArray(bodySize - 2, 'a') + '"');
+        if (declaredLength != 0)
+            response.declaredLength = declaredLength;
+        service->on("GET", QStringLiteral("/dict/v1/big"), response);
+        if (accepted) {
+            const json::Document value = runTask(client->dictGet(QStringLiteral("/dict/v1/big")));
+            QVERIFY(value.IsString());
+            QCOMPARE(qint64(value.GetStringLength()), bodySize - 2);
+        } else {
+            // A length that promises too much is refused at once, not when the connection ends.
+            const ApiException e = expectApiFailure(client->dictGet(QStringLiteral("/dict/v1/big")));
+            QCOMPARE(e.statusCode(), status);
+            QCOMPARE(e.code(), QStringLiteral("REQUEST_FAILED"));
+        }
+    }
+
     void wholeExchangeIsTimeLimited()
     {
         // A server that keeps trickling bytes never looks idle, yet never finishes.
@@ -325,14 +366,14 @@ private Q_SLOTS:
         QVERIFY(elsewhere.start());
         elsewhere.onJson("GET", kMe, 200, R"({"id":666})");
         storeTokens(QStringLiteral("secret"), QStringLiteral("r"));
-        service->on("GET", kMe, {302, {}, {}, 0, {{"Location", (elsewhere.baseUrl() + kMe).toUtf8()}}});
+        service->on("GET", kMe, {302, {}, {}, 0, {{"Location", (elsewhere.baseUrl() + kMe).toUtf8()}}, std::nullopt});
         const ApiException e = expectApiFailure(client->me());
         QCOMPARE(e.statusCode(), 302);
         QCOMPARE(e.code(), QStringLiteral("REQUEST_FAILED"));
         QVERIFY(elsewhere.requests().isEmpty());
 
         // The same origin is followed.
-        service->on("GET", QStringLiteral("/old"), {301, {}, {}, 0, {{"Location", "/api/v1/you"}}});
+        service->on("GET", QStringLiteral("/old"), {301, {}, {}, 0, {{"Location", "/api/v1/you"}}, std::nullopt});
         service->onJson("GET", QStringLiteral("/api/v1/you"), 200, R"({"id":1})");
         runTask(client->request(QStringLiteral("/old")));
         QCOMPARE(service->requestsTo(QStringLiteral("/api/v1/you")).value(0).header("authorization"), QByteArray("Bearer secret"));
