@@ -1,5 +1,6 @@
 #include "gui/local_media/library_actions.h"
 
+#include "gui/ui/plain_label.h"
 #include "core/base/task.h"
 #include "core/base/errors.h"
 #include "core/local_media/local_media_importer.h"
@@ -112,7 +113,7 @@ QMenu* LocalMediaLibraryActions::createAlbumMenu(const QString& album, QWidget* 
 {
     auto* menu = new QMenu(parent);
     menu->setObjectName(QStringLiteral("album-menu"));
-    menu->setToolTip(QStringLiteral("管理专辑 ") + album);
+    menu->setToolTip(plainToolTip(QStringLiteral("管理专辑 ") + album));
     QPointer<LocalMediaLibraryActions> self(this);
     for (const auto& [action, text] : {std::pair{AlbumAction::rename, QStringLiteral("重命名专辑")},
                                        std::pair{AlbumAction::remove, QStringLiteral("删除专辑")}}) {

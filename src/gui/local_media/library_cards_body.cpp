@@ -317,7 +317,7 @@ void LocalMediaLibraryCardsBody::renderAlbumChips()
         connect(all, &QPushButton::clicked, this, [this] { page().chooseAlbum(std::nullopt); });
         m_albumRow->addWidget(all);
         for (const QString& name : albums) {
-            QPushButton* b = chip(name, QStringLiteral("library-album-chip-") + name, m_albumChips);
+            QPushButton* b = chip(plainButtonText(name), QStringLiteral("library-album-chip-") + name, m_albumChips);
             b->setProperty("album", name);
             connect(b, &QPushButton::clicked, this, [this, name] { page().chooseAlbum(name); });
             m_albumRow->addWidget(b);
@@ -437,7 +437,7 @@ bool LocalMediaLibraryCardsBody::eventFilter(QObject* watched, QEvent* event)
         }
         // The menu names its item; elsewhere the tile shows its whole title, which may be cut.
         const QString& title = m_mediaModel->item(index.row()).title();
-        QToolTip::showText(help->globalPos(), g.menu.contains(help->pos()) ? QStringLiteral("管理 ") + title : title,
+        QToolTip::showText(help->globalPos(), plainToolTip(g.menu.contains(help->pos()) ? QStringLiteral("管理 ") + title : title),
                            m_mediaView);
         return true;
     }

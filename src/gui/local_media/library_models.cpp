@@ -1,5 +1,7 @@
 #include "gui/local_media/library_models.h"
 
+#include "gui/ui/plain_label.h"
+
 void LocalLibraryMediaModel::setContent(std::shared_ptr<const LocalLibraryData> data, const QList<int>& rows,
                                         const LocalMediaLibraryPageState* state, qint64 nowMs)
 {
@@ -28,8 +30,9 @@ QVariant LocalLibraryMediaModel::data(const QModelIndex& index, int role) const
     const LocalMediaItem& it = item(index.row());
     switch (role) {
     case Qt::DisplayRole:
-    case Qt::ToolTipRole:
         return it.title();
+    case Qt::ToolTipRole:
+        return plainToolTip(it.title());
     case library_roles::KeyRole:
         return QStringLiteral("media-") + it.id();
     case library_roles::IdRole:

@@ -118,6 +118,6 @@ void HomeTopBar::render(const QString& title, bool classic, bool signedIn, bool 
     m_accountLabel->setText(QFontMetrics(m_accountLabel->font()).elidedText(label, Qt::ElideRight, 96));
     // The button's own size hint knows nothing of the label inside it.
     m_accountLabel->setMinimumWidth(m_accountLabel->sizeHint().width());
-    m_accountLabel->setToolTip(label);
+    m_accountLabel->setToolTip(plainToolTip(label));
     m_account->setAccessibleName(label);
 }
