@@ -8,6 +8,7 @@
 #include "core/base/errors.h"
 #include "core/session/api_client.h"
 #include "core/local_learning/local_review_settings.h"
+#include "gui/local_learning/learning_page.h"
 #include "gui/local_media/library_page.h"
 #include "gui/ui/theme.h"
 #include "gui/app/veldmark_app.h"
@@ -98,6 +99,9 @@ bool startApplication(QMainWindow* window, const StartupOptions& options)
     root->provide(state);
     root->provide(appearance);
     LocalMediaLibraryPage::registerPages(root->pages(), services->localMedia());
+    LocalLearningEnvironment learning;
+    learning.reviewSettings = &services->reviewSettings();
+    LocalMediaLearningPage::registerPage(root->pages(), learning);
     // Parented after the root, so the window deletes the pages before the services they use.
     services->setParent(window);
     window->setCentralWidget(root);
