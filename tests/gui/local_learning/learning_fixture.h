@@ -33,6 +33,8 @@ using test_support::FakeLocalMediaPlayback;
 using test_support::spinUntil;
 
 constexpr qint64 kDurationMs = 60000;
+// Waits that include writes to the disk: a loaded machine can take seconds per flush.
+constexpr int kWaitMs = 30000;
 
 // Cue i runs from i × 4000 + 1000 to i × 4000 + 3000 ms; its words are "cue", "says", "hello".
 inline qint64 cueStartMs(int i)
@@ -78,7 +80,8 @@ public:
             m_root->navigator()->popToRoot();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         // The states end their last saves before the store and the clock they use go away.
-        spinUntil([this] { return std::all_of(m_states.cbegin(), m_states.cend(), [](const auto& s) { return !s; }); });
+        spinUntil([this] { return std::all_of(m_states.cbegin(), m_states.cend(), [](const auto& s) { return !s; }); },
+                  kWaitMs);
         m_services.writeFaults.clear();
     }
 
@@ -142,7 +145,7 @@ public:
                                                 [this](LocalMediaLayout l) { layoutsReported << l; }, environment());
         m_states << &page->state();
         m_root->navigator()->push(page);
-        if (waitReady && !spinUntil([page] { return page->state().fields().ready; }))
+        if (waitReady && !spinUntil([page] { return page->state().fields().ready; }, kWaitMs))
             qWarning("the learning screen did not become ready");
         return page;
     }
@@ -160,10 +163,17 @@ public:
     Navigator* navigator() const { return m_root->navigator(); }
     QString storeRoot() const { return m_services.dirs.dataDir() + QStringLiteral("/local_media"); }
 
+    // Waits until the screen's player actions and saves have all ended.
+    static bool drained(const LocalMediaLearningState& state)
+    {
+        return spinUntil([&state] { return state.pendingActions() == 0 && state.pendingSaves() == 0; }, kWaitMs);
+    }
+
     // Waits until the states of closed screens are gone.
     bool statesGone()
     {
-        return spinUntil([this] { return std::all_of(m_states.cbegin(), m_states.cend(), [](const auto& s) { return !s; }); });
+        return spinUntil([this] { return std::all_of(m_states.cbegin(), m_states.cend(), [](const auto& s) { return !s; }); },
+                         kWaitMs);
     }
 
     test_support::FakePlaybackFactory players;

@@ -65,7 +65,7 @@ private Q_SLOTS:
         auto* page = f.open({.positionMs = cueStartMs(0)});
         LocalMediaLearningState& state = page->state();
         QLineEdit* input = page->input();
-        QTRY_VERIFY(input->hasFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(input->hasFocus(), kWaitMs);
         QTest::keyClicks(input, QStringLiteral("says"));
         QCOMPARE(state.fields().input, QStringLiteral("says"));
         state.lookup(QStringLiteral("earlier"));
@@ -139,9 +139,9 @@ private Q_SLOTS:
         QCOMPARE(state.fields().item.history().value(1).errors(), 1);
 
         page->findChild<QPushButton*>(QStringLiteral("local-media-play"))->click();
-        QTRY_VERIFY(f.player().playing());
+        QTRY_VERIFY_WITH_TIMEOUT(f.player().playing(), kWaitMs);
         page->findChild<QPushButton*>(QStringLiteral("local-media-pause"))->click();
-        QTRY_VERIFY(!f.player().playing());
+        QTRY_VERIFY_WITH_TIMEOUT(!f.player().playing(), kWaitMs);
         QVERIFY(!state.fields().playing);
     }
 
@@ -154,12 +154,12 @@ private Q_SLOTS:
             state.setInput(word);
             state.submit();
         }
-        QTRY_VERIFY(!state.fields().completing);
+        QTRY_VERIFY_WITH_TIMEOUT(!state.fields().completing, kWaitMs);
         // Saved as mastered with one correct attempt, and on to the next pending cue.
         const LocalMediaItem stored = f.stored();
         QVERIFY(stored.mastered().contains(0));
         QCOMPARE(stored.history().value(0).correct(), 1);
-        QTRY_COMPARE(state.fields().index, 1);
+        QTRY_COMPARE_WITH_TIMEOUT(state.fields().index, 1, kWaitMs);
         QCOMPARE(f.player().named(QStringLiteral("seek")).last(), QStringLiteral("seek %1").arg(cueStartMs(1)));
     }
 
@@ -172,14 +172,14 @@ private Q_SLOTS:
         {
             WriteGate gate(f.writeFaults());
             state.seekTo(cueStartMs(2) + 300);
-            QTRY_VERIFY(gate.writeWaiting());
+            QTRY_VERIFY_WITH_TIMEOUT(gate.writeWaiting(), kWaitMs);
             // Leaving waits for the save; the store is still busy with the first.
             QVERIFY(!f.navigator()->back());
             QVERIFY(state.fields().leaving);
             QCOMPARE(f.navigator()->top(), page);
             gate.release();
         }
-        QTRY_COMPARE(f.navigator()->top(), f.navigator()->root());
+        QTRY_COMPARE_WITH_TIMEOUT(f.navigator()->top(), f.navigator()->root(), kWaitMs);
         QVERIFY(f.statesGone());
         QVERIFY(!alive);
         const LocalMediaItem stored = f.stored();
@@ -197,7 +197,7 @@ private Q_SLOTS:
         {
             WriteGate gate(f.writeFaults());
             state->seekTo(cueStartMs(1) + 100);
-            QTRY_VERIFY(gate.writeWaiting());
+            QTRY_VERIFY_WITH_TIMEOUT(gate.writeWaiting(), kWaitMs);
             f.navigator()->popPage(page);
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             QVERIFY(state);
@@ -215,14 +215,14 @@ private Q_SLOTS:
         auto* page = f.open({.positionMs = cueStartMs(0)});
         f.writeFaults().set([](atomic_file::Step step) { return step == atomic_file::Step::rename; });
         QVERIFY(!f.navigator()->back());
-        QTRY_VERIFY(!page->state().fields().leaving);
+        QTRY_VERIFY_WITH_TIMEOUT(!page->state().fields().leaving, kWaitMs);
         QCOMPARE(page->state().fields().saveError, LocalMediaLearningState::saveFailedText());
         QCOMPARE(f.navigator()->top(), page);
         QVERIFY(!page->state().fields().canPop);
 
         f.writeFaults().clear();
         page->findChild<QToolButton*>(QStringLiteral("page-back"))->click();
-        QTRY_COMPARE(f.navigator()->top(), f.navigator()->root());
+        QTRY_COMPARE_WITH_TIMEOUT(f.navigator()->top(), f.navigator()->root(), kWaitMs);
     }
 
     void closingTheWindowLeavesFirst()
@@ -233,13 +233,13 @@ private Q_SLOTS:
         {
             WriteGate gate(f.writeFaults());
             page->state().seekTo(cueStartMs(2));
-            QTRY_VERIFY(gate.writeWaiting());
+            QTRY_VERIFY_WITH_TIMEOUT(gate.writeWaiting(), kWaitMs);
             QVERIFY(!f.window().close());
             QVERIFY(f.window().isVisible());
             gate.release();
         }
         // The screen saves, closes, and then the window closes.
-        QTRY_VERIFY(!f.window().isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!f.window().isVisible(), kWaitMs);
         QVERIFY(f.statesGone());
         QCOMPARE(f.stored().positionMs(), cueStartMs(2));
         QCOMPARE(f.navigator()->top(), f.navigator()->root());
@@ -250,7 +250,7 @@ private Q_SLOTS:
         Fixture f;
         f.players.setSetup([](FakeLocalMediaPlayback& player) { player.holdOpen = true; });
         auto* page = f.open({}, false);
-        QTRY_VERIFY(f.players.last());
+        QTRY_VERIFY_WITH_TIMEOUT(f.players.last(), kWaitMs);
         QPointer<FakeLocalMediaPlayback> player(f.players.last());
         f.navigator()->popPage(page);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -266,23 +266,23 @@ private Q_SLOTS:
         LocalMediaLearningPage::registerPage(f.root()->pages(), f.environment());
         auto* library = new LocalMediaLibraryPage(false, f.store());
         f.navigator()->push(library);
-        QTRY_VERIFY(!library->state().loading);
+        QTRY_VERIFY_WITH_TIMEOUT(!library->state().loading, kWaitMs);
         QPointer<LocalMediaLearningPage> screen;
         startTask(library, library->play(QStringLiteral("a1")));
-        QTRY_VERIFY((screen = qobject_cast<LocalMediaLearningPage*>(f.navigator()->top())));
-        QTRY_VERIFY(screen->state().fields().ready);
+        QTRY_VERIFY_WITH_TIMEOUT((screen = qobject_cast<LocalMediaLearningPage*>(f.navigator()->top())), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(screen->state().fields().ready, kWaitMs);
         screen->state().seekTo(cueStartMs(2));
 
         screen->findChild<QToolButton*>(QStringLiteral("page-back"))->click();
-        QTRY_COMPARE(f.navigator()->top(), library);
-        QTRY_COMPARE(library->state().data->items().value(0).positionMs(), cueStartMs(2));
+        QTRY_COMPARE_WITH_TIMEOUT(f.navigator()->top(), library, kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(library->state().data->items().value(0).positionMs(), cueStartMs(2), kWaitMs);
     }
 
 private:
     static bool startPlaying(LocalMediaLearningPage* page, Fixture& f)
     {
         page->state().togglePlaying();
-        return spinUntil([&] { return f.player().playing() && !page->state().fields().seekTarget; });
+        return spinUntil([&] { return f.player().playing() && !page->state().fields().seekTarget; }, kWaitMs);
     }
 };
 

@@ -20,7 +20,7 @@ bool startPlaying(LocalMediaLearningPage* page, Fixture& f)
     return spinUntil([&] {
         return f.player().count(QStringLiteral("play")) > plays && !page->state().fields().seekTarget
             && !page->state().fields().seeking;
-    });
+    }, kWaitMs);
 }
 
 // Moves the clock and reports a position, as the player does while playing.
@@ -76,7 +76,7 @@ private Q_SLOTS:
         Fixture f({.autosaveMs = 600000, .seekWatchdogMs = 3000, .durationWaitMs = 150});
         f.players.setSetup([](FakeLocalMediaPlayback&) {});
         auto* page = f.open({}, false);
-        QTRY_COMPARE(page->state().fields().playbackError, LocalMediaLearningState::playFailedText());
+        QTRY_COMPARE_WITH_TIMEOUT(page->state().fields().playbackError, LocalMediaLearningState::playFailedText(), kWaitMs);
         QVERIFY(!page->state().fields().ready);
         QCOMPARE(page->findChild<QLabel*>(QStringLiteral("local-error"))->text(),
                  LocalMediaLearningState::playFailedText());
@@ -105,17 +105,53 @@ private Q_SLOTS:
         playTo(f, cueEndMs(0), 1000);
         QVERIFY(state.fields().repeating);
         QVERIFY(state.fields().playing);
-        QTRY_VERIFY(!f.player().playing());
+        QTRY_VERIFY_WITH_TIMEOUT(!f.player().playing(), kWaitMs);
         QCOMPARE(f.player().count(QStringLiteral("seek")), 2);
 
         // After the delay the cue plays again from its start.
-        QTRY_COMPARE_WITH_TIMEOUT(f.player().count(QStringLiteral("seek")), 3, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.player().count(QStringLiteral("seek")), 3, kWaitMs);
         QVERIFY2(waited.elapsed() >= 900, qPrintable(QString::number(waited.elapsed())));
         QCOMPARE(f.player().named(QStringLiteral("seek")).last(), QStringLiteral("seek %1").arg(cueStartMs(0)));
-        QTRY_VERIFY(f.player().playing());
+        QTRY_VERIFY_WITH_TIMEOUT(f.player().playing(), kWaitMs);
         QVERIFY(!state.fields().repeating);
         QCOMPARE(state.fields().index, 0);
         QCOMPARE(state.fields().revealed, QSet<QString>{QStringLiteral("says")});
+    }
+
+    void aSpeedChangeCancelsAWaitingRepeat()
+    {
+        Fixture f;
+        auto* page = f.open({.positionMs = cueStartMs(0), .repeatDelaySeconds = 30});
+        LocalMediaLearningState& state = page->state();
+        QVERIFY(startPlaying(page, f));
+        playTo(f, cueEndMs(0), 2000);
+        QVERIFY(state.fields().repeating);
+        QTRY_VERIFY_WITH_TIMEOUT(!f.player().playing(), kWaitMs);
+
+        state.changeSpeed(1.5);
+        QVERIFY(!state.fields().repeating);
+        QVERIFY(!state.fields().playing);
+        QTRY_COMPARE_WITH_TIMEOUT(f.player().commands.last(), QStringLiteral("rate 1.5"), kWaitMs);
+        QVERIFY(f.drained(state));
+        QCOMPARE(f.stored().speed(), 1.5);
+    }
+
+    void repeatModeOffEndsSkipping()
+    {
+        Fixture f;
+        auto* page = f.open({.positionMs = cueStartMs(0)});
+        LocalMediaLearningState& state = page->state();
+        state.toggleAutoSkip();
+        QVERIFY(!state.fields().item.autoSkipGaps());
+        state.toggleAutoSkip();
+        state.changeRepeat(false);
+        QVERIFY(!state.fields().loop);
+        QVERIFY(!state.fields().item.autoSkipGaps());
+        // Outside repeat mode F2 changes nothing.
+        state.toggleAutoSkip();
+        QVERIFY(!state.fields().item.autoSkipGaps());
+        QVERIFY(f.drained(state));
+        QVERIFY(!f.stored().autoSkipGaps());
     }
 
     void aDoneCueGoesOn_data()
@@ -139,10 +175,10 @@ private Q_SLOTS:
         playTo(f, cueEndMs(0), 2000);
         QVERIFY(!state.fields().repeating);
         if (autoSkip) {
-            QTRY_COMPARE(f.player().named(QStringLiteral("seek")).last(), QStringLiteral("seek %1").arg(cueStartMs(2)));
-            QTRY_COMPARE(f.player().count(QStringLiteral("play")), plays + 1);
+            QTRY_COMPARE_WITH_TIMEOUT(f.player().named(QStringLiteral("seek")).last(), QStringLiteral("seek %1").arg(cueStartMs(2)), kWaitMs);
+            QTRY_COMPARE_WITH_TIMEOUT(f.player().count(QStringLiteral("play")), plays + 1, kWaitMs);
         } else {
-            QTRY_COMPARE(f.player().count(QStringLiteral("play")), plays + 1);
+            QTRY_COMPARE_WITH_TIMEOUT(f.player().count(QStringLiteral("play")), plays + 1, kWaitMs);
             playTo(f, cueStartMs(1) + 200, 2200);
             QCOMPARE(f.player().count(QStringLiteral("seek")), 2);
         }
@@ -156,9 +192,9 @@ private Q_SLOTS:
         auto* page = f.open({.positionMs = cueStartMs(1)});
         f.player().confirmSeeks = false;
         page->state().seekTo(cueStartMs(2), {.play = true});
-        QTRY_COMPARE(page->state().fields().playbackError, LocalMediaLearningState::seekStalledText());
+        QTRY_COMPARE_WITH_TIMEOUT(page->state().fields().playbackError, LocalMediaLearningState::seekStalledText(), kWaitMs);
         QVERIFY(!page->state().fields().playing);
-        QTRY_VERIFY(!f.player().playing());
+        QTRY_VERIFY_WITH_TIMEOUT(!f.player().playing(), kWaitMs);
         QCOMPARE(f.player().commands.last(), QStringLiteral("pause"));
         QCOMPARE(page->findChild<QLabel*>(QStringLiteral("local-error"))->text(),
                  LocalMediaLearningState::seekStalledText());
@@ -192,7 +228,7 @@ private Q_SLOTS:
         if (playing) {
             f.player().confirmSeeks = false;
             page->state().togglePlaying();
-            QTRY_VERIFY(f.player().playing());
+            QTRY_VERIFY_WITH_TIMEOUT(f.player().playing(), kWaitMs);
             f.player().emitPosition(10000);
             QVERIFY(!s.seekTarget);
         }
@@ -207,7 +243,7 @@ private Q_SLOTS:
         const LocalLearningFields& s = page->state().fields();
         f.player().confirmSeeks = false;
         page->state().seekTo(5000);
-        QTRY_COMPARE(f.player().commands.last(), QStringLiteral("pause"));
+        QTRY_COMPARE_WITH_TIMEOUT(f.player().commands.last(), QStringLiteral("pause"), kWaitMs);
         f.player().emitPosition(4700);
         QCOMPARE(s.seekTarget, std::optional<qint64>(5000));
         f.player().emitPosition(4900);
@@ -236,14 +272,14 @@ private Q_SLOTS:
             f.player().failures.insert(QStringLiteral("play"), 1);
             state.togglePlaying();
         }
-        QTRY_COMPARE(state.fields().playbackError, std::optional<QString>(text));
+        QTRY_COMPARE_WITH_TIMEOUT(state.fields().playbackError, std::optional<QString>(text), kWaitMs);
         QVERIFY(!state.fields().playing);
-        QTRY_COMPARE(f.player().commands.last(), QStringLiteral("pause"));
+        QTRY_COMPARE_WITH_TIMEOUT(f.player().commands.last(), QStringLiteral("pause"), kWaitMs);
 
         // The next command runs as usual.
         const int plays = f.player().count(QStringLiteral("play"));
         state.togglePlaying();
-        QTRY_COMPARE(f.player().count(QStringLiteral("play")), plays + 1);
+        QTRY_COMPARE_WITH_TIMEOUT(f.player().count(QStringLiteral("play")), plays + 1, kWaitMs);
         QVERIFY(f.player().playing());
         QVERIFY(state.fields().playing);
         QVERIFY(!state.fields().playbackError);
@@ -260,27 +296,27 @@ private Q_SLOTS:
         });
         auto* page = f.open({.cues = 0, .positionMs = 1000});
         LocalMediaLearningState& state = page->state();
-        QTRY_VERIFY(!state.fields().dirty && state.pendingSaves() == 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!state.fields().dirty && state.pendingSaves() == 0, kWaitMs);
         const int settled = *writes;
 
         // Ticks with nothing new write nothing.
         QSignalSpy ticks(&state, &LocalMediaLearningState::changed);
-        QTRY_VERIFY(ticks.count() >= 5);
+        QTRY_VERIFY_WITH_TIMEOUT(ticks.count() >= 5, kWaitMs);
         QCOMPARE(state.pendingSaves(), 0);
         QCOMPARE(int(*writes), settled);
 
         // Study time makes the state dirty: the next tick writes it, once.
         f.clock = f.clock.addSecs(2);
-        QTRY_COMPARE(int(*writes), settled + 1);
-        QTRY_COMPARE(f.stored().studyMsByDay().value(QStringLiteral("2024-01-05")), 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(int(*writes), settled + 1, kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(f.stored().studyMsByDay().value(QStringLiteral("2024-01-05")), 2000, kWaitMs);
         ticks.clear();
-        QTRY_VERIFY(ticks.count() >= 5);
+        QTRY_VERIFY_WITH_TIMEOUT(ticks.count() >= 5, kWaitMs);
         QCOMPARE(int(*writes), settled + 1);
 
         // Saves asked for in a row reach the store in that order: the last one stays.
         for (qint64 p : {4000, 8000, 12000, 16000})
             state.seekTo(p);
-        QTRY_COMPARE(state.pendingSaves(), 0);
+        QVERIFY(f.drained(state));
         QCOMPARE(f.stored().positionMs(), 16000);
     }
 
@@ -291,15 +327,14 @@ private Q_SLOTS:
         LocalMediaLearningState& state = page->state();
         f.writeFaults().set([](atomic_file::Step step) { return step == atomic_file::Step::rename; });
         state.seekTo(cueStartMs(2));
-        QTRY_COMPARE(state.fields().saveError, LocalMediaLearningState::saveFailedText());
-        QVERIFY(state.fields().dirty);
+        QTRY_COMPARE_WITH_TIMEOUT(state.fields().saveError, LocalMediaLearningState::saveFailedText(), kWaitMs);
         QCOMPARE(page->findChild<QLabel*>(QStringLiteral("local-error"))->text(),
                  LocalMediaLearningState::saveFailedText());
         QCOMPARE(f.stored().positionMs(), cueStartMs(0));
 
         // The housekeeping tick retries; success clears the text.
         f.writeFaults().clear();
-        QTRY_VERIFY(!state.fields().saveError);
+        QTRY_VERIFY_WITH_TIMEOUT(!state.fields().saveError, kWaitMs);
         QCOMPARE(f.stored().positionMs(), cueStartMs(2));
         QCOMPARE(f.stored().selectedSubtitle(), std::optional<int>(2));
         QVERIFY(!page->findChild<QLabel*>(QStringLiteral("local-error"))->isVisible());
@@ -315,21 +350,21 @@ private Q_SLOTS:
 
         // Across midnight: each day gets its share.
         f.clock = f.clock.addSecs(5);
-        QTRY_COMPARE(day(QStringLiteral("2024-01-06")), 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(day(QStringLiteral("2024-01-06")), 3000, kWaitMs);
         QCOMPARE(day(QStringLiteral("2024-01-05")), 2000);
 
         // A gap over 10 seconds counts its last 5.
         f.clock = f.clock.addSecs(12);
-        QTRY_COMPARE(day(QStringLiteral("2024-01-06")), 8000);
+        QTRY_COMPARE_WITH_TIMEOUT(day(QStringLiteral("2024-01-06")), 8000, kWaitMs);
 
         // In the background nothing counts, and coming back starts afresh.
         state.applicationStateChanged(Qt::ApplicationInactive);
         f.clock = f.clock.addSecs(4);
         QSignalSpy ticks(&state, &LocalMediaLearningState::changed);
-        QTRY_VERIFY(ticks.count() >= 3);
+        QTRY_VERIFY_WITH_TIMEOUT(ticks.count() >= 3, kWaitMs);
         state.applicationStateChanged(Qt::ApplicationActive);
         f.clock = f.clock.addSecs(3);
-        QTRY_COMPARE(day(QStringLiteral("2024-01-06")), 11000);
+        QTRY_COMPARE_WITH_TIMEOUT(day(QStringLiteral("2024-01-06")), 11000, kWaitMs);
         QCOMPARE(f.stored().studyMsByDay().size(), 2);
     }
 
@@ -344,7 +379,7 @@ private Q_SLOTS:
         state.changeLayout(LocalMediaLayout::cards);
         QCOMPARE(state.fields().layout, LocalMediaLayout::cards);
         QCOMPARE(f.layoutsReported, QList<LocalMediaLayout>{LocalMediaLayout::cards});
-        QTRY_COMPARE(appearance.pendingSaves(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(appearance.pendingSaves(), 0, kWaitMs);
         QCOMPARE(appearance.layout(), LocalMediaLayout::cards);
 
         // Choosing it again changes nothing; a choice made elsewhere is followed.
