@@ -69,8 +69,9 @@ QPushButton* MessageDialog::addButton(const QString& text, int answer, const QSt
     button->setProperty("variant", QString::fromLatin1(name));
     if (!glyph.isEmpty())
         button->setIcon(icons::icon(glyph, KorrinTheme::current().dialog.icon, 18));
-    button->setAutoDefault(false);
-    // Enter answers with the emphasised button, wherever the focus is in the dialog.
+    // Enter presses the button that has the focus, and the emphasised one when the focus is
+    // elsewhere (in a field): a learner who moved to "取消" never removes by pressing Enter.
+    button->setAutoDefault(true);
     button->setDefault(variant == Variant::filled || variant == Variant::danger);
     connect(button, &QPushButton::clicked, this, [this, answer] {
         if (!m_closeCheck || m_closeCheck(answer))

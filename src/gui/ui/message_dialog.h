@@ -11,8 +11,8 @@ class QVBoxLayout;
 
 // A small modal dialog: a title, lines of plain text and a row of buttons at the bottom right.
 // Each button closes the dialog with its own answer; closing it otherwise answers 0. Enter
-// presses the emphasised (filled or danger) button. Content shown after opening (a field's
-// error line) makes the dialog taller rather than squeezing its buttons.
+// presses the focused button, or the emphasised (filled or danger) one. Content shown after
+// opening (a field's error line) makes the dialog taller rather than squeezing its buttons.
 class MessageDialog : public QDialog {
     Q_OBJECT
 public:

@@ -69,7 +69,20 @@ private Q_SLOTS:
         QWidget window;
         window.show();
         DialogDriver driver;
-        driver.then([](QDialog* d) { QTest::keyClick(d, Qt::Key_Return); });
+        // On "取消", Enter cancels.
+        driver.then([](QDialog* d) {
+            auto* cancel = d->findChild<QPushButton*>(QStringLiteral("confirm-dialog-cancel"));
+            cancel->setFocus();
+            QTest::keyClick(cancel, Qt::Key_Return);
+        });
+        QVERIFY(!runTask(library_dialogs::confirm(&window, QStringLiteral("移除媒体"), QStringLiteral("确定移除？"),
+                                                  QStringLiteral("确认移除"), library_dialogs::AnswerTone::destructive),
+                         5000));
+        // Opened, the emphasised button has the focus: Enter confirms.
+        auto pressEnter = [](QDialog* d) {
+            QTest::keyClick(d->focusWidget() ? d->focusWidget() : static_cast<QWidget*>(d), Qt::Key_Return);
+        };
+        driver.then(pressEnter);
         QVERIFY(runTask(library_dialogs::confirm(&window, QStringLiteral("移除媒体"), QStringLiteral("确定移除？"),
                                                  QStringLiteral("确认移除"), library_dialogs::AnswerTone::destructive),
                             5000));
@@ -90,7 +103,7 @@ private Q_SLOTS:
         QCOMPARE(runTask(library_dialogs::askText(&window, QStringLiteral("新建专辑"), QStringLiteral("专辑名称"), QString()), 5000),
                  std::optional<QString>(QStringLiteral("新专辑")));
         QCOMPARE(shown, 1);
-        driver.then([](QDialog* d) { QTest::keyClick(d, Qt::Key_Enter); });
+        driver.then(pressEnter);
         runTask(library_dialogs::importResult(&window, QStringLiteral("已导入 1 个媒体"), {QStringLiteral("a.mp3")}), 5000);
         QVERIFY(driver.done());
     }
