@@ -1,7 +1,9 @@
 // The learning screen over a library at the index size cap, with the fake player standing in
 // for libmpv: the time from the open request to the screen's first painted frame (and to ready),
 // and the longest stretch the user-interface thread was busy while the screen plays and saves
-// every 5 seconds, measured as the lateness of a 1 ms timer.
+// every 5 seconds, measured as the lateness of a 1 ms timer. The lateness counts time the thread
+// was not scheduled too; "ui_cpu_stretch_max" is the CPU time the thread itself spent within one
+// such stretch, which a loaded machine does not inflate.
 // usage: bench_learning_screen [cues=3000] [autosaves=3] [autosave_ms=5000]
 // Needs the test helpers (VELDMARK_TESTS) for the fake player.
 // Run with a display (xvfb-run) or QT_QPA_PLATFORM=offscreen.
@@ -23,11 +25,19 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 namespace {
 
 constexpr qint64 kIndexCap = 20971520;
+
+qint64 threadCpuNanos()
+{
+    timespec ts {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
 constexpr qint64 kDurationMs = 3 * 3600 * 1000;
 
 LocalMediaItem makeItem(const QString& root, int number, int cues)
@@ -191,6 +201,8 @@ int main(int argc, char** argv)
     // The 1 ms beat: its lateness is how long the thread was busy with something else.
     QElapsedTimer beatClock;
     qint64 lastBeat = 0;
+    qint64 lastCpu = threadCpuNanos();
+    qint64 longestCpu = 0;
     qint64 longest = 0;
     qint64 longestWhileSaving = 0;
     std::vector<qint64> gaps;
@@ -202,6 +214,9 @@ int main(int argc, char** argv)
     QObject::connect(&beat, &QTimer::timeout, [&] {
         const qint64 now = beatClock.nsecsElapsed();
         const qint64 gap = now - lastBeat;
+        const qint64 cpu = threadCpuNanos();
+        longestCpu = std::max(longestCpu, cpu - lastCpu);
+        lastCpu = cpu;
         lastBeat = now;
         gaps.push_back(gap);
         longest = std::max(longest, gap);
@@ -226,6 +241,7 @@ int main(int argc, char** argv)
     std::printf("saves_seen %d count\n", savesSeen);
     std::printf("ui_stretch_max %.2f ms\n", longest / 1e6);
     std::printf("ui_stretch_max_while_saving %.2f ms\n", longestWhileSaving / 1e6);
+    std::printf("ui_cpu_stretch_max %.2f ms\n", longestCpu / 1e6);
     std::printf("ui_beat_p99 %.2f ms\n", gaps.empty() ? 0.0 : gaps[gaps.size() * 99 / 100] / 1e6);
     std::printf("positions_kept %lld ms\n", static_cast<long long>(state.fields().positionMs));
 

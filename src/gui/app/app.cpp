@@ -102,6 +102,8 @@ bool startApplication(QMainWindow* window, const StartupOptions& options)
     root->provide(state);
     root->provide(appearance);
     LocalMediaLibraryPage::registerPages(root->pages(), services->localMedia());
+    // The learning screen plays through the player factory set here; without one it says the
+    // media cannot be played.
     LocalLearningEnvironment learning;
     learning.reviewSettings = &services->reviewSettings();
     LocalMediaLearningPage::registerPage(root->pages(), learning);
