@@ -69,6 +69,7 @@ public:
         m_root->navigator()->setRoot(new QWidget);
         m_window.resize(1000, 760);
         m_window.show();
+        m_window.activateWindow();
         if (!QTest::qWaitForWindowActive(&m_window))
             qWarning("the test window did not become active");
         players.setSetup([](FakeLocalMediaPlayback& player) { player.durationOnOpen = kDurationMs; });
