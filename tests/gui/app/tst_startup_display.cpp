@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+using namespace Qt::StringLiterals;
 using namespace test_support;
 
 // Renders the start-up page in both layouts for a look by eye.
@@ -59,7 +60,7 @@ private Q_SLOTS:
         const QImage shot = window.grab().toImage();
         const QColor tile = shot.pixelColor(mark->mapTo(&window, QPoint(28, 8)));
         QCOMPARE(tile, cards ? QColor(0xFF18231E) : QColor(0xFF2F80ED));
-        const QString path = outputDir() + QStringLiteral("/startup-%1.png").arg(cards ? "cards" : "classic");
+        const QString path = outputDir() + QStringLiteral("/startup-%1.png").arg(cards ? u"cards"_s : u"classic"_s);
         QVERIFY(shot.save(path));
         qInfo("%s", qPrintable(path));
     }
