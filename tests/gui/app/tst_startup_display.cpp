@@ -4,6 +4,7 @@
 #include "gui/app/veldmark_app.h"
 #include "gui/ui/app_root.h"
 #include "gui/ui/navigator.h"
+#include "gui/wait_painted.h"
 
 #include <QMainWindow>
 #include <QTemporaryDir>
@@ -45,7 +46,7 @@ private Q_SLOTS:
         window.resize(900, 640);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QTest::qWait(200);
+        QVERIFY(waitPainted(&window));
 
         QCOMPARE(app->currentPage()->objectName(), QStringLiteral("startup-page"));
         auto* mark = app->currentPage()->findChild<QWidget*>(QStringLiteral("startup-brand-mark"));

@@ -11,6 +11,7 @@
 #include "gui/ui/theme.h"
 #include "gui/ui/app_root.h"
 #include "gui/ui/navigator.h"
+#include "gui/wait_painted.h"
 
 #include <QScrollArea>
 #include <QTreeView>
@@ -78,7 +79,7 @@ private Q_SLOTS:
         QVERIFY(spinUntil([page] { return !page->busy() && page->preview().has_value(); }));
         auto* list = page->findChild<QTreeView*>(QStringLiteral("legacy-media-list"));
         list->expand(list->model()->index(0, 0));
-        QTest::qWait(50);
+        QVERIFY(waitPainted(&root));
 
         QTemporaryDir fallback;
         const QString path = screenshotDirectory(fallback.path()) +

@@ -47,15 +47,19 @@ void clickAt(QListView* view, const QPoint& pos)
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, pos);
 }
 
-// Triggers a menu entry by its value and waits until the operation it started has ended.
+// Triggers a menu entry by its value and waits until the operation it started has ended. Each
+// of these operations is busy for a while; a dialog answered before it may resume it later.
 void choose(LocalMediaLibraryPage* page, QMenu* menu, const QString& value, DialogDriver& driver)
 {
     auto* action = menu->findChild<QAction*>(value);
     QVERIFY2(action, qPrintable(value));
+    bool sawBusy = false;
+    const QMetaObject::Connection watch = QObject::connect(&page->controller(), &LocalMediaLibraryController::changed,
+                                                           page, [&] { sawBusy = sawBusy || page->state().busy; });
     action->trigger();
-    QVERIFY(spinUntil([&] { return driver.done() && !page->state().busy; }));
-    QTest::qWait(20);
-    QVERIFY(spinUntil([&] { return !page->state().busy; }));
+    const bool ended = spinUntil([&] { return driver.done() && sawBusy && !page->state().busy; });
+    QObject::disconnect(watch);
+    QVERIFY(ended);
     delete menu;
 }
 
