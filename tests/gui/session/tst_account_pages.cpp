@@ -198,7 +198,8 @@ private Q_SLOTS:
 
         f.service.onJson("POST", QStringLiteral("/api/v1/auth/register"), 200, "{}");
         click(f, "register-submit");
-        QVERIFY(spinUntil([&] { return f.navigator()->depth() == 0; }));
+        // The sign-in page takes the result after the register page has gone.
+        QVERIFY(spinUntil([&] { return f.navigator()->depth() == 0 && !f.root->notices()->currentText().isEmpty(); }));
         QCOMPARE(body(f, QStringLiteral("/api/v1/auth/register")),
                  QByteArray(R"({"username":"newbie","password":")") + QStringLiteral("密码学").toUtf8() + "\"}");
         QCOMPARE(edit(f, "login-account")->text(), QStringLiteral("newbie"));
