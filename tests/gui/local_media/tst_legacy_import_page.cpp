@@ -8,6 +8,8 @@
 #include "gui/ui/app_root.h"
 #include "gui/ui/navigator.h"
 
+#include <QAbstractButton>
+#include <QLabel>
 #include <QTreeView>
 #include <QtTest>
 

@@ -13,6 +13,7 @@
 #include "gui/ui/navigator.h"
 #include "gui/wait_painted.h"
 
+#include <QPushButton>
 #include <QScrollArea>
 #include <QTreeView>
 #include <QtTest>
