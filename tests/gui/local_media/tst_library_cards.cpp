@@ -135,8 +135,10 @@ private Q_SLOTS:
         QPushButton* a = nullptr;
         QTRY_VERIFY((a = page->findChild<QPushButton*>(QStringLiteral("library-album-chip-A"))) && a->isVisible());
         for (const QString& name : {QStringLiteral("all"), QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("Empty")}) {
-            QPushButton* c = page->findChild<QPushButton*>(QStringLiteral("library-album-chip-") + name);
-            QVERIFY2(c && c->isVisible(), qPrintable(name));
+            // Chips of an earlier render linger hidden until their deferred deletion.
+            QPushButton* c = nullptr;
+            QTRY_VERIFY2((c = page->findChild<QPushButton*>(QStringLiteral("library-album-chip-") + name)) && c->isVisible(),
+                         qPrintable(name));
             const QRect shown(c->mapTo(strip->viewport(), QPoint(0, 0)), c->size());
             QVERIFY2(strip->viewport()->rect().contains(shown), qPrintable(name));
             QVERIFY(c->height() >= c->sizeHint().height());
