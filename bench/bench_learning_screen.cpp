@@ -94,17 +94,21 @@ LocalMediaItem writeLibrary(const QString& root, int cues, qint64* indexBytes)
     return studied;
 }
 
-// Notes the first paint of a widget.
+// Notes the first paint of a widget or of anything inside it (opaque children paint in its place).
 class PaintWatch : public QObject {
 public:
     QElapsedTimer* clock = nullptr;
+    QWidget* target = nullptr;
     qint64 firstPaintNs = -1;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Paint && firstPaintNs < 0)
-            firstPaintNs = clock->nsecsElapsed();
+        if (event->type() == QEvent::Paint && firstPaintNs < 0 && target && watched->isWidgetType()) {
+            auto* widget = static_cast<QWidget*>(watched);
+            if (widget == target || target->isAncestorOf(widget))
+                firstPaintNs = clock->nsecsElapsed();
+        }
         return QObject::eventFilter(watched, event);
     }
 };
@@ -161,9 +165,10 @@ int main(int argc, char** argv)
     QElapsedTimer clock;
     PaintWatch watch;
     watch.clock = &clock;
+    app.installEventFilter(&watch);
     clock.start();
     auto* page = new LocalMediaLearningPage(studied, store, LocalMediaLayout::classic, {}, environment);
-    page->installEventFilter(&watch);
+    watch.target = page;
     appRoot->navigator()->push(page);
     LocalMediaLearningState& state = page->state();
     qint64 readyNs = -1;
@@ -176,6 +181,7 @@ int main(int argc, char** argv)
             return 1;
         }
     }
+    app.removeEventFilter(&watch);
     std::printf("open_to_first_paint %.1f ms\n", watch.firstPaintNs / 1e6);
     std::printf("open_to_ready %.1f ms\n", readyNs / 1e6);
 

@@ -1,7 +1,7 @@
 // The learning screen as a page: its keys, its view, leaving and closing with the last save,
 // and the library's "播放".
 
-#include "learning_fixture.h"
+#include "gui/local_learning/learning_fixture.h"
 
 #include "core/base/task.h"
 #include "gui/local_media/library_page.h"

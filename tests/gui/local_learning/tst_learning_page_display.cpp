@@ -1,7 +1,8 @@
 // The learning screen's plain view on a real display, written to $VELDMARK_SCREENSHOT_DIR (or a
 // temporary folder) for a look by eye.
 
-#include "learning_fixture.h"
+#include "gui/local_learning/learning_fixture.h"
+#include "gui/wait_painted.h"
 
 #include <QDir>
 #include <QLineEdit>
@@ -41,12 +42,14 @@ private Q_SLOTS:
         QVERIFY(page->findChild<QWidget*>(QStringLiteral("local-video"))->isVisible());
         QVERIFY(page->findChild<QPushButton*>(QStringLiteral("local-media-play"))->isEnabled());
         QVERIFY(!page->findChild<QLabel*>(QStringLiteral("local-error"))->isVisible());
+        QVERIFY(test_support::waitPainted(page));
         QVERIFY(page->grab().save(screenshotDir() + QStringLiteral("/learning_page_ready.png")));
 
         // A failing save shows its line above the video.
         f.writeFaults().set([](atomic_file::Step step) { return step == atomic_file::Step::rename; });
         state.pause();
         QTRY_VERIFY_WITH_TIMEOUT(page->findChild<QLabel*>(QStringLiteral("local-error"))->isVisible(), kWaitMs);
+        QVERIFY(test_support::waitPainted(page));
         QVERIFY(page->grab().save(screenshotDir() + QStringLiteral("/learning_page_save_error.png")));
         f.writeFaults().clear();
     }

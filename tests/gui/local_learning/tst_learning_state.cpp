@@ -2,7 +2,7 @@
 // queue's failures, the save chain and the study clock, driven through a fake player and a
 // real store.
 
-#include "learning_fixture.h"
+#include "gui/local_learning/learning_fixture.h"
 
 #include "core/appearance/appearance_settings.h"
 
