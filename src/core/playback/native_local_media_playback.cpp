@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QUrl>
 
 #include <mpv/client.h>
@@ -21,6 +22,9 @@ namespace {
 
 // Ids of the observed properties (mpv_event.reply_userdata of property events).
 enum Observed : quint64 { timePos = 1, duration, paused, eofReached };
+
+// How often the audio clock is read while playing (see m_clock).
+constexpr int kAudioClockMs = 10;
 
 QString closedText()
 {
@@ -143,6 +147,7 @@ NativeLocalMediaPlayback::NativeLocalMediaPlayback(const Options& options, QObje
         {"keepaspect", "yes"},
         {"background", "#000000"},
         {"hwdec", "no"},
+        {"gpu-hwdec-interop", "no"},
         {"screenshot-format", "jpg"},
     };
     for (const auto& [name, value] : settings) {
@@ -162,6 +167,11 @@ NativeLocalMediaPlayback::NativeLocalMediaPlayback(const Options& options, QObje
     mpv_observe_property(m_handle, paused, "pause", MPV_FORMAT_FLAG);
     mpv_observe_property(m_handle, eofReached, "eof-reached", MPV_FORMAT_FLAG);
     mpv_set_wakeup_callback(m_handle, &NativeLocalMediaPlayback::wakeup, this);
+
+    m_clock = new QTimer(this);
+    m_clock->setTimerType(Qt::PreciseTimer);
+    m_clock->setInterval(kAudioClockMs);
+    connect(m_clock, &QTimer::timeout, this, &NativeLocalMediaPlayback::readAudioClock);
 }
 
 NativeLocalMediaPlayback::~NativeLocalMediaPlayback()
@@ -421,6 +431,7 @@ mpv_handle* NativeLocalMediaPlayback::release()
     m_handle = nullptr;
     m_loaded = false;
     m_playing = false;
+    m_clock->stop();
     failAll(std::make_exception_ptr(StateError(closedText())));
     return handle;
 }
@@ -464,6 +475,12 @@ void NativeLocalMediaPlayback::handleEvent(const mpv_event& event)
             m_loadingEntry = start->playlist_entry_id;
         break;
     }
+    case MPV_EVENT_SEEK:
+        m_seeking = true;
+        break;
+    case MPV_EVENT_PLAYBACK_RESTART:
+        m_seeking = false;
+        break;
     case MPV_EVENT_FILE_LOADED:
         if (auto loading = std::exchange(m_loading, nullptr))
             loading->finish(nullptr);
@@ -497,10 +514,8 @@ void NativeLocalMediaPlayback::handleEvent(const mpv_event& event)
         const bool flag = isFlag && *static_cast<const int*>(property->data) != 0;
         switch (event.reply_userdata) {
         case timePos:
-            if (isDouble && toMs(number) != m_positionMs) {
-                m_positionMs = toMs(number);
-                Q_EMIT positionChanged(m_positionMs);
-            }
+            if (isDouble && !(m_clock->isActive() && m_clockReadable))
+                publishPosition(toMs(number));
             break;
         case duration:
             if (isDouble && toMs(number) != m_durationMs) {
@@ -536,5 +551,30 @@ void NativeLocalMediaPlayback::updatePlaying()
     if (playing == m_playing || m_disposed)
         return;
     m_playing = playing;
+    m_clockReadable = false;
+    if (playing)
+        m_clock->start();
+    else
+        m_clock->stop();
     Q_EMIT playingChanged(playing);
+}
+
+void NativeLocalMediaPlayback::readAudioClock()
+{
+    // While a seek runs the audio clock passes through the decoder's lead-in before the target.
+    if (!m_handle || m_seeking)
+        return;
+    double seconds = 0;
+    // Unreadable without an audio track: the reported position stands in.
+    m_clockReadable = mpv_get_property(m_handle, "audio-pts", MPV_FORMAT_DOUBLE, &seconds) >= 0;
+    if (m_clockReadable)
+        publishPosition(toMs(seconds));
+}
+
+void NativeLocalMediaPlayback::publishPosition(qint64 ms)
+{
+    if (ms == m_positionMs || m_disposed)
+        return;
+    m_positionMs = ms;
+    Q_EMIT positionChanged(ms);
 }

@@ -17,6 +17,7 @@
 struct mpv_handle;
 struct mpv_event;
 class QTemporaryDir;
+class QTimer;
 
 class NativeLocalMediaPlayback : public LocalMediaPlayback {
     Q_OBJECT
@@ -81,6 +82,8 @@ private:
     void drainEvents();
     void handleEvent(const mpv_event& event);
     void updatePlaying();
+    void readAudioClock();
+    void publishPosition(qint64 ms);
     // Stops callbacks, frees the view's render context and fails what waits; returns the handle
     // to destroy, or null when already released.
     mpv_handle* release();
@@ -94,6 +97,14 @@ private:
     qint64 m_loadingEntry = 0;
     std::unique_ptr<QTemporaryDir> m_shots;
     int m_shotSerial = 0;
+
+    // While playing, the position is the player's audio clock, read every few milliseconds: the
+    // player reports its position only per shown frame (40 ms at 25 frames per second) or, for
+    // audio, per refill of its buffer (60 ms or so), too coarse to stop at the end of a
+    // sentence. Paused, seeking, or without an audio track, the reported position is used.
+    QTimer* m_clock = nullptr;
+    bool m_clockReadable = false;
+    bool m_seeking = false;
 
     bool m_disposed = false;
     bool m_video = false;

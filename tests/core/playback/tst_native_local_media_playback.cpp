@@ -92,12 +92,15 @@ private Q_SLOTS:
         QVERIFY(errors.isEmpty());
     }
 
+    void playsPausesAndSuppressesRepeats_data() { opensPausedAtTheStart_data(); }
+
     void playsPausesAndSuppressesRepeats()
     {
+        QFETCH(bool, video);
         auto player = makePlayer();
         QSignalSpy moves(player.get(), &LocalMediaPlayback::positionChanged);
         QSignalSpy playing(player.get(), &LocalMediaPlayback::playingChanged);
-        openReady(*player, m_clip, true);
+        openReady(*player, video ? m_clip : m_tone, video);
 
         runTask(player->play());
         QTRY_VERIFY(player->isPlaying());
@@ -110,8 +113,12 @@ private Q_SLOTS:
 
         const QList<qint64> seen = positions(moves);
         QVERIFY(seen.size() >= 3);
-        for (qsizetype i = 1; i < seen.size(); ++i)
+        for (qsizetype i = 1; i < seen.size(); ++i) {
             QVERIFY2(seen[i] != seen[i - 1], "a repeated position was reported");
+            // The audio clock read while playing may run ahead of the player's own last report
+            // (a frame or a buffer refill) that comes with the pause.
+            QVERIFY2(seen[i] >= seen[i - 1] - 60, "the position went back");
+        }
     }
 
     void seeksExactly_data()
