@@ -1,6 +1,7 @@
 #include "qt_file_dialogs.h"
 
 #include "core/base/task.h"
+#include "gui/ui/file_dialog_look.h"
 
 #include <QFileDialog>
 
@@ -40,6 +41,7 @@ QFileDialog* makeDialog(QWidget* window, const QString& title, const QString& ac
     if (!acceptLabel.isEmpty())
         dialog->setLabelText(QFileDialog::Accept, acceptLabel);
     dialog->setLabelText(QFileDialog::Reject, QStringLiteral("取消"));
+    prepareFileDialog(dialog, window);
     return dialog;
 }
 

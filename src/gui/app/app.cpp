@@ -10,6 +10,7 @@
 #include "core/local_learning/local_review_settings.h"
 #include "gui/local_media/library_page.h"
 #include "gui/ui/theme.h"
+#include "gui/app/toolkit_translation.h"
 #include "gui/app/veldmark_app.h"
 #include "gui/ui/app_root.h"
 #include "gui/ui/navigator.h"
@@ -60,7 +61,9 @@ bool startApplication(QMainWindow* window, const PlatformRegistration& registerP
 
 bool startApplication(QMainWindow* window, const StartupOptions& options)
 {
-    // 1. The toolkit: the host made the QApplication; the window is handed to us.
+    // 1. The toolkit: the host made the QApplication; the window is handed to us. Its own
+    //    dialogs, buttons and menus speak the interface's Chinese.
+    installToolkitTranslation();
     // 2. The media player library: libmpv reads numbers with the C locale, which Qt replaced
     //    with the user's when the QApplication started.
     std::setlocale(LC_NUMERIC, "C");

@@ -112,8 +112,10 @@ void LegacyRowDelegate::paintMedia(QPainter* p, const AppTheme& theme, const QRe
     p->drawPath(path);
     p->setClipping(false);
 
+    // A row that cannot be chosen reads as disabled: its box and its texts muted.
     const bool checkable = m_model->flags(index) & Qt::ItemIsUserCheckable;
     const bool checked = index.data(Qt::CheckStateRole).toInt() == Qt::Checked;
+    const QColor disabledText = withAlpha(theme.onSurface, 0.38);
     QColor box = checked ? theme.primary : theme.onSurfaceVariant;
     if (!checkable)
         box.setAlphaF(0.38f);
@@ -129,7 +131,7 @@ void LegacyRowDelegate::paintMedia(QPainter* p, const AppTheme& theme, const QRe
     const QRect text(card.left() + 56, card.top() + 10, card.width() - 56 - 56, 64);
     QFont title = smaller(base, 15, QFont::DemiBold);
     p->setFont(title);
-    p->setPen(theme.onSurface);
+    p->setPen(checkable ? theme.onSurface : disabledText);
     const QFontMetrics tm(title);
     p->drawText(QRect(text.left(), text.top(), text.width(), 24), Qt::AlignLeft | Qt::AlignVCenter,
                 tm.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideMiddle, text.width()));
@@ -140,7 +142,7 @@ void LegacyRowDelegate::paintMedia(QPainter* p, const AppTheme& theme, const QRe
     p->setPen(importable ? theme.primary : theme.onSurfaceVariant);
     p->drawText(QRect(text.left(), text.top() + 24, text.width(), 20), Qt::AlignLeft | Qt::AlignVCenter,
                 sm.elidedText(index.data(LegacyPreviewRoles::StateRole).toString(), Qt::ElideRight, text.width()));
-    p->setPen(theme.onSurfaceVariant);
+    p->setPen(checkable ? theme.onSurfaceVariant : disabledText);
     p->drawText(QRect(text.left(), text.top() + 44, text.width(), 20), Qt::AlignLeft | Qt::AlignVCenter,
                 sm.elidedText(index.data(LegacyPreviewRoles::CountsRole).toString(), Qt::ElideRight, text.width()));
 }

@@ -224,7 +224,8 @@ QCoro::Task<void> LocalMediaLibraryActions::runManageAlbum(QString album, AlbumA
         QStringLiteral("专辑包含 %1 个媒体。保留媒体会将它们移到默认专辑，并保留学习记录。"
                        "移除副本会删除应用内媒体与学习记录。原始文件始终保留。")
             .arg(count),
-        QStringLiteral("移除媒体副本"), QStringLiteral("album-delete-remove"), QStringLiteral("保留媒体"),
+        QStringLiteral("移除媒体副本"), QStringLiteral("album-delete-remove"), library_dialogs::AnswerTone::destructive,
+        QStringLiteral("保留媒体"),
         QStringLiteral("album-delete-keep"));
     const int answer = co_await std::move(asking);
     if (!self || answer == cancel)
@@ -233,7 +234,7 @@ QCoro::Task<void> LocalMediaLibraryActions::runManageAlbum(QString album, AlbumA
     if (remove && count > 0) {
         auto confirming = library_dialogs::confirm(m_host, QStringLiteral("确认移除 %1 个媒体副本？").arg(count),
                                                    QStringLiteral("这些媒体的本地学习记录也会移除，原始媒体文件不会改动。"),
-                                                   QStringLiteral("确认移除"));
+                                                   QStringLiteral("确认移除"), library_dialogs::AnswerTone::destructive);
         const bool confirmed = co_await std::move(confirming);
         if (!self || !confirmed)
             co_return;
@@ -294,7 +295,7 @@ QCoro::Task<void> LocalMediaLibraryActions::runEdit(LocalMediaItem item, MediaEd
     if (action == MediaEdit::remove) {
         auto confirming = library_dialogs::confirm(m_host, QStringLiteral("移除「%1」？").arg(item.title()),
                                                    QStringLiteral("移除应用内的媒体副本和本地学习记录。你原来选择的文件会保留。"),
-                                                   QStringLiteral("移除"));
+                                                   QStringLiteral("移除"), library_dialogs::AnswerTone::destructive);
         const bool confirmed = co_await std::move(confirming);
         if (!self || !confirmed)
             co_return;
@@ -343,7 +344,7 @@ QCoro::Task<void> LocalMediaLibraryActions::runEdit(LocalMediaItem item, MediaEd
             auto confirming = library_dialogs::confirm(
                 m_host, QStringLiteral("替换原文字幕？"),
                 QStringLiteral("重新导入原文字幕会清除这份媒体的逐句学习记录、译文与笔记。原始文件不会改动。"),
-                QStringLiteral("替换字幕"));
+                QStringLiteral("替换字幕"), library_dialogs::AnswerTone::plain);
             const bool confirmed = co_await std::move(confirming);
             if (!self || !confirmed)
                 co_return;
@@ -380,7 +381,7 @@ QCoro::Task<void> LocalMediaLibraryActions::runBatch(BatchAction action, QSet<QS
             co_return;
         auto confirming = library_dialogs::confirm(m_host, QStringLiteral("移动 %1 个媒体？").arg(n),
                                                    QStringLiteral("移动到「%1」，保留全部学习记录与原始文件。").arg(*name),
-                                                   QStringLiteral("确认移动"));
+                                                   QStringLiteral("确认移动"), library_dialogs::AnswerTone::plain);
         const bool confirmed = co_await std::move(confirming);
         if (!self || !confirmed)
             co_return;
@@ -389,7 +390,7 @@ QCoro::Task<void> LocalMediaLibraryActions::runBatch(BatchAction action, QSet<QS
     } else {
         auto confirming = library_dialogs::confirm(m_host, QStringLiteral("移除 %1 个媒体？").arg(n),
                                                    QStringLiteral("会移除应用内副本和这些媒体的本地学习记录。原始媒体文件不会改动。"),
-                                                   QStringLiteral("确认移除"));
+                                                   QStringLiteral("确认移除"), library_dialogs::AnswerTone::destructive);
         const bool confirmed = co_await std::move(confirming);
         if (!self || !confirmed)
             co_return;

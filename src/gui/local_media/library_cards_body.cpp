@@ -228,6 +228,8 @@ LocalMediaLibraryCardsBody::LocalMediaLibraryCardsBody(LocalMediaLibraryPage& pa
     m_albumRow->setContentsMargins(0, 0, 0, 0);
     m_albumRow->setSpacing(8);
     m_albumScroll->setWidget(m_albumChips);
+    // The chips' sizes settle only once they are polished and shown: the strip follows them.
+    m_albumChips->installEventFilter(this);
     body->addWidget(m_albumScroll);
 
     auto* filters = new QHBoxLayout;
@@ -313,21 +315,27 @@ void LocalMediaLibraryCardsBody::renderAlbumChips()
             }
             delete child;
         }
+        // Shown at once: added to a strip already on screen, a chip would otherwise wait hidden
+        // for a later show, and the strip would be sized without it.
+        auto add = [this](QWidget* w) {
+            m_albumRow->addWidget(w);
+            w->show();
+        };
         QPushButton* all = chip(QStringLiteral("全部专辑"), QStringLiteral("library-album-chip-all"), m_albumChips);
         connect(all, &QPushButton::clicked, this, [this] { page().chooseAlbum(std::nullopt); });
-        m_albumRow->addWidget(all);
+        add(all);
         for (const QString& name : albums) {
             QPushButton* b = chip(plainButtonText(name), QStringLiteral("library-album-chip-") + name, m_albumChips);
             b->setProperty("album", name);
             connect(b, &QPushButton::clicked, this, [this, name] { page().chooseAlbum(name); });
-            m_albumRow->addWidget(b);
+            add(b);
         }
         if (state.reviewMode) {
             // Marks the review list; it cannot be chosen from this layout.
             auto* review = new QLabel(QStringLiteral("待复习内容"), m_albumChips);
             review->setObjectName(QStringLiteral("library-album-chip-review"));
             review->setTextFormat(Qt::PlainText);
-            m_albumRow->addWidget(review);
+            add(review);
         }
         m_albumRow->addStretch(1);
         m_chipAlbums = albums;
@@ -404,6 +412,10 @@ void LocalMediaLibraryCardsBody::fitList()
 
 bool LocalMediaLibraryCardsBody::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_albumChips && event->type() == QEvent::LayoutRequest) {
+        fitAlbumChips();
+        return false;
+    }
     if (watched == m_mediaView && event->type() == QEvent::KeyPress) {
         // Enter or Space acts on the current tile as a tap does; the menu key opens its menu.
         auto* key = static_cast<QKeyEvent*>(event);

@@ -49,14 +49,13 @@ public:
     using QListView::QListView;
 
 protected:
-    // Rows follow the width only: a new height (this list growing with its rows) needs no
-    // second layout pass.
+    // Rows follow the width only (an album card's pills wrap): a new width lays the rows out
+    // again, a new height (this list growing with its rows) needs no second pass.
     void resizeEvent(QResizeEvent* event) override
     {
-        if (event->size().width() == event->oldSize().width())
-            QAbstractItemView::resizeEvent(event);
-        else
-            QListView::resizeEvent(event);
+        QAbstractItemView::resizeEvent(event);
+        if (event->size().width() != event->oldSize().width())
+            scheduleDelayedItemsLayout();
     }
     void updateGeometries() override
     {
@@ -119,16 +118,19 @@ LocalMediaLibraryClassicBody::LocalMediaLibraryClassicBody(LocalMediaLibraryPage
     m_selectionBar = new LocalMediaSelectionBar(page, header);
     head->addWidget(m_selectionBar);
 
-    m_busyBar = new QProgressBar(header);
+    // The busy bar and the progress text float over the top of the body (placeBusy()): every
+    // operation that waits on a dialog shows them, and in the column they would push the list
+    // down and back each time.
+    m_busyBar = new QProgressBar(this);
     m_busyBar->setObjectName(QStringLiteral("library-busy"));
     m_busyBar->setRange(0, 0);
     m_busyBar->setTextVisible(false);
-    m_busyBar->setFixedHeight(4);
-    head->addWidget(m_busyBar);
-    m_status = new QLabel(header);
+    m_busyBar->hide();
+    m_status = new QLabel(this);
     m_status->setObjectName(QStringLiteral("library-status"));
     m_status->setTextFormat(Qt::PlainText);
-    head->addWidget(m_status);
+    m_status->setWordWrap(true);
+    m_status->hide();
 
     head->addWidget(buildSummary());
     head->addWidget(buildFilterTabs());
@@ -344,6 +346,7 @@ void LocalMediaLibraryClassicBody::render()
     m_busyBar->setVisible(state.busy);
     m_status->setVisible(state.busy && state.status);
     m_status->setText(state.status.value_or(QString()));
+    placeBusy();
 
     m_summary->setVisible(inList);
     m_filterTabs->setVisible(inList);
@@ -407,6 +410,27 @@ void LocalMediaLibraryClassicBody::render()
     }
     m_albumsView->viewport()->update();
     m_mediaView->viewport()->update();
+}
+
+void LocalMediaLibraryClassicBody::placeBusy()
+{
+    // The bar in the column's top margin, the text under it in the middle.
+    const int width = std::max(0, this->width() - 32);
+    m_busyBar->setGeometry(16, 4, width, 4);
+    m_busyBar->raise();
+    if (m_status->isVisible()) {
+        m_status->ensurePolished();
+        const int chrome = m_status->rect().width() - m_status->contentsRect().width();
+        const int textWidth = std::min(width, m_status->fontMetrics().horizontalAdvance(m_status->text()) + chrome + 2);
+        m_status->setGeometry((this->width() - textWidth) / 2, 14, textWidth, m_status->heightForWidth(textWidth));
+        m_status->raise();
+    }
+}
+
+void LocalMediaLibraryClassicBody::resizeEvent(QResizeEvent* event)
+{
+    LocalMediaLibraryBody::resizeEvent(event);
+    placeBusy();
 }
 
 void LocalMediaLibraryClassicBody::renderSummary()

@@ -31,6 +31,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     struct Stat {
@@ -42,6 +43,7 @@ private:
     QWidget* buildFilterTabs();
     QWidget* buildEmptyState();
     void showContent(QWidget* content);
+    void placeBusy();
     void renderSummary();
     void renderEmpty(bool inList, const QString& query);
     void albumClicked(const QPoint& pos);

@@ -1,6 +1,7 @@
 #include "gui/local_media/library_dialogs.h"
 
 #include "core/base/text_util.h"
+#include "gui/ui/layout_button.h"
 #include "gui/ui/message_dialog.h"
 #include "gui/ui/plain_label.h"
 
@@ -47,8 +48,8 @@ QCoro::Task<std::optional<QString>> askText(QWidget* parent, QString title, QStr
     column->addWidget(error);
     dialog->addWidget(box);
     dialog->addButton(QStringLiteral("取消"), kCancel, QStringLiteral("text-dialog-cancel"));
-    QPushButton* save = dialog->addButton(QStringLiteral("保存"), kAccept, QStringLiteral("text-dialog-save"),
-                                          MessageDialog::Variant::filled);
+    // The emphasised button: Enter in the field saves.
+    dialog->addButton(QStringLiteral("保存"), kAccept, QStringLiteral("text-dialog-save"), MessageDialog::Variant::filled);
     const QString missing = QStringLiteral("请输入") + label;
     dialog->setCloseCheck([field, error, missing](int answer) {
         if (answer != kAccept || !text::trim(field->text()).isEmpty())
@@ -57,7 +58,6 @@ QCoro::Task<std::optional<QString>> askText(QWidget* parent, QString title, QStr
         error->show();
         return false;
     });
-    QObject::connect(field, &QLineEdit::returnPressed, save, &QPushButton::click);
     field->setFocus();
     field->selectAll();
 
@@ -72,14 +72,15 @@ QCoro::Task<std::optional<QString>> askText(QWidget* parent, QString title, QStr
     co_return value;
 }
 
-QCoro::Task<bool> confirm(QWidget* parent, QString title, QString message, QString action)
+QCoro::Task<bool> confirm(QWidget* parent, QString title, QString message, QString action, AnswerTone tone)
 {
     QPointer<MessageDialog> dialog = new MessageDialog(title, parent);
     dialog->setObjectName(QStringLiteral("confirm-dialog"));
     dialog->setMaximumWidth(520);
     dialog->addLine(message, QStringLiteral("confirm-dialog-message"));
     dialog->addButton(QStringLiteral("取消"), kCancel, QStringLiteral("confirm-dialog-cancel"));
-    dialog->addButton(action, kAccept, QStringLiteral("confirm-dialog-accept"), MessageDialog::Variant::filled);
+    dialog->addButton(action, kAccept, QStringLiteral("confirm-dialog-accept"),
+                      tone == AnswerTone::destructive ? MessageDialog::Variant::danger : MessageDialog::Variant::filled);
     auto asked = dialog->ask();
     const int answer = co_await std::move(asked);
     if (dialog)
@@ -88,14 +89,15 @@ QCoro::Task<bool> confirm(QWidget* parent, QString title, QString message, QStri
 }
 
 QCoro::Task<int> choose(QWidget* parent, QString key, QString title, QString message, QString first,
-                        QString firstKey, QString second, QString secondKey)
+                        QString firstKey, AnswerTone firstTone, QString second, QString secondKey)
 {
     QPointer<MessageDialog> dialog = new MessageDialog(title, parent);
     dialog->setObjectName(key + QStringLiteral("-dialog"));
     dialog->setMaximumWidth(560);
     dialog->addLine(message);
     dialog->addButton(QStringLiteral("取消"), 0, key + QStringLiteral("-cancel"));
-    dialog->addButton(first, 1, firstKey);
+    dialog->addButton(first, 1, firstKey,
+                      firstTone == AnswerTone::destructive ? MessageDialog::Variant::dangerText : MessageDialog::Variant::text);
     dialog->addButton(second, 2, secondKey, MessageDialog::Variant::filled);
     auto asked = dialog->ask();
     const int answer = co_await std::move(asked);
@@ -117,6 +119,14 @@ QCoro::Task<std::optional<LocalLibraryPreferences>> sortPreferences(QWidget* par
     form->setContentsMargins(0, 0, 0, 0);
     form->setHorizontalSpacing(16);
     form->setVerticalSpacing(12);
+    // A label as tall as its combo box's row, its text in the middle (a form puts a short label at
+    // the top of a taller field).
+    auto rowLabel = [box](const QString& text) {
+        QLabel* label = plainLabel(text, box, {.role = QStringLiteral("caption")});
+        label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+        label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        return label;
+    };
 
     auto* albumSort = new QComboBox(box);
     albumSort->setObjectName(QStringLiteral("sort-album"));
@@ -131,7 +141,7 @@ QCoro::Task<std::optional<LocalLibraryPreferences>> sortPreferences(QWidget* par
     QObject::connect(albumSort, &QComboBox::currentIndexChanged, box, [albumSort, working] {
         *working = working->copyWith({.albumSort = LocalAlbumSort(albumSort->currentData().toInt())});
     });
-    form->addRow(plainLabel(QStringLiteral("专辑排序"), box, {.role = QStringLiteral("caption")}), albumSort);
+    form->addRow(rowLabel(QStringLiteral("专辑排序")), albumSort);
 
     auto* albumAscending = new QCheckBox(QStringLiteral("专辑升序"), box);
     albumAscending->setObjectName(QStringLiteral("sort-album-ascending"));
@@ -154,7 +164,7 @@ QCoro::Task<std::optional<LocalLibraryPreferences>> sortPreferences(QWidget* par
     QObject::connect(mediaSort, &QComboBox::currentIndexChanged, box, [mediaSort, working] {
         *working = working->copyWith({.mediaSort = LocalMediaSort(mediaSort->currentData().toInt())});
     });
-    form->addRow(plainLabel(QStringLiteral("媒体排序"), box, {.role = QStringLiteral("caption")}), mediaSort);
+    form->addRow(rowLabel(QStringLiteral("媒体排序")), mediaSort);
 
     auto* mediaAscending = new QCheckBox(QStringLiteral("媒体升序"), box);
     mediaAscending->setObjectName(QStringLiteral("sort-media-ascending"));
@@ -186,7 +196,7 @@ QCoro::Task<std::optional<LocalScanDirectory>> chooseDirectory(QWidget* parent, 
     column->setSpacing(4);
     for (int i = 0; i < directories.size(); ++i) {
         const auto& entry = directories[i];
-        auto* option = new QPushButton(list);
+        auto* option = new LayoutButton(list);
         option->setObjectName(QStringLiteral("rescan-option-%1").arg(i));
         option->setCursor(Qt::PointingHandCursor);
         option->setProperty("option", true);
@@ -208,7 +218,6 @@ QCoro::Task<std::optional<LocalScanDirectory>> chooseDirectory(QWidget* parent, 
             l->setAttribute(Qt::WA_TransparentForMouseEvents);
             lines->addWidget(l);
         }
-        option->setMinimumHeight(lines->sizeHint().height());
         QObject::connect(option, &QPushButton::clicked, dialog, [dialog, i] { dialog->done(kAccept + i); });
         column->addWidget(option);
     }

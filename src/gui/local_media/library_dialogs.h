@@ -19,14 +19,17 @@ namespace library_dialogs {
 // after trimming shows "请输入{label}" and keeps the dialog open. The trimmed text, or nothing.
 QCoro::Task<std::optional<QString>> askText(QWidget* parent, QString title, QString label, QString initial);
 
+// How an answer looks: one that removes something is drawn in the theme's error colour.
+enum class AnswerTone { plain, destructive };
+
 // "取消" and the emphasised action; true only for the action.
-QCoro::Task<bool> confirm(QWidget* parent, QString title, QString message, QString action);
+QCoro::Task<bool> confirm(QWidget* parent, QString title, QString message, QString action, AnswerTone tone);
 
 // "取消" and two answers, the second emphasised: 1 or 2 for them, 0 for "取消" or a dismissed
 // dialog. `key` names the dialog ("<key>-dialog") and its cancel button ("<key>-cancel");
 // `firstKey` and `secondKey` name the answer buttons.
 QCoro::Task<int> choose(QWidget* parent, QString key, QString title, QString message, QString first,
-                        QString firstKey, QString second, QString secondKey);
+                        QString firstKey, AnswerTone firstTone, QString second, QString secondKey);
 
 // The sort preferences, edited on a copy; the edited copy on "保存", nothing on "取消".
 QCoro::Task<std::optional<LocalLibraryPreferences>> sortPreferences(QWidget* parent,

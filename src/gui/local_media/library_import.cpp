@@ -111,7 +111,8 @@ QCoro::Task<void> LocalMediaLibraryImport::runImport(bool directory, std::option
             m_host, QStringLiteral("arrangement"), QStringLiteral("目录专辑安排"),
             QStringLiteral("可以将全部媒体放入一个专辑，也可以按相对子目录分别建立专辑。"
                            "已导入的重复媒体会跳过并保留原学习记录。"),
-            QStringLiteral("放在同一专辑"), QStringLiteral("arrangement-together"), QStringLiteral("按子目录分专辑"),
+            QStringLiteral("放在同一专辑"), QStringLiteral("arrangement-together"), library_dialogs::AnswerTone::plain,
+            QStringLiteral("按子目录分专辑"),
             QStringLiteral("arrangement-split"));
         const int answer = co_await std::move(asking);
         if (!self || answer == cancel)

@@ -75,12 +75,18 @@ PasswordResetPage::PasswordResetPage(QWidget* parent) : QWidget(parent)
     column->addWidget(intro);
     column->addSpacing(20);
 
+    // One segmented control: the two channels share one exclusive group, so exactly one is
+    // selected, and the theme fills the selected segment.
     auto* segments = new QHBoxLayout;
     segments->setSpacing(0);
     m_email = segment(QStringLiteral("邮箱"), QStringLiteral("mail_outline"), QStringLiteral("reset-channel-email"), card);
     m_email->setProperty("position", QStringLiteral("first"));
     m_sms = segment(QStringLiteral("短信"), QStringLiteral("sms"), QStringLiteral("reset-channel-sms"), card);
     m_sms->setProperty("position", QStringLiteral("last"));
+    auto* channels = new QButtonGroup(this);
+    channels->setExclusive(true);
+    channels->addButton(m_email);
+    channels->addButton(m_sms);
     segments->addWidget(m_email);
     segments->addWidget(m_sms);
     column->addLayout(segments);
@@ -96,6 +102,7 @@ PasswordResetPage::PasswordResetPage(QWidget* parent) : QWidget(parent)
 
     m_identifier = new FormField(QStringLiteral("reset-identifier"), QStringLiteral("账号"), card);
     m_identifier->setHint(QStringLiteral("用户名 / 邮箱 / 手机号"));
+    connect(m_identifier->edit(), &QLineEdit::returnPressed, this, [this] { startTask(this, request()); });
     column->addWidget(m_identifier);
     column->addSpacing(18);
 
@@ -157,9 +164,8 @@ PasswordResetPage::PasswordResetPage(QWidget* parent) : QWidget(parent)
 
 void PasswordResetPage::render()
 {
-    const bool email = m_state.channel == QStringLiteral("email");
-    m_email->setChecked(email);
-    m_sms->setChecked(!email);
+    // The group unchecks the other segment.
+    (m_state.channel == QStringLiteral("email") ? m_email : m_sms)->setChecked(true);
     m_email->setEnabled(!m_state.busy);
     m_sms->setEnabled(!m_state.busy);
     m_send->setEnabled(!m_state.busy);

@@ -112,8 +112,10 @@ QCoro::Task<void> RegisterPage::submit()
     m_username->setError(usernameError);
     m_password->setError(passwordError);
     m_confirmation->setError(confirmationError);
-    if (!usernameError.isEmpty() || !passwordError.isEmpty() || !confirmationError.isEmpty())
+    if (!usernameError.isEmpty() || !passwordError.isEmpty() || !confirmationError.isEmpty()) {
+        focusFirstFault();
         co_return;
+    }
 
     m_state.busy = true;
     m_state.error.clear();
@@ -141,4 +143,17 @@ QCoro::Task<void> RegisterPage::submit()
     }
     m_state.error = failure;
     render();
+    // The fields were disabled while the request ran, which moved the focus on.
+    focusFirstFault();
+}
+
+void RegisterPage::focusFirstFault()
+{
+    for (FormField* field : {m_username, m_password, m_confirmation}) {
+        if (!field->error().isEmpty()) {
+            field->edit()->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+    m_username->edit()->setFocus(Qt::OtherFocusReason);
 }

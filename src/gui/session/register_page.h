@@ -23,6 +23,8 @@ private:
         QString error;
     };
     void render();
+    // Puts the focus in the first field with an error, or the first field when none has one.
+    void focusFirstFault();
 
     State m_state;
     quint64 m_generation = 0;

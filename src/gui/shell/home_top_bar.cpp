@@ -1,6 +1,7 @@
 #include "gui/shell/home_top_bar.h"
 
 #include "gui/ui/app_root.h"
+#include "gui/ui/layout_button.h"
 #include "core/session/app_state.h"
 #include "gui/appearance/settings_page.h"
 #include "gui/session/app_scope.h"
@@ -78,7 +79,8 @@ HomeTopBar::HomeTopBar(QWidget* parent) : QFrame(parent)
     connect(m_settings, &QToolButton::clicked, this, [this] { openSettingsPage(this); });
     row->addWidget(m_settings);
 
-    m_account = new QPushButton(this);
+    // Sized by its avatar and name: the name shows whole (elided past 96 px).
+    m_account = new LayoutButton(this);
     m_account->setObjectName(QStringLiteral("open-account"));
     m_account->setCursor(Qt::PointingHandCursor);
     m_account->setAutoDefault(false);
@@ -116,8 +118,6 @@ void HomeTopBar::render(const QString& title, bool classic, bool signedIn, bool 
     m_avatar->setColors(colors.avatar, colors.onAvatar);
     const QString label = signedIn ? state.displayName() : QStringLiteral("登录");
     m_accountLabel->setText(QFontMetrics(m_accountLabel->font()).elidedText(label, Qt::ElideRight, 96));
-    // The button's own size hint knows nothing of the label inside it.
-    m_accountLabel->setMinimumWidth(m_accountLabel->sizeHint().width());
     m_accountLabel->setToolTip(plainToolTip(label));
     m_account->setAccessibleName(label);
 }

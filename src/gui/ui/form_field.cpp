@@ -84,7 +84,8 @@ void FormField::setError(const QString& message)
 {
     m_error->setText(message);
     m_error->setVisible(!message.isEmpty());
-    m_edit->setProperty("invalid", !message.isEmpty());
+    // The theme outlines a field with an error in its error colour (and the error line in it).
+    m_edit->setProperty("error", !message.isEmpty());
     // Re-polish so style rules keyed on the property take effect.
     m_edit->style()->unpolish(m_edit);
     m_edit->style()->polish(m_edit);

@@ -4,6 +4,7 @@
 #include "gui/ui/icons.h"
 #include "gui/ui/theme.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -57,18 +58,38 @@ QPushButton* MessageDialog::addButton(const QString& text, int answer, const QSt
     auto* button = new QPushButton(text, this);
     button->setObjectName(objectName);
     button->setCursor(Qt::PointingHandCursor);
-    button->setProperty("variant", variant == Variant::text    ? QStringLiteral("text")
-                                   : variant == Variant::tonal ? QStringLiteral("tonal")
-                                                               : QStringLiteral("filled"));
+    const char* name = "filled";
+    switch (variant) {
+    case Variant::text: name = "text"; break;
+    case Variant::tonal: name = "tonal"; break;
+    case Variant::filled: name = "filled"; break;
+    case Variant::danger: name = "danger"; break;
+    case Variant::dangerText: name = "danger-text"; break;
+    }
+    button->setProperty("variant", QString::fromLatin1(name));
     if (!glyph.isEmpty())
         button->setIcon(icons::icon(glyph, KorrinTheme::current().dialog.icon, 18));
-    button->setAutoDefault(false);
+    // Enter presses the button that has the focus, and the emphasised one when the focus is
+    // elsewhere (in a field): a learner who moved to "取消" never removes by pressing Enter.
+    button->setAutoDefault(true);
+    button->setDefault(variant == Variant::filled || variant == Variant::danger);
     connect(button, &QPushButton::clicked, this, [this, answer] {
         if (!m_closeCheck || m_closeCheck(answer))
             done(answer);
     });
     m_buttons->addWidget(button);
     return button;
+}
+
+bool MessageDialog::event(QEvent* event)
+{
+    const bool handled = QDialog::event(event);
+    if (event->type() == QEvent::LayoutRequest && isVisible()) {
+        const int needed = hasHeightForWidth() ? heightForWidth(width()) : sizeHint().height();
+        if (height() < needed)
+            resize(width(), needed);
+    }
+    return handled;
 }
 
 void MessageDialog::addWidget(QWidget* widget)

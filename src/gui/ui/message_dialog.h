@@ -10,11 +10,15 @@ class QPushButton;
 class QVBoxLayout;
 
 // A small modal dialog: a title, lines of plain text and a row of buttons at the bottom right.
-// Each button closes the dialog with its own answer; closing it otherwise answers 0.
+// Each button closes the dialog with its own answer; closing it otherwise answers 0. Enter
+// presses the focused button, or the emphasised (filled or danger) one. Content shown after
+// opening (a field's error line) makes the dialog taller rather than squeezing its buttons.
 class MessageDialog : public QDialog {
     Q_OBJECT
 public:
-    enum class Variant { text, tonal, filled };
+    // `danger` and `dangerText` are the filled and the text look of an answer that removes
+    // something, in the theme's error colour.
+    enum class Variant { text, tonal, filled, danger, dangerText };
 
     MessageDialog(const QString& title, QWidget* parent);
 
@@ -32,6 +36,9 @@ public:
     // Opens the dialog (window-modal) and completes with the answer it was closed with, or 0 when
     // it is destroyed first.
     QCoro::Task<int> ask();
+
+protected:
+    bool event(QEvent* event) override;
 
 private:
     QVBoxLayout* m_lines;

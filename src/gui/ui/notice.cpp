@@ -4,6 +4,8 @@
 
 #include <QEvent>
 
+#include <algorithm>
+
 NoticeOverlay::NoticeOverlay(QWidget* parent) : QLabel(parent)
 {
     setObjectName(QStringLiteral("notice"));
@@ -52,12 +54,15 @@ bool NoticeOverlay::eventFilter(QObject* watched, QEvent* event)
 
 void NoticeOverlay::place()
 {
+    // As wide as the text on one line, up to most of the window: a word-wrapped label's own size
+    // hint would break a short sentence into a narrow column.
     auto* host = parentWidget();
-    const int maxWidth = qMin(560, host->width() - 48);
-    setMaximumWidth(maxWidth);
-    adjustSize();
-    const int w = qMin(width(), maxWidth);
-    setGeometry((host->width() - w) / 2, host->height() - height() - 32, w, height());
+    ensurePolished();
+    const int maxWidth = std::max(120, std::min(640, host->width() - 48));
+    const int chrome = rect().width() - contentsRect().width();
+    const int w = std::min(maxWidth, fontMetrics().horizontalAdvance(text()) + chrome + 2);
+    const int h = heightForWidth(w);
+    setGeometry((host->width() - w) / 2, host->height() - h - 32, w, h);
 }
 
 void showNotice(QWidget* page, const QString& text)

@@ -152,8 +152,9 @@ QFrame#home-bottom-bar { background: @barBackground; border-top: 1px solid @divi
 QFrame#home-top-bar { background: @shellTopBarBackground; border-bottom: 1px solid @shellTopBarBorder; }
 QFrame#home-top-bar QLabel#home-title { color: @shellTitle; }
 QFrame#home-top-bar QLabel#home-eyebrow { color: @shellEyebrow; }
-QPushButton#open-account { border: none; background: transparent; border-radius: 20px; }
+QPushButton#open-account { border: 2px solid transparent; background: transparent; border-radius: 20px; padding: 0; }
 QPushButton#open-account:hover { background: @shellAccountHover; }
+QPushButton#open-account:focus { border-color: @primary; }
 QPushButton#open-account QLabel#home-account-label { color: @shellAccount; }
 QFrame#offline-banner { background: @shellBannerBackground; border-bottom: 1px solid @shellBannerBorder; }
 QFrame#offline-banner QLabel { color: @shellBannerText; }
@@ -163,33 +164,58 @@ QFrame#login-visual { background: @signInVisualBackground; }
 QFrame#login-visual QLabel#login-visual-eyebrow { color: @signInVisualEyebrow; }
 QFrame#login-visual QLabel#login-visual-headline { color: @signInVisualHeadline; }
 QFrame#login-visual QLabel#login-visual-text { color: @signInVisualText; }
-QToolButton#login-password-visibility { border: none; background: transparent; }
+QToolButton#login-password-visibility { border: 2px solid transparent; background: transparent; border-radius: 16px; padding: 4px; }
+QToolButton#login-password-visibility:focus { border-color: @primary; }
 QLabel#login-error { color: @signInErrorText; background: @signInErrorBackground; border-radius: 12px; padding: 12px 14px; }
 QLabel#reset-message[tone="error"] { color: @signInMessageError; }
 QLabel#reset-message[tone="success"] { color: @signInMessageSuccess; }
+/* The reset channel: one segmented control, its selected segment filled */
+QPushButton[segment="true"] {
+    background: transparent; color: @onSurfaceVariant; border: 1px solid @outline; border-radius: 0; padding: 8px 16px;
+    min-height: 24px; font-size: 14px; font-weight: 500;
+}
+QPushButton[segment="true"][position="first"] { border-top-left-radius: 20px; border-bottom-left-radius: 20px; border-right: none; }
+QPushButton[segment="true"][position="last"] { border-top-right-radius: 20px; border-bottom-right-radius: 20px; }
+QPushButton[segment="true"]:hover { background: @onSurfaceHover; }
+QPushButton[segment="true"]:checked { background: @secondaryContainer; color: @onSecondaryContainer; font-weight: 600; }
+QPushButton[segment="true"]:focus { border: 2px solid @primary; padding: 7px 15px; }
+QPushButton[segment="true"][position="first"]:focus { padding-right: 14px; }
+QPushButton[segment="true"]:disabled { color: @disabledText; }
 
 /* Settings */
 QLabel#settings-style-tile[layout="classic"] { background: @classicBrand; border-radius: 10px; }
 QLabel#settings-style-tile[layout="cards"] { background: @cardsBrand; border-radius: 10px; }
 QLabel#settings-style-mark { color: @primary; }
+QFrame[settingsEntry="true"] QLabel:disabled { color: @disabledText; }
 
 /* Dialogs and notices */
 MessageDialog { background: @dialogBackground; }
 MessageDialog QLabel#dialog-title { color: @dialogTitle; }
 MessageDialog QLabel[role="dialog-line"] { color: @dialogLine; }
-MessageDialog QPushButton[variant="text"] {
-    border: none; background: transparent; color: palette(highlight); padding: 8px 14px; border-radius: 18px; font-weight: 600;
+MessageDialog QPushButton[variant="text"], MessageDialog QPushButton[variant="danger-text"] {
+    border: 2px solid transparent; background: transparent; color: palette(highlight); padding: 6px 12px; border-radius: 18px;
+    font-weight: 600;
 }
 MessageDialog QPushButton[variant="text"]:hover, MessageDialog QPushButton[variant="text"]:pressed { background: @dialogTextHover; }
 MessageDialog QPushButton[variant="text"]:disabled { color: palette(highlight); }
-MessageDialog QPushButton[variant="tonal"], MessageDialog QPushButton[variant="filled"] {
-    border: none; padding: 8px 18px; border-radius: 18px; font-weight: 600;
+MessageDialog QPushButton[variant="text"]:focus { border-color: palette(highlight); }
+MessageDialog QPushButton[variant="tonal"], MessageDialog QPushButton[variant="filled"], MessageDialog QPushButton[variant="danger"] {
+    border: 2px solid transparent; padding: 6px 16px; border-radius: 18px; font-weight: 600;
 }
 MessageDialog QPushButton[variant="tonal"], MessageDialog QPushButton[variant="tonal"]:disabled { background: @dialogTonal; color: @dialogTonalText; }
 MessageDialog QPushButton[variant="tonal"]:hover, MessageDialog QPushButton[variant="tonal"]:pressed { background: @dialogTonalHover; }
 MessageDialog QPushButton[variant="filled"], MessageDialog QPushButton[variant="filled"]:hover,
 MessageDialog QPushButton[variant="filled"]:pressed, MessageDialog QPushButton[variant="filled"]:focus,
 MessageDialog QPushButton[variant="filled"]:disabled { background: palette(highlight); color: white; }
+MessageDialog QPushButton[variant="tonal"]:focus { border-color: palette(highlight); }
+MessageDialog QPushButton[variant="filled"]:focus { border-color: @primaryFocusRing; }
+/* Answers that remove something */
+MessageDialog QPushButton[variant="danger"], MessageDialog QPushButton[variant="danger"]:disabled { background: @error; color: @onError; }
+MessageDialog QPushButton[variant="danger"]:hover, MessageDialog QPushButton[variant="danger"]:pressed { background: @errorHover; }
+MessageDialog QPushButton[variant="danger"]:focus { background: @errorHover; border-color: @errorFocusRing; }
+MessageDialog QPushButton[variant="danger-text"], MessageDialog QPushButton[variant="danger-text"]:disabled { color: @error; }
+MessageDialog QPushButton[variant="danger-text"]:hover, MessageDialog QPushButton[variant="danger-text"]:pressed { background: @errorSoft; }
+MessageDialog QPushButton[variant="danger-text"]:focus { border-color: @error; }
 QLabel#notice { background: @noticeBackground; color: @noticeText; border-radius: 10px; padding: 10px 18px; font-size: 14px; }
 
 /* Local media library: the frame */
@@ -203,19 +229,24 @@ QLabel#library-album-chip-review {
 #library-selection-bar { background: @librarySelectionBackground; border: 1px solid @librarySelectionBorder; border-radius: 12px; }
 #library-selection-count { color: @librarySelectionText; font-weight: 600; }
 #library-selection-bar QPushButton { padding: 6px 14px; min-height: 0; }
+#library-selection-bar QPushButton[variant="text"] { padding: 4px 12px; }
 
 /* Local media library: the classic body */
 #library-classic-body QProgressBar#library-busy { background: @libraryAccentTrack; border: none; border-radius: 2px; min-height: 4px; max-height: 4px; }
 #library-classic-body QProgressBar#library-busy::chunk { background: @libraryAccent; border-radius: 2px; }
-#library-classic-body QLabel#library-status { color: @libraryBody; font-size: 13px; }
+#library-classic-body QLabel#library-status {
+    color: @libraryBody; font-size: 13px; background: @librarySurface; border: 1px solid @libraryBorder; border-radius: 10px;
+    padding: 4px 12px;
+}
 #library-classic-body QLineEdit#library-search {
     background: @librarySurface; border: 1px solid @libraryBorder; border-radius: 12px; padding: 9px 10px; font-size: 14px;
 }
 #library-classic-body QLineEdit#library-search:focus { border: 1px solid @libraryAccent; }
 #library-classic-body QPushButton#library-review-all {
-    background: @libraryAmber; color: white; border: none; border-radius: 12px; min-height: 48px;
-    font-size: 15px; font-weight: 600; padding: 0 16px;
+    background: @libraryAmber; color: white; border: 2px solid transparent; border-radius: 12px; min-height: 44px;
+    font-size: 15px; font-weight: 600; padding: 0 14px;
 }
+#library-classic-body QPushButton#library-review-all:focus { border-color: @libraryAmberFocusRing; }
 #library-classic-body QPushButton#library-review-all:hover { background: @libraryAmberHover; }
 #library-classic-body QPushButton#library-review-all:disabled { background: @libraryTrack; color: @libraryGreyText; }
 #library-classic-body QLabel#library-error { color: @libraryDanger; font-size: 13px; }
@@ -231,27 +262,44 @@ QLabel#library-album-chip-review {
 #library-classic-body QProgressBar#library-summary-bar::chunk { background: @libraryAccent; border-radius: 4px; }
 #library-filter-tabs { background: @librarySurface; border-radius: 12px; border: 1px solid @libraryCardBorder; }
 #library-filter-tabs QPushButton {
-    border: none; border-radius: 9px; padding: 8px 0; color: @libraryBody; background: transparent; font-size: 14px;
+    border: 2px solid transparent; border-radius: 9px; padding: 6px 0; color: @libraryBody; background: transparent; font-size: 14px;
 }
+#library-filter-tabs QPushButton:focus { border-color: @libraryAccent; }
 #library-filter-tabs QPushButton:hover { background: @libraryHover; }
 #library-filter-tabs QPushButton:checked { background: @libraryAccent; color: white; font-weight: 600; }
+#library-filter-tabs QPushButton:checked:focus { border-color: @libraryAccentFocusRing; }
 #library-classic-body QLabel#library-empty-text { color: @libraryMuted; font-size: 16px; }
 #library-classic-body QPushButton#library-empty-import {
-    background: @libraryAccent; color: white; border: none; border-radius: 12px; padding: 10px 22px; font-size: 14px; font-weight: 600;
+    background: @libraryAccent; color: white; border: 2px solid transparent; border-radius: 12px; padding: 8px 20px; font-size: 14px;
+    font-weight: 600;
 }
+#library-classic-body QPushButton#library-empty-import:focus { border-color: @libraryAccentFocusRing; }
 #library-classic-body QPushButton#library-empty-import:hover { background: @libraryAccentHover; }
 #library-classic-body QPushButton#library-empty-import:disabled { background: @libraryDisabled; }
 #library-classic-body QLabel#library-empty-note { color: @libraryFaint; font-size: 12px; }
 
 /* Local media library: dialogs */
 QLabel#text-dialog-error { color: @libraryDanger; }
-#rescan-dialog QPushButton[option="true"] { text-align: left; border: none; border-radius: 10px; padding: 8px 12px; background: transparent; }
+#rescan-dialog QPushButton[option="true"] {
+    text-align: left; border: 2px solid transparent; border-radius: 10px; padding: 0; min-height: 0; background: transparent;
+}
+#rescan-dialog QPushButton[option="true"]:focus { border-color: @libraryAccent; }
 #rescan-dialog QPushButton[option="true"]:hover { background: @libraryHover; }
 #rescan-dialog QLabel[option="album"] { color: @libraryText; font-weight: 600; }
 #rescan-dialog QLabel[option="detail"] { color: @libraryMuted; font-size: 12px; }
 #import-result-dialog QPlainTextEdit#import-result-messages {
     background: @libraryFieldBackground; border: 1px solid @libraryBorder; border-radius: 10px; padding: 8px; color: @libraryDialogText;
 }
+
+/* The toolkit's file dialog keeps a compact desktop look: none of the pages' roomy fields and
+   buttons, and its list rows are selected whole (rounded cells would leave gaps in a row). */
+QFileDialog QPushButton { padding: 5px 14px; border-radius: 8px; min-height: 0; }
+QFileDialog QLineEdit, QFileDialog QComboBox { padding: 4px 8px; border-radius: 6px; }
+QFileDialog QLineEdit:focus, QFileDialog QComboBox:focus { padding: 3px 7px; }
+QFileDialog QComboBox, QFileDialog QComboBox:focus { padding-right: 28px; }
+QFileDialog QToolButton { padding: 2px; border-radius: 6px; }
+QFileDialog QListView::item, QFileDialog QTreeView::item { padding: 2px 4px; border-radius: 0; }
+QFileDialog QAbstractItemView { border: 1px solid @outlineVariant; }
 
 /* Lists drawn by their delegates over the page */
 QAbstractItemView[surface="none"] { background: transparent; border: none; }
@@ -282,12 +330,13 @@ QLabel[role="subtitle"] { color: @onSurface; font-size: 16px; font-weight: 600; 
 QLabel[role="body"] { color: @onSurface; font-size: 14px; }
 QLabel[role="secondary"] { color: @onSurfaceVariant; }
 QLabel[role="caption"] { color: @onSurfaceVariant; font-size: 12px; }
-QLabel[role="error"] { color: @error; }
+QLabel[role="error"], QLabel[role="field-error"] { color: @error; }
 QLabel[role="success"] { color: @success; }
 QLabel[role="top-bar-title"] { color: @topBarText; font-size: 20px; font-weight: 700; }
 QLabel[role="icon"] { color: @primary; }
 
-/* Buttons */
+/* Buttons. Keyboard focus shows as a ring in the button's own shape: buttons without an outline
+   carry a transparent 2 px border (taken from their padding) that takes the ring's colour. */
 QPushButton, QToolButton[variant="outlined"] {
     background: transparent; color: @primary; border: 1px solid @outline; border-radius: @buttonRadiuspx;
     padding: @buttonPaddingYpx @buttonPaddingXpx; font-size: 14px; font-weight: 500; min-height: 18px;
@@ -298,41 +347,45 @@ QPushButton:disabled, QToolButton[variant="outlined"]:disabled { color: @disable
 QPushButton:focus, QToolButton[variant="outlined"]:focus { border-color: @primary; }
 
 QPushButton[variant="filled"], QToolButton[variant="filled"] {
-    background: @buttonBackground; color: @buttonText; border: none; border-radius: @buttonRadiuspx;
-    padding: @buttonPaddingYpx @buttonPaddingXpx; font-size: @buttonFontPxpx; font-weight: @buttonWeight;
+    background: @buttonBackground; color: @buttonText; border: 2px solid transparent; border-radius: @buttonRadiuspx;
+    padding: @buttonRingPaddingYpx @buttonRingPaddingXpx; font-size: @buttonFontPxpx; font-weight: @buttonWeight;
 }
 QPushButton[variant="filled"]:hover, QToolButton[variant="filled"]:hover { background: @buttonHover; }
 QPushButton[variant="filled"]:pressed, QToolButton[variant="filled"]:pressed { background: @buttonPressed; }
-QPushButton[variant="filled"]:focus, QToolButton[variant="filled"]:focus { background: @buttonHover; }
+QPushButton[variant="filled"]:focus, QToolButton[variant="filled"]:focus { background: @buttonHover; border-color: @buttonFocusRing; }
 QPushButton[variant="filled"]:disabled, QToolButton[variant="filled"]:disabled { background: @disabledFill; color: @disabledText; }
 
 QPushButton[variant="danger"], QToolButton[variant="danger"] {
-    background: @error; color: @onError; border: none; border-radius: @buttonRadiuspx;
-    padding: @buttonPaddingYpx @buttonPaddingXpx; font-size: @buttonFontPxpx; font-weight: @buttonWeight;
+    background: @error; color: @onError; border: 2px solid transparent; border-radius: @buttonRadiuspx;
+    padding: @buttonRingPaddingYpx @buttonRingPaddingXpx; font-size: @buttonFontPxpx; font-weight: @buttonWeight;
 }
 QPushButton[variant="danger"]:hover, QToolButton[variant="danger"]:hover { background: @errorHover; }
+QPushButton[variant="danger"]:focus, QToolButton[variant="danger"]:focus { border-color: @errorFocusRing; }
 QPushButton[variant="danger"]:disabled, QToolButton[variant="danger"]:disabled { background: @disabledFill; color: @disabledText; }
 
 QPushButton[variant="tonal"], QToolButton[variant="tonal"] {
-    background: @secondaryContainer; color: @onSecondaryContainer; border: none; border-radius: @buttonRadiuspx;
-    padding: 10px 20px; font-size: 14px; font-weight: 500;
+    background: @secondaryContainer; color: @onSecondaryContainer; border: 2px solid transparent; border-radius: @buttonRadiuspx;
+    padding: 8px 18px; font-size: 14px; font-weight: 500;
 }
 QPushButton[variant="tonal"]:hover, QToolButton[variant="tonal"]:hover { background: @tonalHover; }
 QPushButton[variant="tonal"]:pressed, QToolButton[variant="tonal"]:pressed { background: @tonalPressed; }
+QPushButton[variant="tonal"]:focus, QToolButton[variant="tonal"]:focus { border-color: @primary; }
 QPushButton[variant="tonal"]:disabled, QToolButton[variant="tonal"]:disabled { background: @disabledFill; color: @disabledText; }
 
 QPushButton[variant="text"], QToolButton[variant="text"] {
-    background: transparent; color: @primary; border: none; border-radius: @buttonRadiuspx;
-    padding: 10px 12px; font-size: 14px; font-weight: 500;
+    background: transparent; color: @primary; border: 2px solid transparent; border-radius: @buttonRadiuspx;
+    padding: 8px 10px; font-size: 14px; font-weight: 500;
 }
 QPushButton[variant="text"]:hover, QToolButton[variant="text"]:hover { background: @primaryHover; }
 QPushButton[variant="text"]:pressed, QToolButton[variant="text"]:pressed { background: @primaryPressed; }
+QPushButton[variant="text"]:focus, QToolButton[variant="text"]:focus { border-color: @primary; }
 QPushButton[variant="text"]:disabled, QToolButton[variant="text"]:disabled { color: @disabledText; }
 
-QToolButton { background: transparent; border: none; border-radius: 10px; padding: 6px; color: @onSurfaceVariant; }
+QToolButton { background: transparent; border: 2px solid transparent; border-radius: 10px; padding: 4px; color: @onSurfaceVariant; }
 QToolButton:hover { background: @onSurfaceHover; }
 QToolButton:pressed { background: @onSurfacePressed; }
-QToolButton[variant="icon"] { border-radius: 20px; padding: 8px; }
+QToolButton:focus { border-color: @primary; }
+QToolButton[variant="icon"] { border-radius: 20px; padding: 6px; }
 QToolButton[variant="icon"]:checked { background: @secondaryContainer; color: @onSecondaryContainer; }
 QToolButton::menu-indicator { image: none; width: 0px; }
 
@@ -344,21 +397,23 @@ QPushButton[variant="chip"]:hover, QToolButton[variant="chip"]:hover { backgroun
 QPushButton[variant="chip"]:checked, QToolButton[variant="chip"]:checked {
     background: @secondaryContainer; color: @onSecondaryContainer; border-color: @secondaryContainer;
 }
+QPushButton[variant="chip"]:focus, QToolButton[variant="chip"]:focus { border-color: @primary; }
 QPushButton[variant="chip"]:disabled, QToolButton[variant="chip"]:disabled { color: @disabledText; border-color: @disabledFill; }
 
 /* Navigation */
 QToolButton[nav="rail"] {
-    background: transparent; border: none; border-radius: 16px; padding: 8px 6px; margin: 2px 8px;
+    background: transparent; border: 2px solid transparent; border-radius: 16px; padding: 6px 4px; margin: 2px 8px;
     color: @railLabel; font-size: 12px; font-weight: 600;
 }
 QToolButton[nav="rail"]:hover { background: @onSurfaceHover; }
 QToolButton[nav="rail"]:checked { background: @railIndicator; color: @railLabelSelected; font-weight: @railLabelSelectedWeight; }
 QToolButton[nav="bar"] {
-    background: transparent; border: none; border-radius: 16px; padding: 6px 10px; margin: 6px 4px;
+    background: transparent; border: 2px solid transparent; border-radius: 16px; padding: 4px 8px; margin: 6px 4px;
     color: @barLabel; font-size: 12px; font-weight: @barLabelWeight;
 }
 QToolButton[nav="bar"]:hover { background: @onSurfaceHover; }
 QToolButton[nav="bar"]:checked { background: @barIndicator; color: @barLabelSelected; }
+QToolButton[nav="rail"]:focus, QToolButton[nav="bar"]:focus { border-color: @primary; }
 
 /* Dividers */
 QFrame[divider="horizontal"], QFrame[frameShape="4"] { background: @divider; border: none; min-height: 1px; max-height: 1px; }
@@ -652,6 +707,19 @@ QString AppTheme::styleSheet() const
     const QString parts = fill(QString::fromUtf8(partsTemplate),
                 {
                     {QStringLiteral("primary"), css(primary)},
+                    {QStringLiteral("primaryFocusRing"), css(blend(primary, Qt::black, 0.45))},
+                    {QStringLiteral("onSurfaceVariant"), css(onSurfaceVariant)},
+                    {QStringLiteral("onSurfaceHover"), css(withAlpha(onSurface, 0.06))},
+                    {QStringLiteral("outlineVariant"), css(outlineVariant)},
+                    {QStringLiteral("outline"), css(outline)},
+                    {QStringLiteral("secondaryContainer"), css(secondaryContainer)},
+                    {QStringLiteral("onSecondaryContainer"), css(onSecondaryContainer)},
+                    {QStringLiteral("disabledText"), css(withAlpha(onSurface, 0.38))},
+                    {QStringLiteral("error"), css(error)},
+                    {QStringLiteral("onError"), css(onError)},
+                    {QStringLiteral("errorHover"), css(blend(error, onError, 0.08))},
+                    {QStringLiteral("errorSoft"), css(withAlpha(error, 0.08))},
+                    {QStringLiteral("errorFocusRing"), css(blend(error, Qt::black, 0.45))},
                     {QStringLiteral("barBackground"), css(barBackground)},
                     {QStringLiteral("divider"), css(divider)},
                     {QStringLiteral("classicBrand"), css(KorrinTheme::classic().brand)},
@@ -696,6 +764,8 @@ QString AppTheme::styleSheet() const
                     {QStringLiteral("libraryAccentTrack"), css(l.accentTrack)},
                     {QStringLiteral("libraryAccentHover"), css(l.accentHover)},
                     {QStringLiteral("libraryAccent"), css(l.accent)},
+                    {QStringLiteral("libraryAccentFocusRing"), css(blend(l.accent, Qt::black, 0.45))},
+                    {QStringLiteral("libraryAmberFocusRing"), css(blend(l.amber, Qt::black, 0.45))},
                     {QStringLiteral("libraryBody"), css(l.body)},
                     {QStringLiteral("librarySurface"), css(l.surface)},
                     {QStringLiteral("libraryBorder"), css(l.border)},
@@ -744,6 +814,11 @@ QString AppTheme::styleSheet() const
                     {QStringLiteral("buttonPressed"), css(blend(buttonBackground, buttonText, 0.14))},
                     {QStringLiteral("buttonRadius"), px(buttonRadius)},
                     {QStringLiteral("buttonPaddingX"), px(buttonPaddingX)},
+                    // Borderless buttons keep a 2 px ring border: it comes out of their padding.
+                    {QStringLiteral("buttonRingPaddingY"), px(buttonPaddingY - 2)},
+                    {QStringLiteral("buttonRingPaddingX"), px(buttonPaddingX - 2)},
+                    {QStringLiteral("buttonFocusRing"), css(blend(buttonBackground, Qt::black, 0.45))},
+                    {QStringLiteral("errorFocusRing"), css(blend(error, Qt::black, 0.45))},
                     {QStringLiteral("buttonPaddingY"), px(buttonPaddingY)},
                     {QStringLiteral("buttonFontPx"), px(buttonFontPx)},
                     {QStringLiteral("buttonWeight"), px(buttonWeight)},
@@ -930,7 +1005,8 @@ AppTheme KorrinTheme::light()
     t.buttonFontPx = 14;
     t.buttonWeight = 600;
     t.fieldFill = Qt::white;
-    t.fieldHint = t.onSurfaceVariant;
+    // Placeholders in the muted outline colour, well apart from typed text.
+    t.fieldHint = t.outline;
     t.fieldBorder = rgb(0xFFD8DDD7);
     t.fieldFocusBorder = t.primary;
     t.fieldRadius = 14;
@@ -974,6 +1050,11 @@ AppTheme KorrinTheme::light()
     t.signIn.onBadge = lime;
     t.library.background = rgb(0xFFF5F5EF);
     t.library.barBackground = rgb(0xFFF5F5EF);
+    // The selection bar in the layout's green.
+    t.library.selectionBackground = blend(t.background, t.primary, 0.10);
+    t.library.selectionBorder = blend(t.background, t.primary, 0.30);
+    t.library.selectionText = blend(t.primary, Qt::black, 0.35);
+    t.library.selectionIcon = t.onSurfaceVariant;
     return t;
 }
 

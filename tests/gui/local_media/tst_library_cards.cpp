@@ -1,6 +1,8 @@
 #include "gui/local_media/library_page_fixture.h"
 
+#include "core/appearance/appearance_settings.h"
 #include "gui/local_media/library_cards_body.h"
+#include "gui/ui/theme.h"
 #include "gui/local_media/library_classic_body.h"
 
 #include <QScrollArea>
@@ -113,6 +115,31 @@ private Q_SLOTS:
         QTest::keyClicks(page->findChild<QLineEdit*>(QStringLiteral("library-search")), QStringLiteral("b"));
         QCOMPARE(rowKeys(list), (QStringList{"media-b1", "media-a2"}));
         QCOMPARE(page->state().album, std::nullopt);
+    }
+
+    // The page opens straight into the cards layout: the chips built by the first load show whole,
+    // without a refresh or another render.
+    void chipsShowAfterTheFirstLoad()
+    {
+        KorrinTheme::apply(LocalMediaLayout::cards);
+        Fixture f;
+        seedThree(f);
+        AppearanceSettings& appearance = f.services().appearance();
+        runTask(appearance.selectLayout(LocalMediaLayout::cards));
+        f.root().provide(&appearance);
+        auto* page = f.open([] { return kNow; });
+        QVERIFY(cards(page));
+        auto* strip = page->findChild<QScrollArea*>(QStringLiteral("library-album-chips"));
+        QPushButton* a = nullptr;
+        QTRY_VERIFY((a = page->findChild<QPushButton*>(QStringLiteral("library-album-chip-A"))) && a->isVisible());
+        for (const QString& name : {QStringLiteral("all"), QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("Empty")}) {
+            QPushButton* c = page->findChild<QPushButton*>(QStringLiteral("library-album-chip-") + name);
+            QVERIFY2(c && c->isVisible(), qPrintable(name));
+            const QRect shown(c->mapTo(strip->viewport(), QPoint(0, 0)), c->size());
+            QVERIFY2(strip->viewport()->rect().contains(shown), qPrintable(name));
+            QVERIFY(c->height() >= c->sizeHint().height());
+        }
+        KorrinTheme::apply(LocalMediaLayout::classic);
     }
 
     void tilesShowTheirLinesAndAct()

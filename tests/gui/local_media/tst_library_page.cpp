@@ -148,6 +148,65 @@ private Q_SLOTS:
         QCOMPARE(page->state().filter, QStringLiteral("全部"));
     }
 
+    // The pills of an album card wrap on a narrow window: each row grows with them, so the
+    // progress bar and "进入" stay on their own card and no card runs into the next.
+    void albumRowsFollowTheirWrappedPills()
+    {
+        Fixture f;
+        f.seed({{.id = QStringLiteral("a1"), .title = QStringLiteral("One"), .album = QStringLiteral("A"), .cues = 12},
+                {.id = QStringLiteral("a2"), .title = QStringLiteral("Two"), .album = QStringLiteral("A"), .cues = 3},
+                {.id = QStringLiteral("b1"), .title = QStringLiteral("Three"), .album = QStringLiteral("B"), .cues = 5},
+                {.id = QStringLiteral("c1"), .title = QStringLiteral("Four"), .album = QStringLiteral("C"), .cues = 1}});
+        auto* page = f.open();
+        auto* albums = classic(page)->albumsView();
+        auto* delegate = static_cast<LocalAlbumCardDelegate*>(albums->itemDelegate());
+        QCOMPARE(albums->model()->rowCount(), 3);
+        // Every card inside its own row, the rows one under the other, the list as tall as them.
+        auto fits = [&] {
+            int top = 0;
+            for (int r = 0; r < albums->model()->rowCount(); ++r) {
+                const QModelIndex index = albums->model()->index(r, 0);
+                const QRect row = albums->visualRect(index);
+                const auto g = delegate->geometry(index, row);
+                if (row.top() < top || !row.contains(g.card) || !g.card.contains(g.enter) || !g.card.contains(g.pills))
+                    return false;
+                top = row.bottom() + 1;
+            }
+            return albums->height() >= top;
+        };
+        for (int width : {1000, 400, 1000}) {
+            f.root().resize(width, 800);
+            QTRY_VERIFY2(fits(), qPrintable(QString::number(width)));
+            const QModelIndex first = albums->model()->index(0, 0);
+            QCOMPARE(albums->visualRect(first).height(), delegate->sizeHint(QStyleOptionViewItem(), first).height());
+            // Narrow, the pills take two rows.
+            QCOMPARE(delegate->geometry(first, albums->visualRect(first)).pills.height() > 40, width < 600);
+        }
+    }
+
+    // An operation waiting on its dialog shows the busy bar over the page: the list stays put.
+    void busyBarLeavesTheListInPlace()
+    {
+        Fixture f;
+        f.seed({{.id = QStringLiteral("a1"), .title = QStringLiteral("One"), .album = QStringLiteral("A")}});
+        auto* page = f.open();
+        auto* albums = classic(page)->albumsView();
+        const QPoint before = albums->mapTo(page, QPoint(0, 0));
+        QPoint during;
+        bool shown = false;
+        DialogDriver driver;
+        driver.then([&](QDialog* d) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            shown = page->findChild<QWidget*>(QStringLiteral("library-busy"))->isVisible();
+            during = albums->mapTo(page, QPoint(0, 0));
+            d->reject();
+        });
+        runTask(page->manage(LibraryCommand::create));
+        QVERIFY(shown);
+        QCOMPARE(during, before);
+    }
+
     void keyboardReachesTheCards()
     {
         Fixture f;

@@ -11,6 +11,7 @@
 #include "gui/ui/monogram.h"
 #include "gui/ui/notice.h"
 
+#include <QButtonGroup>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -206,6 +207,28 @@ private Q_SLOTS:
         QCOMPARE(f.root->notices()->currentText(), QStringLiteral("账号已创建，请登录"));
     }
 
+    // A failed registration leaves the focus on the first field with an error (the first field
+    // when the service refused), not on whatever stayed enabled while it ran.
+    void registrationFocusesTheFirstFaultyField()
+    {
+        PageFixture f;
+        f.window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&f.window));
+        f.navigator()->setRoot(new RegisterPage);
+        type(f, "register-username", QStringLiteral("newbie"));
+        type(f, "register-password", QStringLiteral("short"));
+        type(f, "register-confirmation", QStringLiteral("other"));
+        click(f, "register-submit");
+        QCOMPARE(QApplication::focusWidget(), edit(f, "register-password"));
+
+        f.service.on("POST", QStringLiteral("/api/v1/auth/register"), ScriptedResponse::error(409, "USERNAME_CONFLICT"));
+        type(f, "register-password", QStringLiteral("long enough"));
+        type(f, "register-confirmation", QStringLiteral("long enough"));
+        click(f, "register-submit");
+        QVERIFY(spinUntil([&] { return !labelText(f, "register-error").isEmpty(); }));
+        QCOMPARE(QApplication::focusWidget(), edit(f, "register-username"));
+    }
+
     void registrationLeftByLinkChangesNothing()
     {
         PageFixture f;
@@ -267,6 +290,98 @@ private Q_SLOTS:
                  QByteArray(R"({"challenge_token":"tok","verification_code":"abcdef","new_password":")")
                      + QStringLiteral("新的密码新的密码").toUtf8() + "\"}");
         QCOMPARE(f.root->notices()->currentText(), QStringLiteral("密码已更新，请使用新密码登录"));
+    }
+
+    // One segmented control: exactly one channel is selected, and it looks selected.
+    void resetChannelIsOneSegmentedControl()
+    {
+        PageFixture f;
+        auto* page = new PasswordResetPage;
+        f.navigator()->setRoot(page);
+        auto* email = f.find<QPushButton>(QStringLiteral("reset-channel-email"));
+        auto* sms = f.find<QPushButton>(QStringLiteral("reset-channel-sms"));
+        QVERIFY(email->group() && email->group() == sms->group() && email->group()->exclusive());
+        // The fill beside the label, where neither text nor icon is drawn.
+        auto fill = [](QPushButton* b) { return b->grab().toImage().pixelColor(8, b->height() / 2); };
+        QVERIFY(email->isChecked() && !sms->isChecked());
+        const QColor selected = fill(email), unselected = fill(sms);
+        QVERIFY(selected != unselected);
+        click(f, "reset-channel-sms");
+        QVERIFY(sms->isChecked() && !email->isChecked());
+        QCOMPARE(page->channel(), QStringLiteral("sms"));
+        QCOMPARE(fill(sms), selected);
+        QCOMPARE(fill(email), unselected);
+        click(f, "reset-channel-sms");   // choosing it again keeps it
+        QVERIFY(sms->isChecked() && !email->isChecked());
+        QCOMPARE(page->channel(), QStringLiteral("sms"));
+    }
+
+    void resetIdentifierSendsOnEnter()
+    {
+        PageFixture f;
+        f.navigator()->setRoot(new PasswordResetPage);
+        f.service.onJson("POST", QStringLiteral("/api/v1/auth/password-reset/request"), 200, "{}");
+        type(f, "reset-identifier", QStringLiteral("amy"));
+        QTest::keyClick(edit(f, "reset-identifier"), Qt::Key_Return);
+        QVERIFY(spinUntil([&] { return f.service.countTo(QStringLiteral("/api/v1/auth/password-reset/request")) == 1; }));
+    }
+
+    // Field errors are drawn in the theme's error colour, with the field outlined.
+    void fieldErrorsShowInTheErrorColour()
+    {
+        PageFixture f;
+        f.navigator()->setRoot(new LoginPage({}, [](QWidget*) {}));
+        click(f, "login-submit");
+        auto* error = f.find<QLabel>(QStringLiteral("login-account-error"));
+        QVERIFY(error->isVisible());
+        QCOMPARE(error->palette().color(QPalette::WindowText), KorrinTheme::current().error);
+        QVERIFY(edit(f, "login-account")->property("error").toBool());
+        type(f, "login-account", QStringLiteral("amy"));
+        type(f, "login-password", QStringLiteral("pw"));
+        f.service.on("POST", QStringLiteral("/api/v1/auth/login"), ScriptedResponse::error(401, "TOKEN_INVALID"));
+        click(f, "login-submit");
+        QVERIFY(!edit(f, "login-account")->property("error").toBool());
+        QVERIFY(!f.find<QLabel>(QStringLiteral("login-account-error"))->isVisible());
+    }
+
+    // The guest's prompt shows its text and its button whole, in a column as wide as the page
+    // allows.
+    void signInPromptFitsItsColumn_data()
+    {
+        QTest::addColumn<bool>("cards");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("destination");
+        QTest::newRow("classic wide, vocabulary") << false << 1400 << int(HomeDestination::vocabulary);
+        QTest::newRow("classic narrow, review") << false << 420 << int(HomeDestination::review);
+        QTest::newRow("cards wide, sentences") << true << 1400 << int(HomeDestination::sentences);
+        QTest::newRow("cards narrow, vocabulary") << true << 420 << int(HomeDestination::vocabulary);
+    }
+    void signInPromptFitsItsColumn()
+    {
+        QFETCH(bool, cards);
+        QFETCH(int, width);
+        QFETCH(int, destination);
+        PageFixture f(cards ? LocalMediaLayout::cards : LocalMediaLayout::classic);
+        auto* shell = new HomeShell;
+        f.navigator()->setRoot(shell);
+        f.resizeTo(width);
+        shell->selectDestination(HomeDestination(destination));
+        QWidget* prompt = shell->currentPage();
+        QCOMPARE(prompt->objectName(), QStringLiteral("sign-in-prompt"));
+        auto* text = prompt->findChild<QLabel*>(QStringLiteral("sign-in-prompt-text"));
+        auto* button = prompt->findChild<QPushButton*>(QStringLiteral("sign-in-prompt-login"));
+        QVERIFY(text && button);
+        QWidget* column = text->parentWidget();
+        QTRY_COMPARE(column->width(), std::min(420, prompt->width() - 48));
+        QVERIFY(text->height() >= text->heightForWidth(text->width()));
+        QVERIFY(button->height() >= button->sizeHint().height());
+        // Inside the column, and the column inside the page.
+        auto within = [](QWidget* part, QWidget* outer) {
+            return outer->rect().contains(QRect(part->mapTo(outer, QPoint(0, 0)), part->size()));
+        };
+        QVERIFY(within(text, column));
+        QVERIFY(within(button, column));
+        QVERIFY(within(column, prompt));
     }
 
     void settingsStatusText_data()
@@ -413,6 +528,32 @@ private Q_SLOTS:
         QCOMPARE(line("profile-phone"), QStringLiteral("手机：未绑定"));
         QCOMPARE(line("profile-role"), QStringLiteral("角色：user"));
         QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("profile-close")), Qt::LeftButton);
+    }
+
+    // A short name shows whole in the top bar, in both layouts, wide and narrow.
+    void signedInNameShowsWhole_data()
+    {
+        QTest::addColumn<bool>("cards");
+        QTest::addColumn<int>("width");
+        QTest::newRow("classic wide") << false << 1400;
+        QTest::newRow("classic narrow") << false << 420;
+        QTest::newRow("cards wide") << true << 1400;
+        QTest::newRow("cards narrow") << true << 420;
+    }
+    void signedInNameShowsWhole()
+    {
+        QFETCH(bool, cards);
+        QFETCH(int, width);
+        PageFixture f(cards ? LocalMediaLayout::cards : LocalMediaLayout::classic);
+        f.signIn(R"({"id":3,"username":"learner1"})");
+        f.navigator()->setRoot(new HomeShell);
+        f.resizeTo(width);
+        auto* label = f.find<QLabel>(QStringLiteral("home-account-label"));
+        auto* button = f.find<QWidget>(QStringLiteral("open-account"));
+        QCOMPARE(label->text(), QStringLiteral("learner1"));
+        QTRY_VERIFY(label->width() >= label->sizeHint().width());
+        QVERIFY(button->rect().contains(QRect(label->mapTo(button, QPoint(0, 0)), label->size())));
+        QVERIFY(f.window.rect().contains(QRect(button->mapTo(&f.window, QPoint(0, 0)), button->size())));
     }
 
     void signOutAsksWhenAnswersAreQueued_data()

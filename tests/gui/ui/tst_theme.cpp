@@ -33,6 +33,22 @@ private Q_SLOTS:
         QVERIFY(KorrinTheme::fontFamilies().contains(QStringLiteral("Noto Sans CJK SC")));
     }
 
+    // Placeholder text stays well apart from typed text in both layouts.
+    void placeholdersAreMuted_data()
+    {
+        QTest::addColumn<LocalMediaLayout>("layout");
+        QTest::newRow("classic") << LocalMediaLayout::classic;
+        QTest::newRow("cards") << LocalMediaLayout::cards;
+    }
+    void placeholdersAreMuted()
+    {
+        QFETCH(LocalMediaLayout, layout);
+        const QPalette palette = KorrinTheme::forLayout(layout).palette();
+        const int typed = palette.color(QPalette::Text).lightness();
+        const int hint = palette.color(QPalette::PlaceholderText).lightness();
+        QVERIFY2(hint - typed >= 80, qPrintable(QStringLiteral("%1 vs %2").arg(hint).arg(typed)));
+    }
+
     void followsTheLayoutAtOnce()
     {
         TempAppDirs dirs;
