@@ -1,8 +1,7 @@
 // Repeats one cue through the native playback the way the learning screen does: seek to the cue
 // start, play, watch the reported positions until one reaches the cue end, pause, seek back.
-// Prints how far past the cue end the end is noticed and where playback stands once paused, and
-// how far from the cue start each repeat resumes (all in media milliseconds), for a video item
-// (positions come per frame, every 40 ms) and an audio item. The default cue does not sit on a
+// Prints how far past the cue end the end is noticed and how far from the cue start each repeat
+// resumes (media milliseconds), for a video item and an audio item. The default cue sits on no
 // frame boundary, as real cues do not.
 // usage: bench_playback_repeat [repeats, default 20] [cue start ms, default 2013] [cue length ms, default 2000]
 #include "core/playback/native_local_media_playback.h"
@@ -43,8 +42,7 @@ bool repeatCue(const QString& file, bool video, int repeats, qint64 cueStart, qi
     }
 
     std::vector<qint64> noticed;   // first reported position at or past the cue end, minus the end
-    std::vector<qint64> stopped;   // position once the pause took effect, minus the end
-    std::vector<qint64> resumed;   // where the seek back landed, distance to the start
+    std::vector<qint64> resumed;   // where playback started after the seek back, distance to the start
     for (int i = 0; i < repeats; ++i) {
         reported.clear();
         runTask(player.seek(cueStart));
@@ -52,20 +50,20 @@ bool repeatCue(const QString& file, bool video, int repeats, qint64 cueStart, qi
             std::fprintf(stderr, "repeat %d: the seek was not reported\n", i);
             return false;
         }
-        resumed.push_back(std::llabs(reported.back() - cueStart));
         runTask(player.play());
         if (!spinUntil([&] { return !reported.empty() && reported.back() >= cueEnd; })) {
             std::fprintf(stderr, "repeat %d: the cue end was not reached\n", i);
             return false;
         }
         noticed.push_back(reported.back() - cueEnd);
+        // The player names the target while it seeks; the lowest position from then on shows
+        // where playback really started.
+        resumed.push_back(std::llabs(*std::min_element(reported.begin(), reported.end()) - cueStart));
         runTask(player.pause());
         spinUntil([&] { return !player.isPlaying(); });
-        stopped.push_back(player.positionMs() - cueEnd);
     }
     const QByteArray kind = video ? "video" : "audio";
     print("playback_repeat_" + kind + "_end_noticed", noticed);
-    print("playback_repeat_" + kind + "_end_stopped", stopped);
     print("playback_repeat_" + kind + "_start_resumed", resumed);
     runTask(player.dispose());
     return true;

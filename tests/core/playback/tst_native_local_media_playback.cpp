@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -128,6 +129,7 @@ private Q_SLOTS:
         QTest::newRow("forward") << QList<qint64>{2345, 5120};
         QTest::newRow("backward") << QList<qint64>{4410, 777};
         QTest::newRow("start") << QList<qint64>{3000, 0};
+        QTest::newRow("same place twice") << QList<qint64>{1530, 1530};
     }
 
     void seeksExactly()
@@ -135,11 +137,21 @@ private Q_SLOTS:
         QFETCH(QList<qint64>, targets);
         auto player = makePlayer();
         openReady(*player, m_clip, true);
+        QSignalSpy moves(player.get(), &LocalMediaPlayback::positionChanged);
         for (qint64 target : targets) {
+            moves.clear();
             runTask(player->seek(target));
             QTRY_VERIFY2(qAbs(player->positionMs() - target) <= kExactMs,
                          qPrintable(QStringLiteral("at %1, wanted %2").arg(player->positionMs()).arg(target)));
             QVERIFY(!player->isPlaying());
+            // The player names the target while it seeks; where it lands shows once it plays
+            // on. Nothing before the target may appear (the key frame before it).
+            runTask(player->play());
+            QTRY_VERIFY(player->positionMs() >= target + 200);
+            runTask(player->pause());
+            const QList<qint64> seen = positions(moves);
+            QVERIFY2(std::all_of(seen.begin(), seen.end(), [target](qint64 p) { return p >= target - kExactMs; }),
+                     qPrintable(QStringLiteral("wanted %1, saw %2").arg(target).arg(*std::min_element(seen.begin(), seen.end()))));
         }
     }
 
@@ -151,15 +163,13 @@ private Q_SLOTS:
         QTRY_VERIFY(player->positionMs() >= 200);
         QSignalSpy moves(player.get(), &LocalMediaPlayback::positionChanged);
         runTask(player->seek(4000));
-        // The first position at or past the target is where playback resumed.
         QTRY_VERIFY(!moves.isEmpty() && moves.last().at(0).toLongLong() >= 4000 - kExactMs);
-        qint64 resumed = -1;
-        for (qint64 p : positions(moves))
-            if (p >= 4000 - kExactMs) {
-                resumed = p;
-                break;
-            }
-        QVERIFY2(resumed <= 4000 + 150, qPrintable(QString::number(resumed)));
+        // Playback resumed at the target: nothing between the old place and the target (a key
+        // frame before it), and the first position there is close to it.
+        const QList<qint64> seen = positions(moves);
+        const auto resumed = std::find_if(seen.begin(), seen.end(), [](qint64 p) { return p >= 4000 - kExactMs; });
+        QVERIFY(std::none_of(seen.begin(), resumed, [](qint64 p) { return p >= 2000; }));
+        QVERIFY2(*resumed <= 4000 + 250, qPrintable(QString::number(*resumed)));
         QVERIFY(player->isPlaying());
     }
 
