@@ -105,14 +105,14 @@ int main(int argc, char** argv)
     };
 
     {
-        LocalLibraryViewQuery query;
-        query.reviewMode = true;
-        query.search = QStringLiteral("the one");
-        query.nowMs = 1700000500000LL;
+        LocalLibraryViewQuery reviewQuery;
+        reviewQuery.reviewMode = true;
+        reviewQuery.search = QStringLiteral("the one");
+        reviewQuery.nowMs = 1700000500000LL;
         QElapsedTimer t;
         t.start();
         for (int i = 0; i < 20; ++i)
-            computeLocalLibraryView(*data, query);
+            computeLocalLibraryView(*data, reviewQuery);
         std::printf("view_model %.2f ms\n", t.nsecsElapsed() / 1e6 / 20);
     }
 

@@ -7,7 +7,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 # The tests build in their own folder with the cheap "Check" build type (-O1, no debug
 # information); the application's optimised build stays in build/.
 export VELDMARK_BUILD_TYPE="${VELDMARK_BUILD_TYPE:-Check}"
-args=(-DVELDMARK_TESTS=ON)
+args=(-DVELDMARK_TESTS=ON -DVELDMARK_WERROR=ON)
 if [ "${VELDMARK_SANITIZE:-0}" = "1" ]; then
   args+=(-DVELDMARK_SANITIZE=ON)
   export VELDMARK_BUILD_DIR="${VELDMARK_BUILD_DIR:-$root/build-sanitize}"

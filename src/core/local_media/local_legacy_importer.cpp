@@ -695,7 +695,7 @@ LocalMediaItem LegacyMediaPreview::restore(const LocalMediaItem& item) const
 {
     LocalCueSet mastered, wrong, ignored;
     LocalCueTimes reviewAt, reviewStartedAt, reviewProgress;
-    LocalCueTexts notes;
+    LocalCueTexts cueNotes;
     LocalCueHistories history;
     for (const auto& [cue, record] : matched) {
         switch (integerOf(record.value(QStringLiteral("status"))).value_or(0)) {
@@ -715,7 +715,7 @@ LocalMediaItem LegacyMediaPreview::restore(const LocalMediaItem& item) const
         if (note.isNull())
             note = record.value(QStringLiteral("notes"));
         if (note.isText() && !text::trim(note.text()).isEmpty())
-            notes.insert(cue, note.text());
+            cueNotes.insert(cue, note.text());
         const auto count = [&](const char* column) {
             return std::max<qint64>(0, integerOf(record.value(QString::fromLatin1(column))).value_or(0));
         };
@@ -732,7 +732,7 @@ LocalMediaItem LegacyMediaPreview::restore(const LocalMediaItem& item) const
                           .reviewAt = reviewAt,
                           .reviewStartedAt = reviewStartedAt,
                           .reviewProgress = reviewProgress,
-                          .notes = notes,
+                          .notes = cueNotes,
                           .history = history,
                           .legacySourceKey = sourceKey});
 }

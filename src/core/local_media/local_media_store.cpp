@@ -507,10 +507,10 @@ struct Stored {
         out.reserve(size());
         ItemReader reader(root, size());
         for (const auto& e : text->items) {
-            const auto document = json::tryParse(text->slice(e.begin, e.end));
-            if (!document)
+            const auto record = json::tryParse(text->slice(e.begin, e.end));
+            if (!record)
                 throw StateError(kIndexDamaged);
-            out.append(reader.read(*document));
+            out.append(reader.read(*record));
         }
         return out;
     }

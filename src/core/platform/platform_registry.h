@@ -24,8 +24,8 @@ public:
     // Names in registration order.
     QStringList names() const { return m_order; }
 
-    KeyStore* keyStore() const { return service<KeyStore>(platform_names::keyStore); }
-    FileDialogs* fileDialogs() const { return service<FileDialogs>(platform_names::fileDialogs); }
+    KeyStore* keyStore() const { return service<KeyStore>(QString::fromLatin1(platform_names::keyStore)); }
+    FileDialogs* fileDialogs() const { return service<FileDialogs>(QString::fromLatin1(platform_names::fileDialogs)); }
 
 private:
     QHash<QString, QPointer<PlatformService>> m_services;

@@ -437,16 +437,16 @@ void LocalMediaLibraryClassicBody::renderSummary()
 {
     const auto& state = page().state();
     const auto& view = page().view();
-    const auto& data = *state.data;
+    const auto& library = *state.data;
     const qint64 now = page().nowMs();
     m_summaryIcon->setText(state.reviewMode ? QStringLiteral("replay") : QStringLiteral("folder"));
     m_summaryTitle->setText(state.album ? *state.album : QStringLiteral("待复习媒体"));
     int cues = 0, words = 0, done = 0, due = 0;
     for (int i : view.viewMedia) {
-        const auto& f = data.figures(i);
+        const auto& f = library.figures(i);
         cues += f.cueCount;
         words += f.wordCount;
-        done += int(data.items()[i].mastered().size());
+        done += int(library.items()[i].mastered().size());
         due += f.reviewCount(now);
     }
     auto set = [](Stat& stat, int value) { stat.text->setText(QString::number(value) + QLatin1Char(' ') + stat.label); };
@@ -455,7 +455,7 @@ void LocalMediaLibraryClassicBody::renderSummary()
     set(m_statWords, words);
     set(m_statDone, done);
     set(m_statDue, due);
-    const double progress = localLibraryAlbumProgress(view.viewMedia, data);
+    const double progress = localLibraryAlbumProgress(view.viewMedia, library);
     m_summaryPercent->setText(localLibraryPercent(progress));
     m_summaryBar->setValue(int(progress * 1000 + 0.5));
 }

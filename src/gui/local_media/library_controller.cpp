@@ -56,7 +56,7 @@ void LocalMediaLibraryController::render()
     query.cardsLayout = m_state.layout == LocalMediaLayout::cards;
     query.nowMs = nowMs();
     m_view = computeLocalLibraryView(*m_state.data, query);
-    emit changed();
+    Q_EMIT changed();
 }
 
 QCoro::Task<void> LocalMediaLibraryController::load()

@@ -65,7 +65,7 @@ public:
     void message(const QString& text);
     void fail(const std::exception_ptr& failure);
 
-signals:
+Q_SIGNALS:
     void changed();
 
 private:

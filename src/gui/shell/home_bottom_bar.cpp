@@ -27,7 +27,7 @@ HomeBottomBar::HomeBottomBar(QWidget* parent) : QFrame(parent)
         auto* item = new NavigationItem(d.label, d.icon, d.selectedIcon, this);
         item->setObjectName(QStringLiteral("home-bar-destination-%1").arg(i));
         item->setShape(NavigationItem::Shape::bottomBar);
-        connect(item, &NavigationItem::clicked, this, [this, i] { emit destinationClicked(HomeDestination(i)); });
+        connect(item, &NavigationItem::clicked, this, [this, i] { Q_EMIT destinationClicked(HomeDestination(i)); });
         m_items[size_t(i)] = item;
         row->addWidget(item, 1);
     }

@@ -16,7 +16,7 @@ public:
 
     void render(HomeDestination selected);
 
-signals:
+Q_SIGNALS:
     void destinationClicked(HomeDestination destination);
 
 private:

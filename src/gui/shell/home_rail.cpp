@@ -54,7 +54,7 @@ HomeRail::HomeRail(QWidget* parent) : QScrollArea(parent)
         const HomeDestinationInfo& d = homeDestinations()[size_t(i)];
         auto* item = new NavigationItem(d.label, d.icon, d.selectedIcon, m_rail);
         item->setObjectName(QStringLiteral("home-rail-destination-%1").arg(i));
-        connect(item, &NavigationItem::clicked, this, [this, i] { emit destinationClicked(HomeDestination(i)); });
+        connect(item, &NavigationItem::clicked, this, [this, i] { Q_EMIT destinationClicked(HomeDestination(i)); });
         m_items[size_t(i)] = item;
         column->addWidget(item);
     }

@@ -24,7 +24,7 @@ public:
 
     void render(HomeDestination selected, bool extended, bool classic, bool settingsShown);
 
-signals:
+Q_SIGNALS:
     void destinationClicked(HomeDestination destination);
     void settingsClicked();
 

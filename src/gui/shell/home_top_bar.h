@@ -19,7 +19,7 @@ public:
 
     void render(const QString& title, bool classic, bool signedIn, bool backShown, bool settingsShown);
 
-signals:
+Q_SIGNALS:
     void accountClicked();
 
 private:

@@ -6,6 +6,7 @@
 #include <QCoro/QCoroTimer>
 #include <QtTest>
 
+using namespace Qt::StringLiterals;
 using namespace test_support;
 
 namespace {
@@ -44,7 +45,7 @@ private Q_SLOTS:
         QCOMPARE(runTask(std::move(a)), QStringLiteral("a"));
         QCOMPARE(runTask(std::move(b)), QStringLiteral("b"));
         QCOMPARE(maxRunning, 1);
-        QCOMPARE(log, (QStringList{"a start", "a end", "b start", "b end", "c start", "c end"}));
+        QCOMPARE(log, (QStringList{u"a start"_s, u"a end"_s, u"b start"_s, u"b end"_s, u"c start"_s, u"c end"_s}));
         QCOMPARE(queue.pending(), 0);
     }
 

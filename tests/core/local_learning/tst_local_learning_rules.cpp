@@ -2,6 +2,8 @@
 
 #include <QtTest>
 
+using namespace Qt::StringLiterals;
+
 using std::chrono::seconds;
 
 namespace {
@@ -221,9 +223,9 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QStringList>("expected");
-        QTest::newRow("short and repeated words") << "I don't know, I KNOW." << QStringList{"don't", "know"};
-        QTest::newRow("curly apostrophe") << "It’s mine" << QStringList{"it's", "mine"};
-        QTest::newRow("digits split words") << "the 3rd time" << QStringList{"the", "rd", "time"};
+        QTest::newRow("short and repeated words") << "I don't know, I KNOW." << QStringList{u"don't"_s, u"know"_s};
+        QTest::newRow("curly apostrophe") << "It’s mine" << QStringList{u"it's"_s, u"mine"_s};
+        QTest::newRow("digits split words") << "the 3rd time" << QStringList{u"the"_s, u"rd"_s, u"time"_s};
         QTest::newRow("apostrophes only") << "'' a ’’" << QStringList{};
         QTest::newRow("no text") << "" << QStringList{};
     }
@@ -240,8 +242,8 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("revealed");
         QTest::addColumn<QString>("expected");
         QTest::newRow("nothing revealed") << "I don’t know." << QStringList{} << "I _____ ____.";
-        QTest::newRow("revealed word keeps its curly apostrophe") << "I don’t know." << QStringList{"don't"} << "I don’t ____.";
-        QTest::newRow("revealed matches any case") << "Know KNOW" << QStringList{"know"} << "Know KNOW";
+        QTest::newRow("revealed word keeps its curly apostrophe") << "I don’t know." << QStringList{u"don't"_s} << "I don’t ____.";
+        QTest::newRow("revealed matches any case") << "Know KNOW" << QStringList{u"know"_s} << "Know KNOW";
         QTest::newRow("digits and other scripts stay") << "the 3rd 次" << QStringList{} << "___ 3__ 次";
         QTest::newRow("apostrophes only stay") << "'' ok" << QStringList{} << "'' __";
     }

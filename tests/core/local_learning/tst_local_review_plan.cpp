@@ -4,6 +4,8 @@
 
 #include <QtTest>
 
+using namespace Qt::StringLiterals;
+
 using std::chrono::seconds;
 
 namespace {
@@ -180,7 +182,7 @@ private Q_SLOTS:
         QTest::addColumn<QList<qint64>>("intervals");
         QTest::addColumn<QString>("message");
         const QList<qint64> ok{300, 600};
-        QTest::newRow("80 characters after trimming") << "a" << "  " + QString(80, u'名') + " " << ok << QString();
+        QTest::newRow("80 characters after trimming") << "a" << u"  "_s + QString(80, u'名') + u" "_s << ok << QString();
         QTest::newRow("81 characters") << "a" << QString(81, u'x') << ok << kName;
         QTest::newRow("spaces only") << "a" << " \u3000 " << ok << kName;
         QTest::newRow("empty id") << "" << "n" << ok << kName;
@@ -215,10 +217,10 @@ private Q_SLOTS:
         QTest::addColumn<bool>("valid");
         QTest::newRow("100 plans") << "local-99" << manyPlans(100) << true;
         QTest::newRow("101 plans") << "legacy-default" << manyPlans(101) << false;
-        QTest::newRow("same id twice") << "legacy-default" << QList<LocalReviewPlan>{plan("a"), plan("a", "b")} << false;
-        QTest::newRow("built-in id") << "legacy-default" << QList<LocalReviewPlan>{plan("legacy-default")} << false;
-        QTest::newRow("active names no plan") << "b" << QList<LocalReviewPlan>{plan("a")} << false;
-        QTest::newRow("built-in active") << "legacy-default" << QList<LocalReviewPlan>{plan("a")} << true;
+        QTest::newRow("same id twice") << "legacy-default" << QList<LocalReviewPlan>{plan(u"a"_s), plan(u"a"_s, u"b"_s)} << false;
+        QTest::newRow("built-in id") << "legacy-default" << QList<LocalReviewPlan>{plan(u"legacy-default"_s)} << false;
+        QTest::newRow("active names no plan") << "b" << QList<LocalReviewPlan>{plan(u"a"_s)} << false;
+        QTest::newRow("built-in active") << "legacy-default" << QList<LocalReviewPlan>{plan(u"a"_s)} << true;
     }
     void validatesConfiguration()
     {
@@ -245,7 +247,7 @@ private Q_SLOTS:
 
     void readsSourceIds()
     {
-        const auto c = readConfiguration(planJson("300", R"(,"sourceAccountId":null,"sourcePlanId":9)"));
+        const auto c = readConfiguration(planJson(u"300"_s, uR"(,"sourceAccountId":null,"sourcePlanId":9)"_s));
         QCOMPARE(c.plans().first().sourceAccountId(), std::nullopt);
         QCOMPARE(c.plans().first().sourcePlanId(), std::optional<qint64>(9));
     }
@@ -261,19 +263,19 @@ private Q_SLOTS:
         QTest::newRow("activeId not text") << R"({"version":1,"activeId":1,"plans":[]})" << kConfig;
         QTest::newRow("not an object") << "[1]" << kConfig;
         QTest::newRow("plan not an object") << R"({"version":1,"activeId":"legacy-default","plans":[1]})" << kPlanFormat;
-        QTest::newRow("interval 59") << planJson("59") << kPlanFormat;
-        QTest::newRow("interval as text") << planJson(R"("300")") << kPlanFormat;
-        QTest::newRow("interval 300.0") << planJson("300.0") << kPlanFormat;
-        QTest::newRow("interval too large for 64 bits") << planJson("18446744073709551615") << kPlanFormat;
-        QTest::newRow("source id as text") << planJson("300", R"(,"sourcePlanId":"7")") << kPlanFormat;
-        QTest::newRow("source id 7.5") << planJson("300", R"(,"sourceAccountId":7.5)") << kPlanFormat;
-        QTest::newRow("unordered intervals") << planJson("600,300") << kOrder;
+        QTest::newRow("interval 59") << planJson(u"59"_s) << kPlanFormat;
+        QTest::newRow("interval as text") << planJson(uR"("300")"_s) << kPlanFormat;
+        QTest::newRow("interval 300.0") << planJson(u"300.0"_s) << kPlanFormat;
+        QTest::newRow("interval too large for 64 bits") << planJson(u"18446744073709551615"_s) << kPlanFormat;
+        QTest::newRow("source id as text") << planJson(u"300"_s, uR"(,"sourcePlanId":"7")"_s) << kPlanFormat;
+        QTest::newRow("source id 7.5") << planJson(u"300"_s, uR"(,"sourceAccountId":7.5)"_s) << kPlanFormat;
+        QTest::newRow("unordered intervals") << planJson(u"600,300"_s) << kOrder;
         QTest::newRow("81-character name")
             << QStringLiteral(R"({"version":1,"activeId":"legacy-default","plans":[{"id":"p","name":"%1","intervalSeconds":[300]}]})")
                    .arg(QString(81, u'x'))
             << kName;
-        QTest::newRow("built-in id stored") << QString(planJson("300")).replace(R"("id":"p")", R"("id":"legacy-default")") << kConfig;
-        QTest::newRow("active names no plan") << QString(planJson("300")).replace(R"("activeId":"legacy-default")", R"("activeId":"q")")
+        QTest::newRow("built-in id stored") << QString(planJson(u"300"_s)).replace(uR"("id":"p")"_s, uR"("id":"legacy-default")"_s) << kConfig;
+        QTest::newRow("active names no plan") << QString(planJson(u"300"_s)).replace(uR"("activeId":"legacy-default")"_s, uR"("activeId":"q")"_s)
                                               << kConfig;
     }
     void rejectsFile()

@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+using namespace Qt::StringLiterals;
 using namespace test_support;
 using std::chrono::seconds;
 
@@ -212,13 +213,13 @@ private Q_SLOTS:
         QVERIFY(pa.id().startsWith(QStringLiteral("local-")));
         QVERIFY(pa.id() != pb.id() && pb.id() != pc.id());
         QCOMPARE(pa.name(), QStringLiteral("甲"));
-        QCOMPARE(ids(settings->plans()), (QStringList{"legacy-default", pa.id(), pb.id(), pc.id()}));
+        QCOMPARE(ids(settings->plans()), (QStringList{u"legacy-default"_s, pa.id(), pb.id(), pc.id()}));
         QCOMPARE(settings->activePlan(), pb);
 
         // Editing the active plan without the flag keeps it active and moves it to the end.
         const LocalReviewPlan edited =
             runTask(settings->savePlan(QStringLiteral("乙改"), kShort, false, 42, 7, pb.id()));
-        QCOMPARE(ids(settings->plans()), (QStringList{"legacy-default", pa.id(), pc.id(), pb.id()}));
+        QCOMPARE(ids(settings->plans()), (QStringList{u"legacy-default"_s, pa.id(), pc.id(), pb.id()}));
         QCOMPARE(settings->activePlan(), edited);
 
         // What is in memory is what a fresh reader finds in the file.
@@ -231,7 +232,7 @@ private Q_SLOTS:
         runTask(settings->remove(pb.id()));
         QCOMPARE(settings->activePlan(), LocalReviewPlan::legacyDefault());
         runTask(settings->remove(QStringLiteral("nobody")));
-        QCOMPARE(ids(settings->plans()), (QStringList{"legacy-default", pc.id()}));
+        QCOMPARE(ids(settings->plans()), (QStringList{u"legacy-default"_s, pc.id()}));
     }
 
     void refusals()

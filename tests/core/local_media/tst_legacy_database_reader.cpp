@@ -12,6 +12,7 @@
 
 #include <sys/stat.h>
 
+using namespace Qt::StringLiterals;
 using namespace test_support;
 
 namespace {
@@ -149,24 +150,24 @@ private Q_SLOTS:
         const auto snapshot = read(m_db);
         QCOMPARE(snapshot.albums.size(), size_t(2));
         QCOMPARE(snapshot.albums[0].columns(),
-                 (QStringList{"id", "name", "is_deleted", "directory_path"}));
-        QCOMPARE(snapshot.albums[0].value("name"), LegacyValue(QStringLiteral("听力")));
-        QVERIFY(snapshot.albums[0].value("directory_path").isNull());
-        QCOMPARE(snapshot.albums[1].value("directory_path"), LegacyValue("D:\\Old"));
+                 (QStringList{u"id"_s, u"name"_s, u"is_deleted"_s, u"directory_path"_s}));
+        QCOMPARE(snapshot.albums[0].value(u"name"_s), LegacyValue(QStringLiteral("听力")));
+        QVERIFY(snapshot.albums[0].value(u"directory_path"_s).isNull());
+        QCOMPARE(snapshot.albums[1].value(u"directory_path"_s), LegacyValue(u"D:\\Old"_s));
 
         QCOMPARE(snapshot.media.size(), size_t(2));
         const LegacyRow& first = snapshot.media[0];
-        QCOMPARE(first.value("id"), LegacyValue(7));
-        QVERIFY(first.value("created_at").isReal());
-        QCOMPARE(first.value("created_at").real(), 1.5);
+        QCOMPARE(first.value(u"id"_s), LegacyValue(7));
+        QVERIFY(first.value(u"created_at"_s).isReal());
+        QCOMPARE(first.value(u"created_at"_s).real(), 1.5);
         // Kinds are kept: a text id stays a text, a text album id stays a text.
-        QCOMPARE(snapshot.media[1].value("album_id"), LegacyValue("one"));
-        QVERIFY(snapshot.media[1].value("created_at").isNull());
-        QVERIFY(!snapshot.media[1].has("no_such_column"));
+        QCOMPARE(snapshot.media[1].value(u"album_id"_s), LegacyValue(u"one"_s));
+        QVERIFY(snapshot.media[1].value(u"created_at"_s).isNull());
+        QVERIFY(!snapshot.media[1].has(u"no_such_column"_s));
 
         QCOMPARE(snapshot.records.size(), size_t(1));
-        QCOMPARE(snapshot.records[0].value("status"), LegacyValue("3"));
-        QCOMPARE(snapshot.records[0].value("note"), LegacyValue(QByteArray("\x00\xff", 2)));
+        QCOMPARE(snapshot.records[0].value(u"status"_s), LegacyValue(u"3"_s));
+        QCOMPARE(snapshot.records[0].value(u"note"_s), LegacyValue(QByteArray("\x00\xff", 2)));
     }
 
     void refusesPath_data()
@@ -182,13 +183,13 @@ private Q_SLOTS:
         QFETCH(QString, kind);
         createSchema();
         QString path;
-        if (kind == "relative")
+        if (kind == u"relative"_s)
             path = QDir::current().relativeFilePath(m_db);
-        else if (kind == "directory")
+        else if (kind == u"directory"_s)
             path = QFileInfo(m_db).absolutePath();
-        else if (kind == "missing")
+        else if (kind == u"missing"_s)
             path = m_db + QStringLiteral(".gone");
-        QVERIFY(!path.isEmpty() || kind == "empty");
+        QVERIFY(!path.isEmpty() || kind == u"empty"_s);
         QCOMPARE(failure(path), kNoFile);
     }
 
@@ -250,7 +251,7 @@ private Q_SLOTS:
         QVERIFY(QFileInfo(m_db + QStringLiteral("-wal")).size() > 0);
         const auto snapshot = read(m_db);
         QCOMPARE(snapshot.albums.size(), size_t(1));
-        QCOMPARE(snapshot.albums[0].value("name"), LegacyValue("in the log"));
+        QCOMPARE(snapshot.albums[0].value(u"name"_s), LegacyValue(u"in the log"_s));
         QCOMPARE(snapshot.media.size(), size_t(1));
     }
 
@@ -353,12 +354,12 @@ private Q_SLOTS:
         QFETCH(QString, change);
         createSchema();
         auto afterCopy = [change](const QString& path) {
-            if (change == "write") {
+            if (change == u"write"_s) {
                 Db db(path);
                 db.exec(QStringLiteral("INSERT INTO user_local_album (name) SELECT hex(randomblob(500)) "
                                        "FROM (WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
                                        "WHERE i < 50) SELECT i FROM n);"));
-            } else if (change == "log") {
+            } else if (change == u"log"_s) {
                 writeFile(path + QStringLiteral("-wal"), QByteArray());
             } else {
                 writeFile(path + QStringLiteral("-journal"), QByteArray(28, '\x07'));

@@ -11,6 +11,7 @@
 #include <QtTest>
 
 
+using namespace Qt::StringLiterals;
 using namespace test_support;
 
 namespace {
@@ -146,21 +147,21 @@ private Q_SLOTS:
         addAlbum(2, QStringLiteral("gone"), {}, true);
         addAlbum(3, QString(121, u'x'));
         addAlbum(4, QStringLiteral("听力"));
-        writeFile(media("a.mp3"), "audio");
-        writeFile(media("empty.mp3"), "");
-        writeFile(media("old.rmvb"), "video");
-        addMedia("1", 1, media("a.mp3"));
-        addMedia("2", 2, media("a.mp3"));                 // in a deleted album: not listed
-        addMedia("3", 1, media("a.mp3"), {}, {}, true);   // deleted
-        addMedia("4", 9, media("a.mp3"));                 // album 9 does not exist
-        addMedia("5", 1, media("empty.mp3"));
-        addMedia("6", 1, media("old.rmvb"));
-        addMedia("'7'", 1, media("a.mp3"));               // a text id
-        addMedia("8", 1, media("missing.mp3"));
-        addMedia("10", 3, media("a.mp3"));                // album name too long
-        addRecord(1, 2, "0", "1000", "in a deleted album");
-        addRecord(2, 3, "0", "1000", "of a deleted media");
-        addRecord(3, 77, "0", "1000", "  orphan  ");
+        writeFile(media(u"a.mp3"_s), "audio");
+        writeFile(media(u"empty.mp3"_s), "");
+        writeFile(media(u"old.rmvb"_s), "video");
+        addMedia(u"1"_s, 1, media(u"a.mp3"_s));
+        addMedia(u"2"_s, 2, media(u"a.mp3"_s));                 // in a deleted album: not listed
+        addMedia(u"3"_s, 1, media(u"a.mp3"_s), {}, {}, true);   // deleted
+        addMedia(u"4"_s, 9, media(u"a.mp3"_s));                 // album 9 does not exist
+        addMedia(u"5"_s, 1, media(u"empty.mp3"_s));
+        addMedia(u"6"_s, 1, media(u"old.rmvb"_s));
+        addMedia(u"'7'"_s, 1, media(u"a.mp3"_s));               // a text id
+        addMedia(u"8"_s, 1, media(u"missing.mp3"_s));
+        addMedia(u"10"_s, 3, media(u"a.mp3"_s));                // album name too long
+        addRecord(1, 2, u"0"_s, u"1000"_s, u"in a deleted album"_s);
+        addRecord(2, 3, u"0"_s, u"1000"_s, u"of a deleted media"_s);
+        addRecord(3, 77, u"0"_s, u"1000"_s, u"  orphan  "_s);
 
         const auto p = preview();
         QStringList titles;
@@ -168,61 +169,61 @@ private Q_SLOTS:
             titles.append(m.originalPath.section(u'/', -1) + u'@' + m.album + u'#' + m.blockReason.value_or(QString()));
         const QString longName(121, u'x');
         QCOMPARE(titles, (QStringList{
-                             "a.mp3@听力#",
-                             "a.mp3@旧版未归属专辑#",
-                             "empty.mp3@听力#媒体文件为空",
-                             "old.rmvb@听力#媒体格式暂不支持",
-                             "a.mp3@听力#旧媒体编号或原始路径无效",
-                             "missing.mp3@听力#",
-                             "a.mp3@" + longName + "#旧专辑名称超过 120 个字符或含无效字符，请在旧版修改后重试",
+                             u"a.mp3@听力#"_s,
+                             u"a.mp3@旧版未归属专辑#"_s,
+                             u"empty.mp3@听力#媒体文件为空"_s,
+                             u"old.rmvb@听力#媒体格式暂不支持"_s,
+                             u"a.mp3@听力#旧媒体编号或原始路径无效"_s,
+                             u"missing.mp3@听力#"_s,
+                             u"a.mp3@"_s + longName + u"#旧专辑名称超过 120 个字符或含无效字符，请在旧版修改后重试"_s,
                          }));
-        QCOMPARE(p.media[1].notes, QStringList{"旧专辑 #9 不存在，将放入「旧版未归属专辑」"});
-        QCOMPARE(p.media[0].resolvedPath, std::optional<QString>(media("a.mp3")));
+        QCOMPARE(p.media[1].notes, QStringList{u"旧专辑 #9 不存在，将放入「旧版未归属专辑」"_s});
+        QCOMPARE(p.media[0].resolvedPath, std::optional<QString>(media(u"a.mp3"_s)));
         QVERIFY(!p.media[5].resolvedPath);
-        QCOMPARE(p.albums, QStringList{"听力"});
+        QCOMPARE(p.albums, QStringList{u"听力"_s});
         QCOMPARE(p.invalidAlbums.size(), 1);
         QCOMPARE(p.invalidAlbums[0].first, longName);
-        QCOMPARE(reasons(p.orphanRecords), QStringList{"3=旧媒体 #77 不存在，无法归入新媒体"});
+        QCOMPARE(reasons(p.orphanRecords), QStringList{u"3=旧媒体 #77 不存在，无法归入新媒体"_s});
         QCOMPARE(p.orphanRecords[0].text, QStringLiteral("orphan"));
         QCOMPARE(p.missing(), 1);
         QCOMPARE(p.importable(), 2);
         QCOMPARE(p.unmatchedRecords(), 1);
         QCOMPARE(p.media[0].sourceKey,
-                 QStringLiteral("k42v04:[1,1700000000000,\"%1\",1]").arg(media("a.mp3")));
+                 QStringLiteral("k42v04:[1,1700000000000,\"%1\",1]").arg(media(u"a.mp3"_s)));
     }
 
     void previewTiesRecordsToCues()
     {
         addAlbum(1, QStringLiteral("A"));
-        writeFile(media("a.mp3"), "audio");
+        writeFile(media(u"a.mp3"_s), "audio");
         // The subtitle file was shifted by 100 ms after the records were made.
-        writeFile(media("a.srt"), "1\n00:00:01,100 --> 00:00:02,100\nHello   world\n\n"
+        writeFile(media(u"a.srt"_s), "1\n00:00:01,100 --> 00:00:02,100\nHello   world\n\n"
                                   "2\n00:00:03,000 --> 00:00:04,000\nSame\n\n"
                                   "3\n00:00:05,000 --> 00:00:06,000\nSame\n\n"
                                   "4\n00:00:07,000 --> 00:00:08,000\nExact\n");
-        writeFile(media("a.zh.srt"), "1\n00:00:07,000 --> 00:00:08,000\n精确\n");
-        addMedia("1", 1, media("a.mp3"), media("a.srt"), media("a.zh.srt"), false, media("adjusted.srt"));
-        addRecord(1, 1, "1000", "2000", "Hello world", 5, {}, QStringLiteral("你好"));
-        addRecord(2, 1, "7000", "8000", "Exact", 4);
-        addRecord(3, 1, "'7000'", "8000", "Exact", 3);        // the cue is taken already
-        addRecord(4, 1, "3500", "4500", "Same", 2);           // two cues share the text
-        addRecord(5, 1, "0", "900", "Nowhere", 1);
-        addRecord(6, 1, "2000", "2000", "Empty span", 0);
+        writeFile(media(u"a.zh.srt"_s), "1\n00:00:07,000 --> 00:00:08,000\n精确\n");
+        addMedia(u"1"_s, 1, media(u"a.mp3"_s), media(u"a.srt"_s), media(u"a.zh.srt"_s), false, media(u"adjusted.srt"_s));
+        addRecord(1, 1, u"1000"_s, u"2000"_s, u"Hello world"_s, 5, {}, QStringLiteral("你好"));
+        addRecord(2, 1, u"7000"_s, u"8000"_s, u"Exact"_s, 4);
+        addRecord(3, 1, u"'7000'"_s, u"8000"_s, u"Exact"_s, 3);        // the cue is taken already
+        addRecord(4, 1, u"3500"_s, u"4500"_s, u"Same"_s, 2);           // two cues share the text
+        addRecord(5, 1, u"0"_s, u"900"_s, u"Nowhere"_s, 1);
+        addRecord(6, 1, u"2000"_s, u"2000"_s, u"Empty span"_s, 0);
 
         const auto p = preview();
         const auto& m = p.media[0];
-        QCOMPARE(m.notes, (QStringList{"调整字幕文件缺失：adjusted.srt", "译文时间轴匹配 1/4 句",
-                                       "1 条记录按唯一相同文字匹配（时间轴已有调整）"}));
+        QCOMPARE(m.notes, (QStringList{u"调整字幕文件缺失：adjusted.srt"_s, u"译文时间轴匹配 1/4 句"_s,
+                                       u"1 条记录按唯一相同文字匹配（时间轴已有调整）"_s}));
         QCOMPARE(m.subtitles.size(), 4);
         QCOMPARE(m.matched.size(), size_t(2));
         QCOMPARE(m.matched[0].first, 0);
-        QCOMPARE(m.matched[0].second.value("id"), LegacyValue(1));
+        QCOMPARE(m.matched[0].second.value(u"id"_s), LegacyValue(1));
         QCOMPARE(m.matched[1].first, 3);
         QCOMPARE(m.subtitles[0].translation(), QStringLiteral("你好")); // brought by its record
         QCOMPARE(m.subtitles[3].translation(), QStringLiteral("精确"));
-        QCOMPARE(reasons(m.unmatched), (QStringList{"3=重复文字或重复记录，无法唯一对应",
-                                                    "4=重复文字或重复记录，无法唯一对应",
-                                                    "5=没有文字及时间可对应的字幕", "6=旧记录的时间或文字无效"}));
+        QCOMPARE(reasons(m.unmatched), (QStringList{u"3=重复文字或重复记录，无法唯一对应"_s,
+                                                    u"4=重复文字或重复记录，无法唯一对应"_s,
+                                                    u"5=没有文字及时间可对应的字幕"_s, u"6=旧记录的时间或文字无效"_s}));
         QCOMPARE(p.matchedRecords(), 2);
         QCOMPARE(p.unmatchedRecords(), 4);
     }
@@ -230,20 +231,20 @@ private Q_SLOTS:
     void previewRebuildsCuesFromRecords()
     {
         addAlbum(1, QStringLiteral("A"));
-        writeFile(media("a.mp3"), "audio");
-        addMedia("1", 1, media("a.mp3"), media("gone.srt"));
-        addRecord(1, 1, "0", "1000", "One", 1);
-        addRecord(2, 1, "0", "1000", "One", 9, {}, QStringLiteral("一"));
-        addRecord(3, 1, "2000", "3000", "Two", 5);
+        writeFile(media(u"a.mp3"_s), "audio");
+        addMedia(u"1"_s, 1, media(u"a.mp3"_s), media(u"gone.srt"_s));
+        addRecord(1, 1, u"0"_s, u"1000"_s, u"One"_s, 1);
+        addRecord(2, 1, u"0"_s, u"1000"_s, u"One"_s, 9, {}, QStringLiteral("一"));
+        addRecord(3, 1, u"2000"_s, u"3000"_s, u"Two"_s, 5);
 
         const auto m = preview().media[0];
-        QCOMPARE(m.notes, (QStringList{"原字幕文件缺失：gone.srt",
-                                       "未取得字幕文件，仅从学习记录恢复 2 句；不保证包含整段媒体的全部字幕"}));
-        QCOMPARE(m.subtitles, (QList<LocalSubtitle>{LocalSubtitle(0, 1000, "One", QStringLiteral("一")),
-                                                    LocalSubtitle(2000, 3000, "Two", "")}));
+        QCOMPARE(m.notes, (QStringList{u"原字幕文件缺失：gone.srt"_s,
+                                       u"未取得字幕文件，仅从学习记录恢复 2 句；不保证包含整段媒体的全部字幕"_s}));
+        QCOMPARE(m.subtitles, (QList<LocalSubtitle>{LocalSubtitle(0, 1000, u"One"_s, QStringLiteral("一")),
+                                                    LocalSubtitle(2000, 3000, u"Two"_s, u""_s)}));
         QCOMPARE(m.matched.size(), size_t(2));
-        QCOMPARE(m.matched[0].second.value("id"), LegacyValue(2)); // the newer record wins
-        QCOMPARE(reasons(m.unmatched), QStringList{"1=重复文字或重复记录，无法唯一对应"});
+        QCOMPARE(m.matched[0].second.value(u"id"_s), LegacyValue(2)); // the newer record wins
+        QCOMPARE(reasons(m.unmatched), QStringList{u"1=重复文字或重复记录，无法唯一对应"_s});
     }
 
     void resolvesMovedFiles_data()
@@ -253,22 +254,22 @@ private Q_SLOTS:
         QTest::addColumn<QString>("chosen");       // media directory below media/, or none
         QTest::addColumn<QStringList>("files");    // existing files below media/
         QTest::addColumn<QString>("expected");     // below media/, or empty for missing
-        const QString winRoot = "D:\\Old\\Album A";
-        const QString winFile = "D:\\Old\\Album A\\sub\\a.mp4";
+        const QString winRoot = u"D:\\Old\\Album A"_s;
+        const QString winFile = u"D:\\Old\\Album A\\sub\\a.mp4"_s;
         QTest::newRow("album directory chosen") << winRoot << winFile << "Disk/Album A"
-                                                << QStringList{"Disk/Album A/sub/a.mp4"} << "Disk/Album A/sub/a.mp4";
-        QTest::newRow("its parent chosen") << winRoot << winFile << "Disk" << QStringList{"Disk/Album A/sub/a.mp4"}
+                                                << QStringList{u"Disk/Album A/sub/a.mp4"_s} << "Disk/Album A/sub/a.mp4";
+        QTest::newRow("its parent chosen") << winRoot << winFile << "Disk" << QStringList{u"Disk/Album A/sub/a.mp4"_s}
                                            << "Disk/Album A/sub/a.mp4";
         QTest::newRow("both candidates exist")
             << winRoot << winFile << "Disk/Album A"
-            << QStringList{"Disk/Album A/sub/a.mp4", "Disk/Album A/Album A/sub/a.mp4"} << "";
-        QTest::newRow("unique file name") << "D:\\Else" << winFile << "Disk" << QStringList{"Disk/x/y/a.mp4"}
+            << QStringList{u"Disk/Album A/sub/a.mp4"_s, u"Disk/Album A/Album A/sub/a.mp4"_s} << "";
+        QTest::newRow("unique file name") << "D:\\Else" << winFile << "Disk" << QStringList{u"Disk/x/y/a.mp4"_s}
                                           << "Disk/x/y/a.mp4";
         QTest::newRow("file name twice") << "D:\\Else" << winFile << "Disk"
-                                         << QStringList{"Disk/x/a.mp4", "Disk/y/a.mp4"} << "";
-        QTest::newRow("no media directory") << winRoot << winFile << "" << QStringList{"Disk/Album A/sub/a.mp4"} << "";
+                                         << QStringList{u"Disk/x/a.mp4"_s, u"Disk/y/a.mp4"_s} << "";
+        QTest::newRow("no media directory") << winRoot << winFile << "" << QStringList{u"Disk/Album A/sub/a.mp4"_s} << "";
         QTest::newRow("parent segments dropped") << "D:\\Old" << "D:\\Old\\..\\a.mp4" << "Disk/in"
-                                                 << QStringList{"Disk/a.mp4"} << "";
+                                                 << QStringList{u"Disk/a.mp4"_s} << "";
     }
     void resolvesMovedFiles()
     {
@@ -281,7 +282,7 @@ private Q_SLOTS:
             writeFile(media(f), "video");
         QDir().mkpath(media(chosen));
         addAlbum(1, QStringLiteral("A"), albumDirectory);
-        addMedia("1", 1, storedPath);
+        addMedia(u"1"_s, 1, storedPath);
         const auto p = preview(chosen.isEmpty() ? std::nullopt : std::optional<QString>(media(chosen)));
         QCOMPARE(p.media[0].resolvedPath.value_or(QString()), expected.isEmpty() ? QString() : media(expected));
     }
@@ -290,7 +291,7 @@ private Q_SLOTS:
     {
         addAlbum(1, QStringLiteral("A"));
         writeFile(m_dirs->path(QStringLiteral("old/files/a.mp3")), "audio");
-        addMedia("1", 1, QStringLiteral("files/a.mp3"));
+        addMedia(u"1"_s, 1, QStringLiteral("files/a.mp3"));
         QCOMPARE(preview().media[0].resolvedPath, std::optional<QString>(m_dirs->path(QStringLiteral("old/files/a.mp3"))));
     }
 
@@ -324,12 +325,12 @@ private Q_SLOTS:
         for (const auto& m : p.media)
             notes.append(m.notes.join(u'|'));
         QCOMPARE(notes, (QStringList{
-                            "媒体文件缺失：song.mp3（实际文件不是支持的媒体格式）",
-                            "媒体文件缺失：secret.mp3（路径超出旧数据库所在目录及所选媒体目录）",
-                            "媒体文件缺失：clip.mp3（实际文件不是支持的媒体格式）",
-                            "媒体文件缺失：away.mp3（路径超出旧数据库所在目录及所选媒体目录）",
-                            "媒体文件缺失：folder.mp3（不是普通文件）",
-                            "",
+                            u"媒体文件缺失：song.mp3（实际文件不是支持的媒体格式）"_s,
+                            u"媒体文件缺失：secret.mp3（路径超出旧数据库所在目录及所选媒体目录）"_s,
+                            u"媒体文件缺失：clip.mp3（实际文件不是支持的媒体格式）"_s,
+                            u"媒体文件缺失：away.mp3（路径超出旧数据库所在目录及所选媒体目录）"_s,
+                            u"媒体文件缺失：folder.mp3（不是普通文件）"_s,
+                            u""_s,
                         }));
         QCOMPARE(p.missing(), 5);
         QCOMPARE(p.media[5].resolvedPath, std::optional<QString>(old + QStringLiteral("/real.mp3")));
@@ -352,13 +353,13 @@ private Q_SLOTS:
     void recheckedBeforeCopying()
     {
         addAlbum(1, QStringLiteral("A"));
-        writeFile(media("a.mp3"), "audio");
-        writeFile(media("notes.txt"), "text");
-        addMedia("1", 1, media("a.mp3"));
+        writeFile(media(u"a.mp3"_s), "audio");
+        writeFile(media(u"notes.txt"_s), "text");
+        addMedia(u"1"_s, 1, media(u"a.mp3"_s));
         const auto p = preview();
         QVERIFY(p.media[0].importable());
-        QVERIFY(QFile::remove(media("a.mp3")));
-        QVERIFY(QFile::link(media("notes.txt"), media("a.mp3")));
+        QVERIFY(QFile::remove(media(u"a.mp3"_s)));
+        QVERIFY(QFile::link(media(u"notes.txt"_s), media(u"a.mp3"_s)));
         const auto result = import(p, QStringList{p.media[0].sourceKey});
         QCOMPARE(result.imported, 0);
         QCOMPARE(result.messages, QStringList{QStringLiteral("a.mp3：实际文件不是支持的媒体格式")});
@@ -369,23 +370,23 @@ private Q_SLOTS:
     {
         addAlbum(1, QStringLiteral("A"));
         LocalLegacyImporter importer = makeImporter();
-        QCOMPARE(expectFailure<StateError>(importer.preview(m_db, media("nowhere"))),
+        QCOMPARE(expectFailure<StateError>(importer.preview(m_db, media(u"nowhere"_s))),
                  QStringLiteral("重新定位的媒体目录不存在"));
     }
 
     void importRestoresLearningState()
     {
         addAlbum(1, QStringLiteral("听力"));
-        writeFile(media("a.mp3"), "audio");
-        addMedia("1", 1, media("a.mp3"));
+        writeFile(media(u"a.mp3"_s), "audio");
+        addMedia(u"1"_s, 1, media(u"a.mp3"_s));
         // status, is_deleted, updated_at, next_review, start_review_time, review_progress,
         // last_review_time, attempt_count, correct_count, error_count, note, notes
-        addRecord(1, 1, "0", "1000", "Mastered", 0, "3, 0, 6, 1700000000000, 1690000000000, '2', 1699999999000, '5', 4, 1, ' my note ', NULL");
-        addRecord(2, 1, "1000", "2000", "Wrong", 0, "1, 0, 5, 0, -1, -3, 0, -2, NULL, 2, NULL, 'from notes'");
-        addRecord(3, 1, "2000", "3000", "Ignored", 0, "'4', 0, 4, NULL, NULL, NULL, NULL, NULL, NULL, NULL, '   ', NULL");
-        addRecord(4, 1, "3000", "4000", "Nothing", 0, "0, 0, 3, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL");
-        addRecord(5, 1, "4000", "5000", "Unknown", 0, "5, 0, 2, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL");
-        addRecord(6, 1, "5000", "6000", "Also mastered", 0, "2, 0, 1, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL");
+        addRecord(1, 1, u"0"_s, u"1000"_s, u"Mastered"_s, 0, u"3, 0, 6, 1700000000000, 1690000000000, '2', 1699999999000, '5', 4, 1, ' my note ', NULL"_s);
+        addRecord(2, 1, u"1000"_s, u"2000"_s, u"Wrong"_s, 0, u"1, 0, 5, 0, -1, -3, 0, -2, NULL, 2, NULL, 'from notes'"_s);
+        addRecord(3, 1, u"2000"_s, u"3000"_s, u"Ignored"_s, 0, u"'4', 0, 4, NULL, NULL, NULL, NULL, NULL, NULL, NULL, '   ', NULL"_s);
+        addRecord(4, 1, u"3000"_s, u"4000"_s, u"Nothing"_s, 0, u"0, 0, 3, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL"_s);
+        addRecord(5, 1, u"4000"_s, u"5000"_s, u"Unknown"_s, 0, u"5, 0, 2, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL"_s);
+        addRecord(6, 1, u"5000"_s, u"6000"_s, u"Also mastered"_s, 0, u"2, 0, 1, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL"_s);
 
         const auto p = preview();
         QList<QPair<int, int>> progress;
@@ -400,7 +401,7 @@ private Q_SLOTS:
         QCOMPARE(item.album(), QStringLiteral("听力"));
         QCOMPARE(item.legacySourceKey(), std::optional<QString>(p.media[0].sourceKey));
         QCOMPARE(item.subtitles().size(), 6);
-        QVERIFY(item.path() != media("a.mp3")); // a managed copy
+        QVERIFY(item.path() != media(u"a.mp3"_s)); // a managed copy
         QCOMPARE(item.mastered().contains(0), true);
         QCOMPARE(item.mastered().contains(5), true);
         QCOMPARE(item.wrong().contains(1), true);
@@ -427,10 +428,10 @@ private Q_SLOTS:
     {
         addAlbum(1, QStringLiteral("A"));
         addAlbum(2, QStringLiteral("Empty album"));
-        writeFile(media("a.mp3"), "audio a");
-        writeFile(media("b.mp3"), "audio b");
-        addMedia("1", 1, media("a.mp3"));
-        addMedia("2", 1, media("b.mp3"));
+        writeFile(media(u"a.mp3"_s), "audio a");
+        writeFile(media(u"b.mp3"_s), "audio b");
+        addMedia(u"1"_s, 1, media(u"a.mp3"_s));
+        addMedia(u"2"_s, 1, media(u"b.mp3"_s));
 
         // Nothing selected: the albums are still made.
         const auto first = preview();
@@ -452,17 +453,17 @@ private Q_SLOTS:
     void missingMediaFile()
     {
         addAlbum(1, QStringLiteral("A"));
-        writeFile(media("a.mp3"), "audio a");
-        writeFile(media("b.mp3"), "audio b");
-        addMedia("1", 1, media("a.mp3"));
-        addMedia("2", 1, media("b.mp3"));
-        addMedia("3", 1, media("never.mp3"));
+        writeFile(media(u"a.mp3"_s), "audio a");
+        writeFile(media(u"b.mp3"_s), "audio b");
+        addMedia(u"1"_s, 1, media(u"a.mp3"_s));
+        addMedia(u"2"_s, 1, media(u"b.mp3"_s));
+        addMedia(u"3"_s, 1, media(u"never.mp3"_s));
         const auto p = preview();
         QCOMPARE(p.missing(), 1);
         QVERIFY(!p.media[2].importable());
 
         // a.mp3 vanishes after the preview: its failure is a message, b.mp3 still comes in.
-        QVERIFY(QFile::remove(media("a.mp3")));
+        QVERIFY(QFile::remove(media(u"a.mp3"_s)));
         QList<QPair<int, int>> progress;
         const auto result = import(p, QStringList{p.media[0].sourceKey, p.media[1].sourceKey, p.media[2].sourceKey},
                                    &progress);

@@ -6,6 +6,8 @@
 
 #include <QtTest>
 
+using namespace Qt::StringLiterals;
+
 using test_support::runTask;
 
 namespace {
@@ -123,57 +125,57 @@ private Q_SLOTS:
         const QString d = QStringLiteral("默认专辑|");
 
         QTest::newRow("exact stem wins over the English suffix")
-            << Files{{"Movie.mp4", {}}, {"Movie.srt", en}, {"Movie.en.srt", other}, {"Movie.zh.srt", zh}}
-            << QStringList{"Movie.mp4", "Movie.srt", "Movie.en.srt", "Movie.zh.srt"}
-            << Items{{"Movie.mp4", d + "Hello|你好|1"}} << QStringList();
+            << Files{{u"Movie.mp4"_s, {}}, {u"Movie.srt"_s, en}, {u"Movie.en.srt"_s, other}, {u"Movie.zh.srt"_s, zh}}
+            << QStringList{u"Movie.mp4"_s, u"Movie.srt"_s, u"Movie.en.srt"_s, u"Movie.zh.srt"_s}
+            << Items{{u"Movie.mp4"_s, d + u"Hello|你好|1"_s}} << QStringList();
         QTest::newRow("letter case and suffixes")
-            << Files{{"Movie.mp4", {}}, {"movie_ENG.srt", en},
-                     {"MOVIE.ZH-CN.ass", QByteArray("[Events]\nDialogue: 0,0:00:00.00,0:00:02.00,D,,0,0,0,,") + "你好"}}
-            << QStringList{"MOVIE.ZH-CN.ass", "movie_ENG.srt", "Movie.mp4"}
-            << Items{{"Movie.mp4", d + "Hello|你好|1"}} << QStringList();
+            << Files{{u"Movie.mp4"_s, {}}, {u"movie_ENG.srt"_s, en},
+                     {u"MOVIE.ZH-CN.ass"_s, QByteArray("[Events]\nDialogue: 0,0:00:00.00,0:00:02.00,D,,0,0,0,,") + "你好"}}
+            << QStringList{u"MOVIE.ZH-CN.ass"_s, u"movie_ENG.srt"_s, u"Movie.mp4"_s}
+            << Items{{u"Movie.mp4"_s, d + u"Hello|你好|1"_s}} << QStringList();
         QTest::newRow("a unique stem pairs across directories")
-            << Files{{"a/Talk.mp4", {}}, {"b/Talk.srt", en}, {"c/Talk_chs.srt", zh}}
-            << QStringList{"a/Talk.mp4", "b/Talk.srt", "c/Talk_chs.srt"}
-            << Items{{"Talk.mp4", d + "Hello|你好|1"}} << QStringList();
+            << Files{{u"a/Talk.mp4"_s, {}}, {u"b/Talk.srt"_s, en}, {u"c/Talk_chs.srt"_s, zh}}
+            << QStringList{u"a/Talk.mp4"_s, u"b/Talk.srt"_s, u"c/Talk_chs.srt"_s}
+            << Items{{u"Talk.mp4"_s, d + u"Hello|你好|1"_s}} << QStringList();
         QTest::newRow("a shared stem pairs only in its directory")
-            << Files{{"a/Talk.mp4", {}}, {"b/Talk.srt", en}, {"c/Talk.mp3", {}}, {"c/Talk.en.srt", other}}
-            << QStringList{"a/Talk.mp4", "b/Talk.srt", "c/Talk.mp3", "c/Talk.en.srt"}
-            << Items{{"Talk.mp4", d + "||0"}, {"Talk.mp3", d + "Other||1"}} << QStringList();
+            << Files{{u"a/Talk.mp4"_s, {}}, {u"b/Talk.srt"_s, en}, {u"c/Talk.mp3"_s, {}}, {u"c/Talk.en.srt"_s, other}}
+            << QStringList{u"a/Talk.mp4"_s, u"b/Talk.srt"_s, u"c/Talk.mp3"_s, u"c/Talk.en.srt"_s}
+            << Items{{u"Talk.mp4"_s, d + u"||0"_s}, {u"Talk.mp3"_s, d + u"Other||1"_s}} << QStringList();
         QTest::newRow("one media and one subtitle of any name")
-            << Files{{"clip.mp4", {}}, {"whatever.vtt", en}} << QStringList{"clip.mp4", "whatever.vtt"}
-            << Items{{"clip.mp4", d + "Hello||1"}} << QStringList();
+            << Files{{u"clip.mp4"_s, {}}, {u"whatever.vtt"_s, en}} << QStringList{u"clip.mp4"_s, u"whatever.vtt"_s}
+            << Items{{u"clip.mp4"_s, d + u"Hello||1"_s}} << QStringList();
         QTest::newRow("one media and two unrelated subtitles")
-            << Files{{"clip.mp4", {}}, {"x.srt", en}, {"y.srt", other}} << QStringList{"clip.mp4", "x.srt", "y.srt"}
-            << Items{{"clip.mp4", d + "||0"}} << QStringList();
+            << Files{{u"clip.mp4"_s, {}}, {u"x.srt"_s, en}, {u"y.srt"_s, other}} << QStringList{u"clip.mp4"_s, u"x.srt"_s, u"y.srt"_s}
+            << Items{{u"clip.mp4"_s, d + u"||0"_s}} << QStringList();
         QTest::newRow("the only subtitle is a translation file")
-            << Files{{"Show.mp4", {}}, {"Show.zh.srt", srt(QStringLiteral("Hi\n你好"))}}
-            << QStringList{"Show.mp4", "Show.zh.srt"} << Items{{"Show.mp4", d + "Hi|你好|1"}} << QStringList();
+            << Files{{u"Show.mp4"_s, {}}, {u"Show.zh.srt"_s, srt(QStringLiteral("Hi\n你好"))}}
+            << QStringList{u"Show.mp4"_s, u"Show.zh.srt"_s} << Items{{u"Show.mp4"_s, d + u"Hi|你好|1"_s}} << QStringList();
         QTest::newRow("several primary candidates")
-            << Files{{"Ep.mp4", {}}, {"Ep.srt", en}, {"Ep.vtt", other}, {"Ep.zh.srt", zh}}
-            << QStringList{"Ep.mp4", "Ep.srt", "Ep.vtt", "Ep.zh.srt"} << Items{{"Ep.mp4", d + "||0"}}
-            << QStringList{"Ep.mp4：找到多个字幕，请在媒体菜单中选择"};
+            << Files{{u"Ep.mp4"_s, {}}, {u"Ep.srt"_s, en}, {u"Ep.vtt"_s, other}, {u"Ep.zh.srt"_s, zh}}
+            << QStringList{u"Ep.mp4"_s, u"Ep.srt"_s, u"Ep.vtt"_s, u"Ep.zh.srt"_s} << Items{{u"Ep.mp4"_s, d + u"||0"_s}}
+            << QStringList{u"Ep.mp4：找到多个字幕，请在媒体菜单中选择"_s};
         QTest::newRow("several translation candidates")
-            << Files{{"Ep.mp4", {}}, {"Ep.srt", en}, {"Ep.zh.srt", zh}, {"Ep_chs.srt", zh}}
-            << QStringList{"Ep.mp4", "Ep.srt", "Ep.zh.srt", "Ep_chs.srt"} << Items{{"Ep.mp4", d + "Hello||1"}}
-            << QStringList{"Ep.mp4：找到多个译文，请在媒体菜单中选择"};
+            << Files{{u"Ep.mp4"_s, {}}, {u"Ep.srt"_s, en}, {u"Ep.zh.srt"_s, zh}, {u"Ep_chs.srt"_s, zh}}
+            << QStringList{u"Ep.mp4"_s, u"Ep.srt"_s, u"Ep.zh.srt"_s, u"Ep_chs.srt"_s} << Items{{u"Ep.mp4"_s, d + u"Hello||1"_s}}
+            << QStringList{u"Ep.mp4：找到多个译文，请在媒体菜单中选择"_s};
         QTest::newRow("partial translation empties the unmatched cues")
-            << Files{{"Ep.mp4", {}},
-                     {"Ep.srt", srt({{0, "a\n甲"}, {2, "b"}, {4, "c"}, {6, "d"}, {8, "e"}, {10, "f"}, {12, "g"}, {14, "h"},
-                                     {16, "i"}, {18, "j"}})},
-                     {"Ep.zh.srt", srt({{4, "三"}, {6, "四"}, {8, "五"}, {10, "六"}, {12, "七"}, {14, "八"}, {16, "九"},
-                                        {18, "十"}, {60, "一"}})}}
-            << QStringList{"Ep.mp4", "Ep.srt", "Ep.zh.srt"} << Items{{"Ep.mp4", d + "a||10"}}
-            << QStringList{"Ep.mp4：译文匹配 8 / 10 句，请检查字幕时间"};
+            << Files{{u"Ep.mp4"_s, {}},
+                     {u"Ep.srt"_s, srt({{0, u"a\n甲"_s}, {2, u"b"_s}, {4, u"c"_s}, {6, u"d"_s}, {8, u"e"_s}, {10, u"f"_s}, {12, u"g"_s}, {14, u"h"_s},
+                                     {16, u"i"_s}, {18, u"j"_s}})},
+                     {u"Ep.zh.srt"_s, srt({{4, u"三"_s}, {6, u"四"_s}, {8, u"五"_s}, {10, u"六"_s}, {12, u"七"_s}, {14, u"八"_s}, {16, u"九"_s},
+                                        {18, u"十"_s}, {60, u"一"_s}})}}
+            << QStringList{u"Ep.mp4"_s, u"Ep.srt"_s, u"Ep.zh.srt"_s} << Items{{u"Ep.mp4"_s, d + u"a||10"_s}}
+            << QStringList{u"Ep.mp4：译文匹配 8 / 10 句，请检查字幕时间"_s};
         QTest::newRow("unreadable subtitle")
-            << Files{{"Ep.mp4", {}}, {"Ep.srt", QByteArray("\xC4\xE3\xBA\xC3")}} << QStringList{"Ep.mp4", "Ep.srt"}
-            << Items{{"Ep.mp4", d + "||0"}} << QStringList{"Ep.mp4：字幕未导入，字幕编码无法识别，请另存为 UTF-8 后导入"};
+            << Files{{u"Ep.mp4"_s, {}}, {u"Ep.srt"_s, QByteArray("\xC4\xE3\xBA\xC3")}} << QStringList{u"Ep.mp4"_s, u"Ep.srt"_s}
+            << Items{{u"Ep.mp4"_s, d + u"||0"_s}} << QStringList{u"Ep.mp4：字幕未导入，字幕编码无法识别，请另存为 UTF-8 后导入"_s};
         QTest::newRow("unreadable translation")
-            << Files{{"Ep.mp4", {}}, {"Ep.srt", en}, {"Ep.zh.srt", QByteArray(" \n")}}
-            << QStringList{"Ep.mp4", "Ep.srt", "Ep.zh.srt"} << Items{{"Ep.mp4", d + "Hello||1"}}
-            << QStringList{"Ep.mp4：译文未导入，字幕无法读取：文件内容为空"};
+            << Files{{u"Ep.mp4"_s, {}}, {u"Ep.srt"_s, en}, {u"Ep.zh.srt"_s, QByteArray(" \n")}}
+            << QStringList{u"Ep.mp4"_s, u"Ep.srt"_s, u"Ep.zh.srt"_s} << Items{{u"Ep.mp4"_s, d + u"Hello||1"_s}}
+            << QStringList{u"Ep.mp4：译文未导入，字幕无法读取：文件内容为空"_s};
         QTest::newRow("unsupported files are left out")
-            << Files{{"Ep.mp4", {}}, {"notes.txt", "x"}, {"cover.jpg", "x"}} << QStringList{"notes.txt", "Ep.mp4", "cover.jpg"}
-            << Items{{"Ep.mp4", d + "||0"}} << QStringList();
+            << Files{{u"Ep.mp4"_s, {}}, {u"notes.txt"_s, "x"}, {u"cover.jpg"_s, "x"}} << QStringList{u"notes.txt"_s, u"Ep.mp4"_s, u"cover.jpg"_s}
+            << Items{{u"Ep.mp4"_s, d + u"||0"_s}} << QStringList();
     }
     void pairsSubtitlesAndTranslations()
     {
@@ -193,36 +195,36 @@ private Q_SLOTS:
     void perFileFailuresAndProgress()
     {
         Fixture f;
-        f.write({{"empty.mp4", QByteArray("")}, {"ok.mp3", {}}, {"ok.srt", srt(QStringLiteral("Hi"))}});
+        f.write({{u"empty.mp4"_s, QByteArray("")}, {u"ok.mp3"_s, {}}, {u"ok.srt"_s, srt(QStringLiteral("Hi"))}});
         Calls calls;
         const LocalImportResult result =
-            f.import(f.batch({"empty.mp4", "gone.wav", "ok.mp3", "ok.srt"}), QStringLiteral("A"), std::nullopt, false, &calls);
-        QCOMPARE(result.messages, (QStringList{"empty.mp4：媒体文件不存在或内容为空，请重新选择",
-                                               "gone.wav：媒体文件不存在或内容为空，请重新选择"}));
+            f.import(f.batch({u"empty.mp4"_s, u"gone.wav"_s, u"ok.mp3"_s, u"ok.srt"_s}), QStringLiteral("A"), std::nullopt, false, &calls);
+        QCOMPARE(result.messages, (QStringList{u"empty.mp4：媒体文件不存在或内容为空，请重新选择"_s,
+                                               u"gone.wav：媒体文件不存在或内容为空，请重新选择"_s}));
         QCOMPARE(result.imported, 1);
         QCOMPARE(result.skipped, 0);
         QCOMPARE(calls, (Calls{{0, 3}, {1, 3}, {1, 3}, {2, 3}, {2, 3}, {3, 3}}));
-        QCOMPARE(f.items(), (Items{{"ok.mp3", "A|Hi||1"}}));
+        QCOMPARE(f.items(), (Items{{u"ok.mp3"_s, u"A|Hi||1"_s}}));
     }
 
     void skipsFilesAlreadyStored()
     {
         Fixture f;
-        f.write({{"a.mp4", {}}, {"a.srt", srt(QStringLiteral("Hi"))}, {"copy/b.mp4", QByteArray("a.mp4")}});
-        QCOMPARE(f.import(f.batch({"a.mp4", "a.srt"}), QStringLiteral("First")).imported, 1);
+        f.write({{u"a.mp4"_s, {}}, {u"a.srt"_s, srt(QStringLiteral("Hi"))}, {u"copy/b.mp4"_s, QByteArray("a.mp4")}});
+        QCOMPARE(f.import(f.batch({u"a.mp4"_s, u"a.srt"_s}), QStringLiteral("First")).imported, 1);
         const Items before = f.items();
-        const LocalImportResult again = f.import(f.batch({"a.mp4", "copy/b.mp4"}), QStringLiteral("Second"));
+        const LocalImportResult again = f.import(f.batch({u"a.mp4"_s, u"copy/b.mp4"_s}), QStringLiteral("Second"));
         QCOMPARE(again.imported, 0);
         QCOMPARE(again.skipped, 2);
-        QCOMPARE(again.messages, (QStringList{"a.mp4：已在「First」，保留原学习记录，跳过重复文件",
-                                              "b.mp4：已在「First」，保留原学习记录，跳过重复文件"}));
+        QCOMPARE(again.messages, (QStringList{u"a.mp4：已在「First」，保留原学习记录，跳过重复文件"_s,
+                                              u"b.mp4：已在「First」，保留原学习记录，跳过重复文件"_s}));
         QCOMPARE(f.items(), before);
     }
 
     void refusesBatchWithoutMedia_data()
     {
         QTest::addColumn<QStringList>("batch");
-        QTest::newRow("subtitles only") << QStringList{"a.srt", "b.zh.srt"};
+        QTest::newRow("subtitles only") << QStringList{u"a.srt"_s, u"b.zh.srt"_s};
         QTest::newRow("nothing") << QStringList();
     }
     void refusesBatchWithoutMedia()
@@ -245,15 +247,15 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("messages");
         
         QTest::newRow("split") << true
-                               << Items{{"top.mp4", "Courses|||0"},
-                                        {"e01.mp4", "Courses / Season 1|Hi||1"},
-                                        {"x.mp3", "Courses / Season 1/Extra|||0"}}
+                               << Items{{u"top.mp4"_s, u"Courses|||0"_s},
+                                        {u"e01.mp4"_s, u"Courses / Season 1|Hi||1"_s},
+                                        {u"x.mp3"_s, u"Courses / Season 1/Extra|||0"_s}}
                                << QStringList{QStringLiteral("y.mp4：专辑名称不能为空且不能超过 120 个字符")};
         QTest::newRow("one album") << false
-                                   << Items{{"top.mp4", "Courses|||0"},
-                                            {"e01.mp4", "Courses|Hi||1"},
-                                            {"x.mp3", "Courses|||0"},
-                                            {"y.mp4", "Courses|||0"}}
+                                   << Items{{u"top.mp4"_s, u"Courses|||0"_s},
+                                            {u"e01.mp4"_s, u"Courses|Hi||1"_s},
+                                            {u"x.mp3"_s, u"Courses|||0"_s},
+                                            {u"y.mp4"_s, u"Courses|||0"_s}}
                                    << QStringList();
     }
     void splitsSubdirectoriesIntoAlbums()
@@ -262,11 +264,11 @@ private Q_SLOTS:
         QFETCH(Items, items);
         QFETCH(QStringList, messages);
         Fixture f;
-        f.write({{"top.mp4", {}},
-                 {"Season 1/e01.mp4", {}},
-                 {"Season 1/e01.srt", srt(QStringLiteral("Hi"))},
-                 {"Season 1/Extra/x.mp3", {}},
-                 {QString(111, u'x') + "/y.mp4", {}}});
+        f.write({{u"top.mp4"_s, {}},
+                 {u"Season 1/e01.mp4"_s, {}},
+                 {u"Season 1/e01.srt"_s, srt(QStringLiteral("Hi"))},
+                 {u"Season 1/Extra/x.mp3"_s, {}},
+                 {QString(111, u'x') + u"/y.mp4"_s, {}}});
         LocalMediaImporter importer(f.store);
         // A trailing "/" and a "." segment do not change the remembered path or the albums.
         const QString directory = f.sourceDir.path() + QStringLiteral("/./");
@@ -281,7 +283,7 @@ private Q_SLOTS:
     void scansDirectory()
     {
         Fixture f;
-        f.write({{"b/c.MP3", {}}, {"a.srt", "x"}, {".hidden.vtt", "x"}, {"notes.txt", "x"}, {"Z.mkv", {}}});
+        f.write({{u"b/c.MP3"_s, {}}, {u"a.srt"_s, "x"}, {u".hidden.vtt"_s, "x"}, {u"notes.txt"_s, "x"}, {u"Z.mkv"_s, {}}});
         QTemporaryDir outside;
         QFile(outside.filePath(QStringLiteral("real.mp4"))).open(QIODevice::WriteOnly);
         QVERIFY(QFile::link(outside.filePath(QStringLiteral("real.mp4")), f.path(QStringLiteral("link.mp4"))));
@@ -292,7 +294,7 @@ private Q_SLOTS:
             QCOMPARE(file.name, localFileName(file.path));
             listed << file.path.mid(f.sourceDir.path().size());
         }
-        QCOMPARE(listed, (QStringList{"/.hidden.vtt", "/Z.mkv", "/a.srt", "/b/c.MP3"}));
+        QCOMPARE(listed, (QStringList{u"/.hidden.vtt"_s, u"/Z.mkv"_s, u"/a.srt"_s, u"/b/c.MP3"_s}));
     }
 
     void scanLimits_data()
@@ -314,7 +316,7 @@ private Q_SLOTS:
         QTemporaryDir dir;
         QDir(dir.path()).mkdir(QStringLiteral("d"));
         for (int i = 0; i < subtitles + others; ++i)
-            QFile(dir.filePath(QStringLiteral("d/%1.%2").arg(i).arg(i < subtitles ? "srt" : "txt"))).open(QIODevice::WriteOnly);
+            QFile(dir.filePath(QStringLiteral("d/%1.%2").arg(i).arg(i < subtitles ? u"srt"_s : u"txt"_s))).open(QIODevice::WriteOnly);
         QTemporaryDir storeDir;
         LocalMediaStore store(storeDir.path());
         QList<LocalImportFile> files;

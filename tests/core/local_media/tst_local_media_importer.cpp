@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <stdexcept>
 
+using namespace Qt::StringLiterals;
+
 using test_support::runTask;
 
 Q_DECLARE_METATYPE(std::exception_ptr)
@@ -91,7 +93,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("failure");
 
         const QString srt = QStringLiteral("1\r\n00:00:01,000 --> 00:00:02,000\r\nHello\r\n你好\r\n");
-        const QStringList parsed = {"1000-2000|Hello|你好"};
+        const QStringList parsed = {u"1000-2000|Hello|你好"_s};
         QTest::newRow("utf-8") << "a.srt" << srt.toUtf8() << parsed << QString();
         QTest::newRow("utf-8 with bom") << "a.srt" << QByteArray("\xEF\xBB\xBF") + srt.toUtf8() << parsed << QString();
         QTest::newRow("utf-16 le") << "a.SRT" << utf16(srt, true) << parsed << QString();
@@ -100,14 +102,14 @@ private Q_SLOTS:
                                           << "UTF-16 字幕内容不完整";
         QTest::newRow("gb18030") << "a.srt" << QByteArray("00:00:01,000 --> 00:00:02,000\n\xC4\xE3\xBA\xC3")
                                  << QStringList() << "字幕编码无法识别，请另存为 UTF-8 后导入";
-        QTest::newRow("format from the name") << "lyrics.lrc" << QByteArray("[00:01.00]la") << QStringList{"1000-6000|la|"}
+        QTest::newRow("format from the name") << "lyrics.lrc" << QByteArray("[00:01.00]la") << QStringList{u"1000-6000|la|"_s}
                                               << QString();
         QTest::newRow("parse failure") << "a.lrc" << srt.toUtf8() << QStringList()
                                        << "字幕无法读取：LRC 行缺少有效时间轴";
 
         QByteArray exact = QByteArray("00:00:01,000 --> 00:00:02,000\nx\n");
         exact.append(QByteArray(kLocalSubtitleMaxBytes - exact.size(), '\n'));
-        QTest::newRow("exactly 5 MiB") << "big.srt" << exact << QStringList{"1000-2000|x|"} << QString();
+        QTest::newRow("exactly 5 MiB") << "big.srt" << exact << QStringList{u"1000-2000|x|"_s} << QString();
         QTest::newRow("one byte more") << "big.srt" << exact + '\n' << QStringList() << "字幕超过 5 MB，请拆分后导入";
     }
     void readsSubtitleFiles()
@@ -156,24 +158,24 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("merged");
 
         QTest::newRow("exactly half of the shorter")
-            << QStringList{"0-1000|a|"} << QStringList{"500-3000|甲|"} << 1 << QStringList{"0-1000|a|甲"};
+            << QStringList{u"0-1000|a|"_s} << QStringList{u"500-3000|甲|"_s} << 1 << QStringList{u"0-1000|a|甲"_s};
         QTest::newRow("just under half")
-            << QStringList{"0-1000|a|"} << QStringList{"501-3000|甲|"} << 0 << QStringList{"0-1000|a|"};
+            << QStringList{u"0-1000|a|"_s} << QStringList{u"501-3000|甲|"_s} << 0 << QStringList{u"0-1000|a|"_s};
         QTest::newRow("touching is no overlap")
-            << QStringList{"0-1000|a|"} << QStringList{"1000-1001|甲|"} << 0 << QStringList{"0-1000|a|"};
+            << QStringList{u"0-1000|a|"_s} << QStringList{u"1000-1001|甲|"_s} << 0 << QStringList{u"0-1000|a|"_s};
         QTest::newRow("translation field wins, distinct texts joined, own translation replaced")
-            << QStringList{"0-4000|a|旧", "4000-5000|b|旧"}
-            << QStringList{"2000-4000|甲|", "0-2000|x|乙", "1000-3000|甲|", "4900-5500|丙|"} << 1
-            << QStringList{"0-4000|a|乙\n甲", "4000-5000|b|"};
+            << QStringList{u"0-4000|a|旧"_s, u"4000-5000|b|旧"_s}
+            << QStringList{u"2000-4000|甲|"_s, u"0-2000|x|乙"_s, u"1000-3000|甲|"_s, u"4900-5500|丙|"_s} << 1
+            << QStringList{u"0-4000|a|乙\n甲"_s, u"4000-5000|b|"_s};
         QTest::newRow("one translation serves several cues, unsorted input")
-            << QStringList{"0-1000|a|", "1000-2000|b|", "2000-3000|c|"}
-            << QStringList{"2000-3000|丁|", "0-2000|甲|"} << 3
-            << QStringList{"0-1000|a|甲", "1000-2000|b|甲", "2000-3000|c|丁"};
+            << QStringList{u"0-1000|a|"_s, u"1000-2000|b|"_s, u"2000-3000|c|"_s}
+            << QStringList{u"2000-3000|丁|"_s, u"0-2000|甲|"_s} << 3
+            << QStringList{u"0-1000|a|甲"_s, u"1000-2000|b|甲"_s, u"2000-3000|c|丁"_s};
         QTest::newRow("a long translation keeps the cursor back")
-            << QStringList{"0-1000|a|", "5000-6000|b|", "9000-10000|c|"}
-            << QStringList{"0-10000|全|", "500-900|短|", "9100-9900|尾|"} << 3
-            << QStringList{"0-1000|a|全\n短", "5000-6000|b|全", "9000-10000|c|全\n尾"};
-        QTest::newRow("no translations") << QStringList{"0-1000|a|x"} << QStringList() << 0 << QStringList{"0-1000|a|"};
+            << QStringList{u"0-1000|a|"_s, u"5000-6000|b|"_s, u"9000-10000|c|"_s}
+            << QStringList{u"0-10000|全|"_s, u"500-900|短|"_s, u"9100-9900|尾|"_s} << 3
+            << QStringList{u"0-1000|a|全\n短"_s, u"5000-6000|b|全"_s, u"9000-10000|c|全\n尾"_s};
+        QTest::newRow("no translations") << QStringList{u"0-1000|a|x"_s} << QStringList() << 0 << QStringList{u"0-1000|a|"_s};
     }
     void matchesTranslations()
     {

@@ -2,6 +2,8 @@
 
 #include <QtTest>
 
+using namespace Qt::StringLiterals;
+
 Q_DECLARE_METATYPE(LocalMediaItem)
 
 namespace {
@@ -52,13 +54,13 @@ private Q_SLOTS:
 
     void albumMapKeepsUnusedLibraryAlbums()
     {
-        LocalLibraryData data({item("1", "a", "新专辑", 1), item("2", "b", "空", 0)},
-                              libraryWith({"空", "旧"}));
+        LocalLibraryData data({item(u"1"_s, u"a"_s, u"新专辑"_s, 1), item(u"2"_s, u"b"_s, u"空"_s, 0)},
+                              libraryWith({u"空"_s, u"旧"_s}));
         const auto view = computeLocalLibraryView(data, {});
-        QCOMPARE(view.albumMap.keys(), (QList<QString>{"空", "旧", "新专辑"}));
-        QCOMPARE(view.albumItems("旧").size(), 0);
-        QCOMPARE(localLibraryAlbumProgress(view.albumItems("旧"), data), 0.0);
-        QCOMPARE(view.visibleAlbums, (QStringList{"新专辑", "旧", "空"}));   // natural name order
+        QCOMPARE(view.albumMap.keys(), (QList<QString>{u"空"_s, u"旧"_s, u"新专辑"_s}));
+        QCOMPARE(view.albumItems(u"旧"_s).size(), 0);
+        QCOMPARE(localLibraryAlbumProgress(view.albumItems(u"旧"_s), data), 0.0);
+        QCOMPARE(view.visibleAlbums, (QStringList{u"新专辑"_s, u"旧"_s, u"空"_s}));   // natural name order
     }
 
     void counters_data()
@@ -68,18 +70,18 @@ private Q_SLOTS:
         QTest::addColumn<int>("reviews");
         QTest::addColumn<double>("progress");
         const qint64 now = 1'000'000;
-        QTest::newRow("no cues") << item("1", "t", "a", 0) << true << 0 << 0.0;
-        QTest::newRow("fresh") << item("1", "t", "a", 2) << true << 0 << 0.0;
+        QTest::newRow("no cues") << item(u"1"_s, u"t"_s, u"a"_s, 0) << true << 0 << 0.0;
+        QTest::newRow("fresh") << item(u"1"_s, u"t"_s, u"a"_s, 2) << true << 0 << 0.0;
         QTest::newRow("mastered and ignored counts once")
-            << item("1", "t", "a", 2, {0, 1}, {1}, {{1, now - 5}}) << false << 0 << 1.0;
-        QTest::newRow("mastered without review time") << item("1", "t", "a", 1, {0}) << false << 0 << 1.0;
+            << item(u"1"_s, u"t"_s, u"a"_s, 2, {0, 1}, {1}, {{1, now - 5}}) << false << 0 << 1.0;
+        QTest::newRow("mastered without review time") << item(u"1"_s, u"t"_s, u"a"_s, 1, {0}) << false << 0 << 1.0;
         QTest::newRow("review due exactly now")
-            << item("1", "t", "a", 2, {0, 1}, {}, {{0, now}}) << true << 1 << 1.0;
+            << item(u"1"_s, u"t"_s, u"a"_s, 2, {0, 1}, {}, {{0, now}}) << true << 1 << 1.0;
         QTest::newRow("review one ms later")
-            << item("1", "t", "a", 2, {0, 1}, {}, {{0, now + 1}}) << false << 0 << 1.0;
+            << item(u"1"_s, u"t"_s, u"a"_s, 2, {0, 1}, {}, {{0, now + 1}}) << false << 0 << 1.0;
         QTest::newRow("review time on a cue never mastered")
-            << item("1", "t", "a", 2, {0}, {1}, {{1, now - 100}}) << false << 0 << 1.0;
-        QTest::newRow("half done") << item("1", "t", "a", 4, {0}, {3}) << true << 0 << 0.5;
+            << item(u"1"_s, u"t"_s, u"a"_s, 2, {0}, {1}, {{1, now - 100}}) << false << 0 << 1.0;
+        QTest::newRow("half done") << item(u"1"_s, u"t"_s, u"a"_s, 4, {0}, {3}) << true << 0 << 0.5;
     }
     void counters()
     {
@@ -107,7 +109,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, text);
         QFETCH(int, words);
-        QCOMPARE(localLibraryWordCount(item("1", "t", "a", 1, {}, {}, {}, text)), words);
+        QCOMPARE(localLibraryWordCount(item(u"1"_s, u"t"_s, u"a"_s, 1, {}, {}, {}, text)), words);
     }
 
     void importedTime_data()
@@ -124,57 +126,57 @@ private Q_SLOTS:
     {
         QFETCH(QString, id);
         QFETCH(qint64, ms);
-        QCOMPARE(localLibraryImportedMs(item(id, "t", "a", 0), {}), ms);
+        QCOMPARE(localLibraryImportedMs(item(id, u"t"_s, u"a"_s, 0), {}), ms);
         LocalImportSources sources;
-        sources.insert(id, LocalImportSource("/p", "n", 1, 2, 777));
-        QCOMPARE(localLibraryImportedMs(item(id, "t", "a", 0), LocalMediaLibrary({}, sources, {}, {}, {})), qint64(777));
+        sources.insert(id, LocalImportSource(u"/p"_s, u"n"_s, 1, 2, 777));
+        QCOMPARE(localLibraryImportedMs(item(id, u"t"_s, u"a"_s, 0), LocalMediaLibrary({}, sources, {}, {}, {})), qint64(777));
     }
 
     void searchFilterAndOrder()
     {
         LocalLibraryPreferences byName(LocalMediaSort::name, LocalAlbumSort::name, true, true);
-        LocalLibraryData data({item("b", "Lesson 10", "A", 1, {0}), item("a", "lesson 2", "A", 1),
-                               item("c", "Other", "B", 1)},
-                              libraryWith({"A", "B"}, byName));
+        LocalLibraryData data({item(u"b"_s, u"Lesson 10"_s, u"A"_s, 1, {0}), item(u"a"_s, u"lesson 2"_s, u"A"_s, 1),
+                               item(u"c"_s, u"Other"_s, u"B"_s, 1)},
+                              libraryWith({u"A"_s, u"B"_s}, byName));
         LocalLibraryViewQuery q;
         q.album = QStringLiteral("A");
-        QCOMPARE(titles(data, computeLocalLibraryView(data, q).visibleMedia), (QStringList{"lesson 2", "Lesson 10"}));
+        QCOMPARE(titles(data, computeLocalLibraryView(data, q).visibleMedia), (QStringList{u"lesson 2"_s, u"Lesson 10"_s}));
         q.search = QStringLiteral("  LESSON 1 ");
-        QCOMPARE(titles(data, computeLocalLibraryView(data, q).visibleMedia), (QStringList{"Lesson 10"}));
+        QCOMPARE(titles(data, computeLocalLibraryView(data, q).visibleMedia), (QStringList{u"Lesson 10"_s}));
         q.search = QStringLiteral("   ");
         q.filter = library_filters::pending;
-        QCOMPARE(titles(data, computeLocalLibraryView(data, q).visibleMedia), (QStringList{"lesson 2"}));
+        QCOMPARE(titles(data, computeLocalLibraryView(data, q).visibleMedia), (QStringList{u"lesson 2"_s}));
         q.filter = library_filters::done;
-        QCOMPARE(titles(data, computeLocalLibraryView(data, q).visibleMedia), (QStringList{"Lesson 10"}));
+        QCOMPARE(titles(data, computeLocalLibraryView(data, q).visibleMedia), (QStringList{u"Lesson 10"_s}));
         // The cards layout without an album lists every item and searches the album too.
         LocalLibraryViewQuery cards;
         cards.cardsLayout = true;
         cards.search = QStringLiteral("b");
-        QCOMPARE(titles(data, computeLocalLibraryView(data, cards).visibleMedia), (QStringList{"Other"}));
+        QCOMPARE(titles(data, computeLocalLibraryView(data, cards).visibleMedia), (QStringList{u"Other"_s}));
     }
 
     void tieBreaksFollowDirection()
     {
         LocalLibraryPreferences descending(LocalMediaSort::subtitles, LocalAlbumSort::mediaCount, false, false);
-        LocalLibraryData data({item("1", "x", "B", 1), item("3", "y", "A", 1), item("2", "z", "C", 1)},
+        LocalLibraryData data({item(u"1"_s, u"x"_s, u"B"_s, 1), item(u"3"_s, u"y"_s, u"A"_s, 1), item(u"2"_s, u"z"_s, u"C"_s, 1)},
                               libraryWith({}, descending));
         LocalLibraryViewQuery q;
         q.cardsLayout = true;
         const auto view = computeLocalLibraryView(data, q);
-        QCOMPARE(titles(data, view.visibleMedia), (QStringList{"y", "z", "x"}));   // ids 3, 2, 1
-        QCOMPARE(view.visibleAlbums, (QStringList{"C", "B", "A"}));
+        QCOMPARE(titles(data, view.visibleMedia), (QStringList{u"y"_s, u"z"_s, u"x"_s}));   // ids 3, 2, 1
+        QCOMPARE(view.visibleAlbums, (QStringList{u"C"_s, u"B"_s, u"A"_s}));
     }
 
     void reviewList()
     {
         const qint64 now = 5000;
-        LocalLibraryData data({item("1", "due", "A", 2, {0, 1}, {}, {{0, 10}, {1, 20}}), item("2", "later", "A", 1, {0}, {}, {{0, 9000}})},
-                              libraryWith({"A"}));
+        LocalLibraryData data({item(u"1"_s, u"due"_s, u"A"_s, 2, {0, 1}, {}, {{0, 10}, {1, 20}}), item(u"2"_s, u"later"_s, u"A"_s, 1, {0}, {}, {{0, 9000}})},
+                              libraryWith({u"A"_s}));
         LocalLibraryViewQuery q;
         q.reviewMode = true;
         q.nowMs = now;
         const auto view = computeLocalLibraryView(data, q);
-        QCOMPARE(titles(data, view.visibleMedia), (QStringList{"due"}));
+        QCOMPARE(titles(data, view.visibleMedia), (QStringList{u"due"_s}));
         QCOMPARE(view.dueTotal, 2);
     }
 };

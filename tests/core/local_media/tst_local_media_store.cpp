@@ -12,6 +12,8 @@
 #include <memory>
 #include <sys/stat.h>
 
+using namespace Qt::StringLiterals;
+
 using test_support::expectFailure;
 using test_support::runTask;
 
@@ -172,12 +174,12 @@ private Q_SLOTS:
         QTest::newRow("bad item") << index(R"({"id":"ab-1"})") << kDamaged;
         QTest::newRow("item type failure") << index(QByteArray(good).replace(R"("mastered":[])", R"("mastered":{})")) << kDamaged;
         QTest::newRow("same id twice") << index(good + "," + good) << kDamaged;
-        QTest::newRow("outside files") << index(itemJson("ab-1", "@/ab-1.mp4").toUtf8()) << kDamaged;
-        QTest::newRow("name is not the id") << index(itemJson("ab-1", files + "ab-2.mp4").toUtf8()) << kDamaged;
-        QTest::newRow("capital extension") << index(itemJson("ab-1", files + "ab-1.MP4").toUtf8()) << kDamaged;
-        QTest::newRow("dot-dot escape") << index(itemJson("ab-1", files + "../../x/files/ab-1.mp4").toUtf8()) << kDamaged;
-        QTest::newRow("not media") << index(itemJson("ab-1", files + "ab-1.txt").toUtf8()) << kDamaged;
-        QTest::newRow("id with capitals") << index(itemJson("AB-1", files + "AB-1.mp4").toUtf8()) << kDamaged;
+        QTest::newRow("outside files") << index(itemJson(u"ab-1"_s, u"@/ab-1.mp4"_s).toUtf8()) << kDamaged;
+        QTest::newRow("name is not the id") << index(itemJson(u"ab-1"_s, files + u"ab-2.mp4"_s).toUtf8()) << kDamaged;
+        QTest::newRow("capital extension") << index(itemJson(u"ab-1"_s, files + u"ab-1.MP4"_s).toUtf8()) << kDamaged;
+        QTest::newRow("dot-dot escape") << index(itemJson(u"ab-1"_s, files + u"../../x/files/ab-1.mp4"_s).toUtf8()) << kDamaged;
+        QTest::newRow("not media") << index(itemJson(u"ab-1"_s, files + u"ab-1.txt"_s).toUtf8()) << kDamaged;
+        QTest::newRow("id with capitals") << index(itemJson(u"AB-1"_s, files + u"AB-1.mp4"_s).toUtf8()) << kDamaged;
         QTest::newRow("a million [") << QByteArray(1000000, '[') << kDamaged;
         QTest::newRow("deep item") << index(QByteArray(1000000, '[')) << kDamaged;
         QTest::newRow("nul then text") << index(good) + QByteArray("\0garbage", 8) << kDamaged;
@@ -213,7 +215,7 @@ private Q_SLOTS:
         QCOMPARE(expectFailure<StateError>(store().library()), kFilesLinked);
         QCOMPARE(expectFailure<StateError>(store().save(item)), kFilesLinked);
         QCOMPARE(expectFailure<StateError>(store().readScreenshot(QStringLiteral("a-1.jpg"))), kFilesLinked);
-        QCOMPARE(expectFailure<StateError>(store().importFileResult({}, "b.mp3", source("b.mp3", "x"))), kFilesLinked);
+        QCOMPARE(expectFailure<StateError>(store().importFileResult({}, u"b.mp3"_s, source(u"b.mp3"_s, "x"))), kFilesLinked);
     }
 
     void failedWriteKeepsOldIndex()
@@ -278,7 +280,7 @@ private Q_SLOTS:
         QCOMPARE(items().size(), 1);
         QCOMPARE(expectFailure<StateError>(store().library()), kLibraryDamaged);
         QCOMPARE(expectFailure<StateError>(store().createAlbum(QStringLiteral("B"))), kLibraryDamaged);
-        QCOMPARE(expectFailure<StateError>(store().importFileResult({}, "b.mp3", source("b.mp3", "x"))), kLibraryDamaged);
+        QCOMPARE(expectFailure<StateError>(store().importFileResult({}, u"b.mp3"_s, source(u"b.mp3"_s, "x"))), kLibraryDamaged);
         // Saving progress still works and keeps the library part as it was.
         const QByteArray library = json::serialize(*json::member(indexDocument(), "library"));
         const LocalMediaItem item = items().first();
@@ -299,9 +301,9 @@ private Q_SLOTS:
             f.album = album;
             return LocalMediaItem(f).toJson();
         };
-        writeFile(indexPath(), R"({"version":1,"items":[)" + item("a-1", "Z") + "," + item("a-2", "B") + ","
-                                   + item("a-3", "Z") + R"(],"library":{"albums":["B","Q"]}})");
-        QCOMPARE(library().albums(), QStringList({"B", "Q", "Z"}));
+        writeFile(indexPath(), R"({"version":1,"items":[)" + item(u"a-1"_s, u"Z"_s) + "," + item(u"a-2"_s, u"B"_s) + ","
+                                   + item(u"a-3"_s, u"Z"_s) + R"(],"library":{"albums":["B","Q"]}})");
+        QCOMPARE(library().albums(), QStringList({u"B"_s, u"Q"_s, u"Z"_s}));
     }
 
     void failedOperationDoesNotStopTheChain()
@@ -331,10 +333,10 @@ private Q_SLOTS:
     void saveReplacesTheItem()
     {
         const LocalMediaItem a = import(QString(), QStringLiteral("a.mp3"), "aaa",
-                                        {.subtitles = {LocalSubtitle(0, 10, "one"), LocalSubtitle(10, 20, "two")}});
+                                        {.subtitles = {LocalSubtitle(0, 10, u"one"_s), LocalSubtitle(10, 20, u"two"_s)}});
         const LocalMediaItem b = import(QString(), QStringLiteral("b.mp3"), "bbb");
         runTask(store().save(a.copyWith({.album = QStringLiteral("新"), .positionMs = 15, .mastered = LocalCueSet{1, 7},
-                                         .notes = LocalCueTexts{{9, "x"}, {0, "y"}}})));
+                                         .notes = LocalCueTexts{{9, u"x"_s}, {0, u"y"_s}}})));
         const QList<LocalMediaItem> stored = items();
         QCOMPARE(stored.size(), 2);
         QCOMPARE(stored[0].id(), b.id());
@@ -347,10 +349,10 @@ private Q_SLOTS:
     void reusedRecordsWriteWhatAFullReadWrites()
     {
         const LocalMediaItem a = import(QStringLiteral("A"), QStringLiteral("a.mp3"), "aaa",
-                                        {.subtitles = {LocalSubtitle(0, 10, "one", "一"), LocalSubtitle(10, 20, "two \"2\"")}});
+                                        {.subtitles = {LocalSubtitle(0, 10, u"one"_s, u"一"_s), LocalSubtitle(10, 20, u"two \"2\""_s)}});
         const LocalMediaItem b = import(QStringLiteral("B"), QStringLiteral("b.mp4"), "bbb",
-                                        {.subtitles = {LocalSubtitle(5, 9, "three")}});
-        runTask(store().save(b.copyWith({.notes = LocalCueTexts{{0, "备注\n"}}, .speed = 1.25, .selectedSubtitle = 0})));
+                                        {.subtitles = {LocalSubtitle(5, 9, u"three"_s)}});
+        runTask(store().save(b.copyWith({.notes = LocalCueTexts{{0, u"备注\n"_s}}, .speed = 1.25, .selectedSubtitle = 0})));
         const QByteArray start = readFile(indexPath());
         // This store wrote the index last, so it reuses b's record; a fresh store encodes it again.
         const LocalMediaItem changed = a.copyWith({.album = QStringLiteral("C"), .positionMs = 7, .mastered = LocalCueSet{1},
@@ -396,7 +398,7 @@ private Q_SLOTS:
     void updateEditsTheItemAsStoredNow()
     {
         const LocalMediaItem a = import(QString(), QStringLiteral("a.mp3"), "aaa",
-                                        {.subtitles = {LocalSubtitle(0, 10, "one"), LocalSubtitle(10, 20, "two")}});
+                                        {.subtitles = {LocalSubtitle(0, 10, u"one"_s), LocalSubtitle(10, 20, u"two"_s)}});
         // Progress saved after a caller took its copy; the edit is applied on top of it.
         auto progress = store().save(a.copyWith({.positionMs = 15, .mastered = LocalCueSet{1}}));
         auto rename = store().update(a.id(), [](const LocalMediaItem& current) {
@@ -461,13 +463,13 @@ private Q_SLOTS:
     {
         runTask(store().savePreferences(LocalLibraryPreferences(LocalMediaSort::name, LocalAlbumSort::progress, true, false)));
         QCOMPARE(library().preferences(), LocalLibraryPreferences(LocalMediaSort::name, LocalAlbumSort::progress, true, false));
-        QCOMPARE(expectFailure<StateError>(store().rememberDirectory(LocalScanDirectory("music", "A", false))),
+        QCOMPARE(expectFailure<StateError>(store().rememberDirectory(LocalScanDirectory(u"music"_s, u"A"_s, false))),
                  QStringLiteral("请选择有效目录"));
-        runTask(store().rememberDirectory(LocalScanDirectory("/m/a", "A", false)));
-        runTask(store().rememberDirectory(LocalScanDirectory("/m/b", "B", false)));
-        runTask(store().rememberDirectory(LocalScanDirectory("/m/a", "C", true)));
+        runTask(store().rememberDirectory(LocalScanDirectory(u"/m/a"_s, u"A"_s, false)));
+        runTask(store().rememberDirectory(LocalScanDirectory(u"/m/b"_s, u"B"_s, false)));
+        runTask(store().rememberDirectory(LocalScanDirectory(u"/m/a"_s, u"C"_s, true)));
         QCOMPARE(library().directories(),
-                 QList<LocalScanDirectory>({LocalScanDirectory("/m/b", "B", false), LocalScanDirectory("/m/a", "C", true)}));
+                 QList<LocalScanDirectory>({LocalScanDirectory(u"/m/b"_s, u"B"_s, false), LocalScanDirectory(u"/m/a"_s, u"C"_s, true)}));
         QCOMPARE(library().preferences().mediaSort(), LocalMediaSort::name);
     }
 
@@ -488,18 +490,18 @@ private Q_SLOTS:
         const LocalMediaItem a = import(QStringLiteral("A"), QStringLiteral("a.mp3"), "aaa");
         import(QStringLiteral("Other"), QStringLiteral("b.mp3"), "bbb");
         runTask(store().createAlbum(QStringLiteral("Z")));
-        runTask(store().rememberDirectory(LocalScanDirectory("/m/a", "A", true)));
+        runTask(store().rememberDirectory(LocalScanDirectory(u"/m/a"_s, u"A"_s, true)));
         {
             FailingWrites failing(m_writeFaults); // renaming to its own name writes nothing
             runTask(store().renameAlbum(QStringLiteral("A"), QStringLiteral(" A ")));
         }
-        QCOMPARE(expectFailure<StateError>(store().renameAlbum("A", "Z")), QStringLiteral("已有同名专辑，请先选择其他名称"));
-        QCOMPARE(expectFailure<StateError>(store().renameAlbum("Nope", "New")), QStringLiteral("专辑不存在，请刷新后重试"));
-        QCOMPARE(expectFailure<StateError>(store().renameAlbum(" A", "New")), QStringLiteral("专辑不存在，请刷新后重试"));
+        QCOMPARE(expectFailure<StateError>(store().renameAlbum(u"A"_s, u"Z"_s)), QStringLiteral("已有同名专辑，请先选择其他名称"));
+        QCOMPARE(expectFailure<StateError>(store().renameAlbum(u"Nope"_s, u"New"_s)), QStringLiteral("专辑不存在，请刷新后重试"));
+        QCOMPARE(expectFailure<StateError>(store().renameAlbum(u" A"_s, u"New"_s)), QStringLiteral("专辑不存在，请刷新后重试"));
         runTask(store().renameAlbum(QStringLiteral("A"), QStringLiteral(" 新名 ")));
         const LocalMediaLibrary lib = library();
-        QCOMPARE(lib.albums(), QStringList({"新名", "Other", "Z"}));
-        QCOMPARE(lib.directories(), QList<LocalScanDirectory>{LocalScanDirectory("/m/a", "新名", true)});
+        QCOMPARE(lib.albums(), QStringList({u"新名"_s, u"Other"_s, u"Z"_s}));
+        QCOMPARE(lib.directories(), QList<LocalScanDirectory>{LocalScanDirectory(u"/m/a"_s, u"新名"_s, true)});
         QCOMPARE(items()[1].id(), a.id());
         QCOMPARE(items()[1].album(), QStringLiteral("新名"));
         QCOMPARE(items()[0].album(), QStringLiteral("Other"));
@@ -508,12 +510,12 @@ private Q_SLOTS:
     void deleteAlbumKeepingMedia()
     {
         const LocalMediaItem a = import(QStringLiteral("A"), QStringLiteral("a.mp3"), "aaa");
-        runTask(store().rememberDirectory(LocalScanDirectory("/m/a", "A", false)));
-        runTask(store().rememberDirectory(LocalScanDirectory("/m/b", "B", false)));
+        runTask(store().rememberDirectory(LocalScanDirectory(u"/m/a"_s, u"A"_s, false)));
+        runTask(store().rememberDirectory(LocalScanDirectory(u"/m/b"_s, u"B"_s, false)));
         runTask(store().deleteAlbum(QStringLiteral("A"), false));
         const LocalMediaLibrary lib = library();
         QCOMPARE(lib.albums(), QStringList({QStringLiteral("默认专辑")}));
-        QCOMPARE(lib.directories(), QList<LocalScanDirectory>{LocalScanDirectory("/m/b", "B", false)});
+        QCOMPARE(lib.directories(), QList<LocalScanDirectory>{LocalScanDirectory(u"/m/b"_s, u"B"_s, false)});
         QCOMPARE(lib.sources().keys(), QStringList{a.id()});
         QCOMPARE(items().first().album(), QStringLiteral("默认专辑"));
         QVERIFY(QFile::exists(a.path()));
@@ -641,7 +643,7 @@ private Q_SLOTS:
         QFETCH(QString, name);
         QFETCH(QString, title);
         QFETCH(QString, extension);
-        const LocalImportOutcome outcome = runTask(store().importFileResult({}, name, source("media", "m")));
+        const LocalImportOutcome outcome = runTask(store().importFileResult({}, name, source(u"media"_s, "m")));
         QCOMPARE(outcome.item.title(), title);
         QVERIFY(outcome.item.path().endsWith(QLatin1Char('.') + extension));
     }
@@ -659,8 +661,8 @@ private Q_SLOTS:
         QTest::newRow("missing") << "" << "b.mp3" << "src/none.mp3" << "媒体文件不存在或内容为空，请重新选择";
         QTest::newRow("empty") << "" << "e.mp3" << "src/empty.mp3" << "媒体文件不存在或内容为空，请重新选择";
         QTest::newRow("directory") << "" << "d.mp3" << "src" << "媒体文件不存在或内容为空，请重新选择";
-        QTest::newRow("long album") << QString(121, 'a') << "a.mp3" << "src/a.mp3" << "专辑名称不能为空且不能超过 120 个字符";
-        QTest::newRow("album before path") << QString(121, 'a') << "a.txt" << "!x" << "专辑名称不能为空且不能超过 120 个字符";
+        QTest::newRow("long album") << QString(121, u'a') << "a.mp3" << "src/a.mp3" << "专辑名称不能为空且不能超过 120 个字符";
+        QTest::newRow("album before path") << QString(121, u'a') << "a.txt" << "!x" << "专辑名称不能为空且不能超过 120 个字符";
     }
     void importFailures()
     {
@@ -670,7 +672,7 @@ private Q_SLOTS:
         QFETCH(QString, message);
         source(QStringLiteral("a.mp3"), "abc");
         source(QStringLiteral("empty.mp3"), "");
-        QString full = path.startsWith('!') ? path.mid(1) : m_dir->path() + '/' + path;
+        QString full = path.startsWith(u'!') ? path.mid(1) : m_dir->path() + u'/' + path;
         full.replace(QLatin1Char('@'), QChar(0));
         QCOMPARE(expectFailure<StateError>(store().importFileResult(album, name, full)), message);
         QVERIFY(items().isEmpty());
@@ -680,7 +682,7 @@ private Q_SLOTS:
     void importWithBadCueFails()
     {
         QCOMPARE(expectFailure<FormatError>(store().importFileResult(
-                     {}, "a.mp3", source("a.mp3", "abc"), {.subtitles = {LocalSubtitle(5, 5, QStringLiteral("x"))}})),
+                     {}, u"a.mp3"_s, source(u"a.mp3"_s, "abc"), {.subtitles = {LocalSubtitle(5, 5, QStringLiteral("x"))}})),
                  QStringLiteral("本地字幕记录无效"));
         QVERIFY(QDir(root() + QStringLiteral("/files")).isEmpty());
     }
@@ -689,14 +691,14 @@ private Q_SLOTS:
     {
         const LocalMediaItem first = import(QStringLiteral("A"), QStringLiteral("a.mp3"), "same bytes");
         import(QStringLiteral("A"), QStringLiteral("other.mp3"), "same bytez"); // same length, other bytes
-        const LocalImportOutcome again = runTask(store().importFileResult(QStringLiteral("B"), "renamed.mp3", source("renamed.mp3", "same bytes")));
+        const LocalImportOutcome again = runTask(store().importFileResult(QStringLiteral("B"), u"renamed.mp3"_s, source(u"renamed.mp3"_s, "same bytes")));
         QVERIFY(!again.imported);
         QCOMPARE(again.item, first);
         QCOMPARE(QDir(root() + QStringLiteral("/files")).entryList(QDir::Files).size(), 2);
         QVERIFY(!library().albums().contains(QStringLiteral("B")));
         // With a legacy key no content check is made: a second copy appears.
         const LocalImportOutcome legacy = runTask(store().importFileResult(
-            QStringLiteral("A"), "a.mp3", source("a.mp3", "same bytes"), {.legacySourceKey = QStringLiteral("old:1")}));
+            QStringLiteral("A"), u"a.mp3"_s, source(u"a.mp3"_s, "same bytes"), {.legacySourceKey = QStringLiteral("old:1")}));
         QVERIFY(legacy.imported);
         QVERIFY(legacy.item.id() != first.id());
         QCOMPARE(QDir(root() + QStringLiteral("/files")).entryList(QDir::Files).size(), 3);
@@ -710,18 +712,18 @@ private Q_SLOTS:
             ++restores;
             return item.copyWith({.album = QStringLiteral(" 旧专辑 "), .legacySourceKey = QStringLiteral("old:1")});
         };
-        const LocalMediaItem first = runTask(store().importLegacy(QStringLiteral("A"), "a.mp3", path, restore, QStringLiteral("old:1")));
+        const LocalMediaItem first = runTask(store().importLegacy(QStringLiteral("A"), u"a.mp3"_s, path, restore, QStringLiteral("old:1")));
         QCOMPARE(first.album(), QStringLiteral("旧专辑"));
         QCOMPARE(first.legacySourceKey(), QStringLiteral("old:1"));
         QCOMPARE(library().legacyImports().value(QStringLiteral("old:1")), first.id());
         QVERIFY(library().albums().contains(QStringLiteral("旧专辑")));
         // The key maps to a stored item: that item comes back, even for another file.
-        const LocalMediaItem again = runTask(store().importLegacy(QStringLiteral("A"), "x.mp3", source("x.mp3", "other"), restore, QStringLiteral("old:1")));
+        const LocalMediaItem again = runTask(store().importLegacy(QStringLiteral("A"), u"x.mp3"_s, source(u"x.mp3"_s, "other"), restore, QStringLiteral("old:1")));
         QCOMPARE(again, first);
         QCOMPARE(restores, 1);
         // Once the item is gone the key imports anew and is mapped to the new id.
         runTask(store().remove(first.id()));
-        const LocalMediaItem fresh = runTask(store().importLegacy(QStringLiteral("A"), "a.mp3", path, restore, QStringLiteral("old:1")));
+        const LocalMediaItem fresh = runTask(store().importLegacy(QStringLiteral("A"), u"a.mp3"_s, path, restore, QStringLiteral("old:1")));
         QVERIFY(fresh.id() != first.id());
         QCOMPARE(library().legacyImports().value(QStringLiteral("old:1")), fresh.id());
         QCOMPARE(library().legacyImports().size(), 1);
@@ -756,7 +758,7 @@ private Q_SLOTS:
             }
             return LocalMediaItem(f);
         };
-        auto task = store().importLegacy(QStringLiteral("A"), "a.mp3", source("a.mp3", "abc"), restore, QStringLiteral("k"));
+        auto task = store().importLegacy(QStringLiteral("A"), u"a.mp3"_s, source(u"a.mp3"_s, "abc"), restore, QStringLiteral("k"));
         if (kind == QLatin1String("format"))
             QCOMPARE(expectFailure<FormatError>(std::move(task)), message);
         else
@@ -770,7 +772,7 @@ private Q_SLOTS:
         import(QString(), QStringLiteral("a.mp3"), "aaa");
         {
             FailingWrites failing(m_writeFaults);
-            QCOMPARE(expectFailure<StateError>(store().importFileResult({}, "b.mp3", source("b.mp3", "bbb"))), kFileAccess);
+            QCOMPARE(expectFailure<StateError>(store().importFileResult({}, u"b.mp3"_s, source(u"b.mp3"_s, "bbb"))), kFileAccess);
         }
         QCOMPARE(QDir(root() + QStringLiteral("/files")).entryList(QDir::Files).size(), 1);
         QCOMPARE(items().size(), 1);

@@ -3,6 +3,8 @@
 
 #include <QtTest>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 // One line per cue: "start-end|text|translation".
@@ -53,11 +55,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("content");
         QTest::addColumn<QStringList>("cues");
 
-        const QStringList srtCues = {"1000-2000|Hello|", "3000-4500|Two\nlines|"};
+        const QStringList srtCues = {u"1000-2000|Hello|"_s, u"3000-4500|Two\nlines|"_s};
         const QString srt = QStringLiteral("1\n00:00:01,000 --> 00:00:02,000\nHello\n\n2\n00:00:03,000 --> 00:00:04,500\nTwo\nlines\n");
         QTest::newRow("srt") << "srt" << srt << srtCues;
-        QTest::newRow("srt bom crlf") << ".SRT" << QString(QChar(0xFEFF) + QString(srt).replace("\n", "\r\n")) << srtCues;
-        QTest::newRow("srt cr only") << "Srt" << QString(srt).replace("\n", "\r") << srtCues;
+        QTest::newRow("srt bom crlf") << ".SRT" << QString(QChar(0xFEFF) + QString(srt).replace(u"\n"_s, u"\r\n"_s)) << srtCues;
+        QTest::newRow("srt cr only") << "Srt" << QString(srt).replace(u"\n"_s, u"\r"_s) << srtCues;
         QTest::newRow("srt blank line of spaces and tabs")
             << "srt" << QStringLiteral("00:00:01,000 --> 00:00:02,000\nHello\n \t\n00:00:03,000 --> 00:00:04,500\nTwo\nlines")
             << srtCues;
@@ -65,18 +67,18 @@ private Q_SLOTS:
             << "srt"
             << QStringLiteral("00:00:05,000 --> 00:00:06,000\nc\n\n00:00:01,000 --> 00:00:09,000\na\n\n"
                               "00:00:05,000 --> 00:00:05,500\nd\n\n00:00:02,000 --> 00:00:03,000\nb\n")
-            << QStringList{"1000-9000|a|", "2000-3000|b|", "5000-6000|c|", "5000-5500|d|"};
+            << QStringList{u"1000-9000|a|"_s, u"2000-3000|b|"_s, u"5000-6000|c|"_s, u"5000-5500|d|"_s};
         QTest::newRow("srt time forms")
             << "srt"
             << QStringLiteral("0:00:01.5 --> 01:02.5 X1:10 Y1:20\na\n\n"
                               "00:00:03,05-->00:00:03,051\nb\n\n"
                               "100:00:00,000 --> 100:00:00,001\nc\n")
-            << QStringList{"1500-62500|a|", "3050-3051|b|", "360000000-360000001|c|"};
+            << QStringList{u"1500-62500|a|"_s, u"3050-3051|b|"_s, u"360000000-360000001|c|"_s};
         QTest::newRow("srt tags and entities")
             << "srt"
             << QStringLiteral("00:00:01,000 --> 00:00:02,000\n<i>Hi</i> &amp; bye\n\n"
                               "00:00:03,000 --> 00:00:04,000\n&lt;b&gt; &amp;lt; &quot;q&quot; it&#39;s&nbsp;x &copy;\n")
-            << QStringList{"1000-2000|Hi & bye|", "3000-4000|<b> &lt; \"q\" it's x &copy;|"};
+            << QStringList{u"1000-2000|Hi & bye|"_s, u"3000-4000|<b> &lt; \"q\" it's x &copy;|"_s};
         QTest::newRow("bilingual split")
             << "srt"
             << QStringLiteral("00:00:01,000 --> 00:00:02,000\nHello there\n你好\n\n"
@@ -84,47 +86,47 @@ private Q_SLOTS:
                               "00:00:05,000 --> 00:00:06,000\nHello 你好\n\n"
                               "00:00:07,000 --> 00:00:08,000\n你好\n123 !\n\n"
                               "00:00:09,000 --> 00:00:10,000\nこんにちは\nÉcole\n안녕\n")
-            << QStringList{"1000-2000|Hello there|你好", "3000-4000|你好\n世界|", "5000-6000|Hello 你好|",
-                           "7000-8000|你好\n123 !|", "9000-10000|École|こんにちは\n안녕"};
-        QTest::newRow("vtt") << "vtt" << kVtt << QStringList{"1000-2500|Hello|", "3000-4000|Second|"};
+            << QStringList{u"1000-2000|Hello there|你好"_s, u"3000-4000|你好\n世界|"_s, u"5000-6000|Hello 你好|"_s,
+                           u"7000-8000|你好\n123 !|"_s, u"9000-10000|École|こんにちは\n안녕"_s};
+        QTest::newRow("vtt") << "vtt" << kVtt << QStringList{u"1000-2500|Hello|"_s, u"3000-4000|Second|"_s};
         QTest::newRow("ass") << "ass" << kAss
-                             << QStringList{"370-1000|a b {unclosed|", "1000-2500|Hello, world\nsecond line|"};
+                             << QStringList{u"370-1000|a b {unclosed|"_s, u"1000-2500|Hello, world\nsecond line|"_s};
         QTest::newRow("ssa own field order")
             << "ssa"
             << QStringLiteral("[Events]\nFormat: Marked, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, Text\n"
                               "Dialogue: Marked=0,0:00:01.00,0:00:02.00,Default,NTP,0000,0000,0000,!Effect,Hi there\n"
                               "Format: End, Start, Text\n"
                               "Dialogue: 1:00:00.00,0:59:59.99,late, with commas\n")
-            << QStringList{"1000-2000|Hi there|", "3599990-3600000|late, with commas|"};
+            << QStringList{u"1000-2000|Hi there|"_s, u"3599990-3600000|late, with commas|"_s};
         QTest::newRow("lrc successors and empty lines")
             << "lrc" << QStringLiteral("[ti:x]\n[ar:y]\n[00:01.00]a\n[00:03.50]\n\n[00:05.00]b")
-            << QStringList{"1000-3500|a|", "5000-10000|b|"};
+            << QStringList{u"1000-3500|a|"_s, u"5000-10000|b|"_s};
         QTest::newRow("lrc several tags per line")
             << "lrc" << QStringLiteral("[00:10.00][00:20.00]chorus\n[00:15.00]verse")
-            << QStringList{"10000-15000|chorus|", "15000-20000|verse|", "20000-25000|chorus|"};
+            << QStringList{u"10000-15000|chorus|"_s, u"15000-20000|verse|"_s, u"20000-25000|chorus|"_s};
         QTest::newRow("lrc shared last start, fraction forms")
             << "lrc" << QStringLiteral("[00:05]x\n[00:05.000]y\n[00:01:5]z\n[1:02.05]w")
-            << QStringList{"1500-5000|z|", "5000-62050|x|", "5000-62050|y|", "62050-67050|w|"};
+            << QStringList{u"1500-5000|z|"_s, u"5000-62050|x|"_s, u"5000-62050|y|"_s, u"62050-67050|w|"_s};
         QTest::newRow("lrc offset at the end applies to all")
             << "lrc" << QStringLiteral("[00:01.00]a\n[00:02.00]b\n[offset:+500]")
-            << QStringList{"1500-2500|a|", "2500-7500|b|"};
+            << QStringList{u"1500-2500|a|"_s, u"2500-7500|b|"_s};
         QTest::newRow("lrc negative offset clamps at zero")
             << "lrc" << QStringLiteral("[OFFSET:-100]\n[00:01.00]a\n[00:04.00]b\n[Offset:-2000]")
-            << QStringList{"0-2000|a|", "2000-7000|b|"};
+            << QStringList{u"0-2000|a|"_s, u"2000-7000|b|"_s};
         QTest::newRow("lrc offsets beyond 64 bits clamp")
             << "lrc" << QStringLiteral("[offset:99999999999999999999999]\n[00:01.00]a\n[ar:x]")
-            << QStringList{"4503599627370496-4503599627375496|a|"};
+            << QStringList{u"4503599627370496-4503599627375496|a|"_s};
         QTest::newRow("lrc negative offset beyond 64 bits")
             << "lrc" << QStringLiteral("[00:01.00]a\n[00:02.00]b\n[offset:-99999999999999999999999]")
-            << QStringList{"0-1|a|", "0-5000|b|"};
+            << QStringList{u"0-1|a|"_s, u"0-5000|b|"_s};
         QTest::newRow("lrc text after the last tag, word tags removed")
             << "lrc" << QStringLiteral("x[00:01.00]y [ar:q] [00:02.00] <00:02.10>Hello <00:02.50>world\n[offset:abc]")
-            << QStringList{"1000-2000|Hello world|", "2000-7000|Hello world|"};
+            << QStringList{u"1000-2000|Hello world|"_s, u"2000-7000|Hello world|"_s};
         QTest::newRow("lrc cr cr lf") << "lrc" << QStringLiteral("[00:01.00]a\r\r\n[00:02.00]b\r\r\n")
-                                      << QStringList{"1000-2000|a|", "2000-7000|b|"};
+                                      << QStringList{u"1000-2000|a|"_s, u"2000-7000|b|"_s};
         QTest::newRow("ass cr cr lf")
             << "ass" << QStringLiteral("[Events]\r\r\nDialogue: 0,0:00:01.00,0:00:02.00,D,,0,0,0,,x\r\r\n")
-            << QStringList{"1000-2000|x|"};
+            << QStringList{u"1000-2000|x|"_s};
     }
     void parses()
     {
@@ -171,10 +173,10 @@ private Q_SLOTS:
             << "字幕无法读取：ASS 字幕字段不完整";
         QTest::newRow("ass without end")
             << "ass" << QStringLiteral("[Events]\nFormat: Start, Text\nDialogue: 0:00:01.00,x") << "字幕无法读取：ASS 字幕字段不完整";
-        QTest::newRow("ass too few values") << "ass" << ass + "Dialogue: 0,0:00:01.00,0:00:02.00,Default" << "字幕无法读取：ASS 字幕内容不完整";
-        QTest::newRow("ass bad time") << "ass" << ass + "Dialogue: 0,0:00:01,0:00:02.00,D,,0,0,0,,x" << "字幕无法读取：时间格式不正确";
-        QTest::newRow("ass seconds above 59") << "ass" << ass + "Dialogue: 0,0:00:60.00,0:01:02.00,D,,0,0,0,,x" << "字幕无法读取：时间范围不正确";
-        QTest::newRow("ass empty event") << "ass" << ass + "Dialogue: 0,0:00:01.00,0:00:02.00,D,,0,0,0,,{\\p1}" << "字幕无法读取：字幕时间顺序或文字无效";
+        QTest::newRow("ass too few values") << "ass" << ass + u"Dialogue: 0,0:00:01.00,0:00:02.00,Default"_s << "字幕无法读取：ASS 字幕内容不完整";
+        QTest::newRow("ass bad time") << "ass" << ass + u"Dialogue: 0,0:00:01,0:00:02.00,D,,0,0,0,,x"_s << "字幕无法读取：时间格式不正确";
+        QTest::newRow("ass seconds above 59") << "ass" << ass + u"Dialogue: 0,0:00:60.00,0:01:02.00,D,,0,0,0,,x"_s << "字幕无法读取：时间范围不正确";
+        QTest::newRow("ass empty event") << "ass" << ass + u"Dialogue: 0,0:00:01.00,0:00:02.00,D,,0,0,0,,{\\p1}"_s << "字幕无法读取：字幕时间顺序或文字无效";
         QTest::newRow("ass without events") << "ass" << QStringLiteral("[Script Info]\nDialogue: 0,0:00:01.00,0:00:02.00,D,,0,0,0,,x") << "字幕无法读取：未找到有效的时间轴和字幕文字";
         QTest::newRow("lrc plain line") << "lrc" << QStringLiteral("[00:01.00]a\njust words") << "字幕无法读取：LRC 行缺少有效时间轴";
         QTest::newRow("lrc seconds above 59") << "lrc" << QStringLiteral("[00:75.00]x") << "字幕无法读取：LRC 时间范围不正确";

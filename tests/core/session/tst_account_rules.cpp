@@ -2,6 +2,7 @@
 
 #include <QtTest>
 
+using namespace Qt::StringLiterals;
 using namespace account_rules;
 
 class TestAccountRules : public QObject {
@@ -13,8 +14,8 @@ private Q_SLOTS:
         QTest::addColumn<bool>("ok");
         QTest::newRow("three letters") << "abc" << true;
         QTest::newRow("two letters") << "ab" << false;
-        QTest::newRow("32 chars") << QString("a").repeated(32) << true;
-        QTest::newRow("33 chars") << QString("a").repeated(33) << false;
+        QTest::newRow("32 chars") << QString(u"a"_s).repeated(32) << true;
+        QTest::newRow("33 chars") << QString(u"a"_s).repeated(33) << false;
         QTest::newRow("digits, _ and -") << "a1_b-2" << true;
         QTest::newRow("upper case") << "abC" << false;
         QTest::newRow("starts with digit") << "1abc" << false;
@@ -38,15 +39,15 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("password");
         QTest::addColumn<bool>("ok");
-        QTest::newRow("7 ASCII") << QString("x").repeated(7) << false;
-        QTest::newRow("8 ASCII") << QString("x").repeated(8) << true;
-        QTest::newRow("72 ASCII") << QString("x").repeated(72) << true;
-        QTest::newRow("73 ASCII") << QString("x").repeated(73) << false;
+        QTest::newRow("7 ASCII") << QString(u"x"_s).repeated(7) << false;
+        QTest::newRow("8 ASCII") << QString(u"x"_s).repeated(8) << true;
+        QTest::newRow("72 ASCII") << QString(u"x"_s).repeated(72) << true;
+        QTest::newRow("73 ASCII") << QString(u"x"_s).repeated(73) << false;
         QTest::newRow("3 Chinese = 9 bytes") << "密码学" << true;
-        QTest::newRow("24 Chinese = 72 bytes") << QString("密").repeated(24) << true;
-        QTest::newRow("25 Chinese = 75 bytes") << QString("密").repeated(25) << false;
+        QTest::newRow("24 Chinese = 72 bytes") << QString(u"密"_s).repeated(24) << true;
+        QTest::newRow("25 Chinese = 75 bytes") << QString(u"密"_s).repeated(25) << false;
         QTest::newRow("blanks count") << "        " << true;
-        QTest::newRow("emoji = 4 bytes each") << QString("😀😀") << true;
+        QTest::newRow("emoji = 4 bytes each") << QString(u"😀😀"_s) << true;
     }
     void newPassword()
     {
@@ -57,16 +58,16 @@ private Q_SLOTS:
 
     void confirmation()
     {
-        QCOMPARE(confirmationError("secret12", "secret12"), QString());
-        QCOMPARE(confirmationError("secret12", "secret12 "), QStringLiteral("两次输入的密码不一致"));
+        QCOMPARE(confirmationError(u"secret12"_s, u"secret12"_s), QString());
+        QCOMPARE(confirmationError(u"secret12"_s, u"secret12 "_s), QStringLiteral("两次输入的密码不一致"));
     }
 
     void signIn()
     {
-        QCOMPARE(signInAccountError("  \t"), QStringLiteral("请输入账号"));
-        QCOMPARE(signInAccountError(" amy "), QString());
-        QCOMPARE(signInPasswordError(""), QStringLiteral("请输入密码"));
-        QCOMPARE(signInPasswordError("   "), QString());
+        QCOMPARE(signInAccountError(u"  \t"_s), QStringLiteral("请输入账号"));
+        QCOMPARE(signInAccountError(u" amy "_s), QString());
+        QCOMPARE(signInPasswordError(u""_s), QStringLiteral("请输入密码"));
+        QCOMPARE(signInPasswordError(u"   "_s), QString());
     }
 
     void resetInput_data()
@@ -81,7 +82,7 @@ private Q_SLOTS:
         QTest::newRow("letters as code") << "tok" << "abcdef" << "12345678" << true;
         QTest::newRow("code with blanks around") << "tok" << " 123456 " << "12345678" << true;
         QTest::newRow("7-char password") << "tok" << "123456" << "1234567" << false;
-        QTest::newRow("8 Chinese characters") << "tok" << "123456" << QString("密").repeated(8) << true;
+        QTest::newRow("8 Chinese characters") << "tok" << "123456" << QString(u"密"_s).repeated(8) << true;
     }
     void resetInput()
     {

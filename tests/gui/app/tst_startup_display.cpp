@@ -4,11 +4,13 @@
 #include "gui/app/veldmark_app.h"
 #include "gui/ui/app_root.h"
 #include "gui/ui/navigator.h"
+#include "gui/wait_painted.h"
 
 #include <QMainWindow>
 #include <QTemporaryDir>
 #include <QtTest>
 
+using namespace Qt::StringLiterals;
 using namespace test_support;
 
 // Renders the start-up page in both layouts for a look by eye.
@@ -44,7 +46,7 @@ private Q_SLOTS:
         window.resize(900, 640);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QTest::qWait(200);
+        QVERIFY(waitPainted(&window));
 
         QCOMPARE(app->currentPage()->objectName(), QStringLiteral("startup-page"));
         auto* mark = app->currentPage()->findChild<QWidget*>(QStringLiteral("startup-brand-mark"));
@@ -59,7 +61,7 @@ private Q_SLOTS:
         const QImage shot = window.grab().toImage();
         const QColor tile = shot.pixelColor(mark->mapTo(&window, QPoint(28, 8)));
         QCOMPARE(tile, cards ? QColor(0xFF18231E) : QColor(0xFF2F80ED));
-        const QString path = outputDir() + QStringLiteral("/startup-%1.png").arg(cards ? "cards" : "classic");
+        const QString path = outputDir() + QStringLiteral("/startup-%1.png").arg(cards ? u"cards"_s : u"classic"_s);
         QVERIFY(shot.save(path));
         qInfo("%s", qPrintable(path));
     }

@@ -8,9 +8,12 @@
 #include "gui/ui/app_root.h"
 #include "gui/ui/navigator.h"
 
+#include <QAbstractButton>
+#include <QLabel>
 #include <QTreeView>
 #include <QtTest>
 
+using namespace Qt::StringLiterals;
 using namespace test_support;
 
 namespace {
@@ -144,7 +147,7 @@ private Q_SLOTS:
         const OpenFileOptions& options = m_services->platform.fileDialogs->shownOptions.last();
         QCOMPARE(options.groups.size(), size_t(1));
         QCOMPARE(options.groups[0].label, QStringLiteral("旧版 SQLite 数据库"));
-        QCOMPARE(options.groups[0].extensions, (QStringList{"db", "sqlite", "sqlite3"}));
+        QCOMPARE(options.groups[0].extensions, (QStringList{u"db"_s, u"sqlite"_s, u"sqlite3"_s}));
         QCOMPARE(text(QStringLiteral("legacy-database-path")), QStringLiteral("数据库：") + db);
         QCOMPARE(text(QStringLiteral("legacy-summary")), QStringLiteral("1 个专辑 · 可迁入 2 · 已迁入 0 · 文件缺失或路径不明确 0"));
         QCOMPARE(text(QStringLiteral("legacy-matched")),
@@ -230,10 +233,10 @@ private Q_SLOTS:
         QTest::addColumn<bool>("untick");
         QTest::addColumn<QString>("buttonText");
         QTest::addColumn<bool>("enabled");
-        QTest::newRow("albums only") << QStringList{"旧专辑"} << false << false << "迁入专辑" << true;
+        QTest::newRow("albums only") << QStringList{u"旧专辑"_s} << false << false << "迁入专辑" << true;
         QTest::newRow("nothing at all") << QStringList{} << false << false << "迁入专辑" << false;
-        QTest::newRow("all unticked, album to create") << QStringList{"旧专辑"} << true << true << "迁入专辑" << true;
-        QTest::newRow("ticked media") << QStringList{"旧专辑"} << true << false << "确认迁入所选 1 个媒体" << true;
+        QTest::newRow("all unticked, album to create") << QStringList{u"旧专辑"_s} << true << true << "迁入专辑" << true;
+        QTest::newRow("ticked media") << QStringList{u"旧专辑"_s} << true << false << "确认迁入所选 1 个媒体" << true;
     }
     void importButtonFollowsAlbumsAndSelection()
     {
@@ -279,7 +282,7 @@ private Q_SLOTS:
         m_services->platform.fileDialogs->answers.enqueue({moved});
         click(QStringLiteral("legacy-relocate-media"));
         QVERIFY(spinUntil([this] { return !m_page->busy(); }));
-        QCOMPARE(m_services->platform.fileDialogs->directoryAcceptLabels, QStringList{"使用此媒体目录"});
+        QCOMPARE(m_services->platform.fileDialogs->directoryAcceptLabels, QStringList{u"使用此媒体目录"_s});
         QCOMPARE(text(QStringLiteral("legacy-media-directory")), QStringLiteral("媒体目录：") + moved);
         click(QStringLiteral("legacy-confirm-import"));
         QVERIFY(spinUntil([this] { return !m_page->busy(); }));

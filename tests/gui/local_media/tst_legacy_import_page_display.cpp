@@ -11,7 +11,9 @@
 #include "gui/ui/theme.h"
 #include "gui/ui/app_root.h"
 #include "gui/ui/navigator.h"
+#include "gui/wait_painted.h"
 
+#include <QPushButton>
 #include <QScrollArea>
 #include <QTreeView>
 #include <QtTest>
@@ -78,7 +80,7 @@ private Q_SLOTS:
         QVERIFY(spinUntil([page] { return !page->busy() && page->preview().has_value(); }));
         auto* list = page->findChild<QTreeView*>(QStringLiteral("legacy-media-list"));
         list->expand(list->model()->index(0, 0));
-        QTest::qWait(50);
+        QVERIFY(waitPainted(&root));
 
         QTemporaryDir fallback;
         const QString path = screenshotDirectory(fallback.path()) +

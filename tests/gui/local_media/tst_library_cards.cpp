@@ -10,6 +10,8 @@
 #include <QMenu>
 #include <QtTest>
 
+using namespace Qt::StringLiterals;
+
 using library_test::DialogDriver;
 using library_test::Fixture;
 using library_test::rowByKey;
@@ -87,7 +89,7 @@ private Q_SLOTS:
         QListView* list = cards(page)->mediaView();
         QVERIFY(page->findChild<QScrollArea*>(QStringLiteral("local-library-cards")));
         // Without an open album the list holds every album's items.
-        QCOMPARE(rowKeys(list), (QStringList{"media-b1", "media-a2", "media-a1"}));
+        QCOMPARE(rowKeys(list), (QStringList{u"media-b1"_s, u"media-a2"_s, u"media-a1"_s}));
         QVERIFY(chip(page, QStringLiteral("all"))->isChecked());
         QVERIFY(!page->findChild<QLabel*>(QStringLiteral("library-album-chip-review")));
 
@@ -95,13 +97,13 @@ private Q_SLOTS:
         QCOMPARE(page->state().album, std::optional<QString>(QStringLiteral("A")));
         QVERIFY(chip(page, QStringLiteral("A"))->isChecked());
         QVERIFY(!chip(page, QStringLiteral("all"))->isChecked());
-        QCOMPARE(rowKeys(list), (QStringList{"media-a2", "media-a1"}));
+        QCOMPARE(rowKeys(list), (QStringList{u"media-a2"_s, u"media-a1"_s}));
 
         page->findChild<QPushButton*>(QStringLiteral("library-filter-done"))->click();
-        QCOMPARE(rowKeys(list), QStringList{"media-a1"});
+        QCOMPARE(rowKeys(list), QStringList{u"media-a1"_s});
         QVERIFY(page->findChild<QPushButton*>(QStringLiteral("library-filter-done"))->isChecked());
         page->findChild<QPushButton*>(QStringLiteral("library-filter-pending"))->click();
-        QCOMPARE(rowKeys(list), QStringList{"media-a2"});
+        QCOMPARE(rowKeys(list), QStringList{u"media-a2"_s});
 
         // An album chip keeps the filter; an empty album shows the no-match text.
         chip(page, QStringLiteral("Empty"))->click();
@@ -113,7 +115,7 @@ private Q_SLOTS:
         page->findChild<QPushButton*>(QStringLiteral("library-filter-all"))->click();
         // The search also reads the album name: "b" finds Beta and everything in album B.
         QTest::keyClicks(page->findChild<QLineEdit*>(QStringLiteral("library-search")), QStringLiteral("b"));
-        QCOMPARE(rowKeys(list), (QStringList{"media-b1", "media-a2"}));
+        QCOMPARE(rowKeys(list), (QStringList{u"media-b1"_s, u"media-a2"_s}));
         QCOMPARE(page->state().album, std::nullopt);
     }
 
@@ -133,8 +135,10 @@ private Q_SLOTS:
         QPushButton* a = nullptr;
         QTRY_VERIFY((a = page->findChild<QPushButton*>(QStringLiteral("library-album-chip-A"))) && a->isVisible());
         for (const QString& name : {QStringLiteral("all"), QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("Empty")}) {
-            QPushButton* c = page->findChild<QPushButton*>(QStringLiteral("library-album-chip-") + name);
-            QVERIFY2(c && c->isVisible(), qPrintable(name));
+            // Chips of an earlier render linger hidden until their deferred deletion.
+            QPushButton* c = nullptr;
+            QTRY_VERIFY2((c = page->findChild<QPushButton*>(QStringLiteral("library-album-chip-") + name)) && c->isVisible(),
+                         qPrintable(name));
             const QRect shown(c->mapTo(strip->viewport(), QPoint(0, 0)), c->size());
             QVERIFY2(strip->viewport()->rect().contains(shown), qPrintable(name));
             QVERIFY(c->height() >= c->sizeHint().height());
@@ -156,7 +160,7 @@ private Q_SLOTS:
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(b1).center());
         QVERIFY(page->state().selected.contains(QStringLiteral("b1")));
         chip(page, QStringLiteral("A"))->click();
-        QCOMPARE(page->state().selected.ids(), QStringList{"b1"});
+        QCOMPARE(page->state().selected.ids(), QStringList{u"b1"_s});
 
         // The trailing button opens the media menu.
         const QModelIndex a2 = rowByKey(list, QStringLiteral("media-a2"));
@@ -168,12 +172,12 @@ private Q_SLOTS:
             return menu != nullptr;
         }));
         menu->close();
-        QCOMPARE(page->state().selected.ids(), QStringList{"b1"});
+        QCOMPARE(page->state().selected.ids(), QStringList{u"b1"_s});
 
         // Space on the current tile acts as a tap.
         list->setCurrentIndex(rowByKey(list, QStringLiteral("media-a2")));
         QTest::keyClick(list, Qt::Key_Space);
-        QCOMPARE(page->state().selected.ids(), (QStringList{"b1", "a2"}));
+        QCOMPARE(page->state().selected.ids(), (QStringList{u"b1"_s, u"a2"_s}));
     }
 
     void whileBusyOnlyChipsAndSearchAnswer()
@@ -207,7 +211,7 @@ private Q_SLOTS:
         QCOMPARE(depth, 1);
         QCOMPARE(f.notice(), QString());
         QCOMPARE(album, std::optional<QString>(QStringLiteral("B")));
-        QCOMPARE(shown, QStringList{"media-b1"});
+        QCOMPARE(shown, QStringList{u"media-b1"_s});
     }
 
     void emptyTexts_data()
@@ -218,7 +222,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("chips");
         QTest::newRow("nothing at all") << false << QStringList{} << "" << "还没有本地媒体\n点击“导入媒体”开始学习" << false;
-        QTest::newRow("albums without items") << false << QStringList{"旧专辑"} << "" << "还没有本地媒体\n点击“导入媒体”开始学习" << true;
+        QTest::newRow("albums without items") << false << QStringList{u"旧专辑"_s} << "" << "还没有本地媒体\n点击“导入媒体”开始学习" << true;
         QTest::newRow("no match") << true << QStringList{} << "zzz" << "没有符合条件的媒体" << true;
     }
     void emptyTexts()
@@ -260,8 +264,8 @@ private Q_SLOTS:
         QCOMPARE(page->findChild<QLineEdit*>(QStringLiteral("library-search"))->text(), QStringLiteral("alp"));
         QVERIFY(chip(page, QStringLiteral("A"))->isChecked());
         QVERIFY(page->findChild<QPushButton*>(QStringLiteral("library-filter-pending"))->isChecked());
-        QCOMPARE(rowKeys(cards(page)->mediaView()), (QStringList{"media-a2", "media-a1"}));
-        QCOMPARE(page->state().selected.ids(), QStringList{"a2"});
+        QCOMPARE(rowKeys(cards(page)->mediaView()), (QStringList{u"media-a2"_s, u"media-a1"_s}));
+        QCOMPARE(page->state().selected.ids(), QStringList{u"a2"_s});
 
         // The review list opened in the classic layout stays, marked by its own chip.
         runTask(page->changeLayout(LocalMediaLayout::classic));
@@ -271,7 +275,7 @@ private Q_SLOTS:
         QVERIFY(reviewChip(page)->isVisible());
         QVERIFY(!chip(page, QStringLiteral("all"))->isChecked());
         QVERIFY(!chip(page, QStringLiteral("A"))->isChecked());
-        QCOMPARE(rowKeys(cards(page)->mediaView()), QStringList{"media-a1"});
+        QCOMPARE(rowKeys(cards(page)->mediaView()), QStringList{u"media-a1"_s});
         chip(page, QStringLiteral("all"))->click();
         QVERIFY(page->state().inOverview());
         QVERIFY(!reviewChip(page));

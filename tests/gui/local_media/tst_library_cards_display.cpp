@@ -6,6 +6,7 @@
 #include "support/legacy_tables.h"
 #include "gui/ui/theme.h"
 #include "gui/local_media/library_cards_body.h"
+#include "gui/wait_painted.h"
 
 #include <QtTest>
 
@@ -57,19 +58,19 @@ private Q_SLOTS:
         f.root().resize(1280, 900);
         auto* page = f.open([] { return kNow; });
         runTask(page->changeLayout(LocalMediaLayout::cards));
-        QTest::qWait(100);
+        QVERIFY(test_support::waitPainted(&f.root()));
         QVERIFY(qobject_cast<LocalMediaLibraryCardsBody*>(page->body()));
         QVERIFY(f.root().grab().save(out + QStringLiteral("/library_cards_overview.png")));
 
         page->setSearch(QStringLiteral("老友"));   // an album name: its items are found
-        QTest::qWait(50);
+        QVERIFY(test_support::waitPainted(&f.root()));
         QVERIFY(f.root().grab().save(out + QStringLiteral("/library_cards_search.png")));
 
         page->setSearch(QString());
         page->chooseAlbum(QStringLiteral("新概念英语 第二册"));
         runTask(page->manage(LibraryCommand::select));
         page->toggleSelected(QStringLiteral("7a0c00000002"));
-        QTest::qWait(50);
+        QVERIFY(test_support::waitPainted(&f.root()));
         QVERIFY(f.root().grab().save(out + QStringLiteral("/library_cards_selecting.png")));
         qInfo("screenshots in %s", qPrintable(out));
         KorrinTheme::apply(LocalMediaLayout::classic);

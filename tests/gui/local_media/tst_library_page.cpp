@@ -15,6 +15,8 @@
 #include <QToolButton>
 #include <QtTest>
 
+using namespace Qt::StringLiterals;
+
 using library_test::DialogDriver;
 using library_test::Fixture;
 using library_test::ItemSpec;
@@ -45,15 +47,19 @@ void clickAt(QListView* view, const QPoint& pos)
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, pos);
 }
 
-// Triggers a menu entry by its value and waits until the operation it started has ended.
+// Triggers a menu entry by its value and waits until the operation it started has ended. Each
+// of these operations is busy for a while; a dialog answered before it may resume it later.
 void choose(LocalMediaLibraryPage* page, QMenu* menu, const QString& value, DialogDriver& driver)
 {
     auto* action = menu->findChild<QAction*>(value);
     QVERIFY2(action, qPrintable(value));
+    bool sawBusy = false;
+    const QMetaObject::Connection watch = QObject::connect(&page->controller(), &LocalMediaLibraryController::changed,
+                                                           page, [&] { sawBusy = sawBusy || page->state().busy; });
     action->trigger();
-    QVERIFY(spinUntil([&] { return driver.done() && !page->state().busy; }));
-    QTest::qWait(20);
-    QVERIFY(spinUntil([&] { return !page->state().busy; }));
+    const bool ended = spinUntil([&] { return driver.done() && sawBusy && !page->state().busy; });
+    QObject::disconnect(watch);
+    QVERIFY(ended);
     delete menu;
 }
 
@@ -403,17 +409,17 @@ private Q_SLOTS:
         QTest::addColumn<QString>("notice");
         const QString title = QStringLiteral("删除专辑「A」？");
         const QString second = QStringLiteral("确认移除 2 个媒体副本？");
-        QTest::newRow("cancel") << "A" << QStringList{"album-delete-cancel"} << QStringList{title} << 3 << true << "";
-        QTest::newRow("keep media") << "A" << QStringList{"album-delete-keep"} << QStringList{title} << 3 << false << "";
-        QTest::newRow("remove declined") << "A" << QStringList{"album-delete-remove", "confirm-dialog-cancel"}
+        QTest::newRow("cancel") << "A" << QStringList{u"album-delete-cancel"_s} << QStringList{title} << 3 << true << "";
+        QTest::newRow("keep media") << "A" << QStringList{u"album-delete-keep"_s} << QStringList{title} << 3 << false << "";
+        QTest::newRow("remove declined") << "A" << QStringList{u"album-delete-remove"_s, u"confirm-dialog-cancel"_s}
                                          << QStringList{title, second} << 3 << true << "";
-        QTest::newRow("remove confirmed") << "A" << QStringList{"album-delete-remove", "confirm-dialog-accept"}
+        QTest::newRow("remove confirmed") << "A" << QStringList{u"album-delete-remove"_s, u"confirm-dialog-accept"_s}
                                           << QStringList{title, second} << 1 << false << "";
         QTest::newRow("remove empty album asks once")
-            << "Empty" << QStringList{"album-delete-remove"} << QStringList{QStringLiteral("删除专辑「Empty」？")} << 3
+            << "Empty" << QStringList{u"album-delete-remove"_s} << QStringList{QStringLiteral("删除专辑「Empty」？")} << 3
             << false << "";
         QTest::newRow("keep the default album's media")
-            << "默认专辑" << QStringList{"album-delete-keep"} << QStringList{QStringLiteral("删除专辑「默认专辑」？")} << 3
+            << "默认专辑" << QStringList{u"album-delete-keep"_s} << QStringList{QStringLiteral("删除专辑「默认专辑」？")} << 3
             << true << "默认专辑仍有媒体，请先移动媒体或明确选择移除副本";
     }
 

@@ -3,6 +3,7 @@
 
 #include "gui/local_media/library_page_fixture.h"
 #include "gui/page_fixture.h"
+#include "gui/wait_painted.h"
 
 #include "gui/shell/home_shell.h"
 #include "gui/ui/theme.h"
@@ -66,16 +67,16 @@ private Q_SLOTS:
         f.seed(sampleLibrary(), LocalMediaLibrary({QStringLiteral("TED 演讲")}, {}, {}, {}, {}));
         f.root().resize(1100, 860);
         auto* page = f.open([] { return kNow; });
-        QTest::qWait(100);
+        QVERIFY(test_support::waitPainted(&f.root()));
         QVERIFY(f.root().grab().save(out + QStringLiteral("/library_albums.png")));
 
         page->openAlbum(QStringLiteral("BBC 六分钟英语"));
-        QTest::qWait(100);
+        QVERIFY(test_support::waitPainted(&f.root()));
         QVERIFY(f.root().grab().save(out + QStringLiteral("/library_album.png")));
 
         runTask(page->manage(LibraryCommand::select));
         page->toggleSelected(QStringLiteral("61a8c0000002"));
-        QTest::qWait(100);
+        QVERIFY(test_support::waitPainted(&f.root()));
         QVERIFY(f.root().grab().save(out + QStringLiteral("/library_album_selecting.png")));
         runTask(page->manage(LibraryCommand::select));
 
@@ -89,7 +90,7 @@ private Q_SLOTS:
         driver.enter(QStringLiteral("BBC 六分钟英语"));
         bool grabbed = false;
         driver.then([&](QDialog* d) {
-            QTest::qWait(100);
+            QVERIFY(test_support::waitPainted(d));
             grabbed = d->grab().save(out + QStringLiteral("/library_import_result.png"));
             QVERIFY(f.root().grab().save(out + QStringLiteral("/library_import_result_window.png")));
             d->accept();
@@ -115,7 +116,7 @@ private Q_SLOTS:
         auto* page = shell->findChild<LocalMediaLibraryPage*>();
         QVERIFY(page && page->embedded());
         QVERIFY(spinUntil([&] { return !page->state().loading; }));
-        QTest::qWait(150);
+        QVERIFY(test_support::waitPainted(&f.window));
         QVERIFY(f.window.grab().save(out + QStringLiteral("/library_in_shell.png")));
     }
 };

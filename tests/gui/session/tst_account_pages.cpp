@@ -199,7 +199,8 @@ private Q_SLOTS:
 
         f.service.onJson("POST", QStringLiteral("/api/v1/auth/register"), 200, "{}");
         click(f, "register-submit");
-        QVERIFY(spinUntil([&] { return f.navigator()->depth() == 0; }));
+        // The sign-in page takes the result after the register page has gone.
+        QVERIFY(spinUntil([&] { return f.navigator()->depth() == 0 && !f.root->notices()->currentText().isEmpty(); }));
         QCOMPARE(body(f, QStringLiteral("/api/v1/auth/register")),
                  QByteArray(R"({"username":"newbie","password":")") + QStringLiteral("密码学").toUtf8() + "\"}");
         QCOMPARE(edit(f, "login-account")->text(), QStringLiteral("newbie"));
@@ -590,15 +591,16 @@ private Q_SLOTS:
         click(f, "open-account");
         QTest::mouseClick(dialogNamed(QStringLiteral("profile-dialog"))->findChild<QPushButton*>(QStringLiteral("profile-sign-out")),
                           Qt::LeftButton);
+        QPointer<QWidget> question;
         if (!answer.isEmpty()) {
             QVERIFY(spinUntil([&] { return dialogNamed(QStringLiteral("sign-out-dialog")) != nullptr; }));
-            QWidget* dialog = dialogNamed(QStringLiteral("sign-out-dialog"));
-            QTest::mouseClick(dialog->findChild<QPushButton*>(answer), Qt::LeftButton);
+            question = dialogNamed(QStringLiteral("sign-out-dialog"));
+            QTest::mouseClick(question->findChild<QPushButton*>(answer), Qt::LeftButton);
         }
         if (signedOut)
             QVERIFY(spinUntil([&] { return f.state->phase() == SessionPhase::signedOut; }));
-        else
-            QTest::qWait(100);
+        else // the question is deleted once the answer has been acted on
+            QTRY_VERIFY_WITH_TIMEOUT(question.isNull(), 10000);
         QCOMPARE(f.state->phase(), signedOut ? SessionPhase::signedOut : SessionPhase::signedIn);
         QCOMPARE(f.service.countTo(QStringLiteral("/api/v1/auth/logout")), signedOut ? 1 : 0);
         // Signing out clears the account's downloads and queue; keeping the records keeps them.

@@ -2,6 +2,7 @@
 // The PNGs go to $VELDMARK_SCREENSHOT_DIR, or a temporary directory.
 
 #include "gui/page_fixture.h"
+#include "gui/wait_painted.h"
 #include "gui/shell/home_shell.h"
 #include "gui/session/login_page.h"
 #include "gui/appearance/settings_page.h"
@@ -19,8 +20,7 @@ class TestAccountPagesDisplay : public QObject {
 
     void save(QWidget* window, const QString& name)
     {
-        QTest::qWait(150);
-        QCoreApplication::processEvents();
+        QVERIFY(waitPainted(window));
         const QString path = m_dir + QLatin1Char('/') + name + QStringLiteral(".png");
         QVERIFY(window->grab().save(path));
         qInfo("%s", qPrintable(path));

@@ -7,6 +7,9 @@
 #include "gui/ui/empty_state.h"
 #include "gui/ui/page_header.h"
 
+#include <QAbstractButton>
+#include <QLabel>
+#include <QPushButton>
 #include <QtTest>
 
 using namespace test_support;
