@@ -51,6 +51,25 @@ private:
     QStringList next();
 };
 
+// Counts what is held; not registered by FakePlatform (tests hand it to what they build).
+class FakeKeepAwake : public KeepAwake {
+    Q_OBJECT
+public:
+    using KeepAwake::KeepAwake;
+
+    int acquired = 0;
+    int released = 0;
+    QStringList reasons;
+    int held() const { return acquired - released; }
+
+    void acquire(QString reason) override
+    {
+        ++acquired;
+        reasons.append(reason);
+    }
+    void release() override { ++released; }
+};
+
 // Fresh fakes for the key store and the file dialogs, deleted with this object (a registry
 // holding them then finds nothing).
 class FakePlatform {

@@ -40,3 +40,9 @@ class TypeError : public VeldmarkError {
 public:
     using VeldmarkError::VeldmarkError;
 };
+
+// The media player refused a command or could not play a file; the message says which.
+class PlaybackError : public VeldmarkError {
+public:
+    using VeldmarkError::VeldmarkError;
+};

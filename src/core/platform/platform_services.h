@@ -131,9 +131,5 @@ public:
     using PlatformService::PlatformService;
 };
 
-// Creates the widget that shows a player's video.
-class VideoOutput : public PlatformService {
-    Q_OBJECT
-public:
-    using PlatformService::PlatformService;
-};
+// The video output (platform_names::videoOutput) creates widgets, so its interface is the
+// user-interface library's: VideoOutput in gui/playback/video_output.h.
