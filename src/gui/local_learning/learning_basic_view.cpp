@@ -1,5 +1,6 @@
 #include "gui/local_learning/learning_basic_view.h"
 
+#include "gui/playback/video_output.h"
 #include "gui/ui/plain_label.h"
 
 #include <QFrame>
@@ -43,10 +44,12 @@ LocalLearningBasicView::LocalLearningBasicView(LocalMediaLearningState& state, L
 
     m_videoArea = new QFrame(this);
     m_videoArea->setObjectName(QStringLiteral("local-video"));
-    m_videoArea->setStyleSheet(QStringLiteral("#local-video { background: black; }"));
     m_videoArea->setMinimumHeight(120);
     m_videoLayout = new QVBoxLayout(m_videoArea);
     m_videoLayout->setContentsMargins(0, 0, 0, 0);
+    // Black until the player's picture is there; audio items keep it.
+    m_picture = createBlackVideoBox(m_videoArea);
+    m_videoLayout->addWidget(m_picture);
     column->addWidget(m_videoArea, 3);
 
     m_cue = plainLabel(QString(), this, {.objectName = QStringLiteral("local-cue-text"), .wrap = true, .pixelSize = 20});
@@ -100,11 +103,15 @@ LocalLearningBasicView::LocalLearningBasicView(LocalMediaLearningState& state, L
 void LocalLearningBasicView::showPicture()
 {
     LocalMediaPlayback* playback = m_state.playback();
-    if (m_picture || !playback || !m_videoView || !m_state.fields().item.video())
+    if (m_showsPicture || !playback || !m_videoView || !m_state.fields().item.video())
         return;
-    m_picture = m_videoView(*playback, m_videoArea);
-    if (m_picture)
-        m_videoLayout->addWidget(m_picture);
+    QWidget* picture = m_videoView(*playback, m_videoArea);
+    if (!picture)
+        return;
+    m_showsPicture = true;
+    m_videoLayout->replaceWidget(m_picture, picture);
+    delete m_picture;
+    m_picture = picture;
 }
 
 void LocalLearningBasicView::render()

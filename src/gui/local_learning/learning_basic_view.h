@@ -41,6 +41,7 @@ private:
     QFrame* m_videoArea;
     QVBoxLayout* m_videoLayout;
     QWidget* m_picture = nullptr;
+    bool m_showsPicture = false;
     QLabel* m_cue;
     QLabel* m_translation;
     QLabel* m_feedback;

@@ -55,6 +55,10 @@ struct ItemSpec {
     double speed = 1.0;
     // Cues completed and not due for a long time: not pending.
     LocalCueSet done{};
+    QString extension = QStringLiteral("mp4");
+    bool video = true;
+    // Cue times; none: the pattern of cueStartMs and cueEndMs.
+    QList<std::pair<qint64, qint64>> times{};
 };
 
 class Fixture {
@@ -91,11 +95,14 @@ public:
         LocalMediaItem::Fields f;
         f.id = QStringLiteral("a1");
         f.title = QStringLiteral("Lesson one");
-        f.video = true;
-        f.path = storeRoot() + QStringLiteral("/files/a1.mp4");
-        for (int i = 0; i < spec.cues; ++i)
-            f.subtitles << LocalSubtitle(cueStartMs(i), cueEndMs(i), QStringLiteral("Cue%1 says hello").arg(i),
+        f.video = spec.video;
+        f.path = storeRoot() + QStringLiteral("/files/a1.") + spec.extension;
+        for (int i = 0; i < spec.cues; ++i) {
+            const qint64 start = i < spec.times.size() ? spec.times[i].first : cueStartMs(i);
+            const qint64 end = i < spec.times.size() ? spec.times[i].second : cueEndMs(i);
+            f.subtitles << LocalSubtitle(start, end, QStringLiteral("Cue%1 says hello").arg(i),
                                          QStringLiteral("第%1句").arg(i));
+        }
         f.positionMs = spec.positionMs;
         f.selectedSubtitle = spec.selected;
         f.autoSkipGaps = spec.autoSkipGaps;
@@ -113,8 +120,9 @@ public:
     {
         const LocalMediaItem it = item(spec);
         QDir().mkpath(storeRoot() + QStringLiteral("/files"));
+        // A media file the test wrote itself stays.
         QFile copy(it.path());
-        if (copy.open(QIODevice::WriteOnly))
+        if (!copy.exists() && copy.open(QIODevice::WriteOnly))
             copy.write("media");
         json::Writer w;
         w.beginObject().field("version", 1).key("items").beginArray();
@@ -131,9 +139,10 @@ public:
     LocalLearningEnvironment environment()
     {
         LocalLearningEnvironment e;
-        e.playback = players.factory();
+        e.playback = realPlayer ? realPlayer : players.factory();
         e.reviewSettings = &m_services->reviewSettings();
-        e.clock = [this] { return clock; };
+        if (!realClock)
+            e.clock = [this] { return clock; };
         e.timings = m_timings;
         return e;
     }
@@ -178,6 +187,9 @@ public:
     }
 
     test_support::FakePlaybackFactory players;
+    // Another player than the fakes, and the system clock instead of `clock` (for a real player).
+    LocalMediaPlaybackFactory realPlayer;
+    bool realClock = false;
     QDateTime clock = QDateTime(QDate(2024, 1, 5), QTime(10, 0), Qt::LocalTime);
     QList<LocalMediaLayout> layoutsReported;
 
