@@ -13,6 +13,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QResizeEvent>
 #include <QPointer>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -21,29 +22,51 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// A list row: title and optional subtitle on the left, optional trailing text on the right.
-// Its labels are named after the row: "<name>-title", "-subtitle", "-trailing".
-QWidget* listRow(const QString& name, const QString& title, const QString& subtitle, const QString& trailing,
-                 QWidget* parent)
-{
-    auto* row = new QWidget(parent);
-    row->setObjectName(name);
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(16, 8, 16, 8);
-    layout->setSpacing(16);
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(2);
-    texts->addWidget(plainLabel(title, row, {.role = u"body"_s, .objectName = name + u"-title"_s, .wrap = true}));
-    if (!subtitle.isEmpty())
-        texts->addWidget(plainLabel(subtitle, row, {.role = u"secondary"_s, .objectName = name + u"-subtitle"_s, .wrap = true}));
-    layout->addLayout(texts, 1);
-    if (!trailing.isEmpty()) {
-        QLabel* end = plainLabel(trailing, row, {.role = u"secondary"_s, .objectName = name + u"-trailing"_s});
-        end->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        layout->addWidget(end);
+// A list row: title and optional subtitle on the left, optional trailing text on the right, or
+// under a subtitle when the row is narrow (the dates would otherwise wrap mid-time). Its labels are
+// named after the row: "<name>-title", "-subtitle", "-trailing".
+class ListRow : public QWidget {
+public:
+    ListRow(const QString& name, const QString& title, const QString& subtitle, const QString& trailing, QWidget* parent)
+        : QWidget(parent), m_layout(new QBoxLayout(QBoxLayout::LeftToRight, this)), m_stacks(!subtitle.isEmpty())
+    {
+        setObjectName(name);
+        m_layout->setContentsMargins(16, 8, 16, 8);
+        m_layout->setSpacing(16);
+        auto* texts = new QVBoxLayout;
+        texts->setSpacing(2);
+        texts->addWidget(plainLabel(title, this, {.role = u"body"_s, .objectName = name + u"-title"_s, .wrap = true}));
+        if (!subtitle.isEmpty())
+            texts->addWidget(plainLabel(subtitle, this, {.role = u"secondary"_s, .objectName = name + u"-subtitle"_s, .wrap = true}));
+        m_layout->addLayout(texts, 1);
+        if (!trailing.isEmpty()) {
+            m_trailing = plainLabel(trailing, this, {.role = u"secondary"_s, .objectName = name + u"-trailing"_s});
+            m_layout->addWidget(m_trailing);
+        }
+        arrange();
     }
-    return row;
-}
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QWidget::resizeEvent(event);
+        arrange();
+    }
+
+private:
+    void arrange()
+    {
+        const bool narrow = m_stacks && width() < 520;
+        m_layout->setDirection(narrow ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+        m_layout->setSpacing(narrow ? 4 : 16);
+        if (m_trailing)
+            m_trailing->setAlignment(narrow ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignRight | Qt::AlignVCenter);
+    }
+
+    QBoxLayout* m_layout;
+    const bool m_stacks;
+    QLabel* m_trailing = nullptr;
+};
 
 QString localTime(qint64 msSinceEpoch, const QString& format)
 {
@@ -144,7 +167,7 @@ void LocalMediaHistoryPage::showItems(const QList<LocalMediaItem>& items)
         QString trailing;
         if (const qint64* next = m_item.reviewAt().find(i))
             trailing = u"下次复习\n"_s + localTime(*next, u"yyyy-MM-dd HH:mm:ss"_s);
-        body->addWidget(listRow(u"history-cue-%1"_s.arg(i), u"第 %1 句："_s.arg(i + 1) + cues[i].text(), subtitle,
+        body->addWidget(new ListRow(u"history-cue-%1"_s.arg(i), u"第 %1 句："_s.arg(i + 1) + cues[i].text(), subtitle,
                                 trailing, column));
     }
 
@@ -156,7 +179,7 @@ void LocalMediaHistoryPage::showItems(const QList<LocalMediaItem>& items)
     body->addWidget(plainLabel(u"每日学习时长（整句完成或复读时看答案会新增练习次数，逐词输入不单独计次）"_s, column,
                                {.role = u"subtitle"_s, .wrap = true}));
     for (const auto& [day, ms] : s.days)
-        body->addWidget(listRow(u"history-day-"_s + day, day, QString(), localStudyDuration(ms), column));
+        body->addWidget(new ListRow(u"history-day-"_s + day, day, QString(), localStudyDuration(ms), column));
     if (s.days.isEmpty())
         body->addWidget(plainLabel(u"暂无时长记录，继续学习后会自动保存。"_s, column,
                                    {.role = u"secondary"_s, .objectName = u"history-no-days"_s, .wrap = true}));
