@@ -125,7 +125,8 @@ QCoro::Task<std::conditional_t<std::is_void_v<T>, Unit, T>> bounded(QCoro::Task<
             LocalAiException(u"系统钥匙串正在等待授权，请完成系统授权后重试。"_s));
         race->settle();
     });
-    runInto<T>(std::move(task), race);
+    // Runs on after a time-out; its late outcome is dropped.
+    startTask(QCoreApplication::instance(), runInto<T>(std::move(task), race));
     typename Race<R>::Awaiter awaiter{race.get()};
     co_await awaiter;
     if (race->error)

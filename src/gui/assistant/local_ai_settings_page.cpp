@@ -1,5 +1,7 @@
 #include "gui/assistant/local_ai_settings_page.h"
 
+#include "gui/assistant/text_area.h"
+
 #include "core/app/app_services.h"
 #include "core/assistant/local_ai_settings.h"
 #include "core/base/task.h"
@@ -32,14 +34,7 @@ QPlainTextEdit* templateField(const QString& key, const QString& label, int minL
     auto* caption = plainLabel(label, parent, {.role = u"field-label"_s, .objectName = key + u"-label"_s, .pixelSize = 13, .weight = QFont::DemiBold});
     list->addWidget(caption);
     list->addSpacing(6);
-    auto* edit = new QPlainTextEdit(parent);
-    edit->setObjectName(key);
-    edit->setAccessibleName(label);
-    edit->setTabChangesFocus(true);
-    const int line = edit->fontMetrics().lineSpacing();
-    const int frame = 2 * (edit->frameWidth() + int(edit->document()->documentMargin())) + 8;
-    edit->setMinimumHeight(minLines * line + frame);
-    edit->setMaximumHeight(maxLines * line + frame);
+    auto* edit = growingTextArea(key, label, minLines, maxLines, parent);
     caption->setBuddy(edit);
     list->addWidget(edit);
     return edit;

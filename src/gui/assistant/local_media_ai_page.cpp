@@ -5,6 +5,7 @@
 #include "core/base/task.h"
 #include "core/base/text_util.h"
 #include "gui/assistant/local_ai_settings_page.h"
+#include "gui/assistant/text_area.h"
 #include "gui/ui/busy_indicator.h"
 #include "gui/ui/centered_column.h"
 #include "gui/ui/form_field.h"
@@ -153,14 +154,7 @@ QWidget* LocalMediaAiPage::buildBody()
     auto* promptLabel = plainLabel(u"本次提问（可修改）"_s, column, {.role = u"field-label"_s, .pixelSize = 13, .weight = QFont::DemiBold});
     list->addWidget(promptLabel);
     list->addSpacing(6);
-    m_prompt = new QPlainTextEdit(column);
-    m_prompt->setObjectName(u"local-ai-prompt"_s);
-    m_prompt->setAccessibleName(u"本次提问（可修改）"_s);
-    m_prompt->setTabChangesFocus(true);
-    const int line = m_prompt->fontMetrics().lineSpacing();
-    const int frame = 2 * (m_prompt->frameWidth() + int(m_prompt->document()->documentMargin())) + 8;
-    m_prompt->setMinimumHeight(5 * line + frame);
-    m_prompt->setMaximumHeight(12 * line + frame);
+    m_prompt = growingTextArea(u"local-ai-prompt"_s, u"本次提问（可修改）"_s, 5, 12, column);
     promptLabel->setBuddy(m_prompt);
     connect(m_prompt, &QPlainTextEdit::textChanged, this, [this] {
         if (m_fillingPrompt)
