@@ -220,6 +220,18 @@ private Q_SLOTS:
         QCOMPARE(settings->revision(), revision);
     }
 
+    void unwritableKeyStoreChangesNothing()
+    {
+        TestServices services;
+        services.platform.keyStore->failWrites = true;
+        std::unique_ptr<LocalAiSettings> settings(services->newLocalAiSettings());
+        QCOMPARE(saveError(*settings, config(u"https://a.example/chat/completions"_s), u"sk"_s),
+                 u"系统安全存储无法保存 API 密钥，配置未更改。请检查钥匙串权限后重试。"_s);
+        QVERIFY(!settings->configuration().configured());
+        QVERIFY(!QFile::exists(services.dirs.dataDir() + u"/local_ai_settings.json"_s));
+        QCOMPARE(services.platform.keyStore->removes, 1);   // the item that may have been written
+    }
+
     void storedKeyFollowsOnlyItsOrigin_data()
     {
         QTest::addColumn<QString>("endpoint");
