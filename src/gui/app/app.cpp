@@ -8,6 +8,7 @@
 #include "core/base/errors.h"
 #include "core/session/api_client.h"
 #include "core/local_learning/local_review_settings.h"
+#include "gui/assistant/local_ai_settings_page.h"
 #include "gui/local_media/library_page.h"
 #include "gui/ui/theme.h"
 #include "gui/app/toolkit_translation.h"
@@ -101,6 +102,7 @@ bool startApplication(QMainWindow* window, const StartupOptions& options)
     root->provide(state);
     root->provide(appearance);
     LocalMediaLibraryPage::registerPages(root->pages(), services->localMedia());
+    LocalAiSettingsPage::registerPage(root->pages(), *services);
     // Parented after the root, so the window deletes the pages before the services they use.
     services->setParent(window);
     window->setCentralWidget(root);
