@@ -1,15 +1,18 @@
 #include "core/app/app_services.h"
 
 #include "core/appearance/appearance_settings.h"
+#include "core/assistant/local_ai_settings.h"
 #include "core/courses/offline_learning_store.h"
 #include "core/local_learning/local_review_settings.h"
 #include "core/local_media/local_media_store.h"
 #include "core/session/api_client.h"
 #include "core/session/app_state.h"
 
+#include <QNetworkAccessManager>
+
 AppServices::AppServices(AppDirectories directories, const QString& serviceUrl,
                          atomic_file::FaultInjector writeFaults, QObject* parent)
-    : QObject(parent), m_directories(std::move(directories))
+    : QObject(parent), m_directories(std::move(directories)), m_writeFaults(writeFaults)
 {
     const QString data = m_directories.data;
     const auto dataDirectory = [data] { return data; };
@@ -20,6 +23,7 @@ AppServices::AppServices(AppDirectories directories, const QString& serviceUrl,
     m_state = new AppState(api, std::move(offline), appearance, this);
     m_localMedia = std::make_unique<LocalMediaStore>(data, std::function<qint64()>(), writeFaults);
     m_reviewSettings = new LocalReviewSettings(FileLocalReviewStore(dataDirectory, writeFaults), this);
+    m_network = new QNetworkAccessManager(this);
 }
 
 AppServices::~AppServices()
@@ -42,4 +46,11 @@ OfflineLearningStore& AppServices::offlineLearning() const
 AppearanceSettings& AppServices::appearance() const
 {
     return m_state->appearance();
+}
+
+LocalAiSettings* AppServices::newLocalAiSettings(QObject* parent) const
+{
+    const QString data = m_directories.data;
+    return new LocalAiSettings(FileLocalAiConfigurationStore([data] { return data; }, m_writeFaults),
+                               SecureLocalAiSecretStore(m_platform), parent);
 }

@@ -12,8 +12,10 @@
 class ApiClient;
 class AppState;
 class AppearanceSettings;
+class LocalAiSettings;
 class LocalMediaStore;
 class LocalReviewSettings;
+class QNetworkAccessManager;
 class OfflineLearningStore;
 
 // The program's composition root: builds, in dependency order, and owns every long-lived
@@ -41,6 +43,12 @@ public:
 
     LocalMediaStore& localMedia() const { return *m_localMedia; }
     LocalReviewSettings& reviewSettings() const { return *m_reviewSettings; }
+    // Shared by the requests that go to services the learner chose (the assistant); one manager
+    // for the program's lifetime, so no reply outlives its manager.
+    QNetworkAccessManager& network() const { return *m_network; }
+    // The assistant's settings are not shared: every screen makes its own over the same file
+    // and key store, and disposes it.
+    LocalAiSettings* newLocalAiSettings(QObject* parent = nullptr) const;
 
 private:
     const AppDirectories m_directories;
@@ -48,4 +56,6 @@ private:
     AppState* m_state;
     std::unique_ptr<LocalMediaStore> m_localMedia;
     LocalReviewSettings* m_reviewSettings;
+    QNetworkAccessManager* m_network;
+    atomic_file::FaultInjector m_writeFaults;
 };

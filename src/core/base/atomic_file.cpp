@@ -42,7 +42,7 @@ bool clearNonBlocking(int fd)
     return flags >= 0 && ((flags & O_NONBLOCK) == 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0);
 }
 
-void write(const QString& path, const QByteArray& data, const FaultInjector& faults)
+void write(const QString& path, const QByteArray& data, const FaultInjector& faults, Access access)
 {
     const QByteArray target = QFile::encodeName(path);
     const QByteArray next = target + ".next";
@@ -52,7 +52,8 @@ void write(const QString& path, const QByteArray& data, const FaultInjector& fau
     // appears in its place before the open.
     if (::unlink(next.constData()) != 0 && errno != ENOENT)
         fail(path, "unlink", errno);
-    const int fd = ::open(next.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int fd = ::open(next.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                        access == Access::ownerOnly ? 0600 : 0666);
     if (fd < 0)
         fail(path, "open", errno);
     auto abandon = [&](const char* what, int err) {

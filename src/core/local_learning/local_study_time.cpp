@@ -5,15 +5,6 @@ constexpr qint64 kLongestCountedGapMs = 10'000;
 constexpr qint64 kCountedOfLongGapMs = 5'000;
 } // namespace
 
-QString localStudyDay(const QDateTime& instant)
-{
-    const QDate date = instant.toLocalTime().date();
-    return QStringLiteral("%1-%2-%3")
-        .arg(date.year(), 4, 10, QLatin1Char('0'))
-        .arg(date.month(), 2, 10, QLatin1Char('0'))
-        .arg(date.day(), 2, 10, QLatin1Char('0'));
-}
-
 LocalMediaItem addLocalStudyTime(const LocalMediaItem& item, const QDateTime& from, const QDateTime& to)
 {
     if (!(from < to))

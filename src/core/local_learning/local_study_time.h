@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/local_learning/local_study_stats.h"
 #include "core/local_media/local_media_item.h"
 
 #include <QDateTime>
@@ -7,10 +8,8 @@
 
 #include <optional>
 
-// Study time of an item, summed per local calendar day in its `studyMsByDay`.
-
-// The key of the instant's local date: "2024-01-05", the year always with four digits ("0999").
-QString localStudyDay(const QDateTime& instant);
+// Study time of an item, summed per local calendar day in its `studyMsByDay` (keyed by
+// localStudyDay).
 
 // The item with the span from `from` to `to` added to its day totals, split at every local
 // midnight so each day gets its own share. A span that does not run forward changes nothing;

@@ -284,6 +284,7 @@ QCoro::Task<void> NativeLocalMediaPlayback::open(QString path, bool video)
 
     m_video = false;
     m_positionMs = -1;
+    m_reportedMs = -1;
     m_durationMs = -1;
     auto loading = std::make_shared<Reply>();
     loading->what = "loadfile";
@@ -514,8 +515,11 @@ void NativeLocalMediaPlayback::handleEvent(const mpv_event& event)
         const bool flag = isFlag && *static_cast<const int*>(property->data) != 0;
         switch (event.reply_userdata) {
         case timePos:
-            if (isDouble && !(m_clock->isActive() && m_clockReadable))
-                publishPosition(toMs(number));
+            if (!isDouble)
+                break;
+            m_reportedMs = toMs(number);
+            if (!(m_clock->isActive() && m_clockReadable))
+                publishPosition(m_reportedMs);
             break;
         case duration:
             if (isDouble && toMs(number) != m_durationMs) {
@@ -551,12 +555,17 @@ void NativeLocalMediaPlayback::updatePlaying()
     if (playing == m_playing || m_disposed)
         return;
     m_playing = playing;
+    // mpv delivers pending property changes in the order they were observed, not as they
+    // happened: a seek's new position can arrive just before the pause and be passed over.
+    const bool clockStood = m_clock->isActive() && m_clockReadable;
     m_clockReadable = false;
     if (playing)
         m_clock->start();
     else
         m_clock->stop();
     Q_EMIT playingChanged(playing);
+    if (!playing && clockStood && m_reportedMs >= 0)
+        publishPosition(m_reportedMs);
 }
 
 void NativeLocalMediaPlayback::readAudioClock()

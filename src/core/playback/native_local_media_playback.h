@@ -113,5 +113,7 @@ private:
     bool m_playing = false;
     bool m_completed = false;
     qint64 m_positionMs = -1;
+    // The player's own last report, kept while the audio clock stands in for it.
+    qint64 m_reportedMs = -1;
     qint64 m_durationMs = -1;
 };

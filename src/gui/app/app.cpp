@@ -9,6 +9,7 @@
 #include "core/session/api_client.h"
 #include "core/local_learning/local_review_settings.h"
 #include "core/playback/native_local_media_playback.h"
+#include "gui/assistant/local_ai_settings_page.h"
 #include "gui/local_learning/learning_page.h"
 #include "gui/playback/video_output.h"
 #include "gui/local_media/library_page.h"
@@ -111,6 +112,7 @@ bool startApplication(QMainWindow* window, const StartupOptions& options)
     learning.playback = [] { return std::make_unique<NativeLocalMediaPlayback>(); };
     learning.videoView = [](LocalMediaPlayback& playback, QWidget* parent) { return createVideoView(playback, parent); };
     LocalMediaLearningPage::registerPage(root->pages(), learning);
+    LocalAiSettingsPage::registerPage(root->pages(), *services);
     // Parented after the root, so the window deletes the pages before the services they use.
     services->setParent(window);
     window->setCentralWidget(root);

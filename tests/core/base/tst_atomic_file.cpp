@@ -91,6 +91,18 @@ private Q_SLOTS:
         QCOMPARE(st.st_mode & 07777, mode_t(0600));
     }
 
+    void sharedFilesFollowTheUmask()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("export.srt"));
+        const mode_t previous = ::umask(022);
+        atomic_file::write(path, "1\n", {}, atomic_file::Access::shared);
+        ::umask(previous);
+        struct stat st {};
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &st), 0);
+        QCOMPARE(st.st_mode & 07777, mode_t(0644));
+    }
+
     void refusedLinkIsNotRead()
     {
         QTemporaryDir dir;

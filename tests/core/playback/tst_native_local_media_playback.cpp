@@ -149,6 +149,7 @@ private Q_SLOTS:
             runTask(player->play());
             QTRY_VERIFY(player->positionMs() >= target + 200);
             runTask(player->pause());
+            QTRY_VERIFY(!player->isPlaying());
             const QList<qint64> seen = positions(moves);
             QVERIFY2(std::all_of(seen.begin(), seen.end(), [target](qint64 p) { return p >= target - kExactMs; }),
                      qPrintable(QStringLiteral("wanted %1, saw %2").arg(target).arg(*std::min_element(seen.begin(), seen.end()))));
@@ -233,8 +234,13 @@ private Q_SLOTS:
     {
         auto player = makePlayer();
         openReady(*player, m_clip, true);
+        // The player names a seek's target before the frame there is decoded; playing on
+        // shows a frame has been.
         runTask(player->seek(2000));
-        QTRY_VERIFY(qAbs(player->positionMs() - 2000) <= kExactMs);
+        runTask(player->play());
+        QTRY_VERIFY(player->positionMs() >= 2200);
+        runTask(player->pause());
+        QTRY_VERIFY(!player->isPlaying());
         const std::optional<QByteArray> jpeg = runTask(player->screenshot());
         QVERIFY(jpeg.has_value());
         QVERIFY(jpeg->size() > 1000);
