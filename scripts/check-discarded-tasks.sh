@@ -45,7 +45,8 @@ for entry in json.load(open(database)):
             shutil.copy(word, copy)
             word = copy
         out.append(word)
-    out += ["-fsyntax-only", "-Wunused-result"]
+    # Warnings are reported, not fatal, even in a build folder that makes them errors.
+    out += ["-fsyntax-only", "-Wunused-result", "-Wno-error"]
     print("cd " + shlex.quote(entry["directory"]) + " && " + shlex.join(out))
 PY
 xargs -P "$jobs" -d '\n' -n 1 bash -c 'eval "$1"' _ < "$scratch/commands" > "$scratch/log" 2>&1 || {

@@ -8,7 +8,10 @@
 #include "core/base/errors.h"
 #include "core/session/api_client.h"
 #include "core/local_learning/local_review_settings.h"
+#include "core/playback/native_local_media_playback.h"
 #include "gui/assistant/local_ai_settings_page.h"
+#include "gui/local_learning/learning_page.h"
+#include "gui/playback/video_output.h"
 #include "gui/local_media/library_page.h"
 #include "gui/ui/theme.h"
 #include "gui/app/toolkit_translation.h"
@@ -102,6 +105,13 @@ bool startApplication(QMainWindow* window, const StartupOptions& options)
     root->provide(state);
     root->provide(appearance);
     LocalMediaLibraryPage::registerPages(root->pages(), services->localMedia());
+    // The learning screen plays through libmpv and shows the picture through the registered
+    // video output (a black box without one).
+    LocalLearningEnvironment learning;
+    learning.reviewSettings = &services->reviewSettings();
+    learning.playback = [] { return std::make_unique<NativeLocalMediaPlayback>(); };
+    learning.videoView = [](LocalMediaPlayback& playback, QWidget* parent) { return createVideoView(playback, parent); };
+    LocalMediaLearningPage::registerPage(root->pages(), learning);
     LocalAiSettingsPage::registerPage(root->pages(), *services);
     // Parented after the root, so the window deletes the pages before the services they use.
     services->setParent(window);

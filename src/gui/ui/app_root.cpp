@@ -4,6 +4,8 @@
 #include "gui/ui/navigator.h"
 #include "gui/ui/notice.h"
 
+#include <QCloseEvent>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -23,9 +25,80 @@ AppRoot::AppRoot(QWidget* parent) : QWidget(parent), m_pages(std::make_unique<Pa
     layout->addWidget(m_navigator);
     m_notices = new NoticeOverlay(this);
     roots().append(this);
+    watchWindow();
 }
 
-AppRoot::~AppRoot() = default;
+AppRoot::~AppRoot()
+{
+    // The pages go first, while this root can still answer them.
+    m_tearingDown = true;
+    delete m_navigator;
+    m_navigator = nullptr;
+    for (QObject* work : std::as_const(m_held))
+        disconnect(work, nullptr, this, nullptr);
+}
+
+void AppRoot::watchWindow()
+{
+    QWidget* current = window();
+    if (current == m_window)
+        return;
+    if (m_window)
+        m_window->removeEventFilter(this);
+    m_window = current;
+    m_window->installEventFilter(this);
+}
+
+bool AppRoot::event(QEvent* event)
+{
+    if (event->type() == QEvent::ParentChange)
+        watchWindow();
+    return QWidget::event(event);
+}
+
+bool AppRoot::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_window && event->type() == QEvent::Close) {
+        if (!m_held.isEmpty()) {
+            m_closeWanted = true;
+            event->ignore();
+            return true;
+        }
+        if (m_navigator && !m_navigator->allowWindowClose()) {
+            event->ignore();
+            return true;
+        }
+        m_closeWanted = false;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void AppRoot::holdWindowOpen(QObject* work)
+{
+    if (!work || m_tearingDown || m_held.contains(work))
+        return;
+    m_held.append(work);
+    connect(work, &QObject::destroyed, this, [this, work] {
+        m_held.removeAll(work);
+        if (m_held.isEmpty() && m_closeWanted)
+            closeLater();
+    });
+}
+
+void AppRoot::closeWindowWhenIdle()
+{
+    m_closeWanted = true;
+    if (m_held.isEmpty())
+        closeLater();
+}
+
+void AppRoot::closeLater()
+{
+    QTimer::singleShot(0, this, [this] {
+        if (m_window && m_closeWanted && m_held.isEmpty())
+            m_window->close();
+    });
+}
 
 void AppRoot::provide(QObject* object)
 {

@@ -33,13 +33,30 @@ public:
         return nullptr;
     }
 
+    // Keeps the window open while `work` lives (the last save of a closed screen): a close asked
+    // for meanwhile happens once the last such object is gone.
+    void holdWindowOpen(QObject* work);
+    // Closes the window once no held work is left; pages are asked again as usual.
+    void closeWindowWhenIdle();
+
     // The root of the window that holds `widget` (dialogs included), or the one root of the
     // program when the widget is not in a window yet.
     static AppRoot* of(const QWidget* widget);
 
+protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void watchWindow();
+    void closeLater();
+
     Navigator* m_navigator;
     NoticeOverlay* m_notices;
     std::unique_ptr<PageFactories> m_pages;
     QList<QPointer<QObject>> m_provided;
+    QPointer<QWidget> m_window;
+    QList<QObject*> m_held;
+    bool m_closeWanted = false;
+    bool m_tearingDown = false;
 };

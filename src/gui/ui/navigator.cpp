@@ -98,6 +98,15 @@ void Navigator::popToRoot()
         pop();
 }
 
+bool Navigator::allowWindowClose()
+{
+    const QList<QWidget*> pages = m_pushed;
+    for (auto it = pages.crbegin(); it != pages.crend(); ++it)
+        if (auto* guard = dynamic_cast<WindowCloseGuard*>(*it); guard && !guard->allowWindowClose())
+            return false;
+    return true;
+}
+
 QWidget* Navigator::top() const
 {
     return m_pushed.isEmpty() ? m_root : m_pushed.last();

@@ -12,6 +12,15 @@ public:
     virtual bool allowBack() = 0;
 };
 
+// Pages with work that must end before the window closes (a learning session's last save).
+class WindowCloseGuard {
+public:
+    virtual ~WindowCloseGuard() = default;
+    // Asked when the window is about to close; false keeps it open. A page that refuses finishes
+    // its work and then asks again through AppRoot::closeWindowWhenIdle.
+    virtual bool allowWindowClose() = 0;
+};
+
 // The stack of pages inside the one window: a root page and pages pushed over it.
 // A popped page is deleted later; its result goes to whoever waits for it.
 class Navigator : public QStackedWidget {
@@ -36,6 +45,8 @@ public:
     bool back();
     // Pops every pushed page.
     void popToRoot();
+    // Asks the pushed pages, top first, whether the window may close; the first refusal ends it.
+    bool allowWindowClose();
 
     QWidget* top() const;
     int depth() const { return int(m_pushed.size()); }

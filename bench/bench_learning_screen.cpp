@@ -1,0 +1,261 @@
+// The learning screen over a library at the index size cap, with the fake player standing in
+// for libmpv: the time from the open request to the screen's first painted frame (and to ready),
+// and the longest stretch the user-interface thread was busy while the screen plays and saves
+// every 5 seconds, measured as the lateness of a 1 ms timer. The lateness counts time the thread
+// was not scheduled too; "ui_cpu_stretch_max" is the CPU time the thread itself spent within one
+// such stretch, which a loaded machine does not inflate.
+// usage: bench_learning_screen [cues=3000] [autosaves=3] [autosave_ms=5000]
+// Needs the test helpers (VELDMARK_TESTS) for the fake player.
+// Run with a display (xvfb-run) or QT_QPA_PLATFORM=offscreen.
+
+#include "core/base/json.h"
+#include "core/local_media/local_media_store.h"
+#include "gui/local_learning/learning_page.h"
+#include "gui/ui/app_root.h"
+#include "gui/ui/navigator.h"
+#include "support/fake_playback.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMainWindow>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <vector>
+
+namespace {
+
+constexpr qint64 kIndexCap = 20971520;
+
+qint64 threadCpuNanos()
+{
+    timespec ts {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+constexpr qint64 kDurationMs = 3 * 3600 * 1000;
+
+LocalMediaItem makeItem(const QString& root, int number, int cues)
+{
+    LocalMediaItem::Fields f;
+    f.id = QStringLiteral("18c0000000%1-00000000000000ff").arg(number, 4, 10, QLatin1Char('0'));
+    f.title = QStringLiteral("Episode %1").arg(number);
+    f.path = root + QStringLiteral("/files/") + f.id + QStringLiteral(".mp4");
+    f.album = QStringLiteral("专辑 %1").arg(number % 12);
+    f.video = true;
+    for (int c = 0; c < cues; ++c) {
+        f.subtitles.append(LocalSubtitle(c * 3000, c * 3000 + 2500,
+                                         QStringLiteral("Sentence %1 of the lesson, spoken clearly.").arg(c),
+                                         QStringLiteral("第%1句，说得很清楚。").arg(c)));
+        if (c % 3 == 2)
+            continue;
+        f.mastered.insert(c);
+        f.reviewAt.insert(c, 1765000000000 + c);
+        f.reviewStartedAt.insert(c, 1764000000000 + c);
+        f.reviewProgress.insert(c, c % 5);
+        f.history.insert(c, LocalSentenceHistory(c % 9, c % 7, c % 3, 1764500000000 + c));
+    }
+    f.studyMsByDay.insert(QStringLiteral("2025-11-30"), 3600000);
+    return LocalMediaItem(f);
+}
+
+// Writes an index of the studied item and as many others as fit under the cap (with room for
+// the study time the run adds). Returns the studied item.
+LocalMediaItem writeLibrary(const QString& root, int cues, qint64* indexBytes)
+{
+    QDir().mkpath(root + QStringLiteral("/files"));
+    const LocalMediaItem studied = makeItem(root, 0, cues);
+    const qint64 studiedBytes = studied.toJson().size();
+    const qint64 otherBytes = makeItem(root, 1, 300).toJson().size();
+    const qint64 room = kIndexCap - 64 * 1024 - studiedBytes;
+    const int others = int(room / (otherBytes + 1));
+    json::Writer w;
+    w.beginObject().field("version", 1).key("items").beginArray();
+    studied.toJson(w);
+    for (int i = 1; i <= others; ++i)
+        makeItem(root, i, 300).toJson(w);
+    w.endArray().key("library");
+    LocalMediaLibrary().toJson(w);
+    w.endObject();
+    const QByteArray bytes = w.bytes();
+    *indexBytes = bytes.size();
+    QFile index(root + QStringLiteral("/index.json"));
+    if (!index.open(QIODevice::WriteOnly) || index.write(bytes) != bytes.size())
+        qFatal("cannot write the index");
+    QFile copy(studied.path());
+    if (!copy.open(QIODevice::WriteOnly))
+        qFatal("cannot write the media copy");
+    copy.write("media");
+    return studied;
+}
+
+// Notes the first paint of a widget or of anything inside it (opaque children paint in its place).
+class PaintWatch : public QObject {
+public:
+    QElapsedTimer* clock = nullptr;
+    QWidget* target = nullptr;
+    qint64 firstPaintNs = -1;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && firstPaintNs < 0 && target && watched->isWidgetType()) {
+            auto* widget = static_cast<QWidget*>(watched);
+            if (widget == target || target->isAncestorOf(widget))
+                firstPaintNs = clock->nsecsElapsed();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    const int cues = argc > 1 ? std::atoi(argv[1]) : 3000;
+    const int autosaves = argc > 2 ? std::atoi(argv[2]) : 3;
+    const int autosaveMs = argc > 3 ? std::atoi(argv[3]) : 5000;
+
+    QTemporaryDir dir;
+    const QString root = dir.path() + QStringLiteral("/local_media");
+    qint64 indexBytes = 0;
+    const LocalMediaItem studied = writeLibrary(root, cues, &indexBytes);
+    std::printf("index_bytes %lld bytes\n", static_cast<long long>(indexBytes));
+    std::printf("cues %d count\n", cues);
+
+
+    // The library lists the store before it opens an item: the store then knows its index.
+    LocalMediaStore store(dir.path());
+    {
+        bool listed = false;
+        auto listing = [&]() -> QCoro::Task<void> {
+            auto items = store.list();
+            co_await std::move(items);
+            listed = true;
+        };
+        auto running = listing();
+        while (!listed)
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+    }
+    QMainWindow window;
+    auto* appRoot = new AppRoot(&window);
+    window.setCentralWidget(appRoot);
+    appRoot->navigator()->setRoot(new QWidget);
+    window.resize(1200, 800);
+    window.show();
+    QElapsedTimer settle;
+    settle.start();
+    while (settle.elapsed() < 300)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+
+    // The fake plays by itself: it reports its position every 40 ms while playing.
+    test_support::FakePlaybackFactory players;
+    players.setSetup([](test_support::FakeLocalMediaPlayback& player) { player.durationOnOpen = kDurationMs; });
+    LocalLearningEnvironment environment;
+    environment.playback = players.factory();
+    environment.timings.autosaveMs = autosaveMs;
+
+    QElapsedTimer clock;
+    PaintWatch watch;
+    watch.clock = &clock;
+    app.installEventFilter(&watch);
+    clock.start();
+    auto* page = new LocalMediaLearningPage(studied, store, LocalMediaLayout::classic, {}, environment);
+    watch.target = page;
+    appRoot->navigator()->push(page);
+    LocalMediaLearningState& state = page->state();
+    qint64 readyNs = -1;
+    while (readyNs < 0 || watch.firstPaintNs < 0) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        if (readyNs < 0 && state.fields().ready)
+            readyNs = clock.nsecsElapsed();
+        if (clock.elapsed() > 20000) {
+            std::fprintf(stderr, "the screen did not open\n");
+            return 1;
+        }
+    }
+    app.removeEventFilter(&watch);
+    std::printf("open_to_first_paint %.1f ms\n", watch.firstPaintNs / 1e6);
+    std::printf("open_to_ready %.1f ms\n", readyNs / 1e6);
+
+    test_support::FakeLocalMediaPlayback* player = players.last();
+    qint64 playhead = state.fields().positionMs;
+    QObject::connect(player, &test_support::FakeLocalMediaPlayback::commandIssued, player, [&](const QString& c) {
+        if (c.startsWith(QStringLiteral("seek ")))
+            playhead = c.mid(5).toLongLong();
+    });
+    QTimer playing;
+    playing.setInterval(40);
+    QObject::connect(&playing, &QTimer::timeout, player, [&] {
+        if (!player->playing())
+            return;
+        playhead += 40;
+        player->emitPosition(playhead);
+    });
+    playing.start();
+    // Straight playback: what the screen writes comes from the housekeeping tick alone.
+    state.changeRepeat(false);
+    state.togglePlaying();
+
+    // The 1 ms beat: its lateness is how long the thread was busy with something else.
+    QElapsedTimer beatClock;
+    qint64 lastBeat = 0;
+    qint64 lastCpu = threadCpuNanos();
+    qint64 longestCpu = 0;
+    qint64 longest = 0;
+    qint64 longestWhileSaving = 0;
+    std::vector<qint64> gaps;
+    int savesSeen = 0;
+    bool saving = false;
+    QTimer beat;
+    beat.setTimerType(Qt::PreciseTimer);
+    beat.setInterval(1);
+    QObject::connect(&beat, &QTimer::timeout, [&] {
+        const qint64 now = beatClock.nsecsElapsed();
+        const qint64 gap = now - lastBeat;
+        const qint64 cpu = threadCpuNanos();
+        longestCpu = std::max(longestCpu, cpu - lastCpu);
+        lastCpu = cpu;
+        lastBeat = now;
+        gaps.push_back(gap);
+        longest = std::max(longest, gap);
+        const bool savingNow = state.pendingSaves() > 0;
+        if (savingNow && !saving)
+            ++savesSeen;
+        if (savingNow || saving)
+            longestWhileSaving = std::max(longestWhileSaving, gap);
+        saving = savingNow;
+    });
+    beatClock.start();
+    beat.start();
+    QElapsedTimer run;
+    run.start();
+    const qint64 runMs = qint64(autosaves) * autosaveMs + autosaveMs / 2;
+    while (run.elapsed() < runMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+    beat.stop();
+    playing.stop();
+
+    std::sort(gaps.begin(), gaps.end());
+    std::printf("saves_seen %d count\n", savesSeen);
+    std::printf("ui_stretch_max %.2f ms\n", longest / 1e6);
+    std::printf("ui_stretch_max_while_saving %.2f ms\n", longestWhileSaving / 1e6);
+    std::printf("ui_cpu_stretch_max %.2f ms\n", longestCpu / 1e6);
+    std::printf("ui_beat_p99 %.2f ms\n", gaps.empty() ? 0.0 : gaps[gaps.size() * 99 / 100] / 1e6);
+    std::printf("positions_kept %lld ms\n", static_cast<long long>(state.fields().positionMs));
+
+    // Leave as the learner does, so the last save lands before the store goes away.
+    QPointer<LocalMediaLearningState> alive(&state);
+    appRoot->navigator()->popPage(page);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    while (alive)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+    return 0;
+}

@@ -1,0 +1,33 @@
+#include "core/local_learning/local_study_time.h"
+
+namespace {
+constexpr qint64 kLongestCountedGapMs = 10'000;
+constexpr qint64 kCountedOfLongGapMs = 5'000;
+} // namespace
+
+LocalMediaItem addLocalStudyTime(const LocalMediaItem& item, const QDateTime& from, const QDateTime& to)
+{
+    if (!(from < to))
+        return item;
+    LocalStudyTime days = item.studyMsByDay();
+    QDateTime cursor = from.toLocalTime();
+    const QDateTime end = to.toLocalTime();
+    while (cursor < end) {
+        // The start of the next local day; Qt moves a midnight that a clock change skips.
+        const QDateTime nextDay(cursor.date().addDays(1), QTime(0, 0), Qt::LocalTime);
+        const QDateTime partEnd = std::min(nextDay, end);
+        const QString key = localStudyDay(cursor);
+        days.insert(key, days.value(key, 0) + cursor.msecsTo(partEnd));
+        cursor = partEnd;
+    }
+    return item.copyWith({.studyMsByDay = days});
+}
+
+std::optional<QDateTime> localStudySpanStart(const QDateTime& previous, const QDateTime& now)
+{
+    if (!(previous < now))
+        return std::nullopt;
+    if (previous.msecsTo(now) > kLongestCountedGapMs)
+        return now.addMSecs(-kCountedOfLongGapMs);
+    return previous;
+}

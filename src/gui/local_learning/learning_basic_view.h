@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+#include "gui/local_learning/learning_state.h"
+
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QVBoxLayout;
+
+// A position as the learning screen writes it: "1:15" below an hour, "1:02:05" from an hour on.
+// Negative values read as 0.
+QString localLearningTime(qint64 ms);
+
+// The plain body of the learning screen, shown in both layouts until they have their own: the
+// opening progress, the error line, the video area, the current cue, the dictation input and
+// play, pause and the position. It only reads the state and calls its operations.
+class LocalLearningBasicView : public QWidget {
+    Q_OBJECT
+public:
+    LocalLearningBasicView(LocalMediaLearningState& state, LocalVideoViewFactory videoView, QWidget* parent = nullptr);
+
+    // Where the learner types; the page watches its keys.
+    QLineEdit* input() const { return m_input; }
+
+    void render();
+
+private:
+    void showPicture();
+
+    LocalMediaLearningState& m_state;
+    LocalVideoViewFactory m_videoView;
+    QProgressBar* m_opening;
+    QLabel* m_error;
+    QFrame* m_videoArea;
+    QVBoxLayout* m_videoLayout;
+    QWidget* m_picture = nullptr;
+    bool m_showsPicture = false;
+    QLabel* m_cue;
+    QLabel* m_translation;
+    QLabel* m_feedback;
+    QLabel* m_noCues;
+    QLineEdit* m_input;
+    QPushButton* m_play;
+    QPushButton* m_pause;
+    QLabel* m_position;
+};

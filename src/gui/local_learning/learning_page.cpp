@@ -1,0 +1,167 @@
+#include "gui/local_learning/learning_page.h"
+
+#include "core/base/task.h"
+#include "gui/local_learning/learning_basic_view.h"
+#include "gui/shell/page_factories.h"
+#include "gui/ui/app_root.h"
+#include "gui/ui/notice.h"
+#include "gui/ui/page_top_bar.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+namespace {
+
+// Keys the screen binds: held down they act once and type nothing.
+bool boundKey(int key)
+{
+    switch (key) {
+    case Qt::Key_F2:
+    case Qt::Key_F4:
+    case Qt::Key_Space:
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+    case Qt::Key_QuoteLeft:
+    case Qt::Key_1:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+void LocalMediaLearningPage::registerPage(PageFactories& pages, LocalLearningEnvironment environment)
+{
+    pages.setLearningPage([environment](const LocalMediaItem& item, LocalMediaStore& store, LocalMediaLayout layout,
+                                        std::function<void(LocalMediaLayout)> onLayoutChanged) -> QWidget* {
+        return new LocalMediaLearningPage(item, store, layout, std::move(onLayoutChanged), environment);
+    });
+}
+
+LocalMediaLearningPage::LocalMediaLearningPage(const LocalMediaItem& item, LocalMediaStore& store,
+                                               LocalMediaLayout layout,
+                                               std::function<void(LocalMediaLayout)> onLayoutChanged,
+                                               LocalLearningEnvironment environment, QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("local-learning-page"));
+    setFocusPolicy(Qt::StrongFocus);
+    const LocalVideoViewFactory videoView = environment.videoView;
+    m_state = new LocalMediaLearningState(item, store, layout, std::move(onLayoutChanged), std::move(environment));
+    QPointer<LocalMediaLearningPage> page(this);
+    m_state->setRouteCurrent([page] {
+        const Navigator* navigator = page ? Navigator::of(page) : nullptr;
+        return navigator && navigator->top() == page;
+    });
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    m_bar = new PageTopBar(item.title(), true, this);
+    column->addWidget(m_bar);
+    // The bar's back button asks the navigator, whose guard (allowBack) leaves.
+    m_view = new LocalLearningBasicView(*m_state, videoView, this);
+    column->addWidget(m_view, 1);
+    m_view->input()->installEventFilter(this);
+
+    connect(m_state, &LocalMediaLearningState::changed, this, &LocalMediaLearningPage::render);
+    connect(m_state, &LocalMediaLearningState::focusRequested, this, &LocalMediaLearningPage::focusWhereTyping);
+    connect(m_state, &LocalMediaLearningState::noticeRequested, this,
+            [this](const QString& text) { showNotice(this, text); });
+    connect(m_state, &LocalMediaLearningState::closeRequested, this, &LocalMediaLearningPage::closeRoute);
+    connect(m_state, &LocalMediaLearningState::leaveEnded, this, [this](bool closing) {
+        if (!closing)
+            m_closeWindowAfterLeave = false;
+    });
+}
+
+LocalMediaLearningPage::~LocalMediaLearningPage()
+{
+    m_view->input()->removeEventFilter(this);
+    // The state stays until its last save and the player's release are done.
+    m_state->dispose();
+}
+
+QLineEdit* LocalMediaLearningPage::input() const
+{
+    return m_view->input();
+}
+
+void LocalMediaLearningPage::render()
+{
+    m_bar->titleLabel()->setText(m_state->fields().item.title());
+    m_view->render();
+}
+
+void LocalMediaLearningPage::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    m_state->start(this);
+}
+
+void LocalMediaLearningPage::focusWhereTyping(bool input)
+{
+    QLineEdit* field = m_view->input();
+    if (input && field->isVisible() && field->isEnabled())
+        field->setFocus(Qt::OtherFocusReason);
+    else
+        setFocus(Qt::OtherFocusReason);
+}
+
+void LocalMediaLearningPage::closeRoute()
+{
+    Navigator* navigator = Navigator::of(this);
+    AppRoot* root = AppRoot::of(this);
+    if (navigator)
+        navigator->popPage(this);
+    if (m_closeWindowAfterLeave && root) {
+        // The state holds the window open until its last save is written.
+        m_state->dispose();
+        root->closeWindowWhenIdle();
+    }
+}
+
+bool LocalMediaLearningPage::allowBack()
+{
+    if (m_state->fields().canPop)
+        return true;
+    startTask(m_state, m_state->leave());
+    return false;
+}
+
+bool LocalMediaLearningPage::allowWindowClose()
+{
+    if (m_state->fields().disposed)
+        return true;
+    m_closeWindowAfterLeave = true;
+    if (!m_state->fields().canPop)
+        startTask(m_state, m_state->leave());
+    return false;
+}
+
+void LocalMediaLearningPage::keyPressEvent(QKeyEvent* event)
+{
+    if (m_state->pageKey(*event, false)) {
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+bool LocalMediaLearningPage::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_view->input() && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (m_state->inputKey(*key) || m_state->pageKey(*key, true))
+            return true;
+        if (key->isAutoRepeat() && boundKey(key->key()))
+            return true;
+        // Tab never moves the focus out of the input.
+        if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)
+            return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}

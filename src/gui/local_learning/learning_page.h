@@ -1,0 +1,57 @@
+#pragma once
+
+#include "core/appearance/local_media_layout.h"
+#include "gui/local_learning/learning_state.h"
+#include "gui/ui/navigator.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+class LocalLearningBasicView;
+class LocalMediaItem;
+class LocalMediaStore;
+class PageFactories;
+class PageTopBar;
+class QLineEdit;
+
+// The learning screen for one imported item, pushed over the library: it plays the media cue by
+// cue while the learner types what they hear, and saves the progress through the store. It
+// closes itself once its last save succeeded; back, Escape and closing the window all go
+// through that leave.
+//
+// The page is the frame; its state (LocalMediaLearningState) holds and drives everything and
+// outlives the page until the last save and the player's release are done.
+class LocalMediaLearningPage : public QWidget, public BackGuard, public WindowCloseGuard {
+    Q_OBJECT
+public:
+    // Registers the screen with a window's page factories, for the library's "播放".
+    static void registerPage(PageFactories& pages, LocalLearningEnvironment environment);
+
+    LocalMediaLearningPage(const LocalMediaItem& item, LocalMediaStore& store, LocalMediaLayout layout,
+                           std::function<void(LocalMediaLayout)> onLayoutChanged,
+                           LocalLearningEnvironment environment, QWidget* parent = nullptr);
+    ~LocalMediaLearningPage() override;
+
+    LocalMediaLearningState& state() const { return *m_state; }
+    QLineEdit* input() const;
+
+    bool allowBack() override;
+    bool allowWindowClose() override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void render();
+    void focusWhereTyping(bool input);
+    void closeRoute();
+
+    LocalMediaLearningState* m_state;
+    PageTopBar* m_bar;
+    LocalLearningBasicView* m_view;
+    bool m_closeWindowAfterLeave = false;
+};

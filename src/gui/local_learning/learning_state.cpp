@@ -1,0 +1,1029 @@
+#include "gui/local_learning/learning_state.h"
+
+#include "core/appearance/appearance_settings.h"
+#include "core/base/task.h"
+#include "core/local_learning/local_cue_timeline.h"
+#include "core/local_learning/local_learning_rules.h"
+#include "core/local_learning/local_review_settings.h"
+#include "core/local_learning/local_study_time.h"
+#include "core/local_media/local_media_store.h"
+#include "gui/appearance/appearance_scope.h"
+#include "gui/ui/app_root.h"
+
+#include <QCoro/QCoroFuture>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QTimer>
+
+#include <algorithm>
+#include <exception>
+#include <stdexcept>
+
+namespace {
+
+// How far a reported position may stray from the expected one before it counts as stale or
+// stray: behind by at most this much ...
+constexpr qint64 kPositionSlackBehindMs = 180;
+// ... and ahead of the time elapsed (at the playback speed) by at most this much.
+constexpr qint64 kPositionSlackAheadMs = 350;
+// Play within this distance of the end starts over from the beginning.
+constexpr qint64 kRestartNearEndMs = 20;
+// A completion event counts only this close to the end.
+constexpr qint64 kCompletionNearEndMs = 350;
+
+QCoro::Task<void> nothing()
+{
+    co_return;
+}
+
+} // namespace
+
+QString LocalMediaLearningState::playFailedText()
+{
+    return QStringLiteral("媒体无法播放，请确认本地文件仍可读取，或返回媒体库重新导入。");
+}
+
+QString LocalMediaLearningState::decodeFailedText()
+{
+    return QStringLiteral("媒体无法解码或读取，请检查文件，或返回媒体库重新导入。");
+}
+
+QString LocalMediaLearningState::seekStalledText()
+{
+    return QStringLiteral("播放定位尚未完成，请暂停后重新播放，或点击进度条定位。");
+}
+
+QString LocalMediaLearningState::saveFailedText()
+{
+    return QStringLiteral("学习记录暂未保存，请检查设备剩余空间后重试。");
+}
+
+QString LocalMediaLearningState::cueOutOfMediaText()
+{
+    return QStringLiteral("这一句的时间超出了媒体范围，请调整字幕时间。");
+}
+
+LocalMediaLearningState::LocalMediaLearningState(LocalMediaItem item, LocalMediaStore& store, LocalMediaLayout layout,
+                                                 std::function<void(LocalMediaLayout)> onLayoutChanged,
+                                                 LocalLearningEnvironment environment)
+    : m_store(store), m_onLayoutChanged(std::move(onLayoutChanged)), m_environment(std::move(environment))
+{
+    m_f.item = std::move(item);
+    m_f.layout = layout;
+    m_f.positionMs = m_f.item.positionMs();
+    m_f.loop = hasCue();
+    m_f.studyMark = now();
+    m_reviewSettings = m_environment.reviewSettings;
+
+    m_autosaveTimer = new QTimer(this);
+    m_autosaveTimer->setInterval(m_environment.timings.autosaveMs);
+    connect(m_autosaveTimer, &QTimer::timeout, this, &LocalMediaLearningState::tick);
+
+    m_repeatTimer = new QTimer(this);
+    m_repeatTimer->setSingleShot(true);
+    connect(m_repeatTimer, &QTimer::timeout, this, [this] {
+        if (!repeatStillWanted(m_repeatGeneration))
+            return;
+        set([](LocalLearningFields& f) { f.repeating = false; });
+        seekTo(m_repeatStart, {.play = true, .resetWords = false});
+    });
+
+    m_seekWatchdog = new QTimer(this);
+    m_seekWatchdog->setSingleShot(true);
+    connect(m_seekWatchdog, &QTimer::timeout, this, [this] {
+        if (m_f.disposed || m_f.generation != m_watchdogGeneration || !m_f.seekTarget)
+            return;
+        pause();
+        set([](LocalLearningFields& f) { f.playbackError = seekStalledText(); });
+    });
+
+    m_durationDeadline = new QTimer(this);
+    m_durationDeadline->setSingleShot(true);
+    connect(m_durationDeadline, &QTimer::timeout, this, [this] { Q_EMIT durationSettled(); });
+}
+
+LocalMediaLearningState::~LocalMediaLearningState()
+{
+    delete m_windowHold;
+}
+
+QDateTime LocalMediaLearningState::now() const
+{
+    return m_environment.clock ? m_environment.clock() : QDateTime::currentDateTime();
+}
+
+QString LocalMediaLearningState::cueText() const
+{
+    if (!hasCue())
+        return {};
+    const QString& text = m_f.item.subtitles().at(m_f.index).text();
+    return m_f.originalVisible ? text : localMaskedSentence(text, m_f.revealed);
+}
+
+// ---- lifetime ----
+
+void LocalMediaLearningState::start(QWidget* page)
+{
+    if (m_started || m_f.disposed)
+        return;
+    m_started = true;
+    m_page = page;
+    m_lifecycle = connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
+                          &LocalMediaLearningState::applicationStateChanged);
+
+    const int count = int(m_f.item.subtitles().size());
+    const int chosen = m_f.item.selectedSubtitle().value_or(indexAt(m_f.positionMs));
+    m_f.index = std::clamp(chosen, 0, std::max(0, count - 1));
+    m_f.studyMark = now();
+    if (m_reviewSettings)
+        m_reviewReady = m_reviewSettings->loadFuture();
+    enqueue([this] { return openMedia(); });
+    m_autosaveTimer->start();
+
+    if (auto* appearance = AppearanceScope::maybeOf(page))
+        connect(appearance, &AppearanceSettings::changed, this, &LocalMediaLearningState::adoptAppearance);
+    adoptAppearance();
+    Q_EMIT changed();
+}
+
+void LocalMediaLearningState::adoptAppearance()
+{
+    if (m_f.disposed || !m_page)
+        return;
+    AppearanceSettings* appearance = AppearanceScope::maybeOf(m_page);
+    m_f.appearance = appearance;
+    if (appearance && appearance->layout() != m_f.layout) {
+        const LocalMediaLayout followed = appearance->layout();
+        set([followed](LocalLearningFields& f) { f.layout = followed; });
+        focusInput();
+    }
+}
+
+void LocalMediaLearningState::dispose()
+{
+    if (m_f.disposed)
+        return;
+    flushStudyTime();
+    m_f.disposed = true;
+    m_f.playing = false;
+    invalidate();
+    disconnect(m_lifecycle);
+    m_autosaveTimer->stop();
+    settleDuration(0);
+    for (const QMetaObject::Connection& subscription : std::as_const(m_subscriptions))
+        disconnect(subscription);
+    m_subscriptions.clear();
+    // The window waits for the last save; its root may already be going away with the page.
+    if (AppRoot* root = m_page ? AppRoot::of(m_page) : nullptr) {
+        m_windowHold = new QObject;
+        root->holdWindowOpen(m_windowHold);
+    }
+    startTask(this, finish());
+}
+
+QCoro::Task<void> LocalMediaLearningState::finish()
+{
+    QPointer<LocalMediaLearningState> self(this);
+    auto saving = save();
+    if (m_f.ready) {
+        auto drained = drainActions();
+        co_await std::move(drained);
+        if (!self)
+            co_return;
+    }
+    if (m_playback) {
+        try {
+            auto releasing = m_playback->dispose();
+            co_await std::move(releasing);
+        } catch (...) {
+        }
+        if (!self)
+            co_return;
+    }
+    co_await std::move(saving);
+    if (!self)
+        co_return;
+    delete m_windowHold;
+    Q_EMIT released();
+    // Actions still queued find the state disposed; the last of them must end before the player
+    // object they may still be inside goes away with this state.
+    auto drained = drainActions();
+    co_await std::move(drained);
+    if (self)
+        deleteLater();
+}
+
+// ---- the action queue ----
+
+void LocalMediaLearningState::enqueue(Action action)
+{
+    startTask(this, runAction(std::move(action)));
+}
+
+QCoro::Task<void> LocalMediaLearningState::runAction(Action action)
+{
+    QPointer<LocalMediaLearningState> self(this);
+    std::function<QCoro::Task<void>()> turn = [self, action = std::move(action)]() { return actionTurn(self, action); };
+    auto running = m_actions.run<void>(std::move(turn));
+    co_await std::move(running);
+}
+
+QCoro::Task<void> LocalMediaLearningState::actionTurn(QPointer<LocalMediaLearningState> self, Action action)
+{
+    if (!self || self->m_f.disposed)
+        co_return;
+    bool failed = false;
+    QString why;
+    try {
+        auto acting = action();
+        co_await std::move(acting);
+    } catch (const std::exception& e) {
+        why = QString::fromUtf8(e.what());
+        failed = true;
+    } catch (...) {
+        failed = true;
+    }
+    // A visit already over has nothing left to tell.
+    if (!failed || !self || self->m_f.disposed)
+        co_return;
+    qWarning("learning screen: a player action failed: %s", qUtf8Printable(why));
+    self->invalidate();
+    self->set([](LocalLearningFields& f) {
+        f.playbackError = playFailedText();
+        f.playing = false;
+    });
+    if (self->m_playback) {
+        try {
+            auto pausing = self->m_playback->pause();
+            co_await std::move(pausing);
+        } catch (...) {
+        }
+    }
+}
+
+QCoro::Task<void> LocalMediaLearningState::drainActions()
+{
+    std::function<QCoro::Task<void>()> mark = [] { return nothing(); };
+    auto draining = m_actions.run<void>(std::move(mark));
+    co_await std::move(draining);
+}
+
+void LocalMediaLearningState::invalidate()
+{
+    ++m_f.generation;
+    m_repeatTimer->stop();
+    m_seekWatchdog->stop();
+    m_f.repeating = false;
+    m_f.seekTarget.reset();
+}
+
+QCoro::Task<void> LocalMediaLearningState::pausePlayer()
+{
+    if (m_playback) {
+        auto pausing = m_playback->pause();
+        co_await std::move(pausing);
+    }
+}
+
+// ---- opening ----
+
+QCoro::Task<void> LocalMediaLearningState::openMedia()
+{
+    QPointer<LocalMediaLearningState> self(this);
+    if (m_environment.playback)
+        m_playback = m_environment.playback();
+    if (!m_playback)
+        throw std::runtime_error("no media player is available");
+    LocalMediaPlayback* player = m_playback.get();
+    m_subscriptions = {
+        connect(player, &LocalMediaPlayback::positionChanged, this, &LocalMediaLearningState::onPosition),
+        connect(player, &LocalMediaPlayback::durationChanged, this, &LocalMediaLearningState::onDuration),
+        connect(player, &LocalMediaPlayback::completedChanged, this, &LocalMediaLearningState::onCompleted),
+        connect(player, &LocalMediaPlayback::errorOccurred, this, &LocalMediaLearningState::onPlayerError),
+    };
+    Q_EMIT playbackCreated();
+
+    auto opening = player->open(m_f.item.path(), m_f.item.video());
+    co_await std::move(opening);
+    if (!self || m_f.disposed || m_f.leaving)
+        co_return;
+    if (m_reviewReady) {
+        const QFuture<void> reviewReady = *m_reviewReady;
+        co_await reviewReady;
+        if (!self || m_f.disposed || m_f.leaving)
+            co_return;
+    }
+    auto waiting = waitForDuration();
+    const std::optional<qint64> duration = co_await std::move(waiting);
+    if (!self || m_f.disposed || m_f.leaving)
+        co_return;
+    if (!duration)
+        throw std::runtime_error("the player gave no media length in time");
+
+    auto rating = player->setRate(m_f.item.speed());
+    co_await std::move(rating);
+    if (!self || m_f.disposed || m_f.leaving)
+        co_return;
+
+    qint64 target = std::clamp(m_f.positionMs, qint64(0), *duration);
+    if (m_f.loop && hasCue()) {
+        const qint64 start = cueStart(m_f.index);
+        if (target < start || target >= cueEnd(m_f.index))
+            target = std::clamp(start, qint64(0), m_f.durationMs);
+    }
+    auto seeking = player->seek(target);
+    co_await std::move(seeking);
+    if (!self || m_f.disposed || m_f.leaving)
+        co_return;
+
+    const QDateTime at = now();
+    set([&](LocalLearningFields& f) {
+        f.positionMs = target;
+        f.positionAt = at;
+        f.ready = true;
+        f.studyMark = at;
+    });
+    focusInput();
+}
+
+QCoro::Task<std::optional<qint64>> LocalMediaLearningState::waitForDuration()
+{
+    if (m_durationReady)
+        co_return m_durationReady;
+    QPointer<LocalMediaLearningState> self(this);
+    auto settled = signalOrDestroyed(this, &LocalMediaLearningState::durationSettled);
+    m_durationDeadline->start(m_environment.timings.durationWaitMs);
+    const auto woke = co_await std::move(settled);
+    if (!woke || !self)
+        co_return std::nullopt;
+    m_durationDeadline->stop();
+    co_return m_durationReady;
+}
+
+void LocalMediaLearningState::settleDuration(qint64 durationMs)
+{
+    if (m_durationReady)
+        return;
+    m_durationReady = durationMs;
+    m_durationDeadline->stop();
+    Q_EMIT durationSettled();
+}
+
+// ---- the player's streams ----
+
+void LocalMediaLearningState::onDuration(qint64 durationMs)
+{
+    if (m_f.disposed || durationMs <= 0)
+        return;
+    set([durationMs](LocalLearningFields& f) { f.durationMs = durationMs; });
+    settleDuration(durationMs);
+}
+
+void LocalMediaLearningState::onPosition(qint64 positionMs)
+{
+    if (m_f.disposed || !m_f.ready || m_f.dragMs)
+        return;
+    const qint64 p = std::clamp(positionMs, qint64(0), m_f.durationMs);
+    const double speed = m_f.item.speed();
+    const QDateTime at = now();
+    if (!m_f.seekTarget) {
+        if (m_f.seeking || m_f.repeating || !m_f.playing)
+            return;
+        const qint64 elapsed = m_f.positionAt ? m_f.positionAt->msecsTo(at) : 0;
+        if (p < m_f.positionMs - kPositionSlackBehindMs
+            || double(p) > double(m_f.positionMs) + double(elapsed) * speed + double(kPositionSlackAheadMs))
+            return;
+    } else {
+        const qint64 target = *m_f.seekTarget;
+        const qint64 elapsed = m_f.seekAt ? m_f.seekAt->msecsTo(at) : 0;
+        if (p < target - kPositionSlackBehindMs
+            || double(p) > double(target) + double(elapsed) * speed + double(kPositionSlackAheadMs))
+            return;
+        m_f.seekTarget.reset();
+        m_seekWatchdog->stop();
+    }
+    set([&](LocalLearningFields& f) {
+        f.positionMs = p;
+        f.positionAt = at;
+        f.dirty = true;
+        if (f.completing || !hasCue())
+            return;
+        // In repeat mode the cue stays while it is pending or while gaps are skipped.
+        if (f.loop && (f.item.autoSkipGaps() || pending(f.index)))
+            return;
+        const int i = indexAt(p);
+        if (i != f.index)
+            select(f, i);
+    });
+    if (!m_f.seeking && !m_f.seekTarget && m_f.playing && m_f.loop && hasCue()
+        && p >= std::clamp(cueEnd(m_f.index), qint64(0), m_f.durationMs))
+        atSentenceEnd();
+}
+
+void LocalMediaLearningState::onCompleted(bool completed)
+{
+    if (m_f.disposed || !completed || !m_f.ready || !m_f.playing || m_f.seekTarget || m_f.seeking
+        || m_f.repeating || m_f.positionMs < m_f.durationMs - kCompletionNearEndMs)
+        return;
+    if (m_f.loop && hasCue())
+        atSentenceEnd();
+    else
+        pause();
+}
+
+void LocalMediaLearningState::onPlayerError(const QString& message)
+{
+    if (m_f.disposed)
+        return;
+    qWarning("learning screen: the player reported: %s", qUtf8Printable(message));
+    invalidate();
+    set([](LocalLearningFields& f) {
+        f.playbackError = decodeFailedText();
+        f.playing = false;
+    });
+    enqueue([this] { return pausePlayer(); });
+}
+
+void LocalMediaLearningState::atSentenceEnd()
+{
+    if (m_f.completing || m_f.repeating || m_f.seeking || !m_f.ready || !m_f.playing || !hasCue())
+        return;
+    if (pending(m_f.index)) {
+        const qint64 start = cueStart(m_f.index);
+        if (start >= m_f.durationMs || start >= cueEnd(m_f.index)) {
+            pause();
+            return;
+        }
+        const int generation = m_f.generation;
+        set([](LocalLearningFields& f) { f.repeating = true; });
+        enqueue([this, generation, start] { return repeatAction(generation, start); });
+        return;
+    }
+    if (!m_f.item.autoSkipGaps() && m_f.positionMs >= m_f.durationMs)
+        pause();
+    else
+        advance();
+}
+
+bool LocalMediaLearningState::repeatStillWanted(int generation) const
+{
+    return !m_f.disposed && m_f.generation == generation && m_f.playing && m_f.loop;
+}
+
+QCoro::Task<void> LocalMediaLearningState::repeatAction(int generation, qint64 start)
+{
+    if (!repeatStillWanted(generation))
+        co_return;
+    QPointer<LocalMediaLearningState> self(this);
+    auto pausing = pausePlayer();
+    co_await std::move(pausing);
+    if (!self || !repeatStillWanted(generation))
+        co_return;
+    startRepeatTimer(generation, start);
+}
+
+void LocalMediaLearningState::startRepeatTimer(int generation, qint64 start)
+{
+    m_repeatGeneration = generation;
+    m_repeatStart = start;
+    m_repeatTimer->start(std::max(0, m_f.item.repeatDelaySeconds()) * 1000);
+}
+
+// ---- play, pause and seeking ----
+
+void LocalMediaLearningState::pause()
+{
+    invalidate();
+    set([](LocalLearningFields& f) { f.playing = false; });
+    enqueue([this] { return pauseAndSave(); });
+}
+
+QCoro::Task<void> LocalMediaLearningState::pauseAndSave()
+{
+    QPointer<LocalMediaLearningState> self(this);
+    auto pausing = pausePlayer();
+    co_await std::move(pausing);
+    if (!self)
+        co_return;
+    auto saving = save();
+    co_await std::move(saving);
+}
+
+void LocalMediaLearningState::togglePlaying()
+{
+    if (!m_f.ready)
+        return;
+    if (m_f.playing) {
+        pause();
+        return;
+    }
+    qint64 start = m_f.positionMs;
+    if (m_f.loop && hasCue() && (m_f.positionMs < cueStart(m_f.index) || m_f.positionMs >= cueEnd(m_f.index)))
+        start = cueStart(m_f.index);
+    else if (m_f.positionMs >= m_f.durationMs - kRestartNearEndMs)
+        start = 0;
+    seekTo(start, {.play = true, .resetWords = false});
+}
+
+void LocalMediaLearningState::seekTo(qint64 positionMs, LocalSeekOptions options)
+{
+    if (!m_f.ready || m_f.disposed)
+        return;
+    const bool play = options.play.value_or(m_f.playing);
+    const qint64 target = std::clamp(positionMs, qint64(0), m_f.durationMs);
+    invalidate();
+    const int generation = m_f.generation;
+    set([&](LocalLearningFields& f) {
+        f.positionMs = target;
+        f.dirty = true;
+        f.playbackError.reset();
+        f.playing = play;
+        if (options.resetWords)
+            select(f, options.index.value_or(indexAt(target)));
+    });
+    m_f.seekTarget = target;
+    enqueue([this, target, generation, play] { return performSeek(target, generation, play); });
+    startTask(this, save());
+}
+
+QCoro::Task<void> LocalMediaLearningState::performSeek(qint64 target, int generation, bool play)
+{
+    if (m_f.disposed || m_f.generation != generation)
+        co_return;
+    QPointer<LocalMediaLearningState> self(this);
+    m_f.seeking = true;
+    m_f.seekTarget = target;
+    m_f.seekAt = now();
+    try {
+        if (!m_playback)
+            throw std::runtime_error("no media player is available");
+        auto seeking = m_playback->seek(target);
+        co_await std::move(seeking);
+        if (!self)
+            co_return;
+        if (!m_f.disposed && m_f.generation == generation) {
+            if (m_f.seekTarget)
+                startWatchdog(generation);
+            m_f.positionAt = now();
+            auto moving = play && m_f.playing ? m_playback->play() : m_playback->pause();
+            co_await std::move(moving);
+            if (!self)
+                co_return;
+        }
+    } catch (...) {
+        if (self)
+            m_f.seeking = false;
+        throw;
+    }
+    m_f.seeking = false;
+    set([](LocalLearningFields&) {});
+}
+
+void LocalMediaLearningState::startWatchdog(int generation)
+{
+    m_watchdogGeneration = generation;
+    m_seekWatchdog->start(m_environment.timings.seekWatchdogMs);
+}
+
+void LocalMediaLearningState::seekSentence(int index, std::optional<bool> play, bool resetWords)
+{
+    if (index < 0 || index >= m_f.item.subtitles().size())
+        return;
+    const qint64 start = cueStart(index);
+    if (start < m_f.durationMs && start < cueEnd(index)) {
+        seekTo(start, {.index = index, .play = play, .resetWords = resetWords});
+        return;
+    }
+    pause();
+    Q_EMIT noticeRequested(cueOutOfMediaText());
+}
+
+int LocalMediaLearningState::indexAt(qint64 positionMs) const
+{
+    return localCueIndexAt(m_f.item, positionMs);
+}
+
+qint64 LocalMediaLearningState::cueStart(int index) const
+{
+    return localCueStart(m_f.item, index);
+}
+
+qint64 LocalMediaLearningState::cueEnd(int index) const
+{
+    return localCueEnd(m_f.item, index);
+}
+
+void LocalMediaLearningState::select(LocalLearningFields& f, int index) const
+{
+    f.index = index;
+    f.input.clear();
+    f.revealed.clear();
+    f.feedback.reset();
+    if (f.loop)
+        f.originalVisible = false;
+    f.allDone = false;
+    f.cueDone = false;
+}
+
+bool LocalMediaLearningState::pending(int index) const
+{
+    return localSentencePending(m_f.item, index, nowMs());
+}
+
+// ---- speed, repeat, skipping ----
+
+void LocalMediaLearningState::changeSpeed(double rate)
+{
+    const bool wasRepeating = m_f.repeating;
+    invalidate();
+    // The cancelled repeat will not restart the cue: the screen stays paused.
+    if (wasRepeating)
+        set([](LocalLearningFields& f) { f.playing = false; });
+    update(m_f.item.copyWith({.speed = rate}));
+    enqueue([this, rate] { return setRateAction(rate); });
+}
+
+QCoro::Task<void> LocalMediaLearningState::setRateAction(double rate)
+{
+    if (m_playback) {
+        auto rating = m_playback->setRate(rate);
+        co_await std::move(rating);
+    }
+}
+
+void LocalMediaLearningState::changeRepeat(bool on)
+{
+    pause();
+    set([on](LocalLearningFields& f) { f.loop = on; });
+    if (!on)
+        update(m_f.item.copyWith({.autoSkipGaps = false}));
+}
+
+void LocalMediaLearningState::toggleAutoSkip()
+{
+    if (!m_f.loop)
+        return;
+    pause();
+    update(m_f.item.copyWith({.autoSkipGaps = !m_f.item.autoSkipGaps()}));
+}
+
+void LocalMediaLearningState::changeRepeatDelay(int seconds)
+{
+    pause();
+    update(m_f.item.copyWith({.repeatDelaySeconds = seconds}));
+    focusInput();
+}
+
+// ---- saving ----
+
+void LocalMediaLearningState::update(const LocalMediaItem& item)
+{
+    set([&item](LocalLearningFields& f) {
+        f.item = item;
+        f.dirty = true;
+    });
+    startTask(this, save());
+}
+
+QCoro::Task<bool> LocalMediaLearningState::save()
+{
+    flushStudyTime();
+    LocalMediaItem::Changes changes{.positionMs = m_f.positionMs};
+    if (hasCue())
+        changes.selectedSubtitle = m_f.index;
+    LocalMediaItem snapshot = m_f.item.copyWith(changes);
+    m_f.dirty = false;
+    QPointer<LocalMediaLearningState> self(this);
+    LocalMediaStore* store = &m_store;
+    std::function<QCoro::Task<bool>()> write = [self, store, snapshot = std::move(snapshot)]() {
+        return storeSnapshot(self, store, snapshot);
+    };
+    auto saving = m_saves.run<bool>(std::move(write));
+    co_return co_await std::move(saving);
+}
+
+QCoro::Task<bool> LocalMediaLearningState::storeSnapshot(QPointer<LocalMediaLearningState> self, LocalMediaStore* store,
+                                                        LocalMediaItem snapshot)
+{
+    bool saved = true;
+    try {
+        // Written as a replacement through update, which checks the item on the store's worker:
+        // the check of an item with thousands of cues would hold up the screen.
+        LocalMediaStore::ItemEdit replace = [snapshot](const LocalMediaItem&) { return snapshot; };
+        auto saving = store->update(snapshot.id(), std::move(replace));
+        co_await std::move(saving);
+    } catch (const std::exception& e) {
+        qWarning("learning screen: saving the item failed: %s", e.what());
+        saved = false;
+    } catch (...) {
+        saved = false;
+    }
+    if (!self)
+        co_return saved;
+    if (!saved) {
+        self->m_f.dirty = true;
+        self->set([](LocalLearningFields& f) { f.saveError = saveFailedText(); });
+    } else if (self->m_f.saveError) {
+        self->set([](LocalLearningFields& f) { f.saveError.reset(); });
+    }
+    co_return saved;
+}
+
+void LocalMediaLearningState::flushStudyTime()
+{
+    const QDateTime at = now();
+    const std::optional<QDateTime> previous = m_f.studyMark;
+    m_f.studyMark = at;
+    if (m_f.disposed || !m_f.ready || !m_f.appResumed || m_f.dialogOpen || !previous)
+        return;
+    const std::optional<QDateTime> from = localStudySpanStart(*previous, at);
+    if (!from)
+        return;
+    m_f.item = addLocalStudyTime(m_f.item, *from, at);
+    m_f.dirty = true;
+}
+
+void LocalMediaLearningState::tick()
+{
+    flushStudyTime();
+    if (m_f.dirty)
+        startTask(this, save());
+    const bool due = m_f.allDone && hasCue() && nextLocalPendingSentence(m_f.item, m_f.index, nowMs()).has_value();
+    set([due](LocalLearningFields& f) {
+        if (due)
+            f.allDone = false;
+    });
+}
+
+// ---- layout, focus and lifecycle ----
+
+void LocalMediaLearningState::changeLayout(LocalMediaLayout layout)
+{
+    if (layout == m_f.layout) {
+        focusInput();
+        return;
+    }
+    set([layout](LocalLearningFields& f) { f.layout = layout; });
+    if (m_onLayoutChanged)
+        m_onLayoutChanged(layout);
+    focusInput();
+    if (m_f.appearance)
+        startTask(this, saveLayout(m_f.appearance.data(), layout));
+}
+
+QCoro::Task<void> LocalMediaLearningState::saveLayout(AppearanceSettings* appearance, LocalMediaLayout layout)
+{
+    QPointer<LocalMediaLearningState> self(this);
+    QPointer<AppearanceSettings> settings(appearance);
+    auto selecting = appearance->selectLayout(layout);
+    const bool saved = co_await std::move(selecting);
+    if (saved || !self || m_f.disposed || !settings)
+        co_return;
+    if (settings->layout() == layout && !settings->error().isEmpty())
+        Q_EMIT noticeRequested(settings->error());
+}
+
+void LocalMediaLearningState::focusInput()
+{
+    QTimer::singleShot(0, this, [this] {
+        if (m_f.disposed || m_f.dialogOpen || (m_routeCurrent && !m_routeCurrent()))
+            return;
+        const bool toPage = (m_f.layout == LocalMediaLayout::classic && m_f.timingVisible) || !hasCue();
+        Q_EMIT focusRequested(!toPage);
+    });
+}
+
+void LocalMediaLearningState::applicationStateChanged(Qt::ApplicationState state)
+{
+    if (m_f.disposed)
+        return;
+    flushStudyTime();
+    m_f.appResumed = state == Qt::ApplicationActive;
+    if (!m_f.appResumed)
+        pause();
+}
+
+// ---- the learner's actions ----
+
+void LocalMediaLearningState::setInput(const QString& text)
+{
+    m_f.input = text;
+}
+
+void LocalMediaLearningState::submit()
+{
+    if (m_f.completing || !hasCue())
+        return;
+    const QString word = localLearningInput(m_f.input);
+    if (word.isEmpty())
+        return;
+    const QStringList words = localLearningWords(m_f.item.subtitles().at(m_f.index).text());
+    const bool correct = words.contains(word);
+    set([&](LocalLearningFields& f) {
+        if (correct)
+            f.revealed.insert(word);
+        f.feedback = correct ? word + QStringLiteral(" ✓") : word + QStringLiteral(" ✗，再听一次");
+        f.input.clear();
+    });
+    if (m_f.cueDone || !correct || words.isEmpty())
+        return;
+    if (std::all_of(words.cbegin(), words.cend(), [this](const QString& w) { return m_f.revealed.contains(w); }))
+        startTask(this, complete(false));
+}
+
+QCoro::Task<void> LocalMediaLearningState::complete(bool ignore)
+{
+    if (m_f.completing || !hasCue())
+        co_return;
+    invalidate();
+    const int generation = m_f.generation;
+    const int i = m_f.index;
+    enqueue([this] { return pausePlayer(); });
+    const qint64 at = nowMs();
+    const LocalReviewPlan plan = m_reviewSettings ? m_reviewSettings->activePlan() : LocalReviewPlan::legacyDefault();
+    set([&](LocalLearningFields& f) {
+        f.completing = true;
+        f.cueDone = true;
+        if (ignore) {
+            LocalMediaItem::Fields changed = f.item.fields();
+            changed.ignored.insert(i);
+            changed.mastered.remove(i);
+            changed.wrong.remove(i);
+            changed.reviewAt.remove(i);
+            changed.reviewStartedAt.remove(i);
+            changed.reviewProgress.remove(i);
+            f.item = LocalMediaItem(changed);
+            f.feedback = QStringLiteral("已忽略本句");
+        } else {
+            f.item = completeLocalSentence(f.item, i, at, plan);
+            LocalCueHistories history = f.item.history();
+            history.insert(i, history.value(i).record(true, at));
+            f.item = f.item.copyWith({.history = history});
+            f.feedback = QStringLiteral("本句已完成，学习记录已更新");
+        }
+    });
+    QPointer<LocalMediaLearningState> self(this);
+    auto saving = save();
+    const bool saved = co_await std::move(saving);
+    if (!self || m_f.disposed)
+        co_return;
+    set([](LocalLearningFields& f) { f.completing = false; });
+    if (saved && m_f.generation == generation)
+        advance();
+}
+
+void LocalMediaLearningState::advance()
+{
+    const std::optional<int> next = nextLocalPendingSentence(m_f.item, m_f.index, nowMs());
+    if (!next) {
+        pause();
+        set([](LocalLearningFields& f) { f.allDone = true; });
+        // The completion dialog comes with the screen's dialogs; until then the screen stays
+        // paused with allDone set, and housekeeping clears it when a review comes due.
+        return;
+    }
+    if (m_f.item.autoSkipGaps()) {
+        seekSentence(*next);
+        return;
+    }
+    if (m_f.playing) {
+        const int generation = m_f.generation;
+        enqueue([this, generation] { return playAction(generation); });
+    }
+}
+
+QCoro::Task<void> LocalMediaLearningState::playAction(int generation)
+{
+    if (m_f.disposed || m_f.generation != generation || !m_f.playing || !m_playback)
+        co_return;
+    auto playing = m_playback->play();
+    co_await std::move(playing);
+}
+
+void LocalMediaLearningState::showOriginal(bool show)
+{
+    const bool counted = show && !m_f.originalVisible;
+    set([show](LocalLearningFields& f) { f.originalVisible = show; });
+    if (!show || !m_f.loop || !hasCue() || !pending(m_f.index))
+        return;
+    const int i = m_f.index;
+    LocalMediaItem::Fields changed = m_f.item.fields();
+    changed.wrong.insert(i);
+    changed.mastered.remove(i);
+    if (counted)
+        changed.history.insert(i, changed.history.value(i).record(false, nowMs()));
+    update(LocalMediaItem(changed));
+}
+
+void LocalMediaLearningState::lookup(const QString& word)
+{
+    set([&word](LocalLearningFields& f) {
+        f.lookupWord = word;
+        f.sidebarVisible = true;
+        f.sidebarOpen = true;
+        f.sidebarTab = 1;
+    });
+    focusInput();
+}
+
+QCoro::Task<void> LocalMediaLearningState::leave()
+{
+    if (m_f.leaving || m_f.disposed)
+        co_return;
+    QPointer<LocalMediaLearningState> self(this);
+    set([](LocalLearningFields& f) { f.leaving = true; });
+    pause();
+    if (m_f.ready) {
+        auto drained = drainActions();
+        co_await std::move(drained);
+        if (!self)
+            co_return;
+    } else {
+        // An opening still waiting for the length gives up.
+        settleDuration(0);
+    }
+    auto saving = save();
+    const bool saved = co_await std::move(saving);
+    if (!self || m_f.disposed)
+        co_return;
+    set([saved](LocalLearningFields& f) {
+        f.leaving = false;
+        if (saved)
+            f.canPop = true;
+    });
+    Q_EMIT leaveEnded(saved);
+    if (saved)
+        QTimer::singleShot(0, this, [this] {
+            if (!m_f.disposed)
+                Q_EMIT closeRequested();
+        });
+}
+
+// ---- keys ----
+
+bool LocalMediaLearningState::inputKey(const QKeyEvent& event)
+{
+    if (event.type() != QEvent::KeyPress || event.isAutoRepeat() || m_f.dialogOpen || !m_f.ready)
+        return false;
+    switch (event.key()) {
+    case Qt::Key_F2:
+        toggleAutoSkip();
+        return true;
+    case Qt::Key_F4:
+        set([](LocalLearningFields& f) { f.videoVisible = !f.videoVisible; });
+        return true;
+    case Qt::Key_Space:
+        submit();
+        return true;
+    case Qt::Key_Tab: {
+        showOriginal(!m_f.originalVisible);
+        if (m_f.originalVisible && hasCue()) {
+            const QStringList words = localLearningWords(m_f.item.subtitles().at(m_f.index).text());
+            for (const QString& word : words) {
+                if (!m_f.revealed.contains(word)) {
+                    lookup(word);
+                    break;
+                }
+            }
+        }
+        return true;
+    }
+    case Qt::Key_QuoteLeft:
+        set([](LocalLearningFields& f) { f.translationVisible = !f.translationVisible; });
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool LocalMediaLearningState::pageKey(const QKeyEvent& event, bool inputFocused)
+{
+    if (event.type() != QEvent::KeyPress || event.isAutoRepeat() || m_f.dialogOpen)
+        return false;
+    switch (event.key()) {
+    case Qt::Key_1:
+        set([](LocalLearningFields& f) {
+            f.sidebarVisible = true;
+            f.sidebarOpen = true;
+            f.sidebarTab = 3;
+        });
+        focusInput();
+        return true;
+    case Qt::Key_F2:
+        if (!m_f.ready)
+            return false;
+        toggleAutoSkip();
+        return true;
+    case Qt::Key_F4:
+        set([](LocalLearningFields& f) { f.videoVisible = !f.videoVisible; });
+        focusInput();
+        return true;
+    case Qt::Key_Space:
+        if (!m_f.ready || inputFocused)
+            return false;
+        togglePlaying();
+        return true;
+    default:
+        return false;
+    }
+}

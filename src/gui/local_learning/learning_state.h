@@ -1,0 +1,266 @@
+#pragma once
+
+#include "core/appearance/local_media_layout.h"
+#include "core/base/serial_queue.h"
+#include "core/local_media/local_media_item.h"
+#include "core/playback/local_media_playback.h"
+
+#include <QCoro/QCoroTask>
+#include <QDateTime>
+#include <QFuture>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class AppearanceSettings;
+class LocalMediaStore;
+class LocalReviewSettings;
+class QKeyEvent;
+class QTimer;
+class QWidget;
+
+// The picture of a playback, for the video area; a black box stands in without one.
+using LocalVideoViewFactory = std::function<QWidget*(LocalMediaPlayback& playback, QWidget* parent)>;
+
+// The learning screen's clocks, shortened by tests.
+struct LocalLearningTimings {
+    int autosaveMs = 5000;      // housekeeping: study time, autosave, due reviews
+    int seekWatchdogMs = 3000;  // a seek no position confirmed by then pauses the screen
+    int durationWaitMs = 15000; // opening fails when the player gives no length by then
+};
+
+// What the learning screen takes from the program besides its item, store and layout.
+struct LocalLearningEnvironment {
+    LocalMediaPlaybackFactory playback;             // none or an empty answer: nothing plays
+    LocalReviewSettings* reviewSettings = nullptr;  // none: the built-in plan
+    LocalVideoViewFactory videoView;                // none: a black box
+    std::function<QDateTime()> clock;               // the local time; the system clock when empty
+    LocalLearningTimings timings;
+};
+
+// How a seek of the learning screen treats the cue and playback.
+struct LocalSeekOptions {
+    std::optional<int> index{};  // the cue to select; the cue at the target when none
+    std::optional<bool> play{};  // none keeps the playing state
+    bool resetWords = true;      // select the cue afresh (typed words, text band)
+};
+
+// Everything the learning screen shows and decides on, for the layouts to read. Field names
+// follow the screen's description; only the state changes them.
+struct LocalLearningFields {
+    LocalMediaItem item;                 // working copy; every edit replaces it
+    LocalMediaLayout layout = LocalMediaLayout::classic;
+    QPointer<AppearanceSettings> appearance;
+    std::optional<QDateTime> studyMark;  // start of the study time not yet counted
+    bool appResumed = true;
+    QString input;                       // the dictation input's text
+    qint64 positionMs = 0;               // last accepted position on the media's time line
+    std::optional<QDateTime> positionAt;
+    qint64 durationMs = 0;
+    int index = 0;                       // current cue (0 without cues)
+    int generation = 0;
+    std::optional<qint64> seekTarget;    // a seek no position has confirmed yet
+    std::optional<QDateTime> seekAt;
+    std::optional<double> dragMs;        // the timeline while dragged
+    bool ready = false;                  // opened and positioned; player events count from here
+    bool disposed = false;
+    bool playing = false;                // the screen wants the player to play
+    bool repeating = false;              // the current cue waits for its repeat
+    bool seeking = false;
+    bool dirty = false;
+    bool originalVisible = false;
+    bool translationVisible = false;
+    bool allDone = false;
+    bool cueDone = false;
+    bool completing = false;
+    bool dialogOpen = false;
+    bool leaving = false;
+    bool canPop = false;
+    QSet<QString> revealed;
+    std::optional<QString> feedback;
+    std::optional<QString> playbackError;
+    std::optional<QString> saveError;
+    bool sidebarVisible = true;
+    bool sidebarOpen = true;
+    int sidebarTab = 3;
+    std::optional<QString> lookupWord;
+    bool videoVisible = true;
+    bool maskVisible = false;
+    double maskHeight = 0.2;
+    bool timingVisible = false;
+    double videoRatio = 0.5;
+    bool completionShown = false;
+    bool loop = false;                   // repeat mode
+};
+
+// The state and engine of one visit of the learning screen: the player with its serial action
+// queue, the position filter, the cue loop, the learner's progress and the save chain. Both
+// layouts are thin views over it.
+//
+// It outlives its page: dispose() (from the page's destructor) starts the last save and the
+// release of the player, and the object deletes itself once both chains have drained. Work that
+// resumes after that finds `disposed` set and does nothing.
+class LocalMediaLearningState : public QObject {
+    Q_OBJECT
+public:
+    static QString playFailedText();
+    static QString decodeFailedText();
+    static QString seekStalledText();
+    static QString saveFailedText();
+    static QString cueOutOfMediaText();
+
+    LocalMediaLearningState(LocalMediaItem item, LocalMediaStore& store, LocalMediaLayout layout,
+                            std::function<void(LocalMediaLayout)> onLayoutChanged,
+                            LocalLearningEnvironment environment);
+    ~LocalMediaLearningState() override;
+
+    const LocalLearningFields& fields() const { return m_f; }
+    LocalMediaPlayback* playback() const { return m_playback.get(); }
+    bool hasCue() const { return !m_f.item.subtitles().isEmpty(); }
+    // The cue text as the learner sees it: whole while shown, otherwise with the untyped words
+    // masked. Empty without cues.
+    QString cueText() const;
+    QDateTime now() const;
+
+    // ---- lifetime, called by the page ----
+    // When the screen is first shown: `page` is where the scopes are found.
+    void start(QWidget* page);
+    // When the screen is gone.
+    void dispose();
+    // The scopes changed: follow the program's layout.
+    void adoptAppearance();
+    // The page shows whether it is the navigator's current page.
+    void setRouteCurrent(std::function<bool()> isCurrent) { m_routeCurrent = std::move(isCurrent); }
+
+    // ---- the engine ----
+    void pause();
+    void togglePlaying();
+    void seekTo(qint64 positionMs, LocalSeekOptions options = {});
+    void seekSentence(int index, std::optional<bool> play = std::nullopt, bool resetWords = true);
+    int indexAt(qint64 positionMs) const;
+    qint64 cueStart(int index) const;
+    qint64 cueEnd(int index) const;
+    void changeSpeed(double rate);
+    void changeRepeat(bool on);
+    void toggleAutoSkip();
+    void changeRepeatDelay(int seconds);
+    void changeLayout(LocalMediaLayout layout);
+    void update(const LocalMediaItem& item);
+    QCoro::Task<bool> save();
+    void flushStudyTime();
+    void focusInput();
+    void applicationStateChanged(Qt::ApplicationState state);
+
+    // ---- the learner's actions the keys need ----
+    void setInput(const QString& text);
+    void submit();
+    QCoro::Task<void> complete(bool ignore);
+    void advance();
+    void showOriginal(bool show);
+    void lookup(const QString& word);
+    QCoro::Task<void> leave();
+
+    // ---- keys: true when handled ----
+    // The dictation input's keys (F2, F4, Space, Tab, backquote).
+    bool inputKey(const QKeyEvent& event);
+    // The screen's keys (1, F2, F4, Space); `inputFocused` tells whether the input has the focus.
+    bool pageKey(const QKeyEvent& event, bool inputFocused);
+
+    // ---- the player's streams ----
+    void onPosition(qint64 positionMs);
+    void onDuration(qint64 durationMs);
+    void onCompleted(bool completed);
+    void onPlayerError(const QString& message);
+    void atSentenceEnd();
+
+    // The housekeeping tick (every 5 seconds).
+    void tick();
+
+    // Queued player actions and saves not finished yet.
+    int pendingActions() const { return m_actions.pending(); }
+    int pendingSaves() const { return m_saves.pending(); }
+
+Q_SIGNALS:
+    // Any field the screen shows changed: the views render.
+    void changed();
+    // The player exists (its picture can be shown).
+    void playbackCreated();
+    // Focus where typing goes: the input when `input`, else the page.
+    void focusRequested(bool input);
+    void noticeRequested(const QString& text);
+    // The leave finished its save: the page closes its route.
+    void closeRequested();
+    // A leave ended; `closing` when the route is about to close.
+    void leaveEnded(bool closing);
+    // The player was released and the last save finished: nothing of the visit is left to write.
+    void released();
+    // Internal: the length of the media is known, or the wait for it is over.
+    void durationSettled();
+
+private:
+    using Action = std::function<QCoro::Task<void>()>;
+
+    template <typename Change>
+    void set(Change change)
+    {
+        if (m_f.disposed)
+            return;
+        change(m_f);
+        Q_EMIT changed();
+    }
+    void select(LocalLearningFields& f, int index) const;
+    void invalidate();
+    void enqueue(Action action);
+    QCoro::Task<void> runAction(Action action);
+    static QCoro::Task<void> actionTurn(QPointer<LocalMediaLearningState> self, Action action);
+    static QCoro::Task<bool> storeSnapshot(QPointer<LocalMediaLearningState> self, LocalMediaStore* store,
+                                           LocalMediaItem snapshot);
+    QCoro::Task<void> drainActions();
+    QCoro::Task<void> openMedia();
+    QCoro::Task<std::optional<qint64>> waitForDuration();
+    void settleDuration(qint64 durationMs);
+    QCoro::Task<void> performSeek(qint64 target, int generation, bool play);
+    QCoro::Task<void> pauseAndSave();
+    QCoro::Task<void> repeatAction(int generation, qint64 start);
+    QCoro::Task<void> playAction(int generation);
+    QCoro::Task<void> setRateAction(double rate);
+    QCoro::Task<void> pausePlayer();
+    QCoro::Task<void> saveLayout(AppearanceSettings* appearance, LocalMediaLayout layout);
+    QCoro::Task<void> finish();
+    void startWatchdog(int generation);
+    void startRepeatTimer(int generation, qint64 start);
+    bool repeatStillWanted(int generation) const;
+    bool pending(int index) const;
+    qint64 nowMs() const { return now().toMSecsSinceEpoch(); }
+
+    LocalLearningFields m_f;
+    LocalMediaStore& m_store;
+    std::function<void(LocalMediaLayout)> m_onLayoutChanged;
+    LocalLearningEnvironment m_environment;
+    QPointer<QWidget> m_page;
+    std::function<bool()> m_routeCurrent;
+    bool m_started = false;
+
+    LocalReviewSettings* m_reviewSettings = nullptr;
+    std::optional<QFuture<void>> m_reviewReady;
+    std::unique_ptr<LocalMediaPlayback> m_playback;
+    QList<QMetaObject::Connection> m_subscriptions;
+    QMetaObject::Connection m_lifecycle;
+    std::optional<qint64> m_durationReady;
+    SerialQueue m_actions;
+    SerialQueue m_saves;
+    QTimer* m_autosaveTimer;
+    QTimer* m_repeatTimer;
+    QTimer* m_seekWatchdog;
+    QTimer* m_durationDeadline;
+    int m_watchdogGeneration = 0;
+    int m_repeatGeneration = 0;
+    qint64 m_repeatStart = 0;
+    // Holds the window open until the last save is written (see AppRoot::holdWindowOpen).
+    QPointer<QObject> m_windowHold;
+};

@@ -1,0 +1,290 @@
+// The learning screen as a page: its keys, its view, leaving and closing with the last save,
+// and the library's "播放".
+
+#include "gui/local_learning/learning_fixture.h"
+
+#include "core/base/task.h"
+#include "gui/local_media/library_page.h"
+#include "gui/shell/page_factories.h"
+
+#include <QKeyEvent>
+#include <QLineEdit>
+
+using namespace learning_test;
+
+namespace {
+
+// Sends a key press straight to `target`, as the window would to the focused widget.
+bool press(QWidget* target, int key, bool autoRepeat = false)
+{
+    QString text;
+    if (key == Qt::Key_Space)
+        text = QStringLiteral(" ");
+    else if (key == Qt::Key_1)
+        text = QStringLiteral("1");
+    else if (key == Qt::Key_QuoteLeft)
+        text = QStringLiteral("`");
+    QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier, text, autoRepeat);
+    QApplication::sendEvent(target, &event);
+    return event.isAccepted();
+}
+
+} // namespace
+
+class TestLearningPage : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void keys_data()
+    {
+        QTest::addColumn<bool>("onInput");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("autoRepeat");
+        QTest::addColumn<QString>("effect");
+        QTest::newRow("input F2: auto-skip") << true << int(Qt::Key_F2) << false << QStringLiteral("auto-skip");
+        QTest::newRow("input F4: video") << true << int(Qt::Key_F4) << false << QStringLiteral("video");
+        QTest::newRow("input Space: submit") << true << int(Qt::Key_Space) << false << QStringLiteral("submit");
+        QTest::newRow("input Tab: text and look-up") << true << int(Qt::Key_Tab) << false << QStringLiteral("reveal");
+        QTest::newRow("input backquote: translation") << true << int(Qt::Key_QuoteLeft) << false
+                                                      << QStringLiteral("translation");
+        QTest::newRow("input 1: statistics") << true << int(Qt::Key_1) << false << QStringLiteral("statistics");
+        QTest::newRow("input Space held") << true << int(Qt::Key_Space) << true << QStringLiteral("none");
+        QTest::newRow("input Tab held") << true << int(Qt::Key_Tab) << true << QStringLiteral("none");
+        QTest::newRow("page Space: play") << false << int(Qt::Key_Space) << false << QStringLiteral("play");
+        QTest::newRow("page 1: statistics") << false << int(Qt::Key_1) << false << QStringLiteral("statistics");
+        QTest::newRow("page F4: video") << false << int(Qt::Key_F4) << false << QStringLiteral("video");
+        QTest::newRow("page F2: auto-skip") << false << int(Qt::Key_F2) << false << QStringLiteral("auto-skip");
+        QTest::newRow("page F2 held") << false << int(Qt::Key_F2) << true << QStringLiteral("none");
+    }
+    void keys()
+    {
+        QFETCH(bool, onInput);
+        QFETCH(int, key);
+        QFETCH(bool, autoRepeat);
+        QFETCH(QString, effect);
+        Fixture f;
+        auto* page = f.open({.positionMs = cueStartMs(0)});
+        LocalMediaLearningState& state = page->state();
+        QLineEdit* input = page->input();
+        QTRY_VERIFY_WITH_TIMEOUT(input->hasFocus(), kWaitMs);
+        QTest::keyClicks(input, QStringLiteral("says"));
+        QCOMPARE(state.fields().input, QStringLiteral("says"));
+        state.lookup(QStringLiteral("earlier"));
+        const LocalLearningFields before = state.fields();
+
+        press(onInput ? static_cast<QWidget*>(input) : page, key, autoRepeat);
+        const LocalLearningFields& after = state.fields();
+
+        QCOMPARE(after.item.autoSkipGaps(), effect == QStringLiteral("auto-skip") ? !before.item.autoSkipGaps()
+                                                                                  : before.item.autoSkipGaps());
+        QCOMPARE(after.videoVisible, effect == QStringLiteral("video") ? !before.videoVisible : before.videoVisible);
+        QCOMPARE(after.translationVisible, effect == QStringLiteral("translation"));
+        QCOMPARE(after.originalVisible, effect == QStringLiteral("reveal"));
+        QCOMPARE(after.sidebarTab, effect == QStringLiteral("statistics") ? 3 : 1);
+        QCOMPARE(after.playing, effect == QStringLiteral("play"));
+        if (effect == QStringLiteral("submit")) {
+            QCOMPARE(after.feedback, std::optional<QString>(QStringLiteral("says ✓")));
+            QCOMPARE(after.revealed, QSet<QString>{QStringLiteral("says")});
+            QCOMPARE(input->text(), QString());
+        } else {
+            // Bound keys never reach the text.
+            QCOMPARE(input->text(), QStringLiteral("says"));
+            QVERIFY(!after.feedback);
+        }
+        // Tab shows the text, looks up the first word not typed yet, and keeps the focus.
+        QCOMPARE(after.lookupWord, std::optional<QString>(effect == QStringLiteral("reveal") ? QStringLiteral("cue")
+                                                                                             : QStringLiteral("earlier")));
+        if (onInput)
+            QVERIFY(input->hasFocus());
+    }
+
+    void inputKeysWaitForTheMedia()
+    {
+        Fixture f;
+        f.players.setSetup([](FakeLocalMediaPlayback& player) { player.holdOpen = true; });
+        auto* page = f.open({}, false);
+        LocalMediaLearningState& state = page->state();
+        QKeyEvent f4(QEvent::KeyPress, Qt::Key_F4, Qt::NoModifier);
+        QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+        QVERIFY(!state.inputKey(f4));
+        QVERIFY(!state.inputKey(space));
+        QVERIFY(!state.pageKey(space, false));
+        // The screen's own F4 needs no media.
+        QVERIFY(state.pageKey(f4, false));
+        QVERIFY(!state.fields().videoVisible);
+        QVERIFY(page->findChild<QProgressBar*>(QStringLiteral("local-opening"))->isVisible());
+        QVERIFY(!page->findChild<QPushButton*>(QStringLiteral("local-media-play"))->isEnabled());
+    }
+
+    void theViewShowsTheCueAndThePosition()
+    {
+        Fixture f;
+        auto* page = f.open({.positionMs = 65 * 1000, .selected = 1});
+        LocalMediaLearningState& state = page->state();
+        auto* cue = page->findChild<QLabel*>(QStringLiteral("local-cue-text"));
+        QCOMPARE(cue->text(), QStringLiteral("___1 ____ _____"));
+        state.setInput(QStringLiteral("hello"));
+        state.submit();
+        QCOMPARE(cue->text(), QStringLiteral("___1 ____ hello"));
+        QCOMPARE(page->findChild<QLabel*>(QStringLiteral("local-feedback"))->text(), QStringLiteral("hello ✓"));
+        state.setInput(QStringLiteral("nope"));
+        state.submit();
+        QCOMPARE(page->findChild<QLabel*>(QStringLiteral("local-feedback"))->text(), QStringLiteral("nope ✗，再听一次"));
+        state.showOriginal(true);
+        QCOMPARE(cue->text(), QStringLiteral("Cue1 says hello"));
+        QCOMPARE(page->findChild<QLabel*>(QStringLiteral("local-position"))->text(), QStringLiteral("0:05 / 1:00"));
+        QVERIFY(page->findChild<QWidget*>(QStringLiteral("local-video"))->isVisible());
+        QVERIFY(!page->findChild<QLabel*>(QStringLiteral("local-no-cues"))->isVisible());
+        // Showing the text of a pending cue counts as a wrong attempt.
+        QVERIFY(state.fields().item.wrong().contains(1));
+        QCOMPARE(state.fields().item.history().value(1).errors(), 1);
+
+        page->findChild<QPushButton*>(QStringLiteral("local-media-play"))->click();
+        QTRY_VERIFY_WITH_TIMEOUT(f.player().playing(), kWaitMs);
+        page->findChild<QPushButton*>(QStringLiteral("local-media-pause"))->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!f.player().playing(), kWaitMs);
+        QVERIFY(!state.fields().playing);
+    }
+
+    void typingEveryWordCompletesTheCue()
+    {
+        Fixture f;
+        auto* page = f.open({.positionMs = cueStartMs(0)});
+        LocalMediaLearningState& state = page->state();
+        for (const QString& word : {QStringLiteral("hello"), QStringLiteral("Says"), QStringLiteral("cue")}) {
+            state.setInput(word);
+            state.submit();
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!state.fields().completing, kWaitMs);
+        // Saved as mastered with one correct attempt, and on to the next pending cue.
+        const LocalMediaItem stored = f.stored();
+        QVERIFY(stored.mastered().contains(0));
+        QCOMPARE(stored.history().value(0).correct(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(state.fields().index, 1, kWaitMs);
+        QCOMPARE(f.player().named(QStringLiteral("seek")).last(), QStringLiteral("seek %1").arg(cueStartMs(1)));
+    }
+
+    void closingDuringASaveStoresTheLastPosition()
+    {
+        Fixture f;
+        auto* page = f.open({.positionMs = cueStartMs(0)});
+        LocalMediaLearningState& state = page->state();
+        QPointer<LocalMediaLearningState> alive(&state);
+        {
+            WriteGate gate(f.writeFaults());
+            state.seekTo(cueStartMs(2) + 300);
+            QTRY_VERIFY_WITH_TIMEOUT(gate.writeWaiting(), kWaitMs);
+            // Leaving waits for the save; the store is still busy with the first.
+            QVERIFY(!f.navigator()->back());
+            QVERIFY(state.fields().leaving);
+            QCOMPARE(f.navigator()->top(), page);
+            gate.release();
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(f.navigator()->top(), f.navigator()->root(), kWaitMs);
+        QVERIFY(f.statesGone());
+        QVERIFY(!alive);
+        const LocalMediaItem stored = f.stored();
+        QCOMPARE(stored.positionMs(), cueStartMs(2) + 300);
+        QCOMPARE(stored.selectedSubtitle(), std::optional<int>(2));
+        QVERIFY(!f.players.last());
+    }
+
+    void aPageTornDownMidSaveStillWritesIt()
+    {
+        Fixture f;
+        auto* page = f.open({.positionMs = cueStartMs(0)});
+        QPointer<LocalMediaLearningState> state(&page->state());
+        QPointer<FakeLocalMediaPlayback> player(&f.player());
+        {
+            WriteGate gate(f.writeFaults());
+            state->seekTo(cueStartMs(1) + 100);
+            QTRY_VERIFY_WITH_TIMEOUT(gate.writeWaiting(), kWaitMs);
+            f.navigator()->popPage(page);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QVERIFY(state);
+            QVERIFY(state->fields().disposed);
+            gate.release();
+        }
+        QVERIFY(f.statesGone());
+        QVERIFY(!player);
+        QCOMPARE(f.stored().positionMs(), cueStartMs(1) + 100);
+    }
+
+    void aFailedLeaveKeepsTheScreen()
+    {
+        Fixture f;
+        auto* page = f.open({.positionMs = cueStartMs(0)});
+        f.writeFaults().set([](atomic_file::Step step) { return step == atomic_file::Step::rename; });
+        QVERIFY(!f.navigator()->back());
+        QTRY_VERIFY_WITH_TIMEOUT(!page->state().fields().leaving, kWaitMs);
+        QCOMPARE(page->state().fields().saveError, LocalMediaLearningState::saveFailedText());
+        QCOMPARE(f.navigator()->top(), page);
+        QVERIFY(!page->state().fields().canPop);
+
+        f.writeFaults().clear();
+        page->findChild<QToolButton*>(QStringLiteral("page-back"))->click();
+        QTRY_COMPARE_WITH_TIMEOUT(f.navigator()->top(), f.navigator()->root(), kWaitMs);
+    }
+
+    void closingTheWindowLeavesFirst()
+    {
+        Fixture f;
+        auto* page = f.open({.positionMs = cueStartMs(0)});
+        QVERIFY(startPlaying(page, f));
+        {
+            WriteGate gate(f.writeFaults());
+            page->state().seekTo(cueStartMs(2));
+            QTRY_VERIFY_WITH_TIMEOUT(gate.writeWaiting(), kWaitMs);
+            QVERIFY(!f.window().close());
+            QVERIFY(f.window().isVisible());
+            gate.release();
+        }
+        // The screen saves, closes, and then the window closes.
+        QTRY_VERIFY_WITH_TIMEOUT(!f.window().isVisible(), kWaitMs);
+        QVERIFY(f.statesGone());
+        QCOMPARE(f.stored().positionMs(), cueStartMs(2));
+        QCOMPARE(f.navigator()->top(), f.navigator()->root());
+    }
+
+    void closingWhileOpeningReleasesThePlayerAtOnce()
+    {
+        Fixture f;
+        f.players.setSetup([](FakeLocalMediaPlayback& player) { player.holdOpen = true; });
+        auto* page = f.open({}, false);
+        QTRY_VERIFY_WITH_TIMEOUT(f.players.last(), kWaitMs);
+        QPointer<FakeLocalMediaPlayback> player(f.players.last());
+        f.navigator()->popPage(page);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(player && player->disposed());
+        QVERIFY(f.statesGone());
+        QCOMPARE(f.stored().positionMs(), 0);
+    }
+
+    void theLibraryPlaysTheItemHereAndReloads()
+    {
+        Fixture f;
+        f.seed({.positionMs = cueStartMs(0)});
+        LocalMediaLearningPage::registerPage(f.root()->pages(), f.environment());
+        auto* library = new LocalMediaLibraryPage(false, f.store());
+        f.navigator()->push(library);
+        QTRY_VERIFY_WITH_TIMEOUT(!library->state().loading, kWaitMs);
+        QPointer<LocalMediaLearningPage> screen;
+        startTask(library, library->play(QStringLiteral("a1")));
+        QTRY_VERIFY_WITH_TIMEOUT((screen = qobject_cast<LocalMediaLearningPage*>(f.navigator()->top())), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(screen->state().fields().ready, kWaitMs);
+        screen->state().seekTo(cueStartMs(2));
+
+        screen->findChild<QToolButton*>(QStringLiteral("page-back"))->click();
+        QTRY_COMPARE_WITH_TIMEOUT(f.navigator()->top(), library, kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(library->state().data->items().value(0).positionMs(), cueStartMs(2), kWaitMs);
+    }
+
+private:
+    static bool startPlaying(LocalMediaLearningPage* page, Fixture& f)
+    {
+        page->state().togglePlaying();
+        return spinUntil([&] { return f.player().playing() && !page->state().fields().seekTarget; }, kWaitMs);
+    }
+};
+
+QTEST_MAIN(TestLearningPage)
+#include "tst_learning_page.moc"
