@@ -73,8 +73,10 @@ LocalMediaLearningPage::LocalMediaLearningPage(const LocalMediaItem& item, Local
             [this](const QString& text) { showNotice(this, text); });
     connect(m_state, &LocalMediaLearningState::closeRequested, this, &LocalMediaLearningPage::closeRoute);
     connect(m_state, &LocalMediaLearningState::leaveEnded, this, [this](bool closing) {
-        if (!closing)
+        if (!closing) {
+            m_windowCloseFailed = m_closeWindowAfterLeave;
             m_closeWindowAfterLeave = false;
+        }
     });
 }
 
@@ -136,6 +138,14 @@ bool LocalMediaLearningPage::allowWindowClose()
 {
     if (m_state->fields().disposed)
         return true;
+    // Closing again while the last save's failure is shown: the learner chose to quit without
+    // it. One more save is tried on the way out; the window closes when it ends either way.
+    if (m_windowCloseFailed && !m_state->fields().leaving && m_state->fields().saveError) {
+        m_state->dispose();
+        if (AppRoot* root = AppRoot::of(this))
+            root->closeWindowWhenIdle();
+        return false;
+    }
     m_closeWindowAfterLeave = true;
     if (!m_state->fields().canPop)
         startTask(m_state, m_state->leave());

@@ -54,4 +54,6 @@ private:
     PageTopBar* m_bar;
     LocalLearningBasicView* m_view;
     bool m_closeWindowAfterLeave = false;
+    // A window close whose last save failed; the next close quits anyway.
+    bool m_windowCloseFailed = false;
 };

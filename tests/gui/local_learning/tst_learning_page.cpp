@@ -245,6 +245,22 @@ private Q_SLOTS:
         QCOMPARE(f.navigator()->top(), f.navigator()->root());
     }
 
+    void aSecondCloseAfterAFailedSaveQuits()
+    {
+        Fixture f;
+        auto* page = f.open({.positionMs = cueStartMs(0)});
+        f.writeFaults().set([](atomic_file::Step step) { return step == atomic_file::Step::rename; });
+        QVERIFY(!f.window().close());
+        QTRY_VERIFY_WITH_TIMEOUT(page->state().fields().saveError.has_value(), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!page->state().fields().leaving, kWaitMs);
+        QVERIFY(f.window().isVisible());
+
+        // A full disk must not trap the learner: the second close goes.
+        QVERIFY(!f.window().close());
+        QTRY_VERIFY_WITH_TIMEOUT(!f.window().isVisible(), kWaitMs);
+        QVERIFY(f.statesGone());
+    }
+
     void closingWhileOpeningReleasesThePlayerAtOnce()
     {
         Fixture f;
