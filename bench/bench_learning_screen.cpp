@@ -9,6 +9,7 @@
 // Run with a display (xvfb-run) or QT_QPA_PLATFORM=offscreen.
 
 #include "core/base/json.h"
+#include "bench_media_items.h"
 #include "core/local_media/local_media_store.h"
 #include "gui/local_learning/learning_page.h"
 #include "gui/ui/app_root.h"
@@ -40,45 +41,22 @@ qint64 threadCpuNanos()
 }
 constexpr qint64 kDurationMs = 3 * 3600 * 1000;
 
-LocalMediaItem makeItem(const QString& root, int number, int cues)
-{
-    LocalMediaItem::Fields f;
-    f.id = QStringLiteral("18c0000000%1-00000000000000ff").arg(number, 4, 10, QLatin1Char('0'));
-    f.title = QStringLiteral("Episode %1").arg(number);
-    f.path = root + QStringLiteral("/files/") + f.id + QStringLiteral(".mp4");
-    f.album = QStringLiteral("专辑 %1").arg(number % 12);
-    f.video = true;
-    for (int c = 0; c < cues; ++c) {
-        f.subtitles.append(LocalSubtitle(c * 3000, c * 3000 + 2500,
-                                         QStringLiteral("Sentence %1 of the lesson, spoken clearly.").arg(c),
-                                         QStringLiteral("第%1句，说得很清楚。").arg(c)));
-        if (c % 3 == 2)
-            continue;
-        f.mastered.insert(c);
-        f.reviewAt.insert(c, 1765000000000 + c);
-        f.reviewStartedAt.insert(c, 1764000000000 + c);
-        f.reviewProgress.insert(c, c % 5);
-        f.history.insert(c, LocalSentenceHistory(c % 9, c % 7, c % 3, 1764500000000 + c));
-    }
-    f.studyMsByDay.insert(QStringLiteral("2025-11-30"), 3600000);
-    return LocalMediaItem(f);
-}
 
 // Writes an index of the studied item and as many others as fit under the cap (with room for
 // the study time the run adds). Returns the studied item.
 LocalMediaItem writeLibrary(const QString& root, int cues, qint64* indexBytes)
 {
     QDir().mkpath(root + QStringLiteral("/files"));
-    const LocalMediaItem studied = makeItem(root, 0, cues);
+    const LocalMediaItem studied = benchMediaItem(root, 0, cues);
     const qint64 studiedBytes = studied.toJson().size();
-    const qint64 otherBytes = makeItem(root, 1, 300).toJson().size();
+    const qint64 otherBytes = benchMediaItem(root, 1, 300).toJson().size();
     const qint64 room = kIndexCap - 64 * 1024 - studiedBytes;
     const int others = int(room / (otherBytes + 1));
     json::Writer w;
     w.beginObject().field("version", 1).key("items").beginArray();
     studied.toJson(w);
     for (int i = 1; i <= others; ++i)
-        makeItem(root, i, 300).toJson(w);
+        benchMediaItem(root, i, 300).toJson(w);
     w.endArray().key("library");
     LocalMediaLibrary().toJson(w);
     w.endObject();

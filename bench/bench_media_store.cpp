@@ -4,6 +4,7 @@
 // the others find the index as the store last wrote it.
 // usage: bench_media_store [items=300] [cues=300] [rounds=5]
 
+#include "bench_media_items.h"
 #include "core/local_media/local_media_store.h"
 
 #include <QCoreApplication>
@@ -146,35 +147,15 @@ int main(int argc, char** argv)
 
     // Every stored copy has the length of every new source, so the duplicate check reads them all.
     QByteArray bytes(copyBytes, 'm');
-    const QString text = QStringLiteral("Sentence %1 of the lesson, spoken clearly.");
-    const QString translation = QStringLiteral("第%1句，说得很清楚。");
     json::Writer w;
     w.beginObject().field("version", 1).key("items").beginArray();
     QStringList ids;
     for (int i = 0; i < itemCount; ++i) {
-        LocalMediaItem::Fields f;
-        f.id = QStringLiteral("18c0000000%1-00000000000000ff").arg(i, 4, 10, QLatin1Char('0'));
-        f.title = QStringLiteral("Episode %1").arg(i);
-        f.path = root + QStringLiteral("/files/") + f.id + QStringLiteral(".mp4");
-        f.album = QStringLiteral("专辑 %1").arg(i % 12);
-        f.video = true;
-        for (int c = 0; c < cueCount; ++c) {
-            f.subtitles.append(LocalSubtitle(c * 3000, c * 3000 + 2500, text.arg(c), translation.arg(c)));
-            // Two sentences in three have been practised and wait for review.
-            if (c % 3 == 2)
-                continue;
-            f.mastered.insert(c);
-            f.reviewAt.insert(c, 1765000000000 + c);
-            f.reviewStartedAt.insert(c, 1764000000000 + c);
-            f.reviewProgress.insert(c, c % 5);
-            f.history.insert(c, LocalSentenceHistory(c % 9, c % 7, c % 3, 1764500000000 + c));
-        }
-        f.studyMsByDay.insert(QStringLiteral("2025-11-30"), 3600000);
+        const LocalMediaItem item = benchMediaItem(root, i, cueCount);
         bytes[copyBytes - 1] = char(i);
-        QFile copy(f.path);
+        QFile copy(item.path());
         if (!copy.open(QIODevice::WriteOnly) || copy.write(bytes) != copyBytes)
             return 1;
-        LocalMediaItem item(f);
         item.toJson(w);
         g_items.append(item);
     }
