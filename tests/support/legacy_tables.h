@@ -3,6 +3,8 @@
 // The three tables of the older application's database as the page tests build them, and a
 // helper that writes a learner's file.
 
+#include "support/screenshots.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -33,14 +35,5 @@ inline void writeTestFile(const QString& path, const QByteArray& bytes)
     f.write(bytes);
 }
 
-// Where display tests write their PNGs: $VELDMARK_SCREENSHOT_DIR, or `fallback`.
-inline QString screenshotDirectory(const QString& fallback)
-{
-    const QString dir = qEnvironmentVariable("VELDMARK_SCREENSHOT_DIR");
-    if (dir.isEmpty())
-        return fallback;
-    QDir().mkpath(dir);
-    return dir;
-}
 
 } // namespace test_support

@@ -1,6 +1,7 @@
 // The learning screen's plain view on a real display, written to $VELDMARK_SCREENSHOT_DIR (or a
 // temporary folder) for a look by eye.
 
+#include "support/screenshots.h"
 #include "gui/local_learning/learning_fixture.h"
 #include "gui/wait_painted.h"
 
@@ -15,11 +16,7 @@ namespace {
 QString screenshotDir()
 {
     static QTemporaryDir fallback;
-    const QString dir = qEnvironmentVariable("VELDMARK_SCREENSHOT_DIR");
-    if (dir.isEmpty())
-        return fallback.path();
-    QDir().mkpath(dir);
-    return dir;
+    return test_support::screenshotDirectory(fallback.path());
 }
 
 } // namespace

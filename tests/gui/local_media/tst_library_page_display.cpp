@@ -1,6 +1,7 @@
 // Screenshots of the library page in the classic layout: the albums overview, an open album and
 // the import result dialog, written to $VELDMARK_SCREENSHOT_DIR (or a temporary folder).
 
+#include "support/screenshots.h"
 #include "gui/local_media/library_page_fixture.h"
 #include "gui/page_fixture.h"
 #include "gui/wait_painted.h"
@@ -20,11 +21,7 @@ namespace {
 
 QString outputDirectory(QTemporaryDir& fallback)
 {
-    const QString dir = qEnvironmentVariable("VELDMARK_SCREENSHOT_DIR");
-    if (dir.isEmpty())
-        return fallback.path();
-    QDir().mkpath(dir);
-    return dir;
+    return test_support::screenshotDirectory(fallback.path());
 }
 
 constexpr qint64 kNow = 1750000000000LL;

@@ -2,6 +2,7 @@
 // pattern into it through the render API. Writes one PNG to $VELDMARK_SCREENSHOT_DIR (or a
 // temporary folder) for a look by eye.
 
+#include "support/screenshots.h"
 #include "core/playback/native_local_media_playback.h"
 #include "core/platform/platform_registry.h"
 #include "gui/playback/mpv_video_output.h"
@@ -66,11 +67,7 @@ struct Stage {
 
 QString outputDirectory(QTemporaryDir& fallback)
 {
-    const QString dir = qEnvironmentVariable("VELDMARK_SCREENSHOT_DIR");
-    if (dir.isEmpty())
-        return fallback.path();
-    QDir().mkpath(dir);
-    return dir;
+    return test_support::screenshotDirectory(fallback.path());
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // Renders the shared elements in both themes and writes one PNG per theme to
 // $VELDMARK_SCREENSHOT_DIR (or a temporary folder) for a look by eye.
 
+#include "support/screenshots.h"
 #include "gui/ui/theme.h"
 #include "gui/ui/empty_state.h"
 #include "gui/ui/page_header.h"
@@ -280,11 +281,7 @@ QWidget* buildControls()
 
 QString outputDirectory(QTemporaryDir& fallback)
 {
-    const QString dir = qEnvironmentVariable("VELDMARK_SCREENSHOT_DIR");
-    if (dir.isEmpty())
-        return fallback.path();
-    QDir().mkpath(dir);
-    return dir;
+    return test_support::screenshotDirectory(fallback.path());
 }
 
 } // namespace
