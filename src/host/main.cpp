@@ -4,7 +4,9 @@
 #include "main_window.h"
 #include "core/platform/platform_registry.h"
 #include "gui/playback/mpv_video_output.h"
+#include "qt_audio_recorder.h"
 #include "qt_file_dialogs.h"
+#include "qt_speech_synthesizer.h"
 
 #include <QApplication>
 
@@ -19,14 +21,15 @@ int main(int argc, char** argv)
     MainWindow window;
 
     // Native services, registered by name in this order into the program's registry once it
-    // exists. Speech and the audio recorder are registered by the parts that implement them; the
-    // media libraries need nothing registered.
+    // exists. The media libraries need nothing registered.
     auto registerPlatform = [&window, &application](PlatformRegistry& registry) {
         auto* keepAwake = new ScreenSaverKeepAwake(&application);
         registry.registerService(QString::fromLatin1(platform_names::fileDialogs), new QtFileDialogs(&window, &application));
         registry.registerService(QString::fromLatin1(platform_names::keyStore), new KeychainKeyStore(&application));
+        registry.registerService(QString::fromLatin1(platform_names::speech), new QtSpeechSynthesizer(&application));
         registry.registerService(QString::fromLatin1(platform_names::videoOutput), new MpvVideoOutput(keepAwake, &application));
         registry.registerService(QString::fromLatin1(platform_names::appInformation), new BuildAppInformation(&application));
+        registry.registerService(QString::fromLatin1(platform_names::audioRecorder), new QtAudioRecorder(&application));
         registry.registerService(QString::fromLatin1(platform_names::keepAwake), keepAwake);
     };
 

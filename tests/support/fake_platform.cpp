@@ -1,5 +1,13 @@
 #include "support/fake_platform.h"
 
+#include "core/base/task.h"
+#include "core/base/wav_file.h"
+
+#include <QFile>
+#include <QtEndian>
+
+#include <cmath>
+
 #include <QCoro/QCoroTimer>
 #include <QTimer>
 
@@ -87,6 +95,77 @@ QCoro::Task<std::optional<QString>> FakeFileDialogs::saveFile(QString title, QSt
     if (a.isEmpty())
         co_return std::nullopt;
     co_return a.first();
+}
+
+QCoro::Task<std::vector<VoiceInfo>> FakeSpeechSynthesizer::voices()
+{
+    ++voiceRequests;
+    if (failVoices)
+        throw PlatformError(QStringLiteral("这台设备没有可用的语音朗读服务"));
+    co_return offered;
+}
+
+QCoro::Task<bool> FakeSpeechSynthesizer::speak(QString text)
+{
+    calls.append(QStringLiteral("speak:") + text);
+    auto ending = signalOrDestroyed(this, &FakeSpeechSynthesizer::settled);
+    if (speakMs >= 0)
+        QTimer::singleShot(speakMs, this, [this] { Q_EMIT settled(true); });
+    const std::optional<bool> finished = co_await std::move(ending);
+    co_return finished.value_or(false);
+}
+
+void FakeSpeechSynthesizer::stop()
+{
+    calls.append(QStringLiteral("stop"));
+    Q_EMIT settled(false);
+}
+
+QCoro::Task<bool> FakeAudioRecorder::hasPermission()
+{
+    calls.append(QStringLiteral("permission"));
+    if (noMicrophone)
+        throw PlatformError(QStringLiteral("没有找到可用的麦克风，请连接麦克风后重试"));
+    co_return allowed;
+}
+
+QCoro::Task<void> FakeAudioRecorder::start(QString wavPath)
+{
+    calls.append(QStringLiteral("start"));
+    path = wavPath;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw PlatformError(QStringLiteral("麦克风无法开始录音"));
+    co_return;
+}
+
+QCoro::Task<QString> FakeAudioRecorder::stop()
+{
+    calls.append(QStringLiteral("stop"));
+    if (failStop) {
+        QFile::remove(path);
+        throw PlatformError(QStringLiteral("无法写入录音文件"));
+    }
+    const WavFormat format;
+    const int samples = static_cast<int>(seconds * format.sampleRate);
+    QByteArray pcm(samples * 2, Qt::Uninitialized);
+    for (int i = 0; i < samples; ++i) {
+        const auto value = static_cast<qint16>(8000 * std::sin(2 * M_PI * 440 * i / format.sampleRate));
+        qToLittleEndian(value, pcm.data() + 2 * i);
+    }
+    WavWriter writer;
+    writer.open(path, format);
+    writer.append(pcm);
+    writer.finish();
+    co_return path;
+}
+
+QCoro::Task<void> FakeAudioRecorder::cancel()
+{
+    calls.append(QStringLiteral("cancel"));
+    if (!path.isEmpty())
+        QFile::remove(path);
+    co_return;
 }
 
 FakePlatform::FakePlatform() : keyStore(new FakeKeyStore), fileDialogs(new FakeFileDialogs) {}

@@ -70,6 +70,50 @@ public:
     void release() override { ++released; }
 };
 
+// A device voice: `speak` finishes after `speakMs` (or when `finish` is called), a stop ends it
+// unfinished. Every call is logged in order ("language:…", "voice:…", "rate:…", "speak:…", "stop").
+class FakeSpeechSynthesizer : public SpeechSynthesizer {
+    Q_OBJECT
+public:
+    using SpeechSynthesizer::SpeechSynthesizer;
+
+    std::vector<VoiceInfo> offered;
+    bool failVoices = false;
+    int speakMs = 10;          // -1: speak until `finish` or `stop`
+    int voiceRequests = 0;
+    QStringList calls;
+
+    QCoro::Task<std::vector<VoiceInfo>> voices() override;
+    void setLanguage(QString language) override { calls.append(QStringLiteral("language:") + language); }
+    void setRate(double rate) override { calls.append(QStringLiteral("rate:") + QString::number(rate)); }
+    void setVoice(QString voiceId) override { calls.append(QStringLiteral("voice:") + voiceId); }
+    QCoro::Task<bool> speak(QString text) override;
+    void stop() override;
+    void finish() { Q_EMIT settled(true); }
+
+Q_SIGNALS:
+    void settled(bool finished);
+};
+
+// A microphone that records a 440 Hz tone: `stop` writes `seconds` of it as a real WAV file.
+class FakeAudioRecorder : public AudioRecorder {
+    Q_OBJECT
+public:
+    using AudioRecorder::AudioRecorder;
+
+    bool allowed = true;
+    bool noMicrophone = false;
+    bool failStop = false;
+    double seconds = 0.5;
+    QString path;            // the recording that runs or ran last
+    QStringList calls;       // "permission", "start", "stop", "cancel"
+
+    QCoro::Task<bool> hasPermission() override;
+    QCoro::Task<void> start(QString wavPath) override;
+    QCoro::Task<QString> stop() override;
+    QCoro::Task<void> cancel() override;
+};
+
 // Fresh fakes for the key store and the file dialogs, deleted with this object (a registry
 // holding them then finds nothing).
 class FakePlatform {

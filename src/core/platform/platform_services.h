@@ -105,18 +105,20 @@ public:
     using PlatformService::PlatformService;
     virtual QCoro::Task<std::vector<VoiceInfo>> voices() = 0;
     virtual void setLanguage(QString language) = 0;
+    // 0.1 (slowest) .. 1.0 (fastest); 0.5 is the voice's normal pace.
     virtual void setRate(double rate) = 0;
     virtual void setVoice(QString voiceId) = 0;
-    // Completes when the text has been spoken or speaking was stopped.
-    virtual QCoro::Task<void> speak(QString text) = 0;
+    // True when the text was spoken to its end, false when speaking was stopped.
+    virtual QCoro::Task<bool> speak(QString text) = 0;
     virtual void stop() = 0;
 };
 
-// Records 16 kHz mono PCM to a WAV file.
+// Records 16 kHz mono 16-bit PCM from the default input to a WAV file.
 class AudioRecorder : public PlatformService {
     Q_OBJECT
 public:
     using PlatformService::PlatformService;
+    // Fails with a PlatformError that says so when the device has no microphone at all.
     virtual QCoro::Task<bool> hasPermission() = 0;
     virtual QCoro::Task<void> start(QString wavPath) = 0;
     // The path of the finished recording.

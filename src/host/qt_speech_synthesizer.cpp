@@ -1,0 +1,98 @@
+#include "qt_speech_synthesizer.h"
+
+#include "core/base/task.h"
+
+#include <QLocale>
+#include <QTextToSpeech>
+#include <QVoice>
+
+#include <algorithm>
+
+namespace {
+const QString noEngine = QStringLiteral("这台设备没有可用的语音朗读服务");
+
+[[noreturn]] void failEngine(QTextToSpeech* engine)
+{
+    const QString detail = engine ? engine->errorString() : QString();
+    throw PlatformError(detail.isEmpty() ? noEngine : noEngine + QStringLiteral("：") + detail);
+}
+} // namespace
+
+QTextToSpeech* QtSpeechSynthesizer::engine()
+{
+    if (!m_engine)
+        m_engine = new QTextToSpeech(this);
+    if (m_engine->state() == QTextToSpeech::Error)
+        failEngine(m_engine);
+    return m_engine;
+}
+
+QCoro::Task<std::vector<VoiceInfo>> QtSpeechSynthesizer::voices()
+{
+    QTextToSpeech* tts = engine();
+    // This Qt lists the voices of the current locale only: walk the locales and come back.
+    const QLocale current = tts->locale();
+    std::vector<VoiceInfo> out;
+    for (const QLocale& locale : tts->availableLocales()) {
+        tts->setLocale(locale);
+        for (const QVoice& voice : tts->availableVoices()) {
+            const QString language = voice.locale().bcp47Name();
+            out.push_back({voice.name(), voice.name(), language.isEmpty() ? locale.bcp47Name() : language});
+        }
+    }
+    tts->setLocale(current);
+    co_return out;
+}
+
+void QtSpeechSynthesizer::setLanguage(QString language)
+{
+    engine()->setLocale(QLocale(language));
+}
+
+void QtSpeechSynthesizer::setRate(double rate)
+{
+    // Ours runs 0.1 .. 1.0 with 0.5 as the normal pace; Qt's runs -1 .. 1 with 0 as normal.
+    engine()->setRate(std::clamp((rate - 0.5) * 2.0, -1.0, 1.0));
+}
+
+void QtSpeechSynthesizer::setVoice(QString voiceId)
+{
+    QTextToSpeech* tts = engine();
+    const QList<QVoice> offered = tts->availableVoices();
+    const auto found = std::find_if(offered.begin(), offered.end(),
+                                    [&voiceId](const QVoice& voice) { return voice.name() == voiceId; });
+    if (found != offered.end())
+        tts->setVoice(*found);
+}
+
+QCoro::Task<bool> QtSpeechSynthesizer::speak(QString text)
+{
+    QPointer<QTextToSpeech> tts = engine();
+    if (text.trimmed().isEmpty())
+        co_return true;
+    const quint64 utterance = ++m_utterance;
+    auto leaving = signalOrDestroyed(tts.data(), &QTextToSpeech::stateChanged,
+                                     [](QTextToSpeech::State state) { return state != QTextToSpeech::Speaking; });
+    auto started = signalOrDestroyed(tts.data(), &QTextToSpeech::stateChanged,
+                                     [](QTextToSpeech::State state) { return state == QTextToSpeech::Speaking; });
+    tts->say(text);
+    if (tts->state() != QTextToSpeech::Speaking) {
+        const std::optional<QTextToSpeech::State> first = co_await std::move(started);
+        if (!first || !tts)
+            co_return false;
+    }
+    const std::optional<QTextToSpeech::State> end = co_await std::move(leaving);
+    if (!end || !tts)
+        co_return false;
+    if (*end == QTextToSpeech::Error)
+        failEngine(tts);
+    co_return m_stoppedUtterance < utterance && m_utterance == utterance;
+}
+
+void QtSpeechSynthesizer::stop()
+{
+    if (!m_engine)
+        return;
+    m_stoppedUtterance = m_utterance;
+    m_engine->stop();
+}
