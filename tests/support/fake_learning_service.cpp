@@ -14,6 +14,7 @@ QByteArray reasonPhrase(int status)
     case 200: return "OK";
     case 201: return "Created";
     case 204: return "No Content";
+    case 206: return "Partial Content";
     case 301: return "Moved Permanently";
     case 302: return "Found";
     case 307: return "Temporary Redirect";
@@ -22,6 +23,7 @@ QByteArray reasonPhrase(int status)
     case 403: return "Forbidden";
     case 404: return "Not Found";
     case 409: return "Conflict";
+    case 416: return "Range Not Satisfiable";
     case 422: return "Unprocessable Entity";
     case 429: return "Too Many Requests";
     case 500: return "Internal Server Error";
@@ -128,6 +130,34 @@ void FakeLearningService::onJson(const QByteArray& method, const QString& path, 
 void FakeLearningService::onHandler(const QByteArray& method, const QString& path, Handler handler)
 {
     m_routes[QString::fromLatin1(method) + QLatin1Char(' ') + path].handler = std::move(handler);
+}
+
+void FakeLearningService::onFile(const QString& path, const QByteArray& bytes, const QByteArray& contentType)
+{
+    onHandler("GET", path, [bytes, contentType](const RecordedRequest& request) {
+        ScriptedResponse response{200, bytes, contentType, 0, {{"Accept-Ranges", "bytes"}}, std::nullopt};
+        const QByteArray range = request.header("range");
+        if (!range.startsWith("bytes="))
+            return response;
+        const QList<QByteArray> bounds = range.mid(6).split('-');
+        bool ok = false;
+        const qint64 size = bytes.size();
+        const qint64 first = bounds.value(0).toLongLong(&ok);
+        qint64 last = size - 1;
+        if (ok && bounds.size() == 2 && !bounds[1].isEmpty())
+            last = std::min(bounds[1].toLongLong(&ok), size - 1);
+        if (!ok || first >= size || first > last) {
+            response.status = 416;
+            response.body.clear();
+            response.headers.append({"Content-Range", "bytes */" + QByteArray::number(size)});
+            return response;
+        }
+        response.status = 206;
+        response.body = bytes.mid(first, last - first + 1);
+        response.headers.append({"Content-Range", "bytes " + QByteArray::number(first) + '-' + QByteArray::number(last)
+                                                      + '/' + QByteArray::number(size)});
+        return response;
+    });
 }
 
 void FakeLearningService::clearRoutes() { m_routes.clear(); }

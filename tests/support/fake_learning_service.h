@@ -70,6 +70,9 @@ public:
     void onJson(const QByteArray& method, const QString& path, int status, const QByteArray& body, int delayMs = 0);
     // A handler decides the answer from the request.
     void onHandler(const QByteArray& method, const QString& path, Handler handler);
+    // Serves `bytes` at GET `path` like a file server: "Accept-Ranges: bytes", and a single
+    // "Range: bytes=a-b" (or "a-") answered with 206 and its slice, so a player can seek.
+    void onFile(const QString& path, const QByteArray& bytes, const QByteArray& contentType);
     void clearRoutes();
 
     // Requests received so far, in order of arrival.

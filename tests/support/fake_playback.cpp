@@ -118,6 +118,13 @@ QCoro::Task<void> FakeLocalMediaPlayback::setRate(double rate)
     co_return;
 }
 
+QCoro::Task<void> FakeLocalMediaPlayback::setLooping(bool on)
+{
+    record(on ? QStringLiteral("loop on") : QStringLiteral("loop off"));
+    failIfAsked(QStringLiteral("loop"));
+    co_return;
+}
+
 QCoro::Task<std::optional<QByteArray>> FakeLocalMediaPlayback::screenshot()
 {
     record(QStringLiteral("screenshot"));

@@ -10,9 +10,10 @@
 
 namespace test_support {
 
-// A player the learning screen drives in tests: it records every command ("open <path> video",
-// "open <path> audio", "play", "pause", "seek <ms>", "rate <rate>", "screenshot", "dispose"),
-// completes them at once unless told otherwise, and lets the test emit the player's streams.
+// A player the screens drive in tests: it records every command ("open <path> video",
+// "open <path> audio", "play", "pause", "seek <ms>", "rate <rate>", "loop on", "loop off",
+// "screenshot", "dispose"), completes them at once unless told otherwise, and lets the test emit
+// the player's streams.
 class FakeLocalMediaPlayback : public LocalMediaPlayback {
     Q_OBJECT
 public:
@@ -47,6 +48,7 @@ public:
     QCoro::Task<void> pause() override;
     QCoro::Task<void> seek(qint64 positionMs) override;
     QCoro::Task<void> setRate(double rate) override;
+    QCoro::Task<void> setLooping(bool on) override;
     QCoro::Task<std::optional<QByteArray>> screenshot() override;
     bool hasVideo() const override { return m_video; }
     QCoro::Task<void> dispose() override;

@@ -29,6 +29,9 @@ public:
     // Exact: playback resumes at the given position, not at the nearest key frame.
     virtual QCoro::Task<void> seek(qint64 positionMs) = 0;
     virtual QCoro::Task<void> setRate(double rate) = 0;
+    // Repeats the loaded item from its start when it ends (on), or stops at its end (off). A
+    // player without it fails with PlaybackError.
+    virtual QCoro::Task<void> setLooping(bool on);
 
     // The current video frame as JPEG, without subtitles; none without a picture.
     virtual QCoro::Task<std::optional<QByteArray>> screenshot() = 0;

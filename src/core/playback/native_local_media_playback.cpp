@@ -131,9 +131,9 @@ NativeLocalMediaPlayback::NativeLocalMediaPlayback(const Options& options, QObje
         {"sub-auto", "no"},
         {"audio-file-auto", "no"},
         {"cover-art-auto", "no"},
-        // The learning screen draws cue texts itself.
-        {"sid", "no"},
-        {"sub-visibility", "no"},
+        // The learning screen draws cue texts itself; other players may show the media's own.
+        {"sid", m_options.playerSubtitles ? "auto" : "no"},
+        {"sub-visibility", m_options.playerSubtitles ? "yes" : "no"},
         // The end of a file pauses on its last frame instead of unloading it.
         {"idle", "yes"},
         {"keep-open", "yes"},
@@ -204,6 +204,8 @@ QString NativeLocalMediaPlayback::checkedTarget(const QString& path) const
     }
     if (m_options.allowGeneratedSources && path.startsWith(QLatin1String("av://lavfi:")))
         return path;
+    if (!m_options.allowLocalFiles)
+        throw PlaybackError(refused);
     // Anything else must be a local file named by its absolute path: a relative name could be
     // read by the player as an address of another protocol.
     const QFileInfo info(path);
@@ -293,8 +295,9 @@ QCoro::Task<void> NativeLocalMediaPlayback::open(QString path, bool video)
     // Set for the file to come, in this order before it: paused at its start, no picture for an
     // audio item (not even cover art), none of the player's own subtitles.
     ReplyAwaiter pausing = setProperty("pause", "yes");
+    const QByteArray subtitleTrack = m_options.playerSubtitles ? "auto" : "no";
     ReplyAwaiter tracks = setProperty("vid", video ? "auto" : "no");
-    ReplyAwaiter subtitles = setProperty("sid", "no");
+    ReplyAwaiter subtitles = setProperty("sid", subtitleTrack);
     ReplyAwaiter load = command({"loadfile", target.toUtf8(), "replace"});
     ReplyAwaiter loaded(loading);
     try {
@@ -314,9 +317,11 @@ QCoro::Task<void> NativeLocalMediaPlayback::open(QString path, bool video)
         throw;
     }
     // The file's own default track selection came with it: subtitles off once more.
-    ReplyAwaiter subtitlesOff = setProperty("sid", "no");
-    co_await subtitlesOff;
-    checkAlive(self);
+    if (!m_options.playerSubtitles) {
+        ReplyAwaiter subtitlesOff = setProperty("sid", "no");
+        co_await subtitlesOff;
+        checkAlive(self);
+    }
     m_video = video;
 }
 
@@ -352,6 +357,14 @@ QCoro::Task<void> NativeLocalMediaPlayback::setRate(double rate)
         throw PlaybackError(QStringLiteral("无效的播放速度：%1").arg(rate));
     QPointer<NativeLocalMediaPlayback> self(this);
     ReplyAwaiter reply = setProperty("speed", QByteArray::number(rate, 'g', 12));
+    co_await reply;
+    checkAlive(self);
+}
+
+QCoro::Task<void> NativeLocalMediaPlayback::setLooping(bool on)
+{
+    QPointer<NativeLocalMediaPlayback> self(this);
+    ReplyAwaiter reply = setProperty("loop-file", on ? "inf" : "no");
     co_await reply;
     checkAlive(self);
 }

@@ -28,6 +28,12 @@ public:
         // Also accept generated `av://lavfi:` sources. Tests only: the application opens local
         // files and http(s) addresses, nothing else.
         bool allowGeneratedSources = false;
+        // Also accept absolute paths of local files. Media named by the learning service is only
+        // ever fetched over http(s): its players turn this off.
+        bool allowLocalFiles = true;
+        // Let the player draw the subtitle tracks of the media itself (the learning screen draws
+        // cue texts on its own and keeps them off).
+        bool playerSubtitles = false;
     };
 
     // Creates the player. Fails with PlaybackError when libmpv cannot start.
@@ -36,14 +42,15 @@ public:
     // Releases the player at once when dispose was not awaited.
     ~NativeLocalMediaPlayback() override;
 
-    // Accepts an absolute path to a regular local file or an http(s) address; anything else
-    // fails with PlaybackError before the player sees it. A file the player cannot load fails
+    // Accepts an absolute path to a regular local file (unless turned off) or an http(s)
+    // address; anything else fails with PlaybackError before the player sees it. A file the player cannot load fails
     // with the player's reason and is also reported on errorOccurred.
     QCoro::Task<void> open(QString path, bool video) override;
     QCoro::Task<void> play() override;
     QCoro::Task<void> pause() override;
     QCoro::Task<void> seek(qint64 positionMs) override;
     QCoro::Task<void> setRate(double rate) override;
+    QCoro::Task<void> setLooping(bool on) override;
     QCoro::Task<std::optional<QByteArray>> screenshot() override;
     bool hasVideo() const override;
     QCoro::Task<void> dispose() override;
@@ -51,6 +58,7 @@ public:
     // The last values of the streams; -1 while a position or length is unknown.
     bool isOpen() const { return m_loaded; }
     bool isPlaying() const { return m_playing; }
+    const Options& options() const { return m_options; }
     bool isDisposed() const { return m_disposed; }
     qint64 positionMs() const { return m_positionMs; }
     qint64 durationMs() const { return m_durationMs; }

@@ -326,6 +326,35 @@ private Q_SLOTS:
         QVERIFY(!player->isOpen());
     }
 
+    void refusesLocalFilesWhenTurnedOff()
+    {
+        NativeLocalMediaPlayback::Options options;
+        options.audioOutput = QStringLiteral("null");
+        options.allowLocalFiles = false;
+        NativeLocalMediaPlayback player(options);
+        for (const QString& path : {m_clip, QUrl::fromLocalFile(m_clip).toString()}) {
+            const QString text = expectFailure<PlaybackError>(player.open(path, true));
+            QVERIFY2(text.startsWith(QStringLiteral("不支持的媒体地址")), qPrintable(text));
+        }
+        QVERIFY(!player.isOpen());
+    }
+
+    void loopsTheItemWhenAsked()
+    {
+        auto player = makePlayer();
+        openReady(*player, m_clip, true);
+        runTask(player->setLooping(true));
+        runTask(player->seek(kClipMs - 500));
+        QTRY_VERIFY(player->positionMs() >= kClipMs - 600);
+        QSignalSpy completed(player.get(), &LocalMediaPlayback::completedChanged);
+        runTask(player->play());
+        // Past the end it starts again from the beginning and keeps playing.
+        QTRY_VERIFY_WITH_TIMEOUT(player->positionMs() < 1000 && player->positionMs() > 0, 10000);
+        QVERIFY(player->isPlaying());
+        QVERIFY(completed.isEmpty());
+        runTask(player->setLooping(false));
+    }
+
     void passesHttpAddressesToThePlayer()
     {
         // Nobody listens on port 9: the player itself fails, after accepting the address.
