@@ -87,7 +87,8 @@ QCoro::Task<QString> QtAudioRecorder::stop()
         QFile::remove(m_path);
         throw PlatformError(error.message());
     }
-    co_return m_path;
+    const QString finished = m_path;
+    co_return finished;
 }
 
 QCoro::Task<void> QtAudioRecorder::cancel()

@@ -102,7 +102,8 @@ QCoro::Task<std::vector<VoiceInfo>> FakeSpeechSynthesizer::voices()
     ++voiceRequests;
     if (failVoices)
         throw PlatformError(QStringLiteral("这台设备没有可用的语音朗读服务"));
-    co_return offered;
+    // A copy: QCoro moves out of a named object that is co_returned.
+    co_return std::vector<VoiceInfo>(offered);
 }
 
 QCoro::Task<bool> FakeSpeechSynthesizer::speak(QString text)
@@ -142,6 +143,8 @@ QCoro::Task<void> FakeAudioRecorder::start(QString wavPath)
 QCoro::Task<QString> FakeAudioRecorder::stop()
 {
     calls.append(QStringLiteral("stop"));
+    if (stopDelayMs > 0)
+        co_await QCoro::sleepFor(std::chrono::milliseconds(stopDelayMs));
     if (failStop) {
         QFile::remove(path);
         throw PlatformError(QStringLiteral("无法写入录音文件"));

@@ -105,6 +105,7 @@ public:
     bool noMicrophone = false;
     bool failStop = false;
     double seconds = 0.5;
+    int stopDelayMs = 0;     // how long saving a recording takes
     QString path;            // the recording that runs or ran last
     QStringList calls;       // "permission", "start", "stop", "cancel"
 

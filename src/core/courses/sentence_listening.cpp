@@ -425,7 +425,7 @@ QCoro::Task<void> SentenceListeningState::record()
             if (!allowed)
                 throw StateError(text::noPermission);
             const QString directory = m_env.temporaryDirectory.isEmpty() ? QDir::tempPath() : m_env.temporaryDirectory;
-            const QString path = directory + QStringLiteral("/veldmark-recording-") + newRequestId() + QStringLiteral(".wav");
+            const QString path = directory + QStringLiteral("/korrin-recording-") + newRequestId() + QStringLiteral(".wav");
             auto starting = recorder->start(path);
             co_await std::move(starting);
             if (!self || !current(generation)) {

@@ -65,7 +65,7 @@ class TestSentenceListening : public QObject {
 
     static QStringList recordings(const QTemporaryDir& dir)
     {
-        return QDir(dir.path()).entryList({QStringLiteral("veldmark-recording-*.wav")}, QDir::Files);
+        return QDir(dir.path()).entryList({QStringLiteral("korrin-recording-*.wav")}, QDir::Files);
     }
 
 private Q_SLOTS:
@@ -244,7 +244,7 @@ private Q_SLOTS:
         QVERIFY(state->recordingPath().has_value());
         const QString first = *state->recordingPath();
         QVERIFY(QFile::exists(first));
-        QVERIFY(QFileInfo(first).fileName().startsWith(QStringLiteral("veldmark-recording-")));
+        QVERIFY(QFileInfo(first).fileName().startsWith(QStringLiteral("korrin-recording-")));
 
         // Played back through the real player; a replay is not a listening.
         runTask(state->replay(), 20000);
