@@ -85,6 +85,17 @@ bool CourseUnit::needsReview(const QString& mode) const
     return false;
 }
 
+bool CourseUnit::completed(const QString& mode) const
+{
+    if (mode == u"order")
+        return orderCompleted;
+    if (mode == u"typing")
+        return typedCompleted;
+    if (mode == u"dictation")
+        return dictationCompleted;
+    return false;
+}
+
 void CourseUnit::applyResult(const QString& mode, const json::Value& result, bool countAttempt)
 {
     if (countAttempt)

@@ -36,6 +36,8 @@ struct CourseUnit {
     QByteArray toJson() const;
 
     bool needsReview(const QString& mode) const;
+    // Whether the mode was answered correctly without help; "reading" has no flag (false).
+    bool completed(const QString& mode) const;
     // Applies a graded answer ({"correct", "used_hint", optional "mode_completed", "needs_review"}).
     void applyResult(const QString& mode, const json::Value& result, bool countAttempt = true);
 };
