@@ -97,7 +97,7 @@ LocalMediaNotebookPage::LocalMediaNotebookPage(LocalMediaItem item, int index, Q
     QLabel* noteLabel = plainLabel(u"收藏笔记"_s, m_signedIn, {.role = u"field-label"_s, .pixelSize = 13, .weight = QFont::DemiBold});
     in->addWidget(noteLabel);
     in->addSpacing(6);
-    m_note = growingTextArea(u"local-notebook-note"_s, u"收藏笔记"_s, 1, 3, m_signedIn);
+    m_note = growingTextArea(u"local-notebook-note"_s, u"收藏笔记"_s, 2, 3, m_signedIn);
     noteLabel->setBuddy(m_note);
     // The learner's own note of the cue to start with; edits here never change it.
     m_note->setPlainText(m_item.notes().value(m_index));

@@ -26,7 +26,6 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -190,6 +189,8 @@ void LocalReviewSettingsPage::render()
         }
         delete item;
     }
+    // Cards that bring their own margin need no extra gap between them.
+    m_cardList->setSpacing(KorrinTheme::current().cardMargin > 0 ? 0 : 12);
     const QString activeId = m_settings->activePlan().id();
     for (const LocalReviewPlan& plan : m_settings->plans())
         m_cardList->addWidget(planCard(plan, plan.id() == activeId, isBusy, m_cards));
@@ -390,16 +391,10 @@ QCoro::Task<std::optional<LocalReviewPlanEdit>> LocalReviewSettingsPage::editPla
         new MessageDialog(editing ? u"编辑本机复习计划"_s : u"新建本机复习计划"_s, parent);
     dialog->setObjectName(u"local-review-editor"_s);
 
-    auto* scroll = new QScrollArea;
-    scroll->setObjectName(u"local-review-editor-scroll"_s);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
     auto* box = new QWidget;
     box->setObjectName(u"local-review-editor-form"_s);
     auto* form = new QVBoxLayout(box);
-    form->setContentsMargins(0, 0, 4, 0);
+    form->setContentsMargins(0, 0, 0, 0);
     form->setSpacing(6);
 
     QLabel* nameLabel = plainLabel(u"计划名称"_s, box, {.role = u"field-label"_s, .pixelSize = 13, .weight = QFont::DemiBold});
@@ -432,11 +427,9 @@ QCoro::Task<std::optional<LocalReviewPlanEdit>> LocalReviewSettingsPage::editPla
     QLabel* error = plainLabel(QString(), box, {.role = u"error"_s, .objectName = u"local-review-editor-error"_s, .wrap = true, .pixelSize = 13});
     error->hide();
     form->addWidget(error);
-    scroll->setWidget(box);
-    box->setMinimumWidth(parent ? std::min(520, std::max(280, parent->window()->width() - 96)) : 520);
-    dialog->addWidget(scroll);
-    if (QWidget* window = parent ? parent->window() : nullptr)
-        dialog->setMaximumHeight(std::max(320, window->height() - 32));
+    // 520 wide, or what a narrow window leaves.
+    box->setFixedWidth(parent ? std::min(520, std::max(280, parent->window()->width() - 96)) : 520);
+    dialog->addWidget(box);
 
     const LocalReviewPlan& source = plan ? *plan : LocalReviewPlan::legacyDefault();
     name->setText(!plan ? QString() : copy ? plan->name() + u" 副本"_s : plan->name());

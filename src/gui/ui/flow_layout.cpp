@@ -96,24 +96,34 @@ void FlowLayout::setGeometry(const QRect& rect)
 int FlowLayout::arrange(const QRect& rect, bool apply) const
 {
     const QRect area = rect.marginsRemoved(contentsMargins());
-    int x = area.x();
     int y = area.y();
+    // Items of one row, placed once the row is complete so each sits in the row's middle.
+    QList<QPair<QLayoutItem*, QRect>> row;
     int rowHeight = 0;
+    const auto placeRow = [&] {
+        if (apply) {
+            for (auto& [item, geometry] : row)
+                item->setGeometry(geometry.translated(0, (rowHeight - geometry.height()) / 2));
+        }
+        row.clear();
+    };
+    int x = area.x();
     for (QLayoutItem* item : m_items) {
         if (item->isEmpty())
             continue;
         QSize hint = item->sizeHint();
         hint.setWidth(std::min(hint.width(), std::max(1, area.width())));
         if (x > area.x() && x + hint.width() > area.right() + 1) {
+            placeRow();
             x = area.x();
             y += rowHeight + m_vertical;
             rowHeight = 0;
         }
-        if (apply)
-            item->setGeometry(QRect(QPoint(x, y), hint));
+        row.append({item, QRect(QPoint(x, y), hint)});
         x += hint.width() + m_horizontal;
         rowHeight = std::max(rowHeight, hint.height());
     }
+    placeRow();
     const QMargins m = contentsMargins();
     return y + rowHeight - rect.y() + m.bottom();
 }

@@ -2,6 +2,7 @@
 
 #include "core/base/task.h"
 #include "core/local_learning/local_review_settings.h"
+#include "gui/appearance/settings_page.h"
 #include "gui/dialog_driver.h"
 #include "gui/page_fixture.h"
 #include "gui/ui/notice.h"
@@ -65,6 +66,19 @@ private Q_SLOTS:
     {
         page = nullptr;
         fx.reset();
+    }
+
+    // The settings page's entry opens the page over the program's review settings.
+    void settingsEntryOpensThePage()
+    {
+        LocalReviewSettingsPage::registerPage(fx->root->pages(), *fx->services);
+        fx->navigator()->setRoot(new QWidget);
+        openSettingsPage(fx->navigator()->root());
+        QWidget* entry = nullptr;
+        QTRY_VERIFY((entry = fx->find<QWidget>(u"settings-review-plans"_s)) != nullptr);
+        QVERIFY(entry->isEnabled());
+        QTest::mouseClick(entry, Qt::LeftButton);
+        QTRY_VERIFY(qobject_cast<LocalReviewSettingsPage*>(fx->navigator()->top()));
     }
 
     // Signed out: the note about signing in and no import. The built-in plan can be activated
