@@ -58,6 +58,17 @@ QPushButton* button(const QString& text, const QString& key, const QString& vari
     return b;
 }
 
+// A part of the page shown or hidden as a whole, with its column.
+QVBoxLayout* section(const QString& key, int spacing, QWidget* parent, QWidget*& widget)
+{
+    widget = new QWidget(parent);
+    widget->setObjectName(key);
+    auto* layout = new QVBoxLayout(widget);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    return layout;
+}
+
 } // namespace
 
 LocalMediaNotebookPage::LocalMediaNotebookPage(LocalMediaItem item, int index, QWidget* parent)
@@ -86,11 +97,7 @@ LocalMediaNotebookPage::LocalMediaNotebookPage(LocalMediaItem item, int index, Q
     }
     list->addSpacing(18);
 
-    m_signedIn = new QWidget(column);
-    m_signedIn->setObjectName(u"local-notebook-signed-in"_s);
-    auto* in = new QVBoxLayout(m_signedIn);
-    in->setContentsMargins(0, 0, 0, 0);
-    in->setSpacing(0);
+    QVBoxLayout* in = section(u"local-notebook-signed-in"_s, 0, column, m_signedIn);
     in->addWidget(plainLabel(u"仅收藏文字、来源和笔记；媒体和截图留在本设备。账号复习进度与本地学习进度分别保留。"_s, m_signedIn,
                              {.role = u"secondary"_s, .objectName = u"local-notebook-notice"_s, .wrap = true, .pixelSize = 14}));
     in->addSpacing(14);
@@ -138,11 +145,7 @@ LocalMediaNotebookPage::LocalMediaNotebookPage(LocalMediaItem item, int index, Q
     in->addWidget(m_progress);
     list->addWidget(m_signedIn);
 
-    m_signedOut = new QWidget(column);
-    m_signedOut->setObjectName(u"local-notebook-signed-out"_s);
-    auto* out = new QVBoxLayout(m_signedOut);
-    out->setContentsMargins(0, 0, 0, 0);
-    out->setSpacing(12);
+    QVBoxLayout* out = section(u"local-notebook-signed-out"_s, 12, column, m_signedOut);
     out->addWidget(plainLabel(u"登录后可将当前句子和选中的单词收藏到账号词句本，本地学习记录继续保留。"_s, m_signedOut,
                               {.role = u"secondary"_s, .objectName = u"local-notebook-sign-in-text"_s, .wrap = true, .pixelSize = 14}));
     QPushButton* login = button(u"登录"_s, u"local-notebook-login"_s, u"filled"_s, m_signedOut);
