@@ -10,6 +10,7 @@
 #include "core/local_learning/local_review_settings.h"
 #include "core/playback/native_local_media_playback.h"
 #include "gui/assistant/local_ai_settings_page.h"
+#include "gui/local_learning/review_settings_page.h"
 #include "gui/local_learning/learning_page.h"
 #include "gui/playback/video_output.h"
 #include "gui/local_media/library_page.h"
@@ -113,6 +114,7 @@ bool startApplication(QMainWindow* window, const StartupOptions& options)
     learning.videoView = [](LocalMediaPlayback& playback, QWidget* parent) { return createVideoView(playback, parent); };
     LocalMediaLearningPage::registerPage(root->pages(), learning);
     LocalAiSettingsPage::registerPage(root->pages(), *services);
+    LocalReviewSettingsPage::registerPage(root->pages(), *services);
     // Parented after the root, so the window deletes the pages before the services they use.
     services->setParent(window);
     window->setCentralWidget(root);

@@ -139,8 +139,7 @@ SettingsPage::SettingsPage(QWidget* parent) : QWidget(parent)
         item->setObjectName(QString::fromLatin1(entry.key));
         item->setProperty("settingsEntry", true);
         item->setAccessibleName(entry.title);
-        // The pages behind these entries come with the local media learning; until then the
-        // entries are shown but cannot be opened.
+        // An entry whose page is not registered (a window built without it) is shown disabled.
         const AppRoot* root = AppRoot::of(this);
         item->setEnabled(root && root->pages().has(slot));
         auto* row = new QHBoxLayout(item);

@@ -4,7 +4,8 @@
 
 #include <algorithm>
 
-FlowLayout::FlowLayout(QWidget* parent, int spacing) : QLayout(parent), m_gap(spacing)
+FlowLayout::FlowLayout(QWidget* parent, int horizontalSpacing, int verticalSpacing)
+    : QLayout(parent), m_horizontal(horizontalSpacing), m_vertical(verticalSpacing)
 {
     setContentsMargins(0, 0, 0, 0);
 }
@@ -20,36 +21,70 @@ void FlowLayout::addItem(QLayoutItem* item)
     m_items.append(item);
 }
 
+int FlowLayout::count() const
+{
+    return int(m_items.size());
+}
+
+QLayoutItem* FlowLayout::itemAt(int index) const
+{
+    return index >= 0 && index < m_items.size() ? m_items.at(index) : nullptr;
+}
+
 QLayoutItem* FlowLayout::takeAt(int index)
 {
-    if (index < 0 || index >= m_items.size())
-        return nullptr;
-    return m_items.takeAt(index);
+    return index >= 0 && index < m_items.size() ? m_items.takeAt(index) : nullptr;
+}
+
+void FlowLayout::clear()
+{
+    while (QLayoutItem* item = takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+}
+
+Qt::Orientations FlowLayout::expandingDirections() const
+{
+    return {};
+}
+
+bool FlowLayout::hasHeightForWidth() const
+{
+    return true;
+}
+
+int FlowLayout::heightForWidth(int width) const
+{
+    return arrange(QRect(0, 0, width, 0), false);
 }
 
 QSize FlowLayout::minimumSize() const
 {
     QSize size;
     for (const QLayoutItem* item : m_items)
-        if (!item->isEmpty())
-            size = size.expandedTo(item->minimumSize());
+        size = size.expandedTo(item->minimumSize());
     const QMargins m = contentsMargins();
     return size + QSize(m.left() + m.right(), m.top() + m.bottom());
 }
 
 QSize FlowLayout::sizeHint() const
 {
-    // One line when there is room for it.
+    // One row of everything, the height of the tallest item.
     int width = 0;
     int height = 0;
+    int visible = 0;
     for (const QLayoutItem* item : m_items) {
         if (item->isEmpty())
             continue;
-        width += (width > 0 ? m_gap : 0) + item->sizeHint().width();
-        height = std::max(height, item->sizeHint().height());
+        const QSize hint = item->sizeHint();
+        width += hint.width();
+        height = std::max(height, hint.height());
+        ++visible;
     }
+    width += std::max(0, visible - 1) * m_horizontal;
     const QMargins m = contentsMargins();
-    return {width + m.left() + m.right(), height + m.top() + m.bottom()};
+    return QSize(width + m.left() + m.right(), height + m.top() + m.bottom());
 }
 
 void FlowLayout::setGeometry(const QRect& rect)
@@ -61,31 +96,34 @@ void FlowLayout::setGeometry(const QRect& rect)
 int FlowLayout::arrange(const QRect& rect, bool apply) const
 {
     const QRect area = rect.marginsRemoved(contentsMargins());
-    int x = area.x();
     int y = area.y();
-    int lineHeight = 0;
-    QList<QPair<QLayoutItem*, QRect>> line;
-    const auto placeLine = [&] {
-        if (apply)
-            for (const auto& [item, g] : std::as_const(line))
-                item->setGeometry(QRect(QPoint(g.x(), y + (lineHeight - g.height()) / 2), g.size()));
-        line.clear();
+    // Items of one row, placed once the row is complete so each sits in the row's middle.
+    QList<QPair<QLayoutItem*, QRect>> row;
+    int rowHeight = 0;
+    const auto placeRow = [&] {
+        if (apply) {
+            for (auto& [item, geometry] : row)
+                item->setGeometry(geometry.translated(0, (rowHeight - geometry.height()) / 2));
+        }
+        row.clear();
     };
+    int x = area.x();
     for (QLayoutItem* item : m_items) {
         if (item->isEmpty())
             continue;
-        const QSize hint = item->sizeHint().boundedTo(QSize(std::max(area.width(), 1), QWIDGETSIZE_MAX));
+        QSize hint = item->sizeHint();
+        hint.setWidth(std::min(hint.width(), std::max(1, area.width())));
         if (x > area.x() && x + hint.width() > area.right() + 1) {
-            placeLine();
+            placeRow();
             x = area.x();
-            y += lineHeight + m_gap;
-            lineHeight = 0;
+            y += rowHeight + m_vertical;
+            rowHeight = 0;
         }
-        line.append({item, QRect(QPoint(x, y), hint)});
-        x += hint.width() + m_gap;
-        lineHeight = std::max(lineHeight, hint.height());
+        row.append({item, QRect(QPoint(x, y), hint)});
+        x += hint.width() + m_horizontal;
+        rowHeight = std::max(rowHeight, hint.height());
     }
-    placeLine();
+    placeRow();
     const QMargins m = contentsMargins();
-    return y + lineHeight - rect.y() + m.bottom();
+    return y + rowHeight - rect.y() + m.bottom();
 }

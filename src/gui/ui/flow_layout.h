@@ -3,21 +3,23 @@
 #include <QLayout>
 #include <QList>
 
-// A row of widgets that wraps onto further lines when the width runs out, each line left-aligned
-// and its items centred vertically.
+// Lays its items out left to right and starts a new row where the next item would not fit:
+// chips and button rows that wrap on narrow widths.
 class FlowLayout : public QLayout {
-    Q_OBJECT
 public:
-    explicit FlowLayout(QWidget* parent = nullptr, int spacing = 8);
+    explicit FlowLayout(QWidget* parent = nullptr, int horizontalSpacing = 8, int verticalSpacing = 8);
     ~FlowLayout() override;
 
     void addItem(QLayoutItem* item) override;
-    int count() const override { return int(m_items.size()); }
-    QLayoutItem* itemAt(int index) const override { return m_items.value(index); }
+    int count() const override;
+    QLayoutItem* itemAt(int index) const override;
     QLayoutItem* takeAt(int index) override;
-    Qt::Orientations expandingDirections() const override { return {}; }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override { return arrange(QRect(0, 0, width, 0), false); }
+    // Removes and deletes every item and its widget.
+    void clear();
+
+    Qt::Orientations expandingDirections() const override;
+    bool hasHeightForWidth() const override;
+    int heightForWidth(int width) const override;
     QSize minimumSize() const override;
     QSize sizeHint() const override;
     void setGeometry(const QRect& rect) override;
@@ -26,5 +28,6 @@ private:
     int arrange(const QRect& rect, bool apply) const;
 
     QList<QLayoutItem*> m_items;
-    int m_gap;
+    int m_horizontal;
+    int m_vertical;
 };

@@ -334,6 +334,7 @@ QLabel[role="error"], QLabel[role="field-error"] { color: @error; }
 QLabel[role="success"] { color: @success; }
 QLabel[role="top-bar-title"] { color: @topBarText; font-size: 20px; font-weight: 700; }
 QLabel[role="icon"] { color: @primary; }
+QLabel[role="badge"] { background: @secondaryContainer; color: @onSecondaryContainer; border-radius: 10px; padding: 2px 10px; font-size: 12px; font-weight: 600; }
 
 /* Buttons. Keyboard focus shows as a ring in the button's own shape: buttons without an outline
    carry a transparent 2 px border (taken from their padding) that takes the ring's colour. */
