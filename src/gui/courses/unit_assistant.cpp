@@ -105,7 +105,7 @@ UnitAssistant::UnitAssistant(ApiClient& client, std::shared_ptr<const CourseUnit
     askLayout->setContentsMargins(0, 0, 0, 0);
     askLayout->setSpacing(6);
     askLayout->addWidget(fieldLabel(u"向 AI 提问"_s, m_askArea));
-    m_question = growingTextArea(u"unit-assistant-question"_s, u"向 AI 提问"_s, 1, 2, m_askArea);
+    m_question = growingTextArea(u"unit-assistant-question"_s, u"向 AI 提问"_s, 2, 2, m_askArea);
     m_question->setPlainText(UnitAssistantState::defaultQuestion());
     limitLength(m_question, questionLimit);
     askLayout->addWidget(m_question);
