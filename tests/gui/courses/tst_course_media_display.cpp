@@ -3,16 +3,14 @@
 // $VELDMARK_SCREENSHOT_DIR (or a temporary folder) for a look by eye.
 
 #include "core/courses/course_media_url.h"
-#include "core/session/api_client.h"
 #include "gui/courses/course_media.h"
 #include "gui/courses/unit_assistant.h"
 #include "gui/playback/mpv_video_output.h"
 #include "gui/playback/video_view.h"
 #include "gui/ui/theme.h"
 #include "gui/wait_painted.h"
-#include "support/fake_learning_service.h"
-#include "support/fake_platform.h"
 #include "support/screenshots.h"
+#include "support/service_client.h"
 #include "support/test_media.h"
 
 #include <QFrame>
@@ -53,16 +51,12 @@ private Q_SLOTS:
         QFile file(clip);
         QVERIFY(file.open(QIODevice::ReadOnly));
 
-        FakeLearningService service;
-        QVERIFY(service.start());
+        ServiceClient fixture;
+        FakeLearningService& service = fixture.service;
         service.onFile(u"/media/lesson.mkv"_s, file.readAll(), "video/x-matroska");
         service.onJson("GET", u"/api/v1/learning/capabilities"_s, 200, R"({"ai_available":true})");
         service.onJson("POST", u"/api/v1/learning/unit-assistance"_s, 200,
                        R"({"text":"“Would you mind …” 是礼貌地请求别人做某事，后面接动名词。例如：Would you mind opening the window?","id":"r1"})");
-        PlatformRegistry registry;
-        FakePlatform platform(registry);
-        platform.keyStore->items.insert(QString::fromLatin1(SecureTokenStore::accessTokenKey), u"acc"_s);
-        ApiClient client(service.baseUrl(), registry);
 
         MpvVideoOutput output(nullptr);
         QWidget window;
@@ -88,7 +82,7 @@ private Q_SLOTS:
         auto unit = std::make_shared<CourseUnit>();
         unit->id = 1;
         unit->revision = 1;
-        auto* assistant = new UnitAssistant(client, unit, false, {}, card);
+        auto* assistant = new UnitAssistant(*fixture.client, unit, false, {}, card);
         column->addWidget(assistant);
         column->addStretch(1);
         contentLayout->addWidget(card);

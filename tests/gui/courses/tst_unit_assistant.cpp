@@ -1,10 +1,8 @@
 // The unit assistant panel against the fake learning service.
 
-#include "core/session/api_client.h"
 #include "gui/courses/unit_assistant.h"
-#include "support/fake_learning_service.h"
-#include "support/fake_platform.h"
 #include "support/run_task.h"
+#include "support/service_client.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -27,16 +25,14 @@ const QString kNotes = QString::fromLatin1(UnitAssistantState::notesPath);
 class TestUnitAssistant : public QObject {
     Q_OBJECT
 
-    PlatformRegistry registry;
-    std::unique_ptr<FakePlatform> platform;
-    std::unique_ptr<FakeLearningService> service;
-    std::unique_ptr<ApiClient> client;
+    std::unique_ptr<ServiceClient> fixture;
+    FakeLearningService* service = nullptr;
     std::shared_ptr<CourseUnit> unit;
     int logins = 0;
 
     std::unique_ptr<UnitAssistant> makePanel(bool guest)
     {
-        auto panel = std::make_unique<UnitAssistant>(*client, unit, guest, [this] { ++logins; });
+        auto panel = std::make_unique<UnitAssistant>(*fixture->client, unit, guest, [this] { ++logins; });
         panel->resize(600, 700);
         panel->show();
         return panel;
@@ -56,11 +52,8 @@ class TestUnitAssistant : public QObject {
 private Q_SLOTS:
     void init()
     {
-        platform = std::make_unique<FakePlatform>(registry);
-        platform->keyStore->items.insert(QString::fromLatin1(SecureTokenStore::accessTokenKey), u"acc"_s);
-        service = std::make_unique<FakeLearningService>();
-        QVERIFY(service->start());
-        client = std::make_unique<ApiClient>(service->baseUrl(), registry);
+        fixture = std::make_unique<ServiceClient>();
+        service = &fixture->service;
         unit = std::make_shared<CourseUnit>();
         unit->id = 11;
         unit->revision = 3;
@@ -68,9 +61,7 @@ private Q_SLOTS:
     }
     void cleanup()
     {
-        client.reset();
-        service.reset();
-        platform.reset();
+        fixture.reset();
     }
 
     void aGuestIsOfferedTheSignIn()
