@@ -10,6 +10,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -24,22 +25,41 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Keeps 16:9 at any width; the picture is letterboxed inside it on black.
+// Keeps 16:9 at any width; the picture fills it (letterboxed on black by the view). No layout of
+// its own: a layout's height-for-width would stand in for this one.
 class WideBox : public QWidget {
 public:
     explicit WideBox(QWidget* parent) : QWidget(parent)
     {
+        // Not Fixed: a fixed height would cap it at the size hint.
         QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
         policy.setHeightForWidth(true);
         setSizePolicy(policy);
         setAttribute(Qt::WA_StyledBackground);
         setStyleSheet(u"background: black;"_s);
-        auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(0, 0, 0, 0);
+    }
+    void setContent(QWidget* content)
+    {
+        m_content = content;
+        if (m_content) {
+            m_content->setGeometry(rect());
+            m_content->show();
+        }
     }
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override { return width * 9 / 16; }
     QSize sizeHint() const override { return {640, 360}; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QWidget::resizeEvent(event);
+        if (m_content)
+            m_content->setGeometry(rect());
+    }
+
+private:
+    QPointer<QWidget> m_content;
 };
 
 QString rateText(double rate)
@@ -162,10 +182,8 @@ void CourseMedia::followPlayer()
         return;
     m_videoView = m_environment.videoView ? m_environment.videoView(*player, m_videoArea)
                                           : createVideoView(*player, m_videoArea);
-    if (m_videoView) {
-        m_videoArea->layout()->addWidget(m_videoView);
-        m_videoView->show();
-    }
+    static_cast<WideBox*>(m_videoArea)->setContent(m_videoView);
+    render();
 }
 
 void CourseMedia::render()

@@ -2,10 +2,8 @@
 
 #include "core/courses/learning_clock.h"
 #include "core/base/json.h"
-#include "core/session/api_client.h"
-#include "support/fake_learning_service.h"
-#include "support/fake_platform.h"
 #include "support/run_task.h"
+#include "support/service_client.h"
 
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -32,10 +30,8 @@ struct Beat {
 class TestLearningClock : public QObject {
     Q_OBJECT
 
-    PlatformRegistry registry;
-    std::unique_ptr<FakePlatform> platform;
-    std::unique_ptr<FakeLearningService> service;
-    std::unique_ptr<ApiClient> client;
+    std::unique_ptr<ServiceClient> fixture;
+    FakeLearningService* service = nullptr;
     std::unique_ptr<LearningStudyClock> clock;
     QDateTime now;
     bool active = true;
@@ -48,7 +44,7 @@ class TestLearningClock : public QObject {
         hooks.isPlaying = [this] { return playing; };
         hooks.now = [this] { return now; };
         hooks.periodMs = periodMs;
-        clock = std::make_unique<LearningStudyClock>(*client, hooks);
+        clock = std::make_unique<LearningStudyClock>(*fixture->client, hooks);
     }
 
     void advance(int seconds) { now = now.addSecs(seconds); }
@@ -91,12 +87,9 @@ class TestLearningClock : public QObject {
 private Q_SLOTS:
     void init()
     {
-        platform = std::make_unique<FakePlatform>(registry);
-        platform->keyStore->items.insert(QString::fromLatin1(SecureTokenStore::accessTokenKey), u"acc"_s);
-        service = std::make_unique<FakeLearningService>();
-        QVERIFY(service->start());
+        fixture = std::make_unique<ServiceClient>();
+        service = &fixture->service;
         service->onJson("POST", kPath, 200, "{}");
-        client = std::make_unique<ApiClient>(service->baseUrl(), registry);
         now = QDateTime(QDate(2026, 3, 1), QTime(9, 0));
         active = true;
         playing = false;
@@ -105,9 +98,7 @@ private Q_SLOTS:
     void cleanup()
     {
         clock.reset();
-        client.reset();
-        service.reset();
-        platform.reset();
+        fixture.reset();
     }
 
     void aNewTargetSendsAStartPulseWithItsOwnToken()
@@ -240,7 +231,7 @@ private Q_SLOTS:
 
     void withoutAnAccessTokenNothingIsSent()
     {
-        platform->keyStore->items.clear();
+        fixture->platform.keyStore->items.clear();
         clock->configure(kTarget);
         tick(20);
         QCOMPARE(service->countTo(kPath), 0);

@@ -3,10 +3,8 @@
 
 #include "core/courses/unit_assistant_state.h"
 #include "core/base/json.h"
-#include "core/session/api_client.h"
-#include "support/fake_learning_service.h"
-#include "support/fake_platform.h"
 #include "support/run_task.h"
+#include "support/service_client.h"
 
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -40,15 +38,13 @@ QByteArray withoutId(const RecordedRequest& r)
 class TestUnitAssistantState : public QObject {
     Q_OBJECT
 
-    PlatformRegistry registry;
-    std::unique_ptr<FakePlatform> platform;
-    std::unique_ptr<FakeLearningService> service;
-    std::unique_ptr<ApiClient> client;
+    std::unique_ptr<ServiceClient> fixture;
+    FakeLearningService* service = nullptr;
     std::shared_ptr<CourseUnit> unit;
 
     std::unique_ptr<UnitAssistantState> makeState(bool guest = false)
     {
-        return std::make_unique<UnitAssistantState>(*client, unit, guest);
+        return std::make_unique<UnitAssistantState>(*fixture->client, unit, guest);
     }
 
     // A state whose capability check found the AI available.
@@ -65,13 +61,10 @@ class TestUnitAssistantState : public QObject {
 private Q_SLOTS:
     void init()
     {
-        platform = std::make_unique<FakePlatform>(registry);
-        platform->keyStore->items.insert(QString::fromLatin1(SecureTokenStore::accessTokenKey), u"acc"_s);
-        platform->keyStore->items.insert(QString::fromLatin1(SecureTokenStore::refreshTokenKey), u"ref"_s);
-        service = std::make_unique<FakeLearningService>();
-        QVERIFY(service->start());
         // Each test scripts the answers it needs: a scripted answer not yet used stays first.
-        client = std::make_unique<ApiClient>(service->baseUrl(), registry);
+        fixture = std::make_unique<ServiceClient>();
+        fixture->platform.keyStore->items.insert(QString::fromLatin1(SecureTokenStore::refreshTokenKey), u"ref"_s);
+        service = &fixture->service;
         unit = std::make_shared<CourseUnit>();
         unit->id = 11;
         unit->revision = 3;
@@ -79,9 +72,7 @@ private Q_SLOTS:
     }
     void cleanup()
     {
-        client.reset();
-        service.reset();
-        platform.reset();
+        fixture.reset();
     }
 
     void checksCapabilities_data()

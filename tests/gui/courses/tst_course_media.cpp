@@ -19,6 +19,8 @@
 #include <QSlider>
 #include <QtTest>
 
+#include <mpv/client.h>
+
 using namespace test_support;
 using namespace Qt::StringLiterals;
 
@@ -205,8 +207,14 @@ private Q_SLOTS:
             QVERIFY(!expectFailure<PlaybackError>(player->open(address, true)).isEmpty());
         auto* native = qobject_cast<NativeLocalMediaPlayback*>(player.get());
         QVERIFY(native && !native->isOpen());
-        // Scripts, configuration files and the external downloader stay off.
         QVERIFY(!native->options().allowLocalFiles);
+        // Scripts, configuration files and the external downloader stay off.
+        for (const char* option : {"options/config", "options/load-scripts", "options/ytdl"}) {
+            char* value = mpv_get_property_string(native->renderHandle(), option);
+            QVERIFY2(value, option);
+            QCOMPARE(QByteArray(value), QByteArray("no"));
+            mpv_free(value);
+        }
         runTask(player->dispose());
     }
 
