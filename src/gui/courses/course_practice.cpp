@@ -255,11 +255,10 @@ void CoursePractice::rebuildWords()
 
     m_readingFlow->clear();
     if (s.mode() == u"reading") {
-        QFont large = font();
-        large.setPointSize(19);
         for (const QString& word : words) {
             auto* b = button(word, u"text"_s, u"practice-word"_s, m_readingWords);
-            b->setFont(large);
+            // The theme sets button fonts in its style sheet; words read larger than controls.
+            b->setStyleSheet(u"font-size: 19pt;"_s);
             b->setEnabled(!s.busy());
             connect(b, &QPushButton::clicked, this, [this, word] { startTask(this, m_state->lookup(word)); });
             m_readingFlow->addWidget(b);

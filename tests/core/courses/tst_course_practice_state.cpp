@@ -87,11 +87,11 @@ class TestCoursePracticeState : public QObject {
         }
     }
 
-    QList<json::Document> postedBodies(qint64 unit) const
+    std::vector<json::Document> postedBodies(qint64 unit) const
     {
-        QList<json::Document> out;
+        std::vector<json::Document> out;
         for (const auto& r : m_service->requestsTo(attemptsPath(unit)))
-            out.append(parse(r.body));
+            out.push_back(parse(r.body));
         return out;
     }
 
@@ -127,7 +127,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("mode");
         QTest::addColumn<bool>("right");
         QTest::addColumn<bool>("hinted");
-        for (const QString mode : {u"order"_s, u"typing"_s, u"dictation"_s}) {
+        for (const QString& mode : {u"order"_s, u"typing"_s, u"dictation"_s}) {
             QTest::addRow("%s correct", qPrintable(mode)) << mode << true << false;
             QTest::addRow("%s wrong", qPrintable(mode)) << mode << false << false;
             QTest::addRow("%s with a hint", qPrintable(mode)) << mode << true << true;
@@ -156,14 +156,15 @@ private Q_SLOTS:
         runTask(p->submit());
 
         QCOMPARE(p->error(), std::nullopt);
-        const QList<json::Document> bodies = postedBodies(10);
-        QCOMPARE(bodies.size(), 1);
+        const std::vector<json::Document> bodies = postedBodies(10);
+        QCOMPARE(bodies.size(), size_t(1));
         const auto& request = m_service->requestsTo(attemptsPath(10)).first();
         // Keys in their order, the answer as typed or built, submission id last.
         const QString expectedAnswer = right ? u"Good morning, Lin."_s
                                              : (mode == u"order" ? u"Lin. morning, Good"_s : u"Good evening, Lin."_s);
-        const QByteArray prefix = QByteArray(R"({"unit_revision":3,"mode":")") + mode.toUtf8() + R"(","answer":")"
-            + expectedAnswer.toUtf8() + R"(","used_hint":)" + (hinted ? "true" : "false") + R"(,"submission_id":")";
+        const QString prefixText = u"{\"unit_revision\":3,\"mode\":\"%1\",\"answer\":\"%2\",\"used_hint\":%3,\"submission_id\":\""_s
+                                       .arg(mode, expectedAnswer, hinted ? u"true"_s : u"false"_s);
+        const QByteArray prefix = prefixText.toUtf8();
         QVERIFY2(request.body.startsWith(prefix), request.body.constData());
 
         QVERIFY(p->result().has_value());
@@ -191,9 +192,9 @@ private Q_SLOTS:
         p->hint();
         runTask(p->submit());
 
-        const QList<json::Document> bodies = postedBodies(10);
-        QCOMPARE(bodies.size(), 4);
-        auto id = [&](int i) { return *json::string(json::member(bodies[i], "submission_id")); };
+        const std::vector<json::Document> bodies = postedBodies(10);
+        QCOMPARE(bodies.size(), size_t(4));
+        auto id = [&](size_t i) { return *json::string(json::member(bodies[i], "submission_id")); };
         QCOMPARE(id(0), first);
         QCOMPARE(id(1), first);
         QVERIFY(id(2) != first);     // another answer
@@ -215,8 +216,8 @@ private Q_SLOTS:
         p->reset();   // "再练本句"
         p->setInput(u"Good morning, Lin."_s);
         runTask(p->submit());
-        const QList<json::Document> bodies = postedBodies(10);
-        QCOMPARE(bodies.size(), 3);
+        const std::vector<json::Document> bodies = postedBodies(10);
+        QCOMPARE(bodies.size(), size_t(3));
         QVERIFY(!json::isTrue(json::member(bodies[0], "used_hint")));
         QVERIFY(json::isTrue(json::member(bodies[1], "used_hint")));
         QVERIFY(!json::isTrue(json::member(bodies[2], "used_hint")));
@@ -392,7 +393,7 @@ private Q_SLOTS:
         QCOMPARE(*offline->error(), u"查词与收藏需要联网"_s);
 
         auto guest = practice(true);
-        m_service->onJson("GET", u"/dict/v1/words/en/see"_s, 200, R"({"definitions":[{"meaning":"to look"}]})");
+        m_service->onJson("GET", u"/dict/v1/words/en/See"_s, 200, R"({"definitions":[{"meaning":"to look"}]})");
         guest->setLookupDialog([](WordLookupPrompt prompt) -> QCoro::Task<bool> { co_return prompt.guest; });
         runTask(guest->lookup(u"See"_s));
         QCOMPARE(m_logins, 1);
