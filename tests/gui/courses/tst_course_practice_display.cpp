@@ -6,6 +6,7 @@
 #include "gui/courses/sentence_listening_card.h"
 #include "gui/courses/unit_assistant.h"
 #include "gui/ui/theme.h"
+#include "gui/named_child.h"
 #include "gui/wait_painted.h"
 #include "support/fake_platform.h"
 #include "support/run_task.h"
@@ -68,10 +69,7 @@ class TestCoursePractice : public QObject {
     template <typename T>
     static T* find(QWidget* root, const QString& name)
     {
-        auto* w = root->findChild<T*>(name);
-        if (!w)
-            qFatal("no %s", qPrintable(name));
-        return w;
+        return namedChild<T>(*root, name);
     }
 
 private Q_SLOTS:

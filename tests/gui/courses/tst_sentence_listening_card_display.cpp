@@ -4,6 +4,7 @@
 #include "core/base/task.h"
 #include "gui/courses/sentence_listening_card.h"
 #include "gui/ui/theme.h"
+#include "gui/named_child.h"
 #include "gui/wait_painted.h"
 #include "support/fake_platform.h"
 #include "support/run_task.h"
@@ -46,10 +47,7 @@ class TestSentenceListeningCard : public QObject {
     template <typename T>
     static T* find(QWidget* root, const QString& name)
     {
-        auto* w = root->findChild<T*>(name);
-        if (!w)
-            qFatal("no %s", qPrintable(name));
-        return w;
+        return namedChild<T>(*root, name);
     }
 
 private Q_SLOTS:

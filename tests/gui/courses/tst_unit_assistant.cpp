@@ -1,5 +1,6 @@
 // The unit assistant panel against the fake learning service.
 
+#include "gui/named_child.h"
 #include "gui/courses/unit_assistant.h"
 #include "support/run_task.h"
 #include "support/service_client.h"
@@ -41,10 +42,7 @@ class TestUnitAssistant : public QObject {
     template <typename T>
     static T* find(const QWidget& root, const QString& name)
     {
-        T* found = root.findChild<T*>(name);
-        if (!found)
-            qFatal("no %s", qPrintable(name));
-        return found;
+        return test_support::namedChild<T>(root, name);
     }
 
     static void expand(UnitAssistant& panel) { find<QToolButton>(panel, u"unit-assistant-toggle"_s)->click(); }

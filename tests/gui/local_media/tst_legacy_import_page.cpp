@@ -1,4 +1,5 @@
 #include "core/local_media/local_media_store.h"
+#include "gui/named_child.h"
 #include "gui/local_media/legacy_import_page.h"
 #include "support/fake_platform.h"
 #include "support/legacy_tables.h"
@@ -68,10 +69,7 @@ class TestLocalLegacyImportPage : public QObject {
     template <typename T>
     T* find(const QString& name) const
     {
-        T* widget = m_page->findChild<T*>(name);
-        if (!widget)
-            qFatal("no %s", qPrintable(name));
-        return widget;
+        return test_support::namedChild<T>(*m_page, name);
     }
     bool shown(const QString& name) const { return find<QWidget>(name)->isVisibleTo(m_page); }
     QString text(const QString& name) const
