@@ -73,7 +73,8 @@ QString accountReviewPlansPath(std::optional<int> offset)
 QCoro::Task<std::optional<LocalReviewPlan>> readActiveAccountReviewPlan(ApiClient& api, qint64 userId)
 {
     for (int offset = 0; offset < kOffsetLimit; offset += kPageSize) {
-        json::Document page = co_await api.request(accountReviewPlansPath(offset));
+        QCoro::Task<json::Document> reading = api.request(accountReviewPlansPath(offset));
+        json::Document page = co_await std::move(reading);
         const json::Value* items = json::member(page, "items");
         if (!page.IsObject() || !items || !items->IsArray())
             shapeFailure();

@@ -14,7 +14,8 @@ QCoro::Task<void> postEntry(ApiClient& api, QString path, QByteArray body, Noteb
     request.body = std::move(body);
     request.retry = options.retry;
     request.expectedAccessToken = std::move(options.expectedAccessToken);
-    co_await api.request(std::move(path), std::move(request));
+    QCoro::Task<json::Document> sending = api.request(std::move(path), std::move(request));
+    co_await std::move(sending);
 }
 
 } // namespace
@@ -74,12 +75,14 @@ PinnedNotebookWriter::PinnedNotebookWriter(AppState& state, qint64 userId, QStri
 QCoro::Task<PinnedNotebookWriter> PinnedNotebookWriter::pin(AppState& state, qint64 userId)
 {
     QPointer<AppState> guard(&state);
-    const std::optional<QString> token = co_await state.api().tokens().readAccessToken();
+    QCoro::Task<std::optional<QString>> reading = state.api().tokens().readAccessToken();
+    const std::optional<QString> token = co_await std::move(reading);
     if (!guard)
         throw StateError(accountChangedMessage);
     if (!token)
         throw StateError(noTokenMessage);
-    json::Document me = co_await state.api().me();
+    QCoro::Task<json::Document> asking = state.api().me();
+    json::Document me = co_await std::move(asking);
     if (!guard)
         throw StateError(accountChangedMessage);
     PinnedNotebookWriter writer(*guard, userId, *token);

@@ -181,6 +181,25 @@ private Q_SLOTS:
         QCOMPARE(fx->service.countTo(kSentences), 0);
     }
 
+    // Closing the page while words are on their way does not stop them.
+    void closingThePageLetsTheWordsFinish()
+    {
+        fx->signIn();
+        fx->service.onJson("POST", kWords, 201, "{}", 200);
+        open();
+        choose({u"where"_s, u"going"_s, u"tom"_s});
+        QPointer<LocalMediaNotebookPage> watched(page);
+        connect(&fx->service, &FakeLearningService::requestReceived, this, [this, watched](const RecordedRequest& r) {
+            if (r.path == kWords && watched)
+                fx->navigator()->popPage(watched);
+        });
+        button(u"local-save-words"_s)->click();
+        QTRY_VERIFY(!watched);
+        page = nullptr;
+        QTRY_COMPARE(fx->service.countTo(kWords), 3);
+        QVERIFY(fx->service.requestsTo(kWords).last().body.startsWith(R"({"word":"tom",)"));
+    }
+
     // A failing word stops the rest; the words before it keep their ticks.
     void failingWordStopsTheRest()
     {

@@ -8,6 +8,7 @@
 #include "gui/ui/notice.h"
 
 #include <QCheckBox>
+#include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QtTest>
@@ -99,6 +100,29 @@ private Q_SLOTS:
         QVERIFY(button(u"local-review-copy-legacy-default"_s)->isEnabled());
         QVERIFY(!button(u"local-review-edit-legacy-default"_s));
         QVERIFY(!button(u"local-review-delete-legacy-default"_s));
+    }
+
+    // A file that cannot be read shows why in the page, refuses changes and reads again on request.
+    void failedLoadOffersAReload()
+    {
+        const QString file = fx->services.dirs.dataDir() + u"/local_review_plans.json"_s;
+        {
+            QFile broken(file);
+            QVERIFY(broken.open(QIODevice::WriteOnly));
+            broken.write("{\"version\":1,");
+        }
+        open();
+        auto* error = page->findChild<QLabel*>(u"local-review-load-error"_s);
+        QTRY_VERIFY(error->isVisible());
+        QCOMPARE(error->text(), u"无法读取本机复习计划，暂用当前计划。请重试，原文件不会被覆盖。"_s);
+        QCoro::Task<void> activating = page->activate(LocalReviewPlan::legacyDefault());
+        runTask(std::move(activating));
+        QTRY_COMPARE(notice(), u"请先重新读取本机复习计划，再进行修改"_s);
+
+        QVERIFY(QFile::remove(file));
+        button(u"local-review-reload"_s)->click();
+        QTRY_VERIFY(!error->isVisible());
+        QVERIFY(!button(u"local-review-reload"_s)->isVisible());
     }
 
     // A valid list typed into a new plan is saved and, with the box ticked, made active.
