@@ -14,6 +14,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 

@@ -210,9 +210,13 @@ void CourseMedia::render()
     const qint64 shownMs = m_slider->isSliderDown() ? m_slider->sliderPosition() : position;
     m_slider->setToolTip(QString::number(shownMs / 1000) + u" 秒"_s);
 
+    // Positions arrive many times a second while playing: the button changes only with the state.
     const bool playing = s.playing();
-    m_playButton->setIcon(KorrinTheme::icon(playing ? u"pause"_s : u"play_arrow"_s, ThemeColor::onPrimary));
-    m_playButton->setText(playing ? u"暂停"_s : u"播放"_s);
+    if (m_playButton->text().isEmpty() || playing != m_shownPlaying) {
+        m_shownPlaying = playing;
+        m_playButton->setIcon(KorrinTheme::icon(playing ? u"pause"_s : u"play_arrow"_s, ThemeColor::onPrimary));
+        m_playButton->setText(playing ? u"暂停"_s : u"播放"_s);
+    }
     m_playButton->setEnabled(ready);
     m_time->setText(u"%1 / %2 秒"_s.arg(s.position()).arg(duration / 1000));
 

@@ -50,6 +50,7 @@ private:
     CourseMediaState* m_state;
     CourseMediaEnvironment m_environment;
     bool m_opened = false;
+    bool m_shownPlaying = false;
 
     QWidget* m_videoArea = nullptr;
     QWidget* m_videoView = nullptr;

@@ -10,11 +10,12 @@ class KeepAwake;
 class NativeLocalMediaPlayback;
 struct mpv_render_context;
 
-// The whole frame fitted inside the widget on black, centred, its aspect kept; no controls and
-// none of the player's subtitles. While the video plays and the view is shown it holds the
-// keep-awake service. When the application leaves the foreground it pauses the playback (and
-// does not resume it). The render context lives from the first paint until the view is
-// deleted, its GL context goes, or the playback is disposed, whichever comes first.
+// The whole frame fitted inside the widget on black, centred, its aspect kept; no controls, and
+// the player's own subtitles only where the playback lets it draw them (lesson media). While the
+// video plays and the view is shown it holds the keep-awake service. When the application leaves
+// the foreground it pauses the playback (and does not resume it). The render context lives from
+// the first paint until the view is deleted, its GL context goes, or the playback is disposed,
+// whichever comes first.
 class MpvVideoView : public QOpenGLWidget {
     Q_OBJECT
 public:
