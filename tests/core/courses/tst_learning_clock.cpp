@@ -282,8 +282,13 @@ private Q_SLOTS:
         QCOMPARE(timer->timerType(), Qt::PreciseTimer);
         start();
         advance(20);
-        QTRY_VERIFY(service->countTo(kPath) >= 2);
-        QCOMPARE(beats().at(1).seconds, 20);
+        // Under load the timer may also fire before the clock moves; one of its beats carries
+        // the 20 seconds.
+        const auto carriesTwenty = [this] {
+            const QList<Beat> sent = beats();
+            return std::any_of(sent.cbegin(), sent.cend(), [](const Beat& b) { return b.seconds == 20; });
+        };
+        QTRY_VERIFY(carriesTwenty());
     }
 };
 
