@@ -2,6 +2,7 @@
 
 #include "core/base/task.h"
 #include "gui/local_learning/learning_basic_view.h"
+#include "gui/local_learning/learning_tools.h"
 #include "gui/shell/page_factories.h"
 #include "gui/ui/app_root.h"
 #include "gui/ui/notice.h"
@@ -61,6 +62,8 @@ LocalMediaLearningPage::LocalMediaLearningPage(const LocalMediaItem& item, Local
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     m_bar = new PageTopBar(item.title(), true, this);
+    m_tools = new LocalLearningToolsButton(*m_state, m_bar);
+    m_bar->addTrailing(m_tools);
     column->addWidget(m_bar);
     // The bar's back button asks the navigator, whose guard (allowBack) leaves.
     m_view = new LocalLearningBasicView(*m_state, videoView, this);
@@ -96,6 +99,7 @@ void LocalMediaLearningPage::render()
 {
     m_bar->titleLabel()->setText(m_state->fields().item.title());
     m_view->render();
+    m_tools->render();
 }
 
 void LocalMediaLearningPage::showEvent(QShowEvent* event)

@@ -10,6 +10,7 @@
 #include <functional>
 
 class LocalLearningBasicView;
+class LocalLearningToolsButton;
 class LocalMediaItem;
 class LocalMediaStore;
 class PageFactories;
@@ -53,6 +54,7 @@ private:
     LocalMediaLearningState* m_state;
     PageTopBar* m_bar;
     LocalLearningBasicView* m_view;
+    LocalLearningToolsButton* m_tools;
     bool m_closeWindowAfterLeave = false;
     // A window close whose last save failed; the next close quits anyway.
     bool m_windowCloseFailed = false;
