@@ -209,6 +209,17 @@ private:
     QList<QPointer<LocalMediaLearningState>> m_states;
 };
 
+// Starts playback and waits until the player plays and the seek is confirmed.
+inline bool startPlaying(LocalMediaLearningPage* page, Fixture& f)
+{
+    const int plays = f.player().count(QStringLiteral("play"));
+    page->state().togglePlaying();
+    return spinUntil([&] {
+        return f.player().count(QStringLiteral("play")) > plays && !page->state().fields().seekTarget
+            && !page->state().fields().seeking;
+    }, kWaitMs);
+}
+
 // The shown dialog with this object name, once it is there; null when none came.
 inline QDialog* waitForDialog(const QString& objectName)
 {

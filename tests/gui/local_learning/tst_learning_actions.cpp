@@ -23,13 +23,6 @@ void typeWords(LocalMediaLearningState& state, const QStringList& words)
 
 const QStringList kAllWords{u"cue"_s, u"says"_s, u"hello"_s};
 
-bool startPlaying(LocalMediaLearningPage* page, Fixture& f)
-{
-    page->state().togglePlaying();
-    return spinUntil([&] { return f.player().playing() && !page->state().fields().seekTarget
-                                  && !page->state().fields().seeking; }, kWaitMs);
-}
-
 } // namespace
 
 class TestLearningActions : public QObject {
