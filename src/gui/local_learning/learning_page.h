@@ -16,6 +16,7 @@ class LocalMediaStore;
 class PageFactories;
 class PageTopBar;
 class QLineEdit;
+class QToolButton;
 
 // The learning screen for one imported item, pushed over the library: it plays the media cue by
 // cue while the learner types what they hear, and saves the progress through the store. It
@@ -55,6 +56,7 @@ private:
     PageTopBar* m_bar;
     LocalLearningBasicView* m_view;
     LocalLearningToolsButton* m_tools;
+    QToolButton* m_settings;
     bool m_closeWindowAfterLeave = false;
     // A window close whose last save failed; the next close quits anyway.
     bool m_windowCloseFailed = false;

@@ -9,6 +9,7 @@
 #include "core/local_media/local_media_edit.h"
 #include "core/local_media/local_media_store.h"
 #include "gui/appearance/appearance_scope.h"
+#include "gui/appearance/settings_page.h"
 #include "gui/local_learning/learning_dialogs.h"
 #include "gui/ui/app_root.h"
 #include "gui/ui/navigator.h"
@@ -1285,6 +1286,21 @@ QCoro::Task<void> LocalMediaLearningState::learningTool(QString value)
             if (!self)
                 co_return;
         }
+    }
+    returnFromDialog();
+}
+
+QCoro::Task<void> LocalMediaLearningState::openSettings()
+{
+    if (dialogsBlocked())
+        co_return;
+    QPointer<LocalMediaLearningState> self(this);
+    openDialog();
+    if (Navigator* navigator = screenShown() ? Navigator::of(m_page) : nullptr) {
+        auto showing = navigator->pushAndWait(new SettingsPage);
+        co_await std::move(showing);
+        if (!self)
+            co_return;
     }
     returnFromDialog();
 }

@@ -206,6 +206,8 @@ public:
     QCoro::Task<void> editNote();
     QCoro::Task<void> captureScreenshot();
     QCoro::Task<void> viewScreenshot();
+    // The settings page, pushed over the screen until it closes.
+    QCoro::Task<void> openSettings();
     // After any dialog or page of the screen closed: the study clock runs again, and the
     // completion dialog comes back while nothing is left to study.
     void returnFromDialog();

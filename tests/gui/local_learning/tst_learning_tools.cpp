@@ -397,6 +397,7 @@ private Q_SLOTS:
         QTest::newRow("export") << u"export"_s << u"LocalSubtitleExportPage"_s;
         QTest::newRow("history") << u"history"_s << u"LocalMediaHistoryPage"_s;
         QTest::newRow("ai") << u"ai"_s << u"LocalMediaAiPage"_s;
+        QTest::newRow("the bar's settings") << u"settings"_s << u"SettingsPage"_s;
     }
     void aToolPageOpensOverTheScreen()
     {
@@ -409,7 +410,10 @@ private Q_SLOTS:
         state.seekTo(cueStartMs(1) + 200);
         const qint64 studied = state.fields().item.studyMsByDay().value(u"2024-01-05"_s);
 
-        entry(page, value)->trigger();
+        if (value == u"settings"_s)
+            page->findChild<QToolButton*>(u"open-settings"_s)->click();
+        else
+            entry(page, value)->trigger();
         QTRY_VERIFY_WITH_TIMEOUT(f.navigator()->top() != page, kWaitMs);
         QCOMPARE(QString::fromLatin1(f.navigator()->top()->metaObject()->className()), pageClass);
         QVERIFY(state.fields().dialogOpen);
