@@ -76,7 +76,6 @@ LocalLearningToolsButton::LocalLearningToolsButton(LocalMediaLearningState& stat
     setIcon(icons::icon(QStringLiteral("more_vert"), KorrinTheme::current().shell.topBarIcon, 24));
     setIconSize(QSize(24, 24));
     setFixedSize(40, 40);
-    setPopupMode(QToolButton::InstantPopup);
     m_menu = new QMenu(this);
     m_menu->setObjectName(QStringLiteral("local-learning-tools-menu"));
     for (const LocalLearningToolEntry& entry : localLearningToolEntries()) {
@@ -87,7 +86,8 @@ LocalLearningToolsButton::LocalLearningToolsButton(LocalMediaLearningState& stat
         });
     }
     connect(m_menu, &QMenu::aboutToShow, this, &LocalLearningToolsButton::render);
-    setMenu(m_menu);
+    // Opened by hand rather than as the button's own menu, which would draw an arrow on it.
+    connect(this, &QToolButton::clicked, this, [this] { m_menu->popup(mapToGlobal(QPoint(0, height()))); });
     render();
 }
 
