@@ -319,6 +319,29 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!state.fields().dialogOpen, kWaitMs);
     }
 
+    void aScreenshotWhoseItemIsNotSavedStaysInTheWorkingCopy()
+    {
+        Fixture f;
+        auto* page = f.open({.cues = 2});
+        LocalMediaLearningState& state = page->state();
+        QVERIFY(f.drained(state));
+        f.player().frame = jpeg(Qt::red);
+        // The picture's file is written; the index after it is not.
+        auto renames = std::make_shared<std::atomic<int>>(0);
+        f.writeFaults().set([renames](atomic_file::Step step) { return step == atomic_file::Step::rename && (*renames)++ > 0; });
+        startTask(&state, state.learningTool(u"screenshot"_s));
+        QTRY_COMPARE_WITH_TIMEOUT(notice(f), LocalMediaLearningState::screenshotUnlinkedText(), kWaitMs);
+        QVERIFY(state.fields().item.screenshots().contains(0));
+        QVERIFY(f.stored().screenshots().isEmpty());
+        QCOMPARE(state.fields().saveError, LocalMediaLearningState::saveFailedText());
+
+        // The next save keeps it.
+        f.writeFaults().clear();
+        state.tick();
+        QVERIFY(f.drained(state));
+        QCOMPARE(f.stored().screenshots().value(0), state.fields().item.screenshots().value(0));
+    }
+
     void aMissingScreenshotFileSaysSo()
     {
         Fixture f;
