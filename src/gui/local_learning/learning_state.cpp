@@ -1361,6 +1361,7 @@ QCoro::Task<void> LocalMediaLearningState::captureScreenshot()
         return !m_f.disposed && m_f.index == i && i < m_f.item.subtitles().size() && m_f.item.subtitles().at(i) == cue;
     };
     openDialog();
+    bool failed = false;
     try {
         // In turn with the player's other commands, so the release waits for it.
         std::function<QCoro::Task<std::optional<QByteArray>>()> grab = [self] { return grabFrame(self); };
@@ -1390,11 +1391,15 @@ QCoro::Task<void> LocalMediaLearningState::captureScreenshot()
             }
         }
     } catch (const std::exception& e) {
-        if (!self)
-            co_return;
         qWarning("learning screen: the screenshot was not stored: %s", e.what());
-        toolMessage(screenshotFailedText());
+        failed = true;
+    } catch (...) {
+        failed = true;
     }
+    if (!self)
+        co_return;
+    if (failed)
+        toolMessage(screenshotFailedText());
     returnFromDialog();
 }
 
