@@ -45,6 +45,12 @@ void FakeLocalMediaPlayback::releaseOpen()
     Q_EMIT openReleased();
 }
 
+void FakeLocalMediaPlayback::releaseScreenshot()
+{
+    holdScreenshot = false;
+    Q_EMIT screenshotReleased();
+}
+
 void FakeLocalMediaPlayback::emitPosition(qint64 ms)
 {
     if (!m_disposed)
@@ -128,8 +134,15 @@ QCoro::Task<void> FakeLocalMediaPlayback::setLooping(bool on)
 QCoro::Task<std::optional<QByteArray>> FakeLocalMediaPlayback::screenshot()
 {
     record(QStringLiteral("screenshot"));
+    if (holdScreenshot) {
+        QPointer<FakeLocalMediaPlayback> self(this);
+        auto released = signalOrDestroyed(this, &FakeLocalMediaPlayback::screenshotReleased);
+        co_await std::move(released);
+        if (!self)
+            throw std::runtime_error("the player is gone");
+    }
     failIfAsked(QStringLiteral("screenshot"));
-    co_return std::nullopt;
+    co_return frame;
 }
 
 QCoro::Task<void> FakeLocalMediaPlayback::dispose()
@@ -138,6 +151,7 @@ QCoro::Task<void> FakeLocalMediaPlayback::dispose()
     m_disposed = true;
     m_playing = false;
     Q_EMIT openReleased();
+    Q_EMIT screenshotReleased();
     co_return;
 }
 

@@ -29,6 +29,10 @@ public:
     bool holdOpen = false;
     // How many of the next commands of a name ("play", "seek" ...) fail.
     QHash<QString, int> failures;
+    // What `screenshot` answers (a JPEG's bytes); none: no picture.
+    std::optional<QByteArray> frame;
+    // `screenshot` waits until releaseScreenshot() or dispose().
+    bool holdScreenshot = false;
 
     bool playing() const { return m_playing; }
     bool disposed() const { return m_disposed; }
@@ -37,6 +41,7 @@ public:
     QStringList named(const QString& name) const;
 
     void releaseOpen();
+    void releaseScreenshot();
     // The streams; nothing is emitted after dispose.
     void emitPosition(qint64 ms);
     void emitDuration(qint64 ms);
@@ -56,6 +61,7 @@ public:
 Q_SIGNALS:
     void commandIssued(const QString& command);
     void openReleased();
+    void screenshotReleased();
 
 private:
     void record(const QString& command);

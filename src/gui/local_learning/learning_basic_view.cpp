@@ -1,5 +1,7 @@
 #include "gui/local_learning/learning_basic_view.h"
 
+#include "core/base/task.h"
+#include "gui/local_learning/timing_panel.h"
 #include "gui/playback/video_output.h"
 #include "gui/ui/plain_label.h"
 
@@ -71,6 +73,8 @@ LocalLearningBasicView::LocalLearningBasicView(LocalMediaLearningState& state, L
     column->addWidget(m_input);
     connect(m_input, &QLineEdit::textEdited, this, [this](const QString& text) { m_state.setInput(text); });
     connect(m_input, &QLineEdit::returnPressed, this, [this] { m_state.submit(); });
+    m_timingPanel = new LocalLearningTimingPanel(m_state, this);
+    column->addWidget(m_timingPanel);
 
     auto* controls = new QHBoxLayout;
     m_play = new QPushButton(QStringLiteral("播放"), this);
@@ -88,9 +92,22 @@ LocalLearningBasicView::LocalLearningBasicView(LocalMediaLearningState& state, L
         m_state.pause();
         m_state.focusInput();
     });
+    m_ignore = new QPushButton(QStringLiteral("忽略当前句"), this);
+    m_ignore->setObjectName(QStringLiteral("local-ignore"));
+    m_ignore->setFocusPolicy(Qt::NoFocus);
+    connect(m_ignore, &QPushButton::clicked, this, [this] {
+        startTask(&m_state, m_state.complete(true));
+        m_state.focusInput();
+    });
+    m_timing = new QPushButton(this);
+    m_timing->setObjectName(QStringLiteral("local-timing-toggle"));
+    m_timing->setFocusPolicy(Qt::NoFocus);
+    connect(m_timing, &QPushButton::clicked, this, [this] { m_state.setTimingVisible(!m_state.fields().timingVisible); });
     m_position = plainLabel(QString(), this, {.role = QStringLiteral("secondary"), .objectName = QStringLiteral("local-position")});
     controls->addWidget(m_play);
     controls->addWidget(m_pause);
+    controls->addWidget(m_ignore);
+    controls->addWidget(m_timing);
     controls->addStretch();
     controls->addWidget(m_position);
     column->addLayout(controls);
@@ -126,7 +143,10 @@ void LocalLearningBasicView::render()
     const bool cue = m_state.hasCue();
     m_cue->setVisible(cue);
     m_noCues->setVisible(!cue);
-    m_input->setVisible(cue);
+    m_input->setVisible(cue && !f.timingVisible);
+    m_timingPanel->setVisible(cue && f.timingVisible);
+    if (cue && f.timingVisible)
+        m_timingPanel->render();
     if (cue) {
         m_cue->setText(m_state.cueText());
         const QString& translation = f.item.subtitles().at(f.index).translation();
@@ -143,6 +163,9 @@ void LocalLearningBasicView::render()
 
     m_play->setEnabled(f.ready);
     m_pause->setEnabled(f.ready);
+    m_ignore->setEnabled(cue && f.ready && !f.completing);
+    m_timing->setEnabled(cue && f.ready);
+    m_timing->setText(f.timingVisible ? QStringLiteral("隐藏字幕微调") : QStringLiteral("字幕时间微调"));
     const qint64 shown = std::clamp<qint64>(f.dragMs ? qint64(std::llround(*f.dragMs)) : f.positionMs, 0, f.durationMs);
     m_position->setText(localLearningTime(shown) + QStringLiteral(" / ") + localLearningTime(f.durationMs));
 }

@@ -13,6 +13,7 @@ class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class QVBoxLayout;
+class LocalLearningTimingPanel;
 
 // A position as the learning screen writes it: "1:15" below an hour, "1:02:05" from an hour on.
 // Negative values read as 0.
@@ -20,7 +21,8 @@ QString localLearningTime(qint64 ms);
 
 // The plain body of the learning screen, shown in both layouts until they have their own: the
 // opening progress, the error line, the video area, the current cue, the dictation input and
-// play, pause and the position. It only reads the state and calls its operations.
+// play, pause and the position, ignoring the cue, and the timing panel in place of the input.
+// It only reads the state and calls its operations.
 class LocalLearningBasicView : public QWidget {
     Q_OBJECT
 public:
@@ -49,5 +51,8 @@ private:
     QLineEdit* m_input;
     QPushButton* m_play;
     QPushButton* m_pause;
+    QPushButton* m_ignore;
+    QPushButton* m_timing;
+    LocalLearningTimingPanel* m_timingPanel;
     QLabel* m_position;
 };

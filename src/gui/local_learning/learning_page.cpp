@@ -2,14 +2,17 @@
 
 #include "core/base/task.h"
 #include "gui/local_learning/learning_basic_view.h"
+#include "gui/local_learning/learning_tools.h"
 #include "gui/shell/page_factories.h"
 #include "gui/ui/app_root.h"
 #include "gui/ui/notice.h"
 #include "gui/ui/page_top_bar.h"
+#include "gui/ui/theme.h"
 
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -61,6 +64,13 @@ LocalMediaLearningPage::LocalMediaLearningPage(const LocalMediaItem& item, Local
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     m_bar = new PageTopBar(item.title(), true, this);
+    m_tools = new LocalLearningToolsButton(*m_state, m_bar);
+    m_bar->addTrailing(m_tools);
+    m_settings = PageTopBar::iconButton(QStringLiteral("settings"), QStringLiteral("设置"), QStringLiteral("open-settings"),
+                                        KorrinTheme::current().shell.topBarIcon, m_bar);
+    m_settings->setFocusPolicy(Qt::NoFocus);
+    connect(m_settings, &QToolButton::clicked, this, [this] { startTask(m_state, m_state->openSettings()); });
+    m_bar->addTrailing(m_settings);
     column->addWidget(m_bar);
     // The bar's back button asks the navigator, whose guard (allowBack) leaves.
     m_view = new LocalLearningBasicView(*m_state, videoView, this);
@@ -96,6 +106,11 @@ void LocalMediaLearningPage::render()
 {
     m_bar->titleLabel()->setText(m_state->fields().item.title());
     m_view->render();
+    m_tools->render();
+    const LocalLearningFields& f = m_state->fields();
+    // Only where the program's appearance can be reached.
+    m_settings->setVisible(!f.appearance.isNull());
+    m_settings->setEnabled(!f.completing && !f.leaving);
 }
 
 void LocalMediaLearningPage::showEvent(QShowEvent* event)

@@ -10,11 +10,13 @@
 #include <functional>
 
 class LocalLearningBasicView;
+class LocalLearningToolsButton;
 class LocalMediaItem;
 class LocalMediaStore;
 class PageFactories;
 class PageTopBar;
 class QLineEdit;
+class QToolButton;
 
 // The learning screen for one imported item, pushed over the library: it plays the media cue by
 // cue while the learner types what they hear, and saves the progress through the store. It
@@ -53,6 +55,8 @@ private:
     LocalMediaLearningState* m_state;
     PageTopBar* m_bar;
     LocalLearningBasicView* m_view;
+    LocalLearningToolsButton* m_tools;
+    QToolButton* m_settings;
     bool m_closeWindowAfterLeave = false;
     // A window close whose last save failed; the next close quits anyway.
     bool m_windowCloseFailed = false;

@@ -6,11 +6,16 @@
 #include "core/local_learning/local_learning_rules.h"
 #include "core/local_learning/local_review_settings.h"
 #include "core/local_learning/local_study_time.h"
+#include "core/local_media/local_media_edit.h"
 #include "core/local_media/local_media_store.h"
 #include "gui/appearance/appearance_scope.h"
+#include "gui/appearance/settings_page.h"
+#include "gui/local_learning/learning_dialogs.h"
 #include "gui/ui/app_root.h"
+#include "gui/ui/navigator.h"
 
 #include <QCoro/QCoroFuture>
+#include <QCoro/QCoroTimer>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QTimer>
@@ -34,6 +39,20 @@ constexpr qint64 kCompletionNearEndMs = 350;
 QCoro::Task<void> nothing()
 {
     co_return;
+}
+
+// Shows a stored screenshot in its viewer once read; the viewer may be closed before.
+QCoro::Task<void> showScreenshot(QPointer<LocalScreenshotDialog> dialog, LocalMediaStore* store, QString name)
+{
+    std::optional<QByteArray> bytes;
+    try {
+        auto reading = store->readScreenshot(name);
+        bytes = co_await std::move(reading);
+    } catch (const std::exception& e) {
+        qWarning("learning screen: the screenshot could not be read: %s", e.what());
+    }
+    if (dialog)
+        dialog->setPicture(bytes);
 }
 
 } // namespace
@@ -61,6 +80,36 @@ QString LocalMediaLearningState::saveFailedText()
 QString LocalMediaLearningState::cueOutOfMediaText()
 {
     return QStringLiteral("这一句的时间超出了媒体范围，请调整字幕时间。");
+}
+
+QString LocalMediaLearningState::editRefusedText()
+{
+    return QStringLiteral("当前字幕无法进行此编辑，请检查文本长度。");
+}
+
+QString LocalMediaLearningState::subtitlesSavedText()
+{
+    return QStringLiteral("字幕已保存");
+}
+
+QString LocalMediaLearningState::screenshotUnsupportedText()
+{
+    return QStringLiteral("当前媒体暂不支持截图");
+}
+
+QString LocalMediaLearningState::screenshotSavedText()
+{
+    return QStringLiteral("已保存当前句截图，可在学习工具中查看");
+}
+
+QString LocalMediaLearningState::screenshotUnlinkedText()
+{
+    return QStringLiteral("截图关联暂未保存，请检查存储空间后重试");
+}
+
+QString LocalMediaLearningState::screenshotFailedText()
+{
+    return QStringLiteral("截图保存失败，请确认视频已有画面及存储空间充足");
 }
 
 LocalMediaLearningState::LocalMediaLearningState(LocalMediaItem item, LocalMediaStore& store, LocalMediaLayout layout,
@@ -867,8 +916,15 @@ QCoro::Task<void> LocalMediaLearningState::complete(bool ignore)
     const bool saved = co_await std::move(saving);
     if (!self || m_f.disposed)
         co_return;
-    set([](LocalLearningFields& f) { f.completing = false; });
-    if (saved && m_f.generation == generation)
+    const bool current = m_f.generation == generation;
+    set([saved, current](LocalLearningFields& f) {
+        f.completing = false;
+        // The player was paused for the completion and nothing since has told it to play:
+        // without the advance that would resume it, the screen must not believe it plays.
+        if (!saved && current)
+            f.playing = false;
+    });
+    if (saved && current)
         advance();
 }
 
@@ -878,8 +934,7 @@ void LocalMediaLearningState::advance()
     if (!next) {
         pause();
         set([](LocalLearningFields& f) { f.allDone = true; });
-        // The completion dialog comes with the screen's dialogs; until then the screen stays
-        // paused with allDone set, and housekeeping clears it when a review comes due.
+        startTask(this, showCompletion());
         return;
     }
     if (m_f.item.autoSkipGaps()) {
@@ -1026,4 +1081,362 @@ bool LocalMediaLearningState::pageKey(const QKeyEvent& event, bool inputFocused)
     default:
         return false;
     }
+}
+
+// ---- studying again, the completion dialog ----
+
+void LocalMediaLearningState::retry()
+{
+    if (!hasCue())
+        return;
+    const int i = m_f.index;
+    LocalMediaItem::Fields changed = m_f.item.fields();
+    changed.mastered.remove(i);
+    changed.ignored.remove(i);
+    changed.wrong.insert(i);
+    changed.reviewAt.remove(i);
+    update(LocalMediaItem(changed));
+    seekSentence(i);
+}
+
+QCoro::Task<void> LocalMediaLearningState::showCompletion()
+{
+    if (m_f.completionShown || m_f.disposed || m_f.dialogOpen || !screenShown())
+        co_return;
+    QPointer<LocalMediaLearningState> self(this);
+    m_f.completionShown = true;
+    openDialog();
+    const LocalMediaItem& item = m_f.item;
+    auto asking = askLocalCompletion(m_page.data(), int(item.subtitles().size()), int(item.mastered().size()),
+                                     int(item.ignored().size()));
+    const std::optional<bool> again = co_await std::move(asking);
+    if (!self)
+        co_return;
+    // The time the dialog was open is not study time.
+    m_f.studyMark = now();
+    m_f.completionShown = false;
+    m_f.dialogOpen = false;
+    if (m_f.disposed)
+        co_return;
+    Q_EMIT changed();
+    if (!again)
+        co_return;
+    if (*again) {
+        retry();
+        focusInput();
+        co_return;
+    }
+    auto leaving = leave();
+    co_await std::move(leaving);
+}
+
+// ---- cue editing and timing ----
+
+void LocalMediaLearningState::editCue(const QString& action)
+{
+    const std::optional<LocalMediaItem> edited = editLocalSubtitle(m_f.item, m_f.index, action);
+    if (!edited) {
+        Q_EMIT noticeRequested(editRefusedText());
+        return;
+    }
+    pause();
+    const int index = edited->selectedSubtitle().value_or(0);
+    set([&](LocalLearningFields& f) {
+        select(f, index);
+        f.positionMs = edited->positionMs();
+    });
+    update(*edited);
+    seekSentence(index, false);
+}
+
+void LocalMediaLearningState::adjustCue(qint64 deltaMs, bool start)
+{
+    if (!hasCue())
+        return;
+    const QList<LocalSubtitle>& cues = m_f.item.subtitles();
+    const int i = m_f.index;
+    const LocalSubtitle& cue = cues.at(i);
+    const qint64 newStart = start ? cue.startMs() + deltaMs : cue.startMs();
+    const qint64 newEnd = start ? cue.endMs() : cue.endMs() + deltaMs;
+    // The end may pass the next cue's start (cues may overlap); the order of starts stays.
+    if (newStart < 0 || newEnd <= newStart || (m_f.durationMs > 0 && newEnd + m_f.item.subtitleOffsetMs() > m_f.durationMs)
+        || (i > 0 && newStart < cues.at(i - 1).startMs())
+        || (i + 1 < cues.size() && newStart > cues.at(i + 1).startMs()))
+        return;
+    pause();
+    QList<LocalSubtitle> changedCues = cues;
+    changedCues[i] = cue.copyWith({.startMs = newStart, .endMs = newEnd});
+    update(m_f.item.copyWith({.subtitles = changedCues}));
+    seekSentence(i, false, false);
+}
+
+QCoro::Task<void> LocalMediaLearningState::saveSubtitles()
+{
+    QPointer<LocalMediaLearningState> self(this);
+    auto saving = save();
+    const bool saved = co_await std::move(saving);
+    if (saved && self && !m_f.disposed)
+        toolMessage(subtitlesSavedText());
+}
+
+QCoro::Task<void> LocalMediaLearningState::adjustOffset()
+{
+    if (dialogsBlocked())
+        co_return;
+    QPointer<LocalMediaLearningState> self(this);
+    pause();
+    openDialog();
+    auto asking = askLocalSubtitleOffset(m_page.data(), m_f.item.subtitleOffsetMs());
+    const std::optional<qint64> offset = co_await std::move(asking);
+    if (!self)
+        co_return;
+    if (!m_f.disposed && offset) {
+        update(m_f.item.copyWith({.subtitleOffsetMs = *offset}));
+        seekSentence(m_f.index, false, false);
+    }
+    returnFromDialog();
+}
+
+void LocalMediaLearningState::setTimingVisible(bool visible)
+{
+    pause();
+    set([visible](LocalLearningFields& f) { f.timingVisible = visible; });
+    focusInput();
+}
+
+// ---- the learning tools ----
+
+bool LocalMediaLearningState::dialogsBlocked() const
+{
+    return m_f.disposed || m_f.completing || m_f.leaving || m_f.dialogOpen;
+}
+
+bool LocalMediaLearningState::screenShown() const
+{
+    return m_page && (!m_routeCurrent || m_routeCurrent());
+}
+
+void LocalMediaLearningState::openDialog()
+{
+    flushStudyTime();
+    set([](LocalLearningFields& f) { f.dialogOpen = true; });
+}
+
+bool LocalMediaLearningState::toolsEnabled() const
+{
+    return !m_f.completing && !m_f.leaving;
+}
+
+bool LocalMediaLearningState::toolEnabled(const QString& value) const
+{
+    const bool page = bool(m_environment.tools.page(value));
+    if (value == QStringLiteral("export"))
+        return page && hasCue();
+    if (value == QStringLiteral("review") || value == QStringLiteral("history"))
+        return page;
+    if (value == QStringLiteral("notebook") || value == QStringLiteral("ai"))
+        return page && hasCue();
+    if (value == QStringLiteral("note"))
+        return hasCue();
+    if (value == QStringLiteral("screenshot"))
+        return m_f.ready && m_f.item.video() && hasCue();
+    if (value == QStringLiteral("view-screenshot"))
+        return m_f.item.screenshots().contains(m_f.index);
+    return false;
+}
+
+QCoro::Task<void> LocalMediaLearningState::learningTool(QString value)
+{
+    if (dialogsBlocked())
+        co_return;
+    if (value == QStringLiteral("screenshot")) {
+        auto capturing = captureScreenshot();
+        co_await std::move(capturing);
+        co_return;
+    }
+    if (value == QStringLiteral("view-screenshot")) {
+        auto viewing = viewScreenshot();
+        co_await std::move(viewing);
+        co_return;
+    }
+    if (value == QStringLiteral("note")) {
+        auto noting = editNote();
+        co_await std::move(noting);
+        co_return;
+    }
+    if (!toolEnabled(value))
+        co_return;
+    QPointer<LocalMediaLearningState> self(this);
+    openDialog();
+    // The statistics read the item from the store: it must be there as it is now.
+    if (value == QStringLiteral("history")) {
+        auto saving = save();
+        co_await std::move(saving);
+        if (!self)
+            co_return;
+    }
+    if (!m_f.disposed && screenShown()) {
+        Navigator* navigator = Navigator::of(m_page);
+        const LocalLearningToolContext context{m_page.data(), m_f.item, m_f.index, m_store, m_reviewSettings,
+                                               m_f.lookupWord};
+        QWidget* page = navigator ? m_environment.tools.page(value)(context) : nullptr;
+        if (page) {
+            auto showing = navigator->pushAndWait(page);
+            co_await std::move(showing);
+            if (!self)
+                co_return;
+        }
+    }
+    returnFromDialog();
+}
+
+QCoro::Task<void> LocalMediaLearningState::openSettings()
+{
+    if (dialogsBlocked())
+        co_return;
+    QPointer<LocalMediaLearningState> self(this);
+    openDialog();
+    if (Navigator* navigator = screenShown() ? Navigator::of(m_page) : nullptr) {
+        auto showing = navigator->pushAndWait(new SettingsPage);
+        co_await std::move(showing);
+        if (!self)
+            co_return;
+    }
+    returnFromDialog();
+}
+
+QCoro::Task<void> LocalMediaLearningState::editNote()
+{
+    if (dialogsBlocked() || !hasCue())
+        co_return;
+    QPointer<LocalMediaLearningState> self(this);
+    const int i = m_f.index;
+    openDialog();
+    auto asking = askLocalNote(m_page.data(), i, m_f.item.notes().value(i));
+    const std::optional<QString> note = co_await std::move(asking);
+    if (!self)
+        co_return;
+    // The note is taken in after the dialog has gone.
+    auto settling = QCoro::sleepFor(std::chrono::milliseconds(300));
+    co_await std::move(settling);
+    if (!self)
+        co_return;
+    if (!m_f.disposed && note && i < m_f.item.subtitles().size()) {
+        LocalCueTexts notes = m_f.item.notes();
+        if (note->isEmpty())
+            notes.remove(i);
+        else
+            notes.insert(i, *note);
+        update(m_f.item.copyWith({.notes = notes}));
+    }
+    returnFromDialog();
+}
+
+QCoro::Task<std::optional<QByteArray>> LocalMediaLearningState::grabFrame(QPointer<LocalMediaLearningState> self)
+{
+    if (!self || self->m_f.disposed || !self->m_playback)
+        co_return std::nullopt;
+    try {
+        auto grabbing = self->m_playback->screenshot();
+        co_return co_await std::move(grabbing);
+    } catch (const std::exception& e) {
+        qWarning("learning screen: the player gave no picture: %s", e.what());
+    } catch (...) {
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<void> LocalMediaLearningState::captureScreenshot()
+{
+    if (dialogsBlocked())
+        co_return;
+    if (!m_f.item.video() || !m_playback || !m_playback->hasVideo() || !hasCue() || !m_f.ready) {
+        toolMessage(screenshotUnsupportedText());
+        co_return;
+    }
+    QPointer<LocalMediaLearningState> self(this);
+    const int i = m_f.index;
+    const LocalSubtitle cue = m_f.item.subtitles().at(i);
+    const auto unchanged = [this, i, &cue] {
+        return !m_f.disposed && m_f.index == i && i < m_f.item.subtitles().size() && m_f.item.subtitles().at(i) == cue;
+    };
+    openDialog();
+    bool failed = false;
+    try {
+        // In turn with the player's other commands, so the release waits for it.
+        std::function<QCoro::Task<std::optional<QByteArray>>()> grab = [self] { return grabFrame(self); };
+        auto grabbing = m_actions.run<std::optional<QByteArray>>(std::move(grab));
+        const std::optional<QByteArray> frame = co_await std::move(grabbing);
+        if (!self)
+            co_return;
+        if (!frame || frame->isEmpty())
+            throw std::runtime_error("no picture");
+        if (unchanged()) {
+            auto storing = m_store.saveScreenshot(m_f.item.id(), *frame);
+            const QString name = co_await std::move(storing);
+            if (!self)
+                co_return;
+            if (unchanged()) {
+                set([&](LocalLearningFields& f) {
+                    LocalCueTexts screenshots = f.item.screenshots();
+                    screenshots.insert(i, name);
+                    f.item = f.item.copyWith({.screenshots = screenshots});
+                    f.dirty = true;
+                });
+                auto saving = save();
+                const bool saved = co_await std::move(saving);
+                if (!self)
+                    co_return;
+                toolMessage(saved ? screenshotSavedText() : screenshotUnlinkedText());
+            }
+        }
+    } catch (const std::exception& e) {
+        qWarning("learning screen: the screenshot was not stored: %s", e.what());
+        failed = true;
+    } catch (...) {
+        failed = true;
+    }
+    if (!self)
+        co_return;
+    if (failed)
+        toolMessage(screenshotFailedText());
+    returnFromDialog();
+}
+
+QCoro::Task<void> LocalMediaLearningState::viewScreenshot()
+{
+    if (dialogsBlocked() || !m_f.item.screenshots().contains(m_f.index))
+        co_return;
+    QPointer<LocalMediaLearningState> self(this);
+    const QString name = m_f.item.screenshots().value(m_f.index);
+    openDialog();
+    auto* dialog = new LocalScreenshotDialog(m_f.index, m_page.data());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<LocalScreenshotDialog> shown(dialog);
+    startTask(dialog, showScreenshot(shown, &m_store, name));
+    auto asking = dialog->ask();
+    co_await std::move(asking);
+    if (!self)
+        co_return;
+    returnFromDialog();
+}
+
+void LocalMediaLearningState::returnFromDialog()
+{
+    // Flushed while the dialog still counts as open: the time away is not study time.
+    flushStudyTime();
+    m_f.dialogOpen = false;
+    if (m_f.disposed)
+        return;
+    Q_EMIT changed();
+    if (m_f.allDone)
+        startTask(this, showCompletion());
+    else
+        focusInput();
+}
+
+void LocalMediaLearningState::toolMessage(const QString& text)
+{
+    if (!m_f.disposed)
+        Q_EMIT noticeRequested(text);
 }

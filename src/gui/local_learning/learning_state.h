@@ -4,6 +4,7 @@
 #include "core/base/serial_queue.h"
 #include "core/local_media/local_media_item.h"
 #include "core/playback/local_media_playback.h"
+#include "gui/local_learning/learning_tools.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
@@ -41,6 +42,7 @@ struct LocalLearningEnvironment {
     LocalVideoViewFactory videoView;                // none: a black box
     std::function<QDateTime()> clock;               // the local time; the system clock when empty
     LocalLearningTimings timings;
+    LocalLearningToolPages tools = LocalLearningToolPages::standard(); // the tools menu's pages
 };
 
 // How a seek of the learning screen treats the cue and playback.
@@ -113,6 +115,12 @@ public:
     static QString seekStalledText();
     static QString saveFailedText();
     static QString cueOutOfMediaText();
+    static QString editRefusedText();
+    static QString subtitlesSavedText();
+    static QString screenshotUnsupportedText();
+    static QString screenshotSavedText();
+    static QString screenshotUnlinkedText();
+    static QString screenshotFailedText();
 
     LocalMediaLearningState(LocalMediaItem item, LocalMediaStore& store, LocalMediaLayout layout,
                             std::function<void(LocalMediaLayout)> onLayoutChanged,
@@ -156,14 +164,55 @@ public:
     void focusInput();
     void applicationStateChanged(Qt::ApplicationState state);
 
-    // ---- the learner's actions the keys need ----
+    // ---- the learner's actions on the current cue ----
     void setInput(const QString& text);
+    // Judges the typed word; the last missing word completes the cue.
     void submit();
+    // Masters (or ignores) the current cue with its next review on the active plan, saves, and
+    // goes on to the next pending cue once saved.
     QCoro::Task<void> complete(bool ignore);
     void advance();
+    // Studies the current cue again: it becomes wrong and plays from its start.
+    void retry();
+    // Shows or hides the cue text; showing a due cue counts one error.
     void showOriginal(bool show);
     void lookup(const QString& word);
+    // The dialog when nothing is left to study: study again, or save and leave.
+    QCoro::Task<void> showCompletion();
+    // Leaves once everything is saved; a failed save keeps the screen.
     QCoro::Task<void> leave();
+
+    // ---- cue editing and timing ----
+    // "merge", "split" or "delete" on the current cue; a refused edit shows a notice.
+    void editCue(const QString& action);
+    // Moves the start (or the end) of the current cue by `deltaMs`; a move that would break the
+    // order of the cues or leave the media changes nothing.
+    void adjustCue(qint64 deltaMs, bool start);
+    // Saves now and says so when it worked.
+    QCoro::Task<void> saveSubtitles();
+    // The global offset dialog.
+    QCoro::Task<void> adjustOffset();
+    // Pauses, then shows or hides the timing panel.
+    void setTimingVisible(bool visible);
+
+    // ---- the learning tools ----
+    // The tools menu can be used (no completion saving, not leaving).
+    bool toolsEnabled() const;
+    // An entry of the tools menu is enabled ("export", "review", "history", "notebook", "ai",
+    // "note", "screenshot", "view-screenshot").
+    bool toolEnabled(const QString& value) const;
+    // Runs an entry: the note, the screenshots, or a page pushed over the screen until it closes.
+    QCoro::Task<void> learningTool(QString value);
+    QCoro::Task<void> editNote();
+    QCoro::Task<void> captureScreenshot();
+    QCoro::Task<void> viewScreenshot();
+    // The settings page, pushed over the screen until it closes.
+    QCoro::Task<void> openSettings();
+    // After any dialog or page of the screen closed: the study clock runs again, and the
+    // completion dialog comes back while nothing is left to study.
+    void returnFromDialog();
+    // A short notice of the tools.
+    void toolMessage(const QString& text);
 
     // ---- keys: true when handled ----
     // The dictation input's keys (F2, F4, Space, Tab, backquote).
@@ -236,6 +285,11 @@ private:
     void startRepeatTimer(int generation, qint64 start);
     bool repeatStillWanted(int generation) const;
     bool pending(int index) const;
+    // Another dialog, a completion or the leave keeps the tools and dialogs closed.
+    bool dialogsBlocked() const;
+    bool screenShown() const;
+    void openDialog();
+    static QCoro::Task<std::optional<QByteArray>> grabFrame(QPointer<LocalMediaLearningState> self);
     qint64 nowMs() const { return now().toMSecsSinceEpoch(); }
 
     LocalLearningFields m_f;

@@ -14,6 +14,7 @@
 #include "gui/ui/app_root.h"
 #include "gui/ui/navigator.h"
 
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -116,9 +117,10 @@ public:
     }
 
     // Stores the item as the only one of the library.
-    LocalMediaItem seed(const ItemSpec& spec)
+    LocalMediaItem seed(const ItemSpec& spec) { return seedItem(item(spec)); }
+
+    LocalMediaItem seedItem(const LocalMediaItem& it)
     {
-        const LocalMediaItem it = item(spec);
         QDir().mkpath(storeRoot() + QStringLiteral("/files"));
         // A media file the test wrote itself stays.
         QFile copy(it.path());
@@ -150,7 +152,13 @@ public:
     // Pushes the screen for a seeded item; waits until it is ready unless told not to.
     LocalMediaLearningPage* open(const ItemSpec& spec = {}, bool waitReady = true)
     {
-        const LocalMediaItem it = seed(spec);
+        return openItem(item(spec), waitReady);
+    }
+
+    // Pushes the screen for an item of the test's own making, stored first.
+    LocalMediaLearningPage* openItem(const LocalMediaItem& stored, bool waitReady = true)
+    {
+        const LocalMediaItem it = seedItem(stored);
         auto* page = new LocalMediaLearningPage(it, store(), LocalMediaLayout::classic,
                                                 [this](LocalMediaLayout l) { layoutsReported << l; }, environment());
         m_states << &page->state();
@@ -200,6 +208,43 @@ private:
     QPointer<AppRoot> m_root;
     QList<QPointer<LocalMediaLearningState>> m_states;
 };
+
+// Starts playback and waits until the player plays and the seek is confirmed.
+inline bool startPlaying(LocalMediaLearningPage* page, Fixture& f)
+{
+    const int plays = f.player().count(QStringLiteral("play"));
+    page->state().togglePlaying();
+    return spinUntil([&] {
+        return f.player().count(QStringLiteral("play")) > plays && !page->state().fields().seekTarget
+            && !page->state().fields().seeking;
+    }, kWaitMs);
+}
+
+// The shown dialog with this object name, once it is there; null when none came.
+inline QDialog* waitForDialog(const QString& objectName)
+{
+    QDialog* found = nullptr;
+    spinUntil([&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* d = qobject_cast<QDialog*>(w);
+            if (d && d->isVisible() && d->objectName() == objectName) {
+                found = d;
+                return true;
+            }
+        }
+        return false;
+    }, kWaitMs);
+    return found;
+}
+
+// Presses a dialog's button by its object name.
+inline bool pressInDialog(QDialog* dialog, const QString& button)
+{
+    auto* b = dialog ? dialog->findChild<QPushButton*>(button) : nullptr;
+    if (b)
+        b->click();
+    return b;
+}
 
 // A gate for the store's writes: while closed, every write waits at its first step.
 class WriteGate {

@@ -293,13 +293,6 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(f.navigator()->top(), library, kWaitMs);
         QTRY_COMPARE_WITH_TIMEOUT(library->state().data->items().value(0).positionMs(), cueStartMs(2), kWaitMs);
     }
-
-private:
-    static bool startPlaying(LocalMediaLearningPage* page, Fixture& f)
-    {
-        page->state().togglePlaying();
-        return spinUntil([&] { return f.player().playing() && !page->state().fields().seekTarget; }, kWaitMs);
-    }
 };
 
 QTEST_MAIN(TestLearningPage)

@@ -5,6 +5,8 @@
 #include "gui/local_learning/learning_fixture.h"
 #include "gui/wait_painted.h"
 
+#include "core/base/task.h"
+
 #include <QDir>
 #include <QLineEdit>
 #include <QTemporaryDir>
@@ -49,6 +51,43 @@ private Q_SLOTS:
         QVERIFY(test_support::waitPainted(page));
         QVERIFY(page->grab().save(screenshotDir() + QStringLiteral("/learning_page_save_error.png")));
         f.writeFaults().clear();
+    }
+
+    void timingPanelAndDialogs()
+    {
+        Fixture f;
+        auto* page = f.open({.positionMs = cueStartMs(1), .speed = 1.1});
+        LocalMediaLearningState& state = page->state();
+        state.setTimingVisible(true);
+        QVERIFY(page->findChild<QWidget*>(QStringLiteral("local-timing-panel"))->isVisible());
+        QVERIFY(!page->input()->isVisible());
+        QVERIFY(test_support::waitPainted(page));
+        QVERIFY(page->grab().save(screenshotDir() + QStringLiteral("/learning_timing_wide.png")));
+        f.window().resize(420, 760);
+        QVERIFY(test_support::waitPainted(page));
+        QVERIFY(page->grab().save(screenshotDir() + QStringLiteral("/learning_timing_narrow.png")));
+        f.window().resize(1000, 760);
+
+        startTask(&state, state.learningTool(QStringLiteral("note")));
+        QDialog* note = waitForDialog(QStringLiteral("local-note-dialog"));
+        QVERIFY(note);
+        QVERIFY(test_support::waitPainted(note));
+        QVERIFY(note->grab().save(screenshotDir() + QStringLiteral("/learning_note_dialog.png")));
+        QVERIFY(pressInDialog(note, QStringLiteral("local-note-cancel")));
+        QTRY_VERIFY_WITH_TIMEOUT(!state.fields().dialogOpen, kWaitMs);
+
+    }
+
+    void completionDialog()
+    {
+        Fixture f;
+        auto* page = f.open({.cues = 3, .done = {0, 1, 2}});
+        page->state().advance();
+        QDialog* dialog = waitForDialog(QStringLiteral("local-completion-dialog"));
+        QVERIFY(dialog);
+        QVERIFY(test_support::waitPainted(dialog));
+        QVERIFY(dialog->grab().save(screenshotDir() + QStringLiteral("/learning_completion_dialog.png")));
+        dialog->reject();
     }
 };
 

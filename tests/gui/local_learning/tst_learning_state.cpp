@@ -12,17 +12,6 @@ using namespace learning_test;
 
 namespace {
 
-// Starts playback and waits until the player plays and the seek is confirmed.
-bool startPlaying(LocalMediaLearningPage* page, Fixture& f)
-{
-    const int plays = f.player().count(QStringLiteral("play"));
-    page->state().togglePlaying();
-    return spinUntil([&] {
-        return f.player().count(QStringLiteral("play")) > plays && !page->state().fields().seekTarget
-            && !page->state().fields().seeking;
-    }, kWaitMs);
-}
-
 // Moves the clock and reports a position, as the player does while playing.
 void playTo(Fixture& f, qint64 positionMs, qint64 elapsedMs)
 {

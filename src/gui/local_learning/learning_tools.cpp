@@ -1,0 +1,101 @@
+#include "gui/local_learning/learning_tools.h"
+
+#include "core/base/task.h"
+#include "gui/assistant/local_media_ai_page.h"
+#include "gui/local_learning/learning_state.h"
+#include "gui/local_media/history_page.h"
+#include "gui/local_media/subtitle_export_page.h"
+#include "gui/ui/icons.h"
+#include "gui/ui/service_scope.h"
+#include "gui/ui/theme.h"
+
+#include <QAction>
+#include <QMenu>
+
+const LocalLearningToolPage& LocalLearningToolPages::page(const QString& value) const
+{
+    static const LocalLearningToolPage none;
+    if (value == QStringLiteral("export"))
+        return exportSubtitles;
+    if (value == QStringLiteral("review"))
+        return review;
+    if (value == QStringLiteral("history"))
+        return history;
+    if (value == QStringLiteral("notebook"))
+        return notebook;
+    if (value == QStringLiteral("ai"))
+        return assistant;
+    return none;
+}
+
+LocalLearningToolPages LocalLearningToolPages::standard()
+{
+    LocalLearningToolPages pages;
+    pages.exportSubtitles = [](const LocalLearningToolContext& c) -> QWidget* {
+        return new LocalSubtitleExportPage(c.item);
+    };
+    pages.history = [](const LocalLearningToolContext& c) -> QWidget* {
+        return new LocalMediaHistoryPage(c.store, c.item);
+    };
+    pages.assistant = [](const LocalLearningToolContext& c) -> QWidget* {
+        AppServices* services = ServiceScope::maybeOf(c.screen);
+        if (!services || c.item.subtitles().isEmpty())
+            return nullptr;
+        const LocalSubtitle& cue = c.item.subtitles().at(c.index);
+        return new LocalMediaAiPage(*services, cue.text(), cue.translation(), c.lookupWord);
+    };
+    // The review-plan and notebook pages are not there yet; their entries stay disabled.
+    return pages;
+}
+
+const QList<LocalLearningToolEntry>& localLearningToolEntries()
+{
+    static const QList<LocalLearningToolEntry> entries{
+        {QStringLiteral("export"), QStringLiteral("导出字幕")},
+        {QStringLiteral("review"), QStringLiteral("本地复习计划")},
+        {QStringLiteral("history"), QStringLiteral("本地学习统计")},
+        {QStringLiteral("notebook"), QStringLiteral("收藏到词句本")},
+        {QStringLiteral("ai"), QStringLiteral("AI 学词 / 学句")},
+        {QStringLiteral("note"), QStringLiteral("编辑本句笔记")},
+        {QStringLiteral("screenshot"), QStringLiteral("截图到本句笔记")},
+        {QStringLiteral("view-screenshot"), QStringLiteral("查看本句截图")},
+    };
+    return entries;
+}
+
+LocalLearningToolsButton::LocalLearningToolsButton(LocalMediaLearningState& state, QWidget* parent)
+    : QToolButton(parent), m_state(state)
+{
+    setObjectName(QStringLiteral("local-learning-tools"));
+    setToolTip(QStringLiteral("学习工具"));
+    setAccessibleName(toolTip());
+    setAutoRaise(true);
+    setFocusPolicy(Qt::NoFocus);
+    setCursor(Qt::PointingHandCursor);
+    setProperty("variant", QStringLiteral("icon"));
+    setIcon(icons::icon(QStringLiteral("more_vert"), KorrinTheme::current().shell.topBarIcon, 24));
+    setIconSize(QSize(24, 24));
+    setFixedSize(40, 40);
+    m_menu = new QMenu(this);
+    m_menu->setObjectName(QStringLiteral("local-learning-tools-menu"));
+    for (const LocalLearningToolEntry& entry : localLearningToolEntries()) {
+        QAction* action = m_menu->addAction(entry.text);
+        action->setObjectName(QStringLiteral("local-learning-tool-") + entry.value);
+        connect(action, &QAction::triggered, this, [this, value = entry.value] {
+            startTask(&m_state, m_state.learningTool(value));
+        });
+    }
+    connect(m_menu, &QMenu::aboutToShow, this, &LocalLearningToolsButton::render);
+    // Opened by hand rather than as the button's own menu, which would draw an arrow on it.
+    connect(this, &QToolButton::clicked, this, [this] { m_menu->popup(mapToGlobal(QPoint(0, height()))); });
+    render();
+}
+
+void LocalLearningToolsButton::render()
+{
+    setEnabled(m_state.toolsEnabled());
+    const QList<QAction*> actions = m_menu->actions();
+    const QList<LocalLearningToolEntry>& entries = localLearningToolEntries();
+    for (int i = 0; i < entries.size() && i < actions.size(); ++i)
+        actions[i]->setEnabled(m_state.toolEnabled(entries[i].value));
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QWidget>
+
+class LocalMediaLearningState;
+class QComboBox;
+class QLabel;
+class QToolButton;
+
+// The speeds the speed list offers: the usual ones and the item's own, ascending, once each.
+QList<double> localSpeedChoices(double current);
+// "播放速度 1.0x", "播放速度 0.75x".
+QString localSpeedLabel(double speed);
+// A cue time with its milliseconds: "1:05.250".
+QString localCueTime(qint64 ms);
+
+// The panel for correcting the current cue: its stored times, moving its start or end by a
+// tenth of a second, merging, splitting, deleting and saving the cues, the global offset and the
+// playback speed. It only reads the state and calls its operations.
+class LocalLearningTimingPanel : public QWidget {
+    Q_OBJECT
+public:
+    explicit LocalLearningTimingPanel(LocalMediaLearningState& state, QWidget* parent = nullptr);
+
+    void render();
+
+private:
+    QToolButton* control(const QString& glyph, const QString& tooltip, const QString& objectName,
+                         std::function<void()> action);
+
+    LocalMediaLearningState& m_state;
+    QLabel* m_times;
+    QToolButton* m_merge;
+    QToolButton* m_delete;
+    QComboBox* m_speed;
+    QList<double> m_speeds;
+};
