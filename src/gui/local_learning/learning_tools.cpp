@@ -3,6 +3,8 @@
 #include "core/base/task.h"
 #include "gui/assistant/local_media_ai_page.h"
 #include "gui/local_learning/learning_state.h"
+#include "gui/local_learning/notebook_page.h"
+#include "gui/local_learning/review_settings_page.h"
 #include "gui/local_media/history_page.h"
 #include "gui/local_media/subtitle_export_page.h"
 #include "gui/ui/icons.h"
@@ -44,7 +46,19 @@ LocalLearningToolPages LocalLearningToolPages::standard()
         const LocalSubtitle& cue = c.item.subtitles().at(c.index);
         return new LocalMediaAiPage(*services, cue.text(), cue.translation(), c.lookupWord);
     };
-    // The review-plan and notebook pages are not there yet; their entries stay disabled.
+    pages.review = [](const LocalLearningToolContext& c) -> QWidget* {
+        LocalReviewSettings* settings = c.reviewSettings;
+        if (!settings) {
+            AppServices* services = ServiceScope::maybeOf(c.screen);
+            settings = services ? &services->reviewSettings() : nullptr;
+        }
+        return settings ? new LocalReviewSettingsPage(*settings) : nullptr;
+    };
+    pages.notebook = [](const LocalLearningToolContext& c) -> QWidget* {
+        if (c.index < 0 || c.index >= c.item.subtitles().size())
+            return nullptr;
+        return new LocalMediaNotebookPage(c.item, c.index);
+    };
     return pages;
 }
 

@@ -406,11 +406,10 @@ private Q_SLOTS:
             texts << a->text();
         QCOMPARE(texts, (QStringList{u"导出字幕"_s, u"本地复习计划"_s, u"本地学习统计"_s, u"收藏到词句本"_s,
                                      u"AI 学词 / 学句"_s, u"编辑本句笔记"_s, u"截图到本句笔记"_s, u"查看本句截图"_s}));
-        for (const QString& on : {u"export"_s, u"history"_s, u"ai"_s, u"note"_s, u"screenshot"_s})
+        for (const QString& on : {u"export"_s, u"review"_s, u"history"_s, u"notebook"_s, u"ai"_s, u"note"_s, u"screenshot"_s})
             QVERIFY2(entry(page, on)->isEnabled(), qPrintable(on));
-        // No page yet for these; no screenshot of the cue yet.
-        for (const QString& off : {u"review"_s, u"notebook"_s, u"view-screenshot"_s})
-            QVERIFY2(!entry(page, off)->isEnabled(), qPrintable(off));
+        // No screenshot of the cue yet.
+        QVERIFY(!entry(page, u"view-screenshot"_s)->isEnabled());
     }
 
     void aToolPageOpensOverTheScreen_data()
@@ -420,6 +419,8 @@ private Q_SLOTS:
         QTest::newRow("export") << u"export"_s << u"LocalSubtitleExportPage"_s;
         QTest::newRow("history") << u"history"_s << u"LocalMediaHistoryPage"_s;
         QTest::newRow("ai") << u"ai"_s << u"LocalMediaAiPage"_s;
+        QTest::newRow("review plans") << u"review"_s << u"LocalReviewSettingsPage"_s;
+        QTest::newRow("notebook") << u"notebook"_s << u"LocalMediaNotebookPage"_s;
         QTest::newRow("the bar's settings") << u"settings"_s << u"SettingsPage"_s;
     }
     void aToolPageOpensOverTheScreen()
