@@ -27,7 +27,7 @@ QString localLearningTime(qint64 ms)
 
 LocalLearningBasicView::LocalLearningBasicView(LocalMediaLearningState& state, LocalVideoViewFactory videoView,
                                                QWidget* parent)
-    : QWidget(parent), m_state(state), m_videoView(std::move(videoView))
+    : LocalLearningView(parent), m_state(state), m_videoView(std::move(videoView))
 {
     setObjectName(QStringLiteral("local-learning-basic-view"));
     auto* column = new QVBoxLayout(this);

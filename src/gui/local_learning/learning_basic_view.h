@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "gui/local_learning/learning_state.h"
+#include "gui/local_learning/learning_view.h"
 
 class QFrame;
 class QLabel;
@@ -23,15 +23,15 @@ QString localLearningTime(qint64 ms);
 // opening progress, the error line, the video area, the current cue, the dictation input and
 // play, pause and the position, ignoring the cue, and the timing panel in place of the input.
 // It only reads the state and calls its operations.
-class LocalLearningBasicView : public QWidget {
+class LocalLearningBasicView : public LocalLearningView {
     Q_OBJECT
 public:
     LocalLearningBasicView(LocalMediaLearningState& state, LocalVideoViewFactory videoView, QWidget* parent = nullptr);
 
     // Where the learner types; the page watches its keys.
-    QLineEdit* input() const { return m_input; }
+    QLineEdit* input() const override { return m_input; }
 
-    void render();
+    void render() override;
 
 private:
     void showPicture();

@@ -1,7 +1,7 @@
 #include "gui/local_learning/learning_page.h"
 
 #include "core/base/task.h"
-#include "gui/local_learning/learning_basic_view.h"
+#include "gui/local_learning/learning_view.h"
 #include "gui/local_learning/learning_tools.h"
 #include "gui/shell/page_factories.h"
 #include "gui/ui/app_root.h"
@@ -73,7 +73,7 @@ LocalMediaLearningPage::LocalMediaLearningPage(const LocalMediaItem& item, Local
     m_bar->addTrailing(m_settings);
     column->addWidget(m_bar);
     // The bar's back button asks the navigator, whose guard (allowBack) leaves.
-    m_view = new LocalLearningBasicView(*m_state, videoView, this);
+    m_view = createLocalLearningView(layout, *m_state, videoView, this);
     column->addWidget(m_view, 1);
     m_view->input()->installEventFilter(this);
 

@@ -9,7 +9,7 @@
 
 #include <functional>
 
-class LocalLearningBasicView;
+class LocalLearningView;
 class LocalLearningToolsButton;
 class LocalMediaItem;
 class LocalMediaStore;
@@ -54,7 +54,7 @@ private:
 
     LocalMediaLearningState* m_state;
     PageTopBar* m_bar;
-    LocalLearningBasicView* m_view;
+    LocalLearningView* m_view;
     LocalLearningToolsButton* m_tools;
     QToolButton* m_settings;
     bool m_closeWindowAfterLeave = false;

@@ -1,0 +1,15 @@
+#include "gui/local_learning/learning_view.h"
+
+#include "gui/local_learning/learning_basic_view.h"
+
+LocalLearningView* createLocalLearningView(LocalMediaLayout layout, LocalMediaLearningState& state,
+                                           LocalVideoViewFactory videoView, QWidget* parent)
+{
+    switch (layout) {
+    case LocalMediaLayout::classic:
+        return new LocalLearningBasicView(state, std::move(videoView), parent);
+    case LocalMediaLayout::cards:
+        return new LocalLearningBasicView(state, std::move(videoView), parent);
+    }
+    return new LocalLearningBasicView(state, std::move(videoView), parent);
+}

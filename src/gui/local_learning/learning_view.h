@@ -1,0 +1,27 @@
+#pragma once
+
+// The body of the learning screen in one interface layout. A view only reads the state and calls
+// its operations; the page around it owns the bar, the keys and the route.
+
+#include "core/appearance/local_media_layout.h"
+#include "gui/local_learning/learning_state.h"
+
+#include <QWidget>
+
+class QLineEdit;
+
+class LocalLearningView : public QWidget {
+    Q_OBJECT
+public:
+    using QWidget::QWidget;
+    ~LocalLearningView() override = default;
+
+    // Where the learner types; the page watches its keys.
+    virtual QLineEdit* input() const = 0;
+    // Brings the widgets in line with the state.
+    virtual void render() = 0;
+};
+
+// The body for the layout the screen opened in.
+LocalLearningView* createLocalLearningView(LocalMediaLayout layout, LocalMediaLearningState& state,
+                                           LocalVideoViewFactory videoView, QWidget* parent);
