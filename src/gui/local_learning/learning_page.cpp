@@ -3,6 +3,7 @@
 #include "core/base/task.h"
 #include "gui/local_learning/learning_view.h"
 #include "gui/local_learning/learning_tools.h"
+#include "gui/local_media/layout_menu.h"
 #include "gui/shell/page_factories.h"
 #include "gui/ui/app_root.h"
 #include "gui/ui/notice.h"
@@ -66,6 +67,9 @@ LocalMediaLearningPage::LocalMediaLearningPage(const LocalMediaItem& item, Local
     m_bar = new PageTopBar(item.title(), true, this);
     m_tools = new LocalLearningToolsButton(*m_state, m_bar);
     m_bar->addTrailing(m_tools);
+    m_layoutMenu = new LocalMediaLayoutMenu(layout, [this](LocalMediaLayout chosen) { m_state->changeLayout(chosen); }, m_bar);
+    m_layoutMenu->setFocusPolicy(Qt::NoFocus);
+    m_bar->addTrailing(m_layoutMenu);
     m_settings = PageTopBar::iconButton(QStringLiteral("settings"), QStringLiteral("设置"), QStringLiteral("open-settings"),
                                         KorrinTheme::current().shell.topBarIcon, m_bar);
     m_settings->setFocusPolicy(Qt::NoFocus);
@@ -73,6 +77,8 @@ LocalMediaLearningPage::LocalMediaLearningPage(const LocalMediaItem& item, Local
     m_bar->addTrailing(m_settings);
     column->addWidget(m_bar);
     // The bar's back button asks the navigator, whose guard (allowBack) leaves.
+    m_videoView = videoView;
+    m_viewLayout = layout;
     m_view = createLocalLearningView(layout, *m_state, videoView, this);
     column->addWidget(m_view, 1);
     m_view->input()->installEventFilter(this);
@@ -104,6 +110,9 @@ QLineEdit* LocalMediaLearningPage::input() const
 
 void LocalMediaLearningPage::render()
 {
+    if (m_state->fields().layout != m_viewLayout)
+        replaceView(m_state->fields().layout);
+    m_layoutMenu->setLayout(m_state->fields().layout);
     m_bar->titleLabel()->setText(m_state->fields().item.title());
     m_view->render();
     m_tools->render();
@@ -111,6 +120,20 @@ void LocalMediaLearningPage::render()
     // Only where the program's appearance can be reached.
     m_settings->setVisible(!f.appearance.isNull());
     m_settings->setEnabled(!f.completing && !f.leaving);
+}
+
+void LocalMediaLearningPage::replaceView(LocalMediaLayout chosen)
+{
+    // The old body goes first: a player shows its picture in one view at a time. Only the bar
+    // and the settings change the layout, so no code of the old body is running here. The new
+    // body reads the same state: cue, typed words, switches and playback go on unchanged.
+    m_view->input()->removeEventFilter(this);
+    delete m_view;
+    m_viewLayout = chosen;
+    m_view = createLocalLearningView(chosen, *m_state, m_videoView, this);
+    static_cast<QVBoxLayout*>(QWidget::layout())->addWidget(m_view, 1);
+    m_view->show();
+    m_view->input()->installEventFilter(this);
 }
 
 void LocalMediaLearningPage::showEvent(QShowEvent* event)

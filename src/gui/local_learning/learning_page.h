@@ -12,6 +12,7 @@
 class LocalLearningView;
 class LocalLearningToolsButton;
 class LocalMediaItem;
+class LocalMediaLayoutMenu;
 class LocalMediaStore;
 class PageFactories;
 class PageTopBar;
@@ -49,12 +50,17 @@ protected:
 
 private:
     void render();
+    // The body of another layout in place of the current one.
+    void replaceView(LocalMediaLayout chosen);
     void focusWhereTyping(bool input);
     void closeRoute();
 
     LocalMediaLearningState* m_state;
     PageTopBar* m_bar;
     LocalLearningView* m_view;
+    LocalMediaLayout m_viewLayout;
+    LocalVideoViewFactory m_videoView;
+    LocalMediaLayoutMenu* m_layoutMenu;
     LocalLearningToolsButton* m_tools;
     QToolButton* m_settings;
     bool m_closeWindowAfterLeave = false;

@@ -21,6 +21,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 #include <exception>
 #include <stdexcept>
 
@@ -1201,6 +1202,38 @@ void LocalMediaLearningState::setTimingVisible(bool visible)
 {
     pause();
     set([visible](LocalLearningFields& f) { f.timingVisible = visible; });
+    focusInput();
+}
+
+void LocalMediaLearningState::setTranslationVisible(bool visible)
+{
+    set([visible](LocalLearningFields& f) { f.translationVisible = visible; });
+}
+
+void LocalMediaLearningState::beginTimelineDrag()
+{
+    if (m_f.disposed || !m_f.ready)
+        return;
+    invalidate();
+    set([this](LocalLearningFields& f) { f.dragMs = double(std::clamp<qint64>(f.positionMs, 0, f.durationMs)); });
+}
+
+void LocalMediaLearningState::dragTimeline(double positionMs)
+{
+    if (m_f.disposed || !m_f.ready || !m_f.dragMs)
+        return;
+    set([positionMs](LocalLearningFields& f) { f.dragMs = positionMs; });
+}
+
+void LocalMediaLearningState::endTimelineDrag()
+{
+    if (!m_f.dragMs)
+        return;
+    const qint64 target = std::llround(*m_f.dragMs);
+    set([](LocalLearningFields& f) { f.dragMs.reset(); });
+    if (m_f.disposed || !m_f.ready)
+        return;
+    seekTo(target);
     focusInput();
 }
 

@@ -195,6 +195,14 @@ public:
     // Pauses, then shows or hides the timing panel.
     void setTimingVisible(bool visible);
 
+    // ---- what the layouts switch themselves ----
+    void setTranslationVisible(bool visible);
+    // The timeline while the learner drags it, only once ready: the start cancels a pending
+    // repeat or seek, each move shows its value, the end seeks to the last value shown.
+    void beginTimelineDrag();
+    void dragTimeline(double positionMs);
+    void endTimelineDrag();
+
     // ---- the learning tools ----
     // The tools menu can be used (no completion saving, not leaving).
     bool toolsEnabled() const;

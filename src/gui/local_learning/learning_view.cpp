@@ -1,5 +1,6 @@
 #include "gui/local_learning/learning_view.h"
 
+#include "gui/local_learning/cards_view.h"
 #include "gui/local_learning/learning_basic_view.h"
 
 LocalLearningView* createLocalLearningView(LocalMediaLayout layout, LocalMediaLearningState& state,
@@ -9,7 +10,7 @@ LocalLearningView* createLocalLearningView(LocalMediaLayout layout, LocalMediaLe
     case LocalMediaLayout::classic:
         return new LocalLearningBasicView(state, std::move(videoView), parent);
     case LocalMediaLayout::cards:
-        return new LocalLearningBasicView(state, std::move(videoView), parent);
+        return new LocalLearningCardsView(state, std::move(videoView), parent);
     }
     return new LocalLearningBasicView(state, std::move(videoView), parent);
 }

@@ -26,12 +26,17 @@ QList<double> localSpeedChoices(double current)
     return speeds;
 }
 
-QString localSpeedLabel(double speed)
+QString localSpeedText(double speed)
 {
     QString value = QString::number(speed, 'g', QLocale::FloatingPointShortest);
     if (!value.contains(QLatin1Char('.')) && !value.contains(QLatin1Char('e')))
         value += QStringLiteral(".0");
-    return QStringLiteral("播放速度 ") + value + QStringLiteral("x");
+    return value + QStringLiteral("x");
+}
+
+QString localSpeedLabel(double speed)
+{
+    return QStringLiteral("播放速度 ") + localSpeedText(speed);
 }
 
 QString localCueTime(qint64 ms)

@@ -11,6 +11,8 @@ class QToolButton;
 
 // The speeds the speed list offers: the usual ones and the item's own, ascending, once each.
 QList<double> localSpeedChoices(double current);
+// "1.0x", "0.75x": the shortest decimal form, at least one digit after the point.
+QString localSpeedText(double speed);
 // "播放速度 1.0x", "播放速度 0.75x".
 QString localSpeedLabel(double speed);
 // A cue time with its milliseconds: "1:05.250".

@@ -159,7 +159,7 @@ public:
     LocalMediaLearningPage* openItem(const LocalMediaItem& stored, bool waitReady = true)
     {
         const LocalMediaItem it = seedItem(stored);
-        auto* page = new LocalMediaLearningPage(it, store(), LocalMediaLayout::classic,
+        auto* page = new LocalMediaLearningPage(it, store(), layout,
                                                 [this](LocalMediaLayout l) { layoutsReported << l; }, environment());
         m_states << &page->state();
         m_root->navigator()->push(page);
@@ -200,6 +200,8 @@ public:
     bool realClock = false;
     QDateTime clock = QDateTime(QDate(2024, 1, 5), QTime(10, 0), Qt::LocalTime);
     QList<LocalMediaLayout> layoutsReported;
+    // The layout screens open in.
+    LocalMediaLayout layout = LocalMediaLayout::classic;
 
 private:
     LocalLearningTimings m_timings;
