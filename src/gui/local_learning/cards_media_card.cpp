@@ -12,6 +12,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QSlider>
@@ -25,6 +26,17 @@ namespace {
 
 const QColor kGreen(0x28, 0x7D, 0x56);
 const QColor kLightGreen(0xE8, 0xF2, 0xEC);
+
+// The shape of a box at the top of the card: the card's rounded corners above, square below.
+QPainterPath topRounded(const QRect& rect)
+{
+    const qreal radius = std::max(0, KorrinTheme::current().cardRadius - 1);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect), radius, radius);
+    QPainterPath lower;
+    lower.addRect(QRectF(rect.left(), rect.top() + radius, rect.width(), std::max<qreal>(0, rect.height() - radius)));
+    return path.united(lower).simplified();
+}
 
 QString repeatNotice(const LocalMediaItem& item)
 {
@@ -51,7 +63,8 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter p(this);
-        p.fillRect(rect(), kLightGreen);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.fillPath(topRounded(rect()), kLightGreen);
         p.setFont(icons::font(48));
         p.setPen(kGreen);
         p.drawText(rect(), Qt::AlignCenter, QStringLiteral("graphic_eq"));
@@ -120,6 +133,8 @@ void LocalCardsVideoArea::render()
 void LocalCardsVideoArea::resizeEvent(QResizeEvent* event)
 {
     QFrame::resizeEvent(event);
+    // Clipped to the card's rounded corners.
+    setMask(QRegion(topRounded(rect()).toFillPolygon().toPolygon()));
     place();
 }
 
@@ -263,14 +278,7 @@ void LocalCardsMediaCard::render()
 
     m_speed->setVisible(!f.timingVisible);
     m_speed->setEnabled(f.ready);
-    const QList<double> speeds = localSpeedChoices(f.item.speed());
-    if (speeds != m_speeds) {
-        m_speeds = speeds;
-        m_speed->clear();
-        for (double s : speeds)
-            m_speed->addItem(localSpeedText(s));
-    }
-    m_speed->setCurrentIndex(int(m_speeds.indexOf(f.item.speed())));
+    localShowSpeeds(m_speed, m_speeds, f.item.speed(), &localSpeedText);
 
     // A video shown in the picture carries the notice there.
     const bool notice = f.repeating && (!f.item.video() || !f.videoVisible);

@@ -39,6 +39,18 @@ QString localSpeedLabel(double speed)
     return QStringLiteral("播放速度 ") + localSpeedText(speed);
 }
 
+void localShowSpeeds(QComboBox* list, QList<double>& shown, double speed, QString (*label)(double))
+{
+    const QList<double> speeds = localSpeedChoices(speed);
+    if (speeds != shown) {
+        shown = speeds;
+        list->clear();
+        for (double s : speeds)
+            list->addItem(label(s));
+    }
+    list->setCurrentIndex(int(shown.indexOf(speed)));
+}
+
 QString localCueTime(qint64 ms)
 {
     return localLearningTime(ms) + QLatin1Char('.') + QStringLiteral("%1").arg(std::max<qint64>(0, ms) % 1000, 3, 10, QLatin1Char('0'));
@@ -133,12 +145,5 @@ void LocalLearningTimingPanel::render()
     m_times->setText(localCueTime(cue.startMs()) + QStringLiteral(" → ") + localCueTime(cue.endMs()));
     m_merge->setEnabled(f.index + 1 < cues.size());
     m_delete->setEnabled(cues.size() >= 2);
-    const QList<double> speeds = localSpeedChoices(f.item.speed());
-    if (speeds != m_speeds) {
-        m_speeds = speeds;
-        m_speed->clear();
-        for (double s : speeds)
-            m_speed->addItem(localSpeedLabel(s));
-    }
-    m_speed->setCurrentIndex(int(m_speeds.indexOf(f.item.speed())));
+    localShowSpeeds(m_speed, m_speeds, f.item.speed(), &localSpeedLabel);
 }

@@ -15,6 +15,9 @@ QList<double> localSpeedChoices(double current);
 QString localSpeedText(double speed);
 // "播放速度 1.0x", "播放速度 0.75x".
 QString localSpeedLabel(double speed);
+// Brings a speed list in line with the item's `speed`: refills it (labelled by `label`) when the
+// choices changed, and selects the speed. `shown` keeps the choices the list holds.
+void localShowSpeeds(QComboBox* list, QList<double>& shown, double speed, QString (*label)(double));
 // A cue time with its milliseconds: "1:05.250".
 QString localCueTime(qint64 ms);
 
