@@ -15,7 +15,7 @@
 #include "gui/local_learning/learning_page.h"
 #include "gui/playback/video_output.h"
 #include "gui/local_media/library_page.h"
-#include "gui/online/offline_courses_page.h"
+#include "gui/online/account_pages.h"
 #include "gui/ui/theme.h"
 #include "gui/app/toolkit_translation.h"
 #include "gui/app/veldmark_app.h"
@@ -118,7 +118,7 @@ bool startApplication(QMainWindow* window, const StartupOptions& options)
     LocalAiSettingsPage::registerPage(root->pages(), *services);
     LocalReviewSettingsPage::registerPage(root->pages(), *services);
     LearningToolsPage::registerPage(root->pages());
-    OfflineCoursesPage::registerPage(root->pages());
+    registerAccountPages(root->pages());
     // Parented after the root, so the window deletes the pages before the services they use.
     services->setParent(window);
     window->setCentralWidget(root);

@@ -5,7 +5,6 @@
 #include "core/courses/course_unit.h"
 #include "core/session/api_exception.h"
 #include "core/session/app_state.h"
-#include "gui/shell/page_factories.h"
 #include "gui/ui/plain_label.h"
 #include "gui/ui/theme.h"
 
@@ -59,11 +58,6 @@ private:
 };
 
 } // namespace
-
-void OfflineCoursesPage::registerPage(PageFactories& pages)
-{
-    pages.set(PageSlot::offlineCourses, [](const PageContext&) -> QWidget* { return new OfflineCoursesPage; });
-}
 
 OfflineCoursesPage::OfflineCoursesPage(QWidget* parent)
     : OwnedLearningPage(u"offline-courses"_s, u"离线课程"_s, u"刷新下载"_s, parent)

@@ -8,15 +8,12 @@
 
 #include <optional>
 
-class PageFactories;
 class QLabel;
 
 class OfflineCoursesPage : public OwnedLearningPage {
     Q_OBJECT
 public:
     explicit OfflineCoursesPage(QWidget* parent = nullptr);
-    // Opens this page for the offline banner.
-    static void registerPage(PageFactories& pages);
 
     const QList<OfflineCourseEntry>& courses() const { return m_courses; }
     const QList<OfflineQueuedAttempt>& queue() const { return m_queue; }
