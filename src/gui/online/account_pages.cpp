@@ -1,6 +1,7 @@
 #include "gui/online/account_pages.h"
 
 #include "gui/online/learning_commerce_page.h"
+#include "gui/online/learning_groups_page.h"
 #include "gui/online/learning_notes_page.h"
 #include "gui/online/learning_report_page.h"
 #include "gui/online/offline_courses_page.h"
@@ -11,5 +12,6 @@ void registerAccountPages(PageFactories& pages)
     pages.set(PageSlot::offlineCourses, [](const PageContext&) -> QWidget* { return new OfflineCoursesPage; });
     pages.set(PageSlot::learningReport, [](const PageContext&) -> QWidget* { return new LearningReportPage; });
     pages.set(PageSlot::learningNotes, [](const PageContext&) -> QWidget* { return new LearningNotesPage; });
+    pages.set(PageSlot::learningGroups, [](const PageContext&) -> QWidget* { return new LearningGroupsPage; });
     pages.set(PageSlot::learningCommerce, [](const PageContext&) -> QWidget* { return new LearningCommercePage; });
 }

@@ -11,7 +11,6 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QToolButton>
@@ -36,26 +35,6 @@ QString storeOrServiceMessage(const std::exception_ptr& error)
         return errorMessage(error);
     }
 }
-
-// A card that opens something when clicked anywhere outside its buttons.
-class ClickableCard : public QFrame {
-public:
-    ClickableCard(std::function<void()> onClick, QWidget* parent) : QFrame(parent), m_onClick(std::move(onClick))
-    {
-        setCursor(Qt::PointingHandCursor);
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent* event) override
-    {
-        QFrame::mouseReleaseEvent(event);
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_onClick)
-            m_onClick();
-    }
-
-private:
-    std::function<void()> m_onClick;
-};
 
 } // namespace
 
@@ -248,9 +227,7 @@ void OfflineCoursesPage::rebuildRows()
                             startTask(self, self->load());
                     });
             },
-            m_courseRows->widget());
-        row->setObjectName(name(u"course-%1"_s.arg(index)));
-        row->setProperty("surface", u"card"_s);
+            name(u"course-%1"_s.arg(index)), m_courseRows->widget());
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(16, 12, 8, 12);
         auto* texts = new QVBoxLayout;

@@ -12,6 +12,8 @@
 #include "gui/ui/theme.h"
 
 #include <QFrame>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -148,6 +150,31 @@ QCoro::Task<bool> confirm(QWidget* parent, const QString& name, const QString& t
     if (dialog)
         dialog->deleteLater();
     co_return answer == 1;
+}
+
+ClickableCard::ClickableCard(std::function<void()> onClick, const QString& objectName, QWidget* parent, const QString& surface)
+    : QFrame(parent), m_onClick(std::move(onClick))
+{
+    setObjectName(objectName);
+    setProperty("surface", surface);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+void ClickableCard::mouseReleaseEvent(QMouseEvent* event)
+{
+    QFrame::mouseReleaseEvent(event);
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_onClick)
+        m_onClick();
+}
+
+void ClickableCard::keyPressEvent(QKeyEvent* event)
+{
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) && m_onClick) {
+        m_onClick();
+        return;
+    }
+    QFrame::keyPressEvent(event);
 }
 
 QFrame* divider(QWidget* parent)

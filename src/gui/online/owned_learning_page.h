@@ -7,6 +7,7 @@
 #include "core/online/owned_learning_state.h"
 
 #include <QCoro/QCoroTask>
+#include <QFrame>
 #include <QPointer>
 #include <QWidget>
 
@@ -72,6 +73,21 @@ QToolButton* iconButton(const QString& glyph, const QString& tooltip, const QStr
 QProgressBar* busyBar(const QString& objectName, QWidget* parent);
 // A card with a vertical layout (margins 16/12).
 QFrame* card(const QString& objectName, QWidget* parent);
+// A card (surface "card", or the given one) that runs `onClick` when clicked outside its buttons;
+// a disabled card takes no clicks.
+class ClickableCard : public QFrame {
+public:
+    ClickableCard(std::function<void()> onClick, const QString& objectName, QWidget* parent,
+                  const QString& surface = QStringLiteral("card"));
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    std::function<void()> m_onClick;
+};
+
 // Asks in a small dialog; true only for the yes button ("<name>-yes"; "<name>-keep" answers no).
 QCoro::Task<bool> confirm(QWidget* parent, const QString& name, const QString& title, const QString& text,
                           const QString& keep, const QString& yes);
@@ -88,14 +104,14 @@ public:
     QWidget* widget() const { return m_widget; }
     QVBoxLayout* layout() const { return m_layout; }
     void clear();
-    // Buttons of the rows that follow a busy flag.
-    void track(QAbstractButton* button) { m_buttons.append(button); }
+    // Controls of the rows that follow a busy flag.
+    void track(QWidget* control) { m_buttons.append(control); }
     void setButtonsEnabled(bool enabled);
 
 private:
     QWidget* m_widget;
     QVBoxLayout* m_layout;
-    QList<QPointer<QAbstractButton>> m_buttons;
+    QList<QPointer<QWidget>> m_buttons;
 };
 
 } // namespace owned_page

@@ -5,6 +5,7 @@
 #include "gui/dialog_driver.h"
 #include "gui/named_child.h"
 #include "gui/online/learning_commerce_page.h"
+#include "gui/online/learning_groups_page.h"
 #include "gui/online/learning_notes_page.h"
 #include "gui/online/learning_report_page.h"
 #include "gui/page_fixture.h"
@@ -26,6 +27,16 @@ const QString kNotes = u"/api/v1/learning/notes"_s;
 const QString kReport = u"/api/v1/learning/report"_s;
 const QString kGoal = u"/api/v1/learning/goal"_s;
 const QString kCommerce = u"/api/v1/learning/commerce"_s;
+const QString kGroups = u"/api/v1/learning/groups"_s;
+
+QByteArray groupDetail(const QByteArray& groupExtra)
+{
+    return R"({"group":{"id":12,"title":"晨读小组")" + groupExtra + R"(},)"
+           R"("assignments":[{"title":"第一周","mode":"typing","target_units":20,"due_at":"2026-12-24",)"
+           R"("progress":[{"username":"amy","independent_units":12}],"course_title":"旅行英语","course_id":5},)"
+           R"({"title":"听写挑战","mode":"dictation","target_units":10,"progress":[],"course_title":"商务英语","course_id":6}],)"
+           R"("leaderboard":[{"username":"li","independent_units":30},{"username":"amy","independent_units":12}]})";
+}
 
 QByteArray note(int id, bool withCourse)
 {
@@ -248,6 +259,112 @@ private Q_SLOTS:
         QCOMPARE(*page->error(), ApiException::userMessageFor(u"SERVER_ERROR"_s));
         QVERIFY(page->report().has_value());
         QVERIFY(namedChild(*page, u"report-content"_s)->isVisible());
+    }
+
+    // ---- groups
+
+    void groupsGuestCannotCreateOrJoin()
+    {
+        PageFixture f;
+        auto* page = open<LearningGroupsPage>(f);
+        QTRY_VERIFY(page->isVisible());
+        QVERIFY(namedChild(*page, u"groups-sign-in"_s)->isVisible());
+        QVERIFY(!namedChild<QPushButton>(*page, u"groups-create-button"_s)->isEnabled());
+        QVERIFY(!namedChild<QPushButton>(*page, u"groups-join"_s)->isEnabled());
+        QCOMPARE(f.service.countTo(kGroups), 0);
+    }
+
+    void groupsCreateAndJoin()
+    {
+        PageFixture f;
+        f.signIn();
+        f.service.on("GET", kGroups, ScriptedResponse::json(200, R"([{"id":3,"title":"旧小组","member_count":4,"is_owner":false}])"));
+        f.service.onJson("POST", kGroups, 200, groupDetail(R"(,"join_code":"ABC123","invite_expires_at":"2026-12-31","is_owner":true)"));
+        f.service.onJson("POST", kGroups + u"/join"_s, 200, groupDetail(""));
+        auto* page = open<LearningGroupsPage>(f);
+        QTRY_COMPARE(page->groups().size(), 1);
+        QCOMPARE(label(*namedChild(*page, u"groups-group-0"_s), u"groups-group-title"_s), u"旧小组 · 4 人"_s);
+        QVERIFY(!namedChild(*page, u"groups-group-0"_s)->findChild<QLabel*>(u"groups-group-owner"_s));
+
+        // An empty name is sent as it is, with the chosen kind.
+        auto* kind = namedChild<QComboBox>(*page, u"groups-kind"_s);
+        kind->setCurrentIndex(1);
+        Q_EMIT kind->activated(1);
+        QCOMPARE(page->kind(), u"class"_s);
+        f.service.on("GET", kGroups, ScriptedResponse::json(200, R"([{"id":3,"title":"旧小组","member_count":4},{"id":12,"title":"晨读小组","member_count":1,"is_owner":true}])"));
+        namedChild<QPushButton>(*page, u"groups-create-button"_s)->click();
+        QTRY_COMPARE(page->groups().size(), 2);
+        QTRY_VERIFY(!page->busy());
+        QCOMPARE(f.service.requestsTo(kGroups).at(1).body, QByteArray(R"({"title":"","kind":"class"})"));
+        QCOMPARE(label(*page, u"groups-group-heading"_s), u"晨读小组"_s);
+        QCOMPARE(label(*page, u"groups-invite-code"_s), u"邀请码：ABC123"_s);
+        QCOMPARE(label(*page, u"groups-invite-expiry"_s), u"有效期至 2026-12-31"_s);
+        QVERIFY(page->findChild<QLabel*>(u"groups-owner-note"_s));
+        QCOMPARE(label(*namedChild(*page, u"groups-group-1"_s), u"groups-group-owner"_s), u"我创建的"_s);
+
+        // Joining trims the code; a longer code cannot be typed.
+        auto* code = namedChild<QLineEdit>(*page, u"groups-code"_s);
+        QCOMPARE(code->maxLength(), 24);
+        code->setText(u"  XYZ789 "_s);
+        namedChild<QPushButton>(*page, u"groups-join"_s)->click();
+        QTRY_COMPARE(f.service.countTo(kGroups + u"/join"_s), 1);
+        QTRY_VERIFY(!page->busy());
+        QCOMPARE(f.service.requestsTo(kGroups + u"/join"_s).first().body, QByteArray(R"({"code":"XYZ789"})"));
+        QCOMPARE(code->text(), u"  XYZ789 "_s);
+        // Without a code there is neither code, expiry nor renewal.
+        QVERIFY(!page->findChild<QWidget*>(u"groups-invite"_s));
+    }
+
+    void groupsDetailAndLeaderboard()
+    {
+        PageFixture f;
+        f.signIn();
+        f.service.onJson("GET", kGroups, 200, R"([{"id":12,"title":"晨读小组","member_count":2}])");
+        f.service.onJson("GET", kGroups + u"/12"_s, 200, groupDetail(R"(,"join_code":"ABC123","invite_expires_at":"2026-12-31")"));
+        f.service.onJson("POST", kGroups + u"/12/invite"_s, 200, groupDetail(R"(,"join_code":"NEW456","invite_expires_at":"2027-01-07")"));
+        f.service.on("PATCH", kGroups + u"/12/visibility"_s, ScriptedResponse::json(200, groupDetail(R"(,"leaderboard_visible":true)")));
+        f.service.on("PATCH", kGroups + u"/12/visibility"_s, ScriptedResponse::json(200, groupDetail(R"(,"leaderboard_visible":false)")));
+        auto* page = open<LearningGroupsPage>(f);
+        QTRY_COMPARE(page->groups().size(), 1);
+        QTest::mouseClick(namedChild(*page, u"groups-group-0"_s), Qt::LeftButton);
+        QTRY_VERIFY(page->detail().has_value() && !page->busy());
+        QCOMPARE(f.service.requestsTo(kGroups + u"/12"_s).first().method, QByteArray("GET"));
+        const QWidget* first = namedChild(*page, u"groups-assignment-0"_s);
+        QCOMPARE(label(*first, u"groups-assignment-goal"_s), u"中译英 · 独立答对 20 句"_s);
+        QCOMPARE(label(*first, u"groups-assignment-due"_s), u"截止 2026-12-24"_s);
+        QCOMPARE(label(*first, u"groups-assignment-progress"_s), u"amy：12 / 20"_s);
+        QCOMPARE(namedChild<QPushButton>(*first, u"groups-assignment-course"_s)->text(), u"旅行英语 →"_s);
+        QVERIFY(!namedChild(*page, u"groups-assignment-1"_s)->findChild<QLabel*>(u"groups-assignment-due"_s));
+        QCOMPARE(label(*namedChild(*page, u"groups-leader-0"_s), u"groups-leader-units"_s), u"30 句"_s);
+
+        namedChild<QPushButton>(*page, u"groups-invite-renew"_s)->click();
+        QTRY_COMPARE(label(*page, u"groups-invite-code"_s), u"邀请码：NEW456"_s);
+        QTRY_VERIFY(!page->busy());
+
+        auto* toggle = namedChild<QPushButton>(*page, u"groups-leaderboard-toggle"_s);
+        QCOMPARE(toggle->text(), u"自愿参加榜单"_s);
+        toggle->click();
+        QTRY_COMPARE(namedChild<QPushButton>(*page, u"groups-leaderboard-toggle"_s)->text(), u"退出榜单"_s);
+        QTRY_VERIFY(!page->busy());
+        QCOMPARE(f.service.requestsTo(kGroups + u"/12/visibility"_s).first().body, QByteArray(R"({"visible":true})"));
+        namedChild<QPushButton>(*page, u"groups-leaderboard-toggle"_s)->click();
+        QTRY_COMPARE(f.service.countTo(kGroups + u"/12/visibility"_s), 2);
+        QCOMPARE(f.service.requestsTo(kGroups + u"/12/visibility"_s).last().body, QByteArray(R"({"visible":false})"));
+    }
+
+    void groupsFailureKeepsTheList()
+    {
+        PageFixture f;
+        f.signIn();
+        f.service.onJson("GET", kGroups, 200, R"([{"id":12,"title":"晨读小组","member_count":2}])");
+        f.service.on("POST", kGroups + u"/join"_s, ScriptedResponse::error(404, "NOT_FOUND"));
+        auto* page = open<LearningGroupsPage>(f);
+        QTRY_COMPARE(page->groups().size(), 1);
+        namedChild<QPushButton>(*page, u"groups-join"_s)->click();
+        QTRY_VERIFY(page->error().has_value());
+        QCOMPARE(*page->error(), ApiException::userMessageFor(u"NOT_FOUND"_s));
+        QCOMPARE(page->groups().size(), 1);
+        QVERIFY(!page->busy());
     }
 
     // ---- membership and orders
