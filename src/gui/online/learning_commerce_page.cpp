@@ -32,7 +32,7 @@ LearningCommercePage::LearningCommercePage(QWidget* parent)
     m_closed = plainLabel(u"购买暂未开放，可以继续学习免费或试学内容。"_s, b,
                           {.role = u"secondary"_s, .objectName = name(u"closed"_s), .wrap = true});
     body()->addWidget(m_closed);
-    m_orders = new Rows(name(u"orders"_s), b);
+    m_orders = new Rows(name(u"orders"_s), b, cardSpacing(8));
     body()->addWidget(m_orders->widget());
     body()->addStretch(1);
 }

@@ -46,7 +46,7 @@ LearningNotesPage::LearningNotesPage(QWidget* parent)
     m_empty = plainLabel(u"还没有笔记，可以在课程逐句学习中记录自己的理解。"_s, b,
                          {.role = u"secondary"_s, .objectName = name(u"empty"_s), .wrap = true});
     body()->addWidget(m_empty);
-    m_rows = new Rows(name(u"list"_s), b, 10);
+    m_rows = new Rows(name(u"list"_s), b, cardSpacing(10));
     body()->addWidget(m_rows->widget());
     m_more = button(u"加载更多"_s, u"text"_s, name(u"more"_s), b);
     connect(m_more, &QPushButton::clicked, this, [this] { startTask(this, fetch(true)); });

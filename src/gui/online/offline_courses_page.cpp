@@ -55,7 +55,7 @@ OfflineCoursesPage::OfflineCoursesPage(QWidget* parent)
     m_empty = plainLabel(u"还没有下载，在免费课程中点击“保存文字供离线练习”。"_s, b,
                          {.role = u"secondary"_s, .objectName = name(u"empty"_s), .wrap = true});
     body()->addWidget(m_empty);
-    m_courseRows = new Rows(name(u"courses"_s), b);
+    m_courseRows = new Rows(name(u"courses"_s), b, cardSpacing(8));
     body()->addWidget(m_courseRows->widget());
     m_queueHeading = plainLabel(QString(), b, {.role = u"subtitle"_s, .objectName = name(u"queue-heading"_s)});
     body()->addWidget(m_queueHeading);

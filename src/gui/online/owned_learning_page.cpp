@@ -20,6 +20,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 OwnedLearningPage::OwnedLearningPage(const QString& prefix, const QString& title, const QString& refreshTip, QWidget* parent)
     : QWidget(parent), m_prefix(prefix)
 {
@@ -175,6 +177,11 @@ void ClickableCard::keyPressEvent(QKeyEvent* event)
         return;
     }
     QFrame::keyPressEvent(event);
+}
+
+int cardSpacing(int wanted)
+{
+    return std::max(0, wanted - 2 * KorrinTheme::current().cardMargin);
 }
 
 QFrame* divider(QWidget* parent)

@@ -91,6 +91,8 @@ private:
 // Asks in a small dialog; true only for the yes button ("<name>-yes"; "<name>-keep" answers no).
 QCoro::Task<bool> confirm(QWidget* parent, const QString& name, const QString& title, const QString& text,
                           const QString& keep, const QString& yes);
+// The spacing between cards that already keep the theme's outer margin.
+int cardSpacing(int wanted);
 // A horizontal divider.
 QFrame* divider(QWidget* parent);
 // Shows `label` with `text`, or hides it when the text is empty.

@@ -62,7 +62,7 @@ void ScenesPage::build()
     body()->addWidget(m_errorLabel);
     body()->addWidget(plainLabel(u"选择场景，先练表达，再尝试对话。表达建议基于文字，不是发音评分。"_s, b,
                                  {.role = u"secondary"_s, .objectName = name(u"intro"_s), .wrap = true}));
-    m_sceneRows = new Rows(name(u"list"_s), b, 8);
+    m_sceneRows = new Rows(name(u"list"_s), b, cardSpacing(8));
     body()->addWidget(m_sceneRows->widget());
 
     m_sceneArea = new QWidget(b);
@@ -85,7 +85,7 @@ void ScenesPage::build()
     m_start = button(u"开始新对话"_s, u"filled"_s, name(u"start"_s), m_sceneArea);
     connect(m_start, &QPushButton::clicked, this, [this] { startTask(this, create()); });
     area->addWidget(m_start, 0, Qt::AlignLeft);
-    m_turns = new Rows(name(u"turns"_s), m_sceneArea, 8);
+    m_turns = new Rows(name(u"turns"_s), m_sceneArea, cardSpacing(8));
     area->addWidget(m_turns->widget());
     area->addWidget(plainLabel(u"你的英文表达"_s, m_sceneArea, {.role = u"caption"_s}));
     m_input = growingTextArea(name(u"input"_s), u"你的英文表达"_s, 2, 4, m_sceneArea);
