@@ -156,49 +156,36 @@ QCoro::Task<void> OfflineCoursesPage::sync()
 
 QCoro::Task<void> OfflineCoursesPage::discard(OfflineQueuedAttempt attempt)
 {
-    if (!accountId() || m_syncing)
-        co_return;
-    QPointer<OfflineCoursesPage> self(this);
-    const int g = generation();
-    auto asking = confirm(this, name(u"discard-dialog"_s), u"丢弃尚未同步的练习？"_s, u"丢弃后，这次作答不会同步到账号。"_s,
-                          u"保留"_s, u"丢弃"_s);
-    const bool yes = co_await std::move(asking);
-    if (!yes || !self || !current(g) || m_syncing)
-        co_return;
-    OfflineLearningStore* offline = store();
-    if (!offline)
-        co_return;
-    try {
-        auto discarding = offline->discard(*accountId(), attempt.submissionId);
-        co_await std::move(discarding);
-        if (!self || !current(g))
-            co_return;
-        auto loading = load();
-        co_await std::move(loading);
-    } catch (...) {
-        if (!self || !current(g))
-            co_return;
-        m_error = storeOrServiceMessage(std::current_exception());
-        render();
-    }
+    const QString id = attempt.submissionId;
+    auto changing = confirmedChange(u"discard-dialog"_s, u"丢弃尚未同步的练习？"_s, u"丢弃后，这次作答不会同步到账号。"_s, u"丢弃"_s,
+                                    [id](OfflineLearningStore& offline, qint64 account) { return offline.discard(account, id); });
+    co_await std::move(changing);
 }
 
 QCoro::Task<void> OfflineCoursesPage::remove(OfflineCourseEntry entry)
+{
+    const qint64 courseId = entry.courseId;
+    auto changing = confirmedChange(u"remove-dialog"_s, u"清理课程下载？"_s, u"待同步的作答记录会保留。"_s, u"清理"_s,
+                                    [courseId](OfflineLearningStore& offline, qint64 account) { return offline.removeCourse(account, courseId); });
+    co_await std::move(changing);
+}
+
+QCoro::Task<void> OfflineCoursesPage::confirmedChange(QString dialog, QString title, QString text, QString yes, StoreChange change)
 {
     if (!accountId() || m_syncing)
         co_return;
     QPointer<OfflineCoursesPage> self(this);
     const int g = generation();
-    auto asking = confirm(this, name(u"remove-dialog"_s), u"清理课程下载？"_s, u"待同步的作答记录会保留。"_s, u"保留"_s, u"清理"_s);
-    const bool yes = co_await std::move(asking);
-    if (!yes || !self || !current(g) || m_syncing)
+    auto asking = confirm(this, name(dialog), title, text, u"保留"_s, yes);
+    const bool confirmed = co_await std::move(asking);
+    if (!confirmed || !self || !current(g) || m_syncing)
         co_return;
     OfflineLearningStore* offline = store();
     if (!offline)
         co_return;
     try {
-        auto removing = offline->removeCourse(*accountId(), entry.courseId);
-        co_await std::move(removing);
+        auto changing = change(*offline, *accountId());
+        co_await std::move(changing);
         if (!self || !current(g))
             co_return;
         auto loading = load();

@@ -6,6 +6,7 @@
 #include "core/courses/offline_learning_store.h"
 #include "gui/online/owned_learning_page.h"
 
+#include <functional>
 #include <optional>
 
 class QLabel;
@@ -31,7 +32,11 @@ protected:
     void render() override;
 
 private:
+    using StoreChange = std::function<QCoro::Task<void>(OfflineLearningStore&, qint64 account)>;
+
     OfflineLearningStore* store() const;
+    // Asks in the dialog, then makes the change and reads the lists again; a failure is shown.
+    QCoro::Task<void> confirmedChange(QString dialog, QString title, QString text, QString yes, StoreChange change);
     void rebuildRows();
 
     QList<OfflineCourseEntry> m_courses;
