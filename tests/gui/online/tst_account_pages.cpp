@@ -4,10 +4,14 @@
 #include "gui/courses/course_detail_page.h"
 #include "gui/dialog_driver.h"
 #include "gui/named_child.h"
+#include "gui/online/account_pages.h"
 #include "gui/online/learning_commerce_page.h"
 #include "gui/online/learning_groups_page.h"
 #include "gui/online/learning_notes_page.h"
 #include "gui/online/learning_report_page.h"
+#include "gui/online/learning_tools_page.h"
+#include "gui/online/offline_courses_page.h"
+#include "gui/online/scenes_page.h"
 #include "gui/page_fixture.h"
 
 #include <QComboBox>
@@ -72,6 +76,34 @@ class TestAccountPages : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // The tools menu opens every account page once they are registered.
+    void toolsMenuOpensTheAccountPages()
+    {
+        PageFixture f;
+        registerAccountPages(f.root->pages());
+        LearningToolsPage::registerPage(f.root->pages());
+        QWidget* menu = f.root->pages().createPushed(PageSlot::learningTools);
+        f.navigator()->push(menu);
+        QTRY_VERIFY(menu->isVisible());
+        const QList<std::pair<QString, const QMetaObject*>> entries{
+            {u"tool-insights"_s, &LearningReportPage::staticMetaObject},
+            {u"tool-edit_note"_s, &LearningNotesPage::staticMetaObject},
+            {u"tool-record_voice_over"_s, &ScenesPage::staticMetaObject},
+            {u"tool-groups"_s, &LearningGroupsPage::staticMetaObject},
+            {u"tool-receipt_long"_s, &LearningCommercePage::staticMetaObject},
+            {u"tool-offline_pin"_s, &OfflineCoursesPage::staticMetaObject},
+        };
+        for (const auto& [entry, type] : entries) {
+            auto* button = namedChild<QPushButton>(*menu, entry);
+            QVERIFY2(button->isEnabled(), qPrintable(entry));
+            button->click();
+            QTRY_VERIFY(f.navigator()->top() != menu);
+            QCOMPARE(f.navigator()->top()->metaObject(), type);
+            f.navigator()->pop();
+            QTRY_COMPARE(f.navigator()->top(), menu);
+        }
+    }
+
     // ---- notes
 
     void notesPageThroughTheList()

@@ -178,6 +178,21 @@ private Q_SLOTS:
         QCOMPARE(text(*page, u"offline-courses-error"_s), *page->error());
     }
 
+    // Signed in from the offline profile (the service cannot be reached), the page still works.
+    void worksFromTheOfflineProfile()
+    {
+        PageFixture f;
+        writeAccount(f.state->offlineLearning(), {}, queued(5, "typing", "a", "pending"));
+        f.signIn();
+        f.api->setTimeout(std::chrono::milliseconds(200));
+        f.service.onJson("GET", u"/api/v1/me"_s, 200, R"({"id":7})", 2000);
+        runTask(f.state->restore());
+        QVERIFY(f.state->offline());
+        OfflineCoursesPage* page = open(f);
+        QTRY_COMPARE(page->queue().size(), 1);
+        QVERIFY(!namedChild(*page, u"offline-courses-sign-in"_s)->isVisible());
+    }
+
     void signOutClearsThePage()
     {
         PageFixture f;
