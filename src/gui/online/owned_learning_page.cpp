@@ -21,6 +21,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <memory>
 
 OwnedLearningPage::OwnedLearningPage(const QString& prefix, const QString& title, const QString& refreshTip, QWidget* parent)
     : QWidget(parent), m_prefix(prefix)
@@ -84,10 +85,13 @@ void OwnedLearningPage::openCourse(qint64 courseId, std::function<void()> onClos
         return;
     auto* page = new CourseDetailPage(courseId);
     if (onClosed) {
-        QPointer<OwnedLearningPage> self(this);
-        connect(navigator, &Navigator::popped, this, [self, page, onClosed](QWidget* popped) {
-            if (self && popped == page)
-                onClosed();
+        // One connection per opened course, gone once that course page is.
+        auto connection = std::make_shared<QMetaObject::Connection>();
+        *connection = connect(navigator, &Navigator::popped, this, [page, onClosed, connection](QWidget* popped) {
+            if (popped != page)
+                return;
+            QObject::disconnect(*connection);
+            onClosed();
         });
     }
     navigator->push(page);

@@ -1,6 +1,7 @@
 // The offline courses page over a real store file and the fake learning service.
 
 #include "core/courses/offline_learning_store.h"
+#include "gui/courses/course_detail_page.h"
 #include "gui/online/offline_courses_page.h"
 #include "gui/dialog_driver.h"
 #include "gui/named_child.h"
@@ -98,6 +99,23 @@ private Q_SLOTS:
             QCOMPARE(text(*row, u"offline-courses-attempt-state"_s), states[i]);
         }
         QVERIFY(namedChild<QPushButton>(*page, u"offline-courses-sync"_s)->isEnabled());
+    }
+
+    // A download opens its course; back on this page the lists are read again.
+    void openingACourseAndComingBack()
+    {
+        PageFixture f;
+        writeAccount(f.state->offlineLearning(), courseEntry(5, "旅行英语", QDateTime::currentMSecsSinceEpoch()), {});
+        f.signIn();
+        f.service.onJson("GET", u"/api/v1/courses/5"_s, 200, R"({"course":{"id":5,"title":"旅行英语"},"chapters":[]})");
+        OfflineCoursesPage* page = open(f);
+        QTRY_COMPARE(page->courses().size(), 1);
+        QTest::mouseClick(namedChild(*page, u"offline-courses-course-0"_s), Qt::LeftButton);
+        QTRY_VERIFY(qobject_cast<CourseDetailPage*>(f.navigator()->top()));
+        QCOMPARE(qobject_cast<CourseDetailPage*>(f.navigator()->top())->courseId(), 5);
+        writeAccount(f.state->offlineLearning(), courseEntry(5, "旅行英语", QDateTime::currentMSecsSinceEpoch()), queued(5, "typing", "a", "pending"));
+        f.navigator()->pop();
+        QTRY_COMPARE(page->queue().size(), 1);
     }
 
     // Records the service refused earlier are not sent again and count as blocked.
