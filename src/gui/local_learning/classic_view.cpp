@@ -431,6 +431,13 @@ void LocalLearningClassicView::renderBar()
     QFont title = m_bar->titleLabel()->font();
     title.setPixelSize(wide ? 12 : 18);
     m_bar->titleLabel()->setFont(title);
+    // The bar's buttons fit its height: a landscape bar is only 28 high.
+    const int button = wide ? 28 : 40;
+    for (QToolButton* b : m_bar->findChildren<QToolButton*>(Qt::FindDirectChildrenOnly)) {
+        if (b->minimumSize() != QSize(button, button) || b->maximumSize() != QSize(button, button))
+            b->setFixedSize(button, button);
+        b->setIconSize(QSize(wide ? 18 : 22, wide ? 18 : 22));
+    }
     if (m_sidebarToggle) {
         const bool shown = m_state.fields().sidebarVisible;
         m_sidebarToggle->setToolTip(shown ? QStringLiteral("隐藏侧栏") : QStringLiteral("显示侧栏"));
@@ -545,7 +552,8 @@ void LocalLearningClassicView::arrange()
     if (railShown)
         m_rail->setGeometry(w - kRail, 0, kRail, h);
     if (narrow) {
-        m_column->setGeometry(0, 0, w, h);
+        // The column ends at the rail, so no control hides under it; the panel floats over it.
+        m_column->setGeometry(0, 0, std::max(0, w - (railShown ? kRail : 0)), h);
         m_scrim->setVisible(panelShown);
         if (panelShown)
             m_scrim->setGeometry(0, 0, w, h);

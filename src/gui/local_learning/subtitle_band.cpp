@@ -72,6 +72,8 @@ void LocalSubtitleBand::present(const QString& text, bool textVisible, const QSt
                     m_onWord(localLearningInput(token));
             });
             m_flow->addWidget(word);
+            // Shown now, not when the layout gets round to it: the row's height counts it at once.
+            word->show();
         }
     }
     const bool strip = translationVisible && !translation.isEmpty();

@@ -372,7 +372,7 @@ private Q_SLOTS:
         QTRY_VERIFY(named<QWidget>(page, u"local-sidebar-scrim"_s)->isVisibleTo(page));
         QCOMPARE(view->sidebar()->width(), 360);
         QCOMPARE(view->sidebar()->geometry().right() + 1, view->width() - 54);
-        QCOMPARE(named<QWidget>(page, u"local-player-column"_s)->width(), view->width());
+        QCOMPARE(named<QWidget>(page, u"local-player-column"_s)->width(), view->width() - 54);
         auto* scrim = named<QWidget>(page, u"local-sidebar-scrim"_s);
         QTest::mouseClick(scrim, Qt::LeftButton, {}, QPoint(10, 10));
         QVERIFY(!state.fields().sidebarOpen);
