@@ -34,6 +34,26 @@ QColor localSentenceColor(const LocalMediaItem& item, int index, qint64 nowMs)
     return localSentencePending(item, index, nowMs) ? orange() : green();
 }
 
+namespace {
+
+template <typename Collection>
+bool sameEntries(const Collection& a, const Collection& b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin());
+}
+
+} // namespace
+
+bool localSameForDisplay(const LocalMediaItem& a, const LocalMediaItem& b)
+{
+    const bool sameCues = a.subtitles().constData() == b.subtitles().constData() || a.subtitles() == b.subtitles();
+    return sameCues && a.subtitleOffsetMs() == b.subtitleOffsetMs() && a.repeatDelaySeconds() == b.repeatDelaySeconds()
+        && a.autoSkipGaps() == b.autoSkipGaps() && sameEntries(a.mastered(), b.mastered())
+        && sameEntries(a.ignored(), b.ignored()) && sameEntries(a.wrong(), b.wrong())
+        && sameEntries(a.reviewAt(), b.reviewAt()) && sameEntries(a.history(), b.history())
+        && sameEntries(a.notes(), b.notes()) && sameEntries(a.studyMsByDay(), b.studyMsByDay());
+}
+
 QList<int> localRepeatDelayChoices(int current)
 {
     QList<int> delays{0, 1, 2, 3, 5, 10};
@@ -375,6 +395,15 @@ void LocalProgressStrip::render(bool landscape)
     const LocalMediaItem& item = f.item;
     const int n = int(item.subtitles().size());
     const qint64 now = m_state.now().toMSecsSinceEpoch();
+    // Typing re-renders the screen on every key: the cue states are worked out again only when
+    // the item, the current cue, the second or the shape changed (comparing is much cheaper).
+    const qint64 second = now / 1000;
+    if (m_rendered && landscape == m_landscape && f.index == m_index && second == m_second && localSameForDisplay(item, m_item))
+        return;
+    m_rendered = true;
+    m_index = f.index;
+    m_second = second;
+    m_item = item;
     QList<QColor> colors;
     colors.reserve(n);
     for (int i = 0; i < n; ++i)

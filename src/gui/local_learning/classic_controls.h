@@ -17,6 +17,11 @@ class QToolButton;
 // ignored light grey, wrong red, not mastered dark grey, mastered orange while due, else green.
 QColor localSentenceColor(const LocalMediaItem& item, int index, qint64 nowMs);
 
+// Whether two records show the same on the classic screen: the cues (by their shared list first)
+// and the learning state of each cue. Much cheaper than working the colours and counts out
+// again: only flat lists are compared, in their stored order.
+bool localSameForDisplay(const LocalMediaItem& a, const LocalMediaItem& b);
+
 // The repeat delays the drop-down offers: 0, 1, 2, 3, 5, 10 and the item's own, ascending.
 QList<int> localRepeatDelayChoices(int current);
 
@@ -72,6 +77,11 @@ private:
     QLabel* m_count;
     QWidget* m_legend;
     bool m_landscape = true;
+    // What the strip shows was worked out from these.
+    bool m_rendered = false;
+    LocalMediaItem m_item;
+    int m_index = -1;
+    qint64 m_second = -1;
 };
 
 // The timeline of the timing panel: the position, a slider the learner drags, the length.

@@ -8,6 +8,7 @@
 #include "core/session/api_exception.h"
 #include "core/session/app_state.h"
 #include "core/session/dictionary_lookup.h"
+#include "gui/local_learning/classic_controls.h"
 #include "gui/local_learning/classic_look.h"
 #include "gui/local_learning/learning_basic_view.h"
 #include "gui/session/app_scope.h"
@@ -431,6 +432,12 @@ QWidget* LocalLegacySidebar::buildAssistant()
 
 void LocalLegacySidebar::setInputs(const LocalLegacySidebarInputs& inputs)
 {
+    // The screen hands the panel its values on every render (each key typed): the same values
+    // within the same second change nothing.
+    if (m_hasInputs && inputs.index == m_in.index && inputs.tab == m_in.tab && inputs.enabled == m_in.enabled
+        && inputs.largeText == m_in.largeText && inputs.lookupWord == m_in.lookupWord
+        && inputs.nowMs / 1000 == m_in.nowMs / 1000 && localSameForDisplay(inputs.item, m_in.item))
+        return;
     const bool first = !m_hasInputs;
     const bool wordChanged = inputs.lookupWord != m_in.lookupWord;
     const bool toDictionary = inputs.tab == 1 && m_in.tab != 1;
