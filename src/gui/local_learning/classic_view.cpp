@@ -365,6 +365,14 @@ LocalLearningClassicView::LocalLearningClassicView(LocalMediaLearningState& stat
     render();
 }
 
+LocalLearningClassicView::~LocalLearningClassicView()
+{
+    delete m_sidebarToggle.data();
+    delete m_layoutMenu.data();
+    if (m_bar)
+        m_bar->setStyleSheet(QString());
+}
+
 QLineEdit* LocalLearningClassicView::input() const
 {
     return m_dictation->field();
@@ -401,6 +409,7 @@ void LocalLearningClassicView::attachTopBar(PageTopBar* bar)
         m_state.changeLayout(layout);
     }, bar);
     menu->setIcon(classic_look::icon(QStringLiteral("dashboard_customize"), white(), 20));
+    m_layoutMenu = menu;
     // Before the settings button: tools, layout, settings, then the panel switch.
     auto* row = qobject_cast<QBoxLayout*>(bar->layout());
     const int at = row && settings ? row->indexOf(settings) : -1;

@@ -37,6 +37,8 @@ class LocalLearningClassicView : public LocalLearningView {
     Q_OBJECT
 public:
     LocalLearningClassicView(LocalMediaLearningState& state, LocalVideoViewFactory videoView, QWidget* parent = nullptr);
+    // Takes its own pieces off the page's bar again.
+    ~LocalLearningClassicView() override;
 
     QLineEdit* input() const override;
     void render() override;
@@ -75,6 +77,7 @@ private:
     QPointer<LocalLegacySidebar> m_sidebar;
     LocalSidebarRail* m_rail;
     QPointer<PageTopBar> m_bar;
-    QToolButton* m_sidebarToggle = nullptr;
+    QPointer<QToolButton> m_sidebarToggle;
+    QPointer<QToolButton> m_layoutMenu;
     bool m_landscape = true;
 };
