@@ -12,7 +12,6 @@
 #include <QPointer>
 #include <QRandomGenerator>
 #include <QRegularExpression>
-#include <QUrl>
 
 #include <algorithm>
 

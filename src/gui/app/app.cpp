@@ -11,6 +11,7 @@
 #include "core/playback/native_local_media_playback.h"
 #include "gui/assistant/local_ai_settings_page.h"
 #include "gui/local_learning/review_settings_page.h"
+#include "gui/online/learning_tools_page.h"
 #include "gui/local_learning/learning_page.h"
 #include "gui/playback/video_output.h"
 #include "gui/local_media/library_page.h"
@@ -115,6 +116,7 @@ bool startApplication(QMainWindow* window, const StartupOptions& options)
     LocalMediaLearningPage::registerPage(root->pages(), learning);
     LocalAiSettingsPage::registerPage(root->pages(), *services);
     LocalReviewSettingsPage::registerPage(root->pages(), *services);
+    LearningToolsPage::registerPage(root->pages());
     // Parented after the root, so the window deletes the pages before the services they use.
     services->setParent(window);
     window->setCentralWidget(root);

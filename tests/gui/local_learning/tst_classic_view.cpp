@@ -123,6 +123,8 @@ private Q_SLOTS:
         QCOMPARE(dictionaryWordPath(u"ice cream"_s), u"/dict/v1/words/en/ice%20cream?target_lang=zh"_s);
         QCOMPARE(dictionaryWordPath(u"don't"_s), u"/dict/v1/words/en/don't?target_lang=zh"_s);
         QCOMPARE(dictionaryWordPath(u"a/b?c-_.!~*()é"_s), u"/dict/v1/words/en/a%2Fb%3Fc-_.!~*()%C3%A9?target_lang=zh"_s);
+        // A dot segment would climb out of the word's place.
+        QCOMPARE(dictionaryWordPath(u".."_s), u"/dict/v1/words/en/%2E%2E?target_lang=zh"_s);
     }
 
     void sizesFollowTheWindow()
