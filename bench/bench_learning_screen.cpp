@@ -247,6 +247,7 @@ int main(int argc, char** argv)
     for (const QString& word : words)
         typed += word + QLatin1Char(' ');
     std::vector<qint64> keys;
+    std::vector<qint64> keysCpu;
     for (const QChar c : typed) {
         const int key = c == QLatin1Char(' ') ? int(Qt::Key_Space)
             : c.isDigit() ? int(Qt::Key_0) + (c.unicode() - '0')
@@ -254,6 +255,7 @@ int main(int argc, char** argv)
                                      : int(Qt::Key_A) + (c.toLower().unicode() - 'a');
         QElapsedTimer keyClock;
         keyClock.start();
+        const qint64 keyCpu = threadCpuNanos();
         QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(c));
         QApplication::sendEvent(input, &press);
         QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(c));
@@ -262,10 +264,15 @@ int main(int argc, char** argv)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         window.repaint();
         keys.push_back(keyClock.nsecsElapsed());
+        keysCpu.push_back(threadCpuNanos() - keyCpu);
 
     }
     // The last Space completes the cue: the item changes, is saved, and the next cue comes.
     std::printf("typing_key_completing %.2f ms\n", keys.empty() ? 0.0 : keys.back() / 1e6);
+    // The thread's own CPU time for it, which a loaded machine does not inflate.
+    std::printf("typing_key_completing_cpu %.2f ms\n", keysCpu.empty() ? 0.0 : keysCpu.back() / 1e6);
+    std::printf("typing_key_cpu_max %.2f ms\n",
+                keysCpu.empty() ? 0.0 : *std::max_element(keysCpu.begin(), keysCpu.end()) / 1e6);
     std::sort(keys.begin(), keys.end());
     std::printf("typing_keys %d count\n", int(keys.size()));
     std::printf("typing_key_p50 %.2f ms\n", keys.empty() ? 0.0 : keys[keys.size() / 2] / 1e6);

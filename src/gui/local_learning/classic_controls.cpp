@@ -252,12 +252,12 @@ public:
         setObjectName(QStringLiteral("local-learning-progress"));
     }
 
-    void present(QList<QColor> colors, int current, bool landscape)
+    void present(const QList<QColor>& colors, bool colorsChanged, int current, bool landscape)
     {
         setFixedHeight(landscape ? 10 : 20);
-        if (colors == m_colors && current == m_current && landscape == m_landscape)
+        if (!colorsChanged && current == m_current && landscape == m_landscape)
             return;
-        m_colors = std::move(colors);
+        m_colors = colors;
         m_current = current;
         m_landscape = landscape;
         update();
@@ -396,27 +396,30 @@ void LocalProgressStrip::render(bool landscape)
     const int n = int(item.subtitles().size());
     const qint64 now = m_state.now().toMSecsSinceEpoch();
     // Typing re-renders the screen on every key: the cue states are worked out again only when
-    // the item, the current cue, the second or the shape changed (comparing is much cheaper).
+    // the record or the second changed (comparing is much cheaper than working them out).
     const qint64 second = now / 1000;
-    if (m_rendered && landscape == m_landscape && f.index == m_index && second == m_second && localSameForDisplay(item, m_item))
+    const bool statesChanged = !m_rendered || second != m_second || !localSameForDisplay(item, m_item);
+    if (!statesChanged && landscape == m_landscape && f.index == m_index)
         return;
     m_rendered = true;
     m_index = f.index;
-    m_second = second;
-    m_item = item;
-    QList<QColor> colors;
-    colors.reserve(n);
-    for (int i = 0; i < n; ++i)
-        colors << localSentenceColor(item, i, now);
-    const int done = localDoneCount(item, now);
-    const QString percent = n == 0 ? QStringLiteral("0.0") : text::oneDecimal(qint64(done) * 100, n);
+    if (statesChanged) {
+        m_second = second;
+        m_item = item;
+        m_colors.clear();
+        m_colors.reserve(n);
+        for (int i = 0; i < n; ++i)
+            m_colors << localSentenceColor(item, i, now);
+        m_done = localDoneCount(item, now);
+    }
+    const QString percent = n == 0 ? QStringLiteral("0.0") : text::oneDecimal(qint64(m_done) * 100, n);
     if (landscape != m_landscape)
         arrange(landscape);
     m_percent->setText(landscape ? QStringLiteral("学习") + percent + QLatin1Char('%')
                                  : QStringLiteral("学习进度 ") + percent + QLatin1Char('%'));
-    const QString count = QString::number(done) + QLatin1Char('/') + QString::number(n);
+    const QString count = QString::number(m_done) + QLatin1Char('/') + QString::number(n);
     m_count->setText(landscape ? count : QStringLiteral("已完成: ") + count);
-    m_bar->present(std::move(colors), n ? f.index : -1, landscape);
+    m_bar->present(m_colors, statesChanged, n ? f.index : -1, landscape);
     setAccessibleName(QStringLiteral("第 %1 / %2 句").arg(f.index + 1).arg(n));
 }
 

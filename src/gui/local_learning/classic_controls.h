@@ -82,6 +82,8 @@ private:
     LocalMediaItem m_item;
     int m_index = -1;
     qint64 m_second = -1;
+    QList<QColor> m_colors;
+    int m_done = 0;
 };
 
 // The timeline of the timing panel: the position, a slider the learner drags, the length.

@@ -627,20 +627,30 @@ void LocalLegacySidebar::renderStatistics()
     m_statsBody->parentWidget()->parentWidget()->setVisible(total > 0);
     if (total == 0)
         return;
-    int done = 0;
-    int toReview = 0;
-    for (int i = 0; i < total; ++i) {
-        if (item.ignored().contains(i))
-            continue;
-        if (item.mastered().contains(i)) {
-            if (localSentencePending(item, i, m_in.nowMs))
-                ++toReview;
-            else
-                ++done;
-        } else if (item.wrong().contains(i)) {
-            ++toReview;
+    // The counts cover every cue: worked out again only when the record or the second changed,
+    // not when only the current cue moved.
+    const qint64 second = m_in.nowMs / 1000;
+    if (!m_counted || second != m_countedSecond || !localSameForDisplay(item, m_countedItem)) {
+        m_counted = true;
+        m_countedSecond = second;
+        m_countedItem = item;
+        m_doneCount = 0;
+        m_reviewCount = 0;
+        for (int i = 0; i < total; ++i) {
+            if (item.ignored().contains(i))
+                continue;
+            if (item.mastered().contains(i)) {
+                if (localSentencePending(item, i, m_in.nowMs))
+                    ++m_reviewCount;
+                else
+                    ++m_doneCount;
+            } else if (item.wrong().contains(i)) {
+                ++m_reviewCount;
+            }
         }
     }
+    const int done = m_doneCount;
+    const int toReview = m_reviewCount;
     qint64 studyMs = 0;
     for (const auto& day : item.studyMsByDay())
         studyMs += day.second;

@@ -131,6 +131,11 @@ private:
     QListWidget* m_words;
     QList<QString> m_wordsOf;  // the cue texts the list was made from
     // Statistics.
+    bool m_counted = false;
+    qint64 m_countedSecond = -1;
+    LocalMediaItem m_countedItem;
+    int m_doneCount = 0;
+    int m_reviewCount = 0;
     QWidget* m_statsBody;
     QLabel* m_statsEmpty;
     QLabel* m_total;
