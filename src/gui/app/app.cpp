@@ -14,6 +14,9 @@
 #include "gui/local_learning/learning_page.h"
 #include "gui/playback/video_output.h"
 #include "gui/local_media/library_page.h"
+#include "gui/online/review_page.h"
+#include "gui/online/sentences_page.h"
+#include "gui/online/vocabulary_page.h"
 #include "gui/ui/theme.h"
 #include "gui/app/toolkit_translation.h"
 #include "gui/app/veldmark_app.h"
@@ -115,6 +118,9 @@ bool startApplication(QMainWindow* window, const StartupOptions& options)
     LocalMediaLearningPage::registerPage(root->pages(), learning);
     LocalAiSettingsPage::registerPage(root->pages(), *services);
     LocalReviewSettingsPage::registerPage(root->pages(), *services);
+    VocabularyPage::registerPage(root->pages(), state->api());
+    ReviewPage::registerPage(root->pages(), state->api());
+    SentencesPage::registerPage(root->pages(), state->api());
     // Parented after the root, so the window deletes the pages before the services they use.
     services->setParent(window);
     window->setCentralWidget(root);
