@@ -27,6 +27,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -232,7 +234,7 @@ void NotebookPage::notify(const QString& text)
 }
 
 QWidget* NotebookPage::row(QWidget* avatar, const QString& text, const QString& detail, const QString& removeTip,
-                           QPushButton** remove, QWidget* parent) const
+                           QAbstractButton** remove, QWidget* parent) const
 {
     auto* line = new QWidget(parent);
     line->setObjectName(m_texts.key + u"-entry"_s);
@@ -243,19 +245,20 @@ QWidget* NotebookPage::row(QWidget* avatar, const QString& text, const QString& 
     r->addWidget(avatar, 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(3);
-    texts->addWidget(plainLabel(text, line, {.role = u"body"_s, .objectName = m_texts.key + u"-entry-text"_s,
-                                             .wrap = true, .pixelSize = 15, .weight = QFont::Bold}));
+    QLabel* title = plainLabel(text, line, {.role = u"body"_s, .objectName = m_texts.key + u"-entry-text"_s,
+                                            .wrap = true, .pixelSize = 15, .weight = QFont::Bold});
+    title->setVisible(!text.isEmpty());
+    texts->addWidget(title);
     texts->addWidget(plainLabel(detail, line, {.role = u"secondary"_s, .objectName = m_texts.key + u"-entry-detail"_s,
                                                .wrap = true, .pixelSize = 13}));
     r->addLayout(texts, 1);
-    auto* button = new QPushButton(line);
+    auto* button = new QToolButton(line);
     button->setObjectName(m_texts.key + u"-entry-remove"_s);
     button->setProperty("variant", u"icon"_s);
     button->setIcon(KorrinTheme::icon(u"delete_outline"_s, ThemeColor::onSurfaceVariant));
     button->setToolTip(removeTip);
     button->setAccessibleName(removeTip);
     button->setCursor(Qt::PointingHandCursor);
-    button->setFlat(true);
     r->addWidget(button, 0, Qt::AlignVCenter);
     *remove = button;
     return line;
@@ -292,8 +295,15 @@ void NotebookPage::render()
         m_chips->addWidget(chip);
     }
     m_chips->addStretch(1);
-    // Room for the scroll bar that a long row brings.
-    m_chipScroll->setFixedHeight(m_chipScroll->widget()->sizeHint().height()
+    // The chips' height once the style sheet has sized them, and room for the scroll bar that a
+    // long row brings.
+    int chipHeight = 0;
+    for (auto* chip : m_chipScroll->widget()->findChildren<QPushButton*>(Qt::FindDirectChildrenOnly)) {
+        chip->ensurePolished();
+        chipHeight = std::max(chipHeight, chip->sizeHint().height());
+    }
+    const QMargins margins = m_chips->contentsMargins();
+    m_chipScroll->setFixedHeight(chipHeight + margins.top() + margins.bottom()
                                  + m_chipScroll->horizontalScrollBar()->sizeHint().height());
     m_chipScroll->setVisible(!l.notebooks().isEmpty());
 

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 class ApiClient;
+class QAbstractButton;
 class QHBoxLayout;
 class QLabel;
 class QLineEdit;
@@ -55,7 +56,7 @@ protected:
     // A row: the avatar, the bold text, the line under it and a delete button; the button is
     // returned through `remove`.
     QWidget* row(QWidget* avatar, const QString& text, const QString& detail, const QString& removeTip,
-                 QPushButton** remove, QWidget* parent) const;
+                 QAbstractButton** remove, QWidget* parent) const;
 
     // Short notice while the page is shown.
     void notify(const QString& text);

@@ -252,6 +252,9 @@ void ReviewPage::render()
     }
 
     m_dueCount->setText(QString::number(s.due.size()));
+    const AppTheme& theme = KorrinTheme::current();
+    m_dueCount->setStyleSheet(u"QLabel { background: %1; color: %2; border-radius: 10px; padding: 1px 8px; font-weight: 600; }"_s.arg(
+        theme.primaryContainer.name(QColor::HexArgb), theme.onPrimaryContainer.name(QColor::HexArgb)));
     m_dueBusy->setVisible(s.loading);
     m_dueEmpty->setVisible(!s.loading && s.due.isEmpty());
     m_dueList->setVisible(!s.loading && !s.due.isEmpty());

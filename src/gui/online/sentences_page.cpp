@@ -8,7 +8,7 @@
 #include "core/session/api_exception.h"
 #include "gui/ui/theme.h"
 
-#include <QPushButton>
+#include <QAbstractButton>
 
 using namespace Qt::StringLiterals;
 
@@ -64,10 +64,10 @@ QWidget* SentencesPage::entryRow(const NotebookEntry& entry, QWidget* parent)
     QString detail = entry.translation.isEmpty() ? u"暂无翻译"_s : entry.translation;
     if (!entry.source.isEmpty())
         detail += u" · 来源："_s + entry.source;
-    QPushButton* remove = nullptr;
+    QAbstractButton* remove = nullptr;
     QWidget* line = row(avatar, entry.text, detail, u"移除"_s, &remove, parent);
     const qint64 id = entry.id;
-    connect(remove, &QPushButton::clicked, this, [this, id] { startTask(this, deleteEntry(id)); });
+    connect(remove, &QAbstractButton::clicked, this, [this, id] { startTask(this, deleteEntry(id)); });
     return line;
 }
 

@@ -6,7 +6,7 @@
 #include "core/session/api_client.h"
 #include "core/session/api_exception.h"
 
-#include <QPushButton>
+#include <QAbstractButton>
 
 using namespace Qt::StringLiterals;
 
@@ -55,10 +55,10 @@ QWidget* VocabularyPage::entryRow(const NotebookEntry& entry, QWidget* parent)
     avatar->setProperty("resolved", entry.resolved);
     const QString detail = u"掌握 "_s + QString::number(entry.masteryLevel, 'g', 15) + u" · 复习 "_s
                            + QString::number(entry.reviewCount, 'g', 15) + u" 次"_s;
-    QPushButton* remove = nullptr;
+    QAbstractButton* remove = nullptr;
     QWidget* line = row(avatar, entry.text, detail, u"删除"_s, &remove, parent);
     const qint64 id = entry.id;
-    connect(remove, &QPushButton::clicked, this, [this, id] { startTask(this, deleteEntry(id)); });
+    connect(remove, &QAbstractButton::clicked, this, [this, id] { startTask(this, deleteEntry(id)); });
     return line;
 }
 

@@ -229,7 +229,7 @@ private Q_SLOTS:
         // Deleting asks nothing, then reloads the words.
         QTRY_VERIFY(!page->listing().loading());
         const int loads = f->service.countTo(items(vocabNotebooks, 1));
-        namedChild<QPushButton>(*page, u"vocabulary-entry-remove"_s)->click();
+        namedChild<QAbstractButton>(*page, u"vocabulary-entry-remove"_s)->click();
         QTRY_COMPARE(f->service.countTo(u"/api/v1/vocabulary/items/12"_s), 1);
         QTRY_COMPARE(notice(), u"操作成功"_s);
         QTRY_COMPARE(f->service.countTo(items(vocabNotebooks, 1)), loads + 1);
@@ -253,7 +253,7 @@ private Q_SLOTS:
         QVERIFY(!error->isVisible());
 
         f->service.on("DELETE", u"/api/v1/vocabulary/items/11"_s, ScriptedResponse::error(404, "NOT_FOUND"));
-        namedChild<QPushButton>(*page, u"vocabulary-entry-remove"_s)->click();
+        namedChild<QAbstractButton>(*page, u"vocabulary-entry-remove"_s)->click();
         QTRY_VERIFY(!notice().isEmpty());
         QVERIFY(notice() != u"操作成功"_s);
     }
@@ -276,10 +276,10 @@ private Q_SLOTS:
         DialogDriver driver;
         driver.click(u"sentences-remove-dialog-cancel"_s);
         driver.click(u"sentences-remove-dialog-confirm"_s);
-        namedChild<QPushButton>(*page, u"sentences-entry-remove"_s)->click();
+        namedChild<QAbstractButton>(*page, u"sentences-entry-remove"_s)->click();
         QTRY_VERIFY(driver.titles.size() == 1 && noDialog());
         QCOMPARE(f->service.countTo(u"/api/v1/sentences/items/31"_s), 0);
-        namedChild<QPushButton>(*page, u"sentences-entry-remove"_s)->click();
+        namedChild<QAbstractButton>(*page, u"sentences-entry-remove"_s)->click();
         QTRY_COMPARE(notice(), u"句子已移除"_s);
         QCOMPARE(f->service.countTo(u"/api/v1/sentences/items/31"_s), 1);
         QCOMPARE(driver.titles, (QStringList{u"移除句子"_s, u"移除句子"_s}));
