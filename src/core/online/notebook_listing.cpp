@@ -28,34 +28,26 @@ void NotebookListing::preselect(qint64 id)
 
 QCoro::Task<void> NotebookListing::loadNotebooks()
 {
+    m_error.clear();
+    QCoro::Task<void> work = readNotebooks();
+    return tracked(std::move(work));
+}
+
+QCoro::Task<void> NotebookListing::selectNotebook(qint64 id)
+{
+    m_selectedId = id;
+    QCoro::Task<void> work = loadEntries(id);
+    return tracked(std::move(work));
+}
+
+QCoro::Task<void> NotebookListing::tracked(QCoro::Task<void> work)
+{
     QPointer<NotebookListing> self(this);
     m_started = true;
     ++m_running;
-    m_error.clear();
     Q_EMIT changed();
     try {
-        QCoro::Task<json::Document> reading = m_api.request(notebook_api::notebooksPath(m_kind));
-        const json::Document answer = co_await std::move(reading);
-        if (!self)
-            co_return;
-        QList<OnlineNotebook> notebooks = notebook_api::readNotebooks(answer);
-        std::optional<qint64> selection;
-        for (const OnlineNotebook& notebook : notebooks) {
-            if (m_selectedId && notebook.id == *m_selectedId)
-                selection = m_selectedId;
-        }
-        if (!selection)
-            selection = notebook_api::preferredNotebook(notebooks);
-        m_notebooks = std::move(notebooks);
-        m_selectedId = selection;
-        Q_EMIT changed();
-        if (!selection) {
-            ++m_entriesSerial;   // a list still on its way belongs to no notebook now
-            m_entries.clear();
-        } else {
-            QCoro::Task<void> entries = loadEntries(*selection);
-            co_await std::move(entries);
-        }
+        co_await std::move(work);
     } catch (const std::exception& e) {
         if (self)
             m_error = errorMessage(e);
@@ -66,24 +58,31 @@ QCoro::Task<void> NotebookListing::loadNotebooks()
     Q_EMIT changed();
 }
 
-QCoro::Task<void> NotebookListing::selectNotebook(qint64 id)
+QCoro::Task<void> NotebookListing::readNotebooks()
 {
     QPointer<NotebookListing> self(this);
-    m_selectedId = id;
-    m_started = true;
-    ++m_running;
-    Q_EMIT changed();
-    try {
-        QCoro::Task<void> entries = loadEntries(id);
-        co_await std::move(entries);
-    } catch (const std::exception& e) {
-        if (self)
-            m_error = errorMessage(e);
-    }
+    QCoro::Task<json::Document> reading = m_api.request(notebook_api::notebooksPath(m_kind));
+    const json::Document answer = co_await std::move(reading);
     if (!self)
         co_return;
-    --m_running;
+    QList<OnlineNotebook> notebooks = notebook_api::readNotebooks(answer);
+    std::optional<qint64> selection;
+    for (const OnlineNotebook& notebook : notebooks) {
+        if (m_selectedId && notebook.id == *m_selectedId)
+            selection = m_selectedId;
+    }
+    if (!selection)
+        selection = notebook_api::preferredNotebook(notebooks);
+    m_notebooks = std::move(notebooks);
+    m_selectedId = selection;
     Q_EMIT changed();
+    if (!selection) {
+        ++m_entriesSerial;   // a list still on its way belongs to no notebook now
+        m_entries.clear();
+        co_return;
+    }
+    QCoro::Task<void> entries = loadEntries(*selection);
+    co_await std::move(entries);
 }
 
 QCoro::Task<void> NotebookListing::loadEntries(qint64 id)

@@ -43,6 +43,10 @@ Q_SIGNALS:
     void changed();
 
 private:
+    // Counts the work as a running load and keeps its failure in error().
+    QCoro::Task<void> tracked(QCoro::Task<void> work);
+    QCoro::Task<void> readNotebooks();
+
     ApiClient& m_api;
     NotebookKind m_kind;
     QString m_search;

@@ -31,10 +31,8 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
 // Rows and chips go at once from the tree (a button may be in its own click) and are deleted later.
-void clearLayout(QLayout* layout)
+void clearRows(QLayout* layout)
 {
     while (QLayoutItem* item = layout->takeAt(0)) {
         if (QWidget* w = item->widget()) {
@@ -46,7 +44,17 @@ void clearLayout(QLayout* layout)
     }
 }
 
-} // namespace
+QToolButton* refreshButton(const QString& name, QWidget* parent)
+{
+    auto* button = new QToolButton(parent);
+    button->setObjectName(name);
+    button->setProperty("variant", u"icon"_s);
+    button->setIcon(KorrinTheme::icon(u"refresh"_s, ThemeColor::onSurfaceVariant));
+    button->setToolTip(u"刷新"_s);
+    button->setAccessibleName(u"刷新"_s);
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
 
 QString notebookAvatarLetter(const QString& text)
 {
@@ -116,14 +124,9 @@ void NotebookPage::build()
     auto* trailingRow = new QHBoxLayout(trailing);
     trailingRow->setContentsMargins(0, 0, 0, 0);
     trailingRow->setSpacing(8);
-    auto* refreshButton = new QToolButton(trailing);
-    refreshButton->setObjectName(key + u"-refresh"_s);
-    refreshButton->setProperty("variant", u"icon"_s);
-    refreshButton->setIcon(KorrinTheme::icon(u"refresh"_s, ThemeColor::onSurfaceVariant));
-    refreshButton->setToolTip(u"刷新"_s);
-    refreshButton->setCursor(Qt::PointingHandCursor);
-    connect(refreshButton, &QToolButton::clicked, this, &NotebookPage::refresh);
-    trailingRow->addWidget(refreshButton);
+    QToolButton* refresher = refreshButton(key + u"-refresh"_s, trailing);
+    connect(refresher, &QToolButton::clicked, this, &NotebookPage::refresh);
+    trailingRow->addWidget(refresher);
     auto* create = notebookButton(m_texts.createLabel, u"filled"_s, u"add"_s, key + u"-create"_s, trailing);
     connect(create, &QPushButton::clicked, this, [this] { startTask(this, createNotebook()); });
     trailingRow->addWidget(create);
@@ -275,7 +278,7 @@ void NotebookPage::render()
     m_none->setVisible(!anyNotebook);
 
     // Chips: rebuilt from the list, the selected one checked.
-    clearLayout(m_chips);
+    clearRows(m_chips);
     for (const OnlineNotebook& notebook : l.notebooks()) {
         auto* chip = new QPushButton(plainButtonText(chipLabel(notebook)), m_chipScroll->widget());
         chip->setObjectName(m_texts.key + u"-notebook-"_s + QString::number(notebook.id));
@@ -313,7 +316,7 @@ void NotebookPage::render()
     m_busy->setVisible(l.loading());
     m_empty->setVisible(!l.loading() && l.entries().isEmpty());
     m_entriesCard->setVisible(!l.loading() && !l.entries().isEmpty());
-    clearLayout(m_entries);
+    clearRows(m_entries);
     bool first = true;
     for (const NotebookEntry& entry : l.entries()) {
         if (!first) {

@@ -10,6 +10,8 @@ class ApiClient;
 class QAbstractButton;
 class QHBoxLayout;
 class QLabel;
+class QLayout;
+class QToolButton;
 class QLineEdit;
 class QPushButton;
 class QScrollArea;
@@ -84,6 +86,11 @@ private:
     QWidget* m_none = nullptr;
 };
 
+// Takes every item out of the layout; their widgets leave the tree at once and are deleted later
+// (a button may be in its own click).
+void clearRows(QLayout* layout);
+// The round refresh button of a page heading (the pull-down of touch screens).
+QToolButton* refreshButton(const QString& name, QWidget* parent);
 // A circle with a letter or an icon glyph, in the given colours.
 QWidget* notebookAvatar(const QString& text, bool glyph, const QColor& background, const QColor& foreground,
                         QWidget* parent);

@@ -27,19 +27,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Rows go at once from the tree (a button may be in its own click) and are deleted later.
-void clearWidgets(QLayout* layout)
-{
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            w->hide();
-            w->setParent(nullptr);
-            w->deleteLater();
-        }
-        delete item;
-    }
-}
-
 QWidget* busyRow(const QString& name, QWidget* parent)
 {
     auto* box = new QWidget(parent);
@@ -84,14 +71,9 @@ void ReviewPage::build()
     auto* trailingRow = new QHBoxLayout(trailing);
     trailingRow->setContentsMargins(0, 0, 0, 0);
     trailingRow->setSpacing(8);
-    auto* refreshButton = new QToolButton(trailing);
-    refreshButton->setObjectName(u"review-refresh"_s);
-    refreshButton->setProperty("variant", u"icon"_s);
-    refreshButton->setIcon(KorrinTheme::icon(u"refresh"_s, ThemeColor::onSurfaceVariant));
-    refreshButton->setToolTip(u"刷新"_s);
-    refreshButton->setCursor(Qt::PointingHandCursor);
-    connect(refreshButton, &QToolButton::clicked, this, [this] { startTask(this, load()); });
-    trailingRow->addWidget(refreshButton, 0, Qt::AlignBottom);
+    QToolButton* refresher = refreshButton(u"review-refresh"_s, trailing);
+    connect(refresher, &QToolButton::clicked, this, [this] { startTask(this, load()); });
+    trailingRow->addWidget(refresher, 0, Qt::AlignBottom);
     auto* exerciseBox = new QWidget(trailing);
     auto* exerciseColumn = new QVBoxLayout(exerciseBox);
     exerciseColumn->setContentsMargins(0, 0, 0, 0);
@@ -258,7 +240,7 @@ void ReviewPage::render()
     m_dueBusy->setVisible(s.loading);
     m_dueEmpty->setVisible(!s.loading && s.due.isEmpty());
     m_dueList->setVisible(!s.loading && !s.due.isEmpty());
-    clearWidgets(m_dueRows);
+    clearRows(m_dueRows);
     for (const DueReviewWord& word : s.due)
         m_dueRows->addWidget(dueCard(word, m_dueList));
 }

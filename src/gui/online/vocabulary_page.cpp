@@ -118,12 +118,8 @@ QCoro::Task<void> VocabularyPage::addEntry()
     co_await std::move(operating);
     if (!self)
         co_return;
-    try {
-        auto reloading = listing().loadEntries(*id);
-        co_await std::move(reloading);
-    } catch (const std::exception&) {
-        // The words stay as they were; the action's notice has been shown.
-    }
+    auto reloading = reloadEntries(*id);
+    co_await std::move(reloading);
 }
 
 QCoro::Task<void> VocabularyPage::makeCurrent()
@@ -149,11 +145,16 @@ QCoro::Task<void> VocabularyPage::deleteEntry(qint64 id)
     co_await std::move(operating);
     if (!self)
         co_return;
-    const std::optional<qint64> selected = listing().selectedId();
-    if (!selected)
-        co_return;
+    if (const std::optional<qint64> selected = listing().selectedId()) {
+        auto reloading = reloadEntries(*selected);
+        co_await std::move(reloading);
+    }
+}
+
+QCoro::Task<void> VocabularyPage::reloadEntries(qint64 id)
+{
     try {
-        auto reloading = listing().loadEntries(*selected);
+        auto reloading = listing().loadEntries(id);
         co_await std::move(reloading);
     } catch (const std::exception&) {
         // The words stay as they were; the action's notice has been shown.

@@ -27,4 +27,6 @@ protected:
 private:
     // Waits for the request; shows "操作成功" or the failure. True on success.
     QCoro::Task<bool> operate(QCoro::Task<json::Document> request);
+    // The words again after an action; a failure leaves them as they were.
+    QCoro::Task<void> reloadEntries(qint64 id);
 };
