@@ -3,6 +3,13 @@
 // list that arrives after another notebook was chosen.
 
 #include "core/session/api_client.h"
+#include "core/session/app_state.h"
+#include "gui/app/app.h"
+#include "gui/app/veldmark_app.h"
+#include "gui/online/review_page.h"
+#include "gui/shell/home_shell.h"
+#include "support/fake_platform.h"
+#include "support/temp_app_dirs.h"
 #include "gui/dialog_driver.h"
 #include "gui/named_child.h"
 #include "gui/online/sentences_page.h"
@@ -12,6 +19,7 @@
 #include "gui/ui/notice.h"
 
 #include <QDialog>
+#include <QMainWindow>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -331,6 +339,37 @@ private Q_SLOTS:
         QCOMPARE(page->listing().selectedId(), std::optional<qint64>(6));
         QVERIFY(namedChild<QPushButton>(*page, u"sentences-notebook-6"_s)->isChecked());
         QVERIFY(namedChild(*page, u"sentences-empty"_s)->isVisible());
+    }
+
+    // The program's start-up puts the three pages behind the home shell's destinations.
+    void theProgramOpensThePagesFromTheShell()
+    {
+        f.reset();   // the program's window is the only root
+        FakePlatform platform;
+        TempAppDirs dirs;
+        FakeLearningService service;
+        QVERIFY(service.start());
+        service.onJson("POST", u"/api/v1/auth/login"_s, 200, R"({"access_token":"a","refresh_token":"r"})");
+        service.onJson("GET", u"/api/v1/me"_s, 200, R"({"id":1,"username":"lin"})");
+        service.onJson("GET", vocabNotebooks, 200, R"({"items":[]})");
+        QMainWindow window;
+        QVERIFY(startApplication(&window, {service.baseUrl(), {}, dirs.directories(),
+                                           [&](PlatformRegistry& registry) { platform.registerIn(registry); }}));
+        window.resize(1200, 800);
+        window.show();
+        auto* root = qobject_cast<AppRoot*>(window.centralWidget());
+        auto* app = qobject_cast<VeldmarkApp*>(root->navigator()->root());
+        QVERIFY(spinUntil([&] { return app->state()->phase() == SessionPhase::signedOut; }));
+        runTask(app->state()->login(u"lin"_s, u"password1"_s));
+        auto* shell = qobject_cast<HomeShell*>(app->currentPage());
+        QVERIFY(shell);
+        shell->selectDestination(HomeDestination::review);
+        QVERIFY(qobject_cast<ReviewPage*>(shell->currentPage()));
+        shell->selectDestination(HomeDestination::sentences);
+        QVERIFY(qobject_cast<SentencesPage*>(shell->currentPage()));
+        shell->selectDestination(HomeDestination::vocabulary);
+        QVERIFY(qobject_cast<VocabularyPage*>(shell->currentPage()));
+        QTRY_VERIFY(shown(shell, u"vocabulary-none"_s));
     }
 
     void sentenceButtonsBeforeTheFirstList()
