@@ -361,7 +361,12 @@ QCoro::Task<std::optional<QStringList>> askNotebookFields(QWidget* parent, QStri
                 column->setContentsMargins(0, 0, 0, 0);
                 column->setSpacing(6);
                 auto* label = new QLabel(field.label, box);
+                label->setObjectName(field.key + u"-label"_s);
                 label->setProperty("role", u"field-label"_s);
+                QFont font = label->font();   // as a one-line field's label
+                font.setPixelSize(13);
+                font.setWeight(QFont::DemiBold);
+                label->setFont(font);
                 column->addWidget(label);
                 QPlainTextEdit* area = growingTextArea(field.key, field.label, field.lines, field.lines + 3, box);
                 area->setPlainText(field.preset);

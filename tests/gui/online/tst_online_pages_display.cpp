@@ -5,11 +5,15 @@
 #include "gui/online/review_page.h"
 #include "gui/online/sentences_page.h"
 #include "gui/online/vocabulary_page.h"
+#include "gui/dialog_driver.h"
+#include "gui/named_child.h"
 #include "gui/page_fixture.h"
 #include "gui/shell/home_shell.h"
 #include "gui/wait_painted.h"
 #include "support/screenshots.h"
 
+#include <QDialog>
+#include <QPushButton>
 #include <QtTest>
 
 using namespace test_support;
@@ -97,6 +101,33 @@ private Q_SLOTS:
             }
         }
         qInfo("screenshots in %s", qPrintable(out));
+    }
+
+    // The dialogs of the sentence page: collecting a sentence and creating a notebook.
+    void dialogs()
+    {
+        QTemporaryDir fallback;
+        const QString out = screenshotDirectory(fallback.path());
+        PageFixture f;
+        scriptService(f.service);
+        f.signIn();
+        auto* page = new SentencesPage(*f.api);
+        f.navigator()->push(page);
+        QVERIFY(spinUntil([&] { return !page->listing().loading(); }));
+        DialogDriver driver;
+        QStringList saved;
+        for (const QString& name : {u"sentences_collect"_s, u"sentences_create"_s}) {
+            driver.then([&saved, name, out](QDialog* d) {
+                QVERIFY(waitPainted(d));
+                if (d->grab().save(out + u"/online_%1_dialog.png"_s.arg(name)))
+                    saved << name;
+                d->reject();
+            });
+        }
+        namedChild<QPushButton>(*page, u"sentences-add"_s)->click();
+        QVERIFY(spinUntil([&] { return saved.size() == 1; }));
+        namedChild<QPushButton>(*page, u"sentences-create"_s)->click();
+        QVERIFY(spinUntil([&] { return saved.size() == 2; }));
     }
 
     void guestsGetTheSignInPrompt()
