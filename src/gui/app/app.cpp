@@ -11,6 +11,7 @@
 #include "core/playback/native_local_media_playback.h"
 #include "gui/assistant/local_ai_settings_page.h"
 #include "gui/local_learning/review_settings_page.h"
+#include "gui/online/learning_tools_page.h"
 #include "gui/local_learning/learning_page.h"
 #include "gui/playback/video_output.h"
 #include "gui/local_media/library_page.h"
@@ -118,6 +119,7 @@ bool startApplication(QMainWindow* window, const StartupOptions& options)
     LocalMediaLearningPage::registerPage(root->pages(), learning);
     LocalAiSettingsPage::registerPage(root->pages(), *services);
     LocalReviewSettingsPage::registerPage(root->pages(), *services);
+    LearningToolsPage::registerPage(root->pages());
     VocabularyPage::registerPage(root->pages(), state->api());
     ReviewPage::registerPage(root->pages(), state->api());
     SentencesPage::registerPage(root->pages(), state->api());
