@@ -44,6 +44,9 @@ void clearRows(QLayout* layout)
     }
 }
 
+
+namespace {
+
 QToolButton* refreshButton(const QString& name, QWidget* parent)
 {
     auto* button = new QToolButton(parent);
@@ -54,6 +57,34 @@ QToolButton* refreshButton(const QString& name, QWidget* parent)
     button->setAccessibleName(u"刷新"_s);
     button->setCursor(Qt::PointingHandCursor);
     return button;
+}
+
+} // namespace
+
+OnlinePageFrame onlinePageFrame(QWidget* page, const QString& key, std::function<void()> refresh)
+{
+    auto* outer = new QVBoxLayout(page);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new CenteredColumn(880, false, page);
+    scroll->setObjectName(key + u"-scroll"_s);
+    outer->addWidget(scroll);
+    OnlinePageFrame frame;
+    frame.column = scroll->column();
+    frame.body = scroll->columnLayout();
+    frame.body->setContentsMargins(24, 20, 24, 32);
+    frame.body->setSpacing(16);
+    frame.trailing = new QWidget(frame.column);
+    frame.trailingRow = new QHBoxLayout(frame.trailing);
+    frame.trailingRow->setContentsMargins(0, 0, 0, 0);
+    frame.trailingRow->setSpacing(8);
+    QToolButton* refresher = refreshButton(key + u"-refresh"_s, frame.trailing);
+    QObject::connect(refresher, &QToolButton::clicked, page, refresh);
+    frame.trailingRow->addWidget(refresher);
+    frame.refresh = refresher;
+    auto* shortcut = new QShortcut(QKeySequence::Refresh, page);
+    shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+    QObject::connect(shortcut, &QShortcut::activated, page, std::move(refresh));
+    return frame;
 }
 
 QString notebookAvatarLetter(const QString& text)
@@ -109,31 +140,15 @@ NotebookPage::NotebookPage(ApiClient& api, NotebookKind kind, NotebookPageTexts 
 void NotebookPage::build()
 {
     const QString key = m_texts.key;
-    auto* page = new QVBoxLayout(this);
-    page->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new CenteredColumn(880, false, this);
-    scroll->setObjectName(key + u"-scroll"_s);
-    page->addWidget(scroll);
-    QWidget* column = scroll->column();
-    QVBoxLayout* body = scroll->columnLayout();
-    body->setContentsMargins(24, 20, 24, 32);
-    body->setSpacing(16);
-
-    // The heading ends in the refresh (the pull-down of touch screens) and the create button.
-    auto* trailing = new QWidget(column);
-    auto* trailingRow = new QHBoxLayout(trailing);
-    trailingRow->setContentsMargins(0, 0, 0, 0);
-    trailingRow->setSpacing(8);
-    QToolButton* refresher = refreshButton(key + u"-refresh"_s, trailing);
-    connect(refresher, &QToolButton::clicked, this, &NotebookPage::refresh);
-    trailingRow->addWidget(refresher);
+    const OnlinePageFrame frame = onlinePageFrame(this, key, [this] { refresh(); });
+    QWidget* column = frame.column;
+    QVBoxLayout* body = frame.body;
+    QWidget* trailing = frame.trailing;
+    QHBoxLayout* trailingRow = frame.trailingRow;
     auto* create = notebookButton(m_texts.createLabel, u"filled"_s, u"add"_s, key + u"-create"_s, trailing);
     connect(create, &QPushButton::clicked, this, [this] { startTask(this, createNotebook()); });
     trailingRow->addWidget(create);
     body->addWidget(new PageHeader(m_texts.eyebrow, m_texts.title, m_texts.description, trailing, column));
-    auto* shortcut = new QShortcut(QKeySequence::Refresh, this);
-    shortcut->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(shortcut, &QShortcut::activated, this, &NotebookPage::refresh);
 
     m_error = plainLabel(QString(), column, {.role = u"error"_s, .objectName = key + u"-error"_s, .wrap = true});
     body->addWidget(m_error);

@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
+
 class ApiClient;
 class QAbstractButton;
 class QHBoxLayout;
@@ -86,11 +88,20 @@ private:
     QWidget* m_none = nullptr;
 };
 
+// The frame of an online page: a centred scrolling column and, for the heading's end, a row that
+// starts with the refresh button (the pull-down of touch screens; F5 too).
+struct OnlinePageFrame {
+    QWidget* column = nullptr;
+    QVBoxLayout* body = nullptr;
+    QWidget* trailing = nullptr;
+    QHBoxLayout* trailingRow = nullptr;
+    QToolButton* refresh = nullptr;
+};
+OnlinePageFrame onlinePageFrame(QWidget* page, const QString& key, std::function<void()> refresh);
+
 // Takes every item out of the layout; their widgets leave the tree at once and are deleted later
 // (a button may be in its own click).
 void clearRows(QLayout* layout);
-// The round refresh button of a page heading (the pull-down of touch screens).
-QToolButton* refreshButton(const QString& name, QWidget* parent);
 // A circle with a letter or an icon glyph, in the given colours.
 QWidget* notebookAvatar(const QString& text, bool glyph, const QColor& background, const QColor& foreground,
                         QWidget* parent);

@@ -19,7 +19,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QShortcut>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -56,24 +55,13 @@ ReviewPage::ReviewPage(ApiClient& api, QWidget* parent) : QWidget(parent), m_api
 
 void ReviewPage::build()
 {
-    auto* page = new QVBoxLayout(this);
-    page->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new CenteredColumn(880, false, this);
-    scroll->setObjectName(u"review-scroll"_s);
-    page->addWidget(scroll);
-    QWidget* column = scroll->column();
-    QVBoxLayout* body = scroll->columnLayout();
-    body->setContentsMargins(24, 20, 24, 32);
-    body->setSpacing(16);
-
-    // The heading ends in the exercise kind and the refresh (the pull-down of touch screens).
-    auto* trailing = new QWidget(column);
-    auto* trailingRow = new QHBoxLayout(trailing);
-    trailingRow->setContentsMargins(0, 0, 0, 0);
-    trailingRow->setSpacing(8);
-    QToolButton* refresher = refreshButton(u"review-refresh"_s, trailing);
-    connect(refresher, &QToolButton::clicked, this, [this] { startTask(this, load()); });
-    trailingRow->addWidget(refresher, 0, Qt::AlignBottom);
+    // The heading ends in the refresh and the exercise kind.
+    const OnlinePageFrame frame = onlinePageFrame(this, u"review"_s, [this] { startTask(this, load()); });
+    QWidget* column = frame.column;
+    QVBoxLayout* body = frame.body;
+    QWidget* trailing = frame.trailing;
+    QHBoxLayout* trailingRow = frame.trailingRow;
+    trailingRow->setAlignment(frame.refresh, Qt::AlignBottom);   // level with the menu under its label
     auto* exerciseBox = new QWidget(trailing);
     auto* exerciseColumn = new QVBoxLayout(exerciseBox);
     exerciseColumn->setContentsMargins(0, 0, 0, 0);
@@ -92,9 +80,6 @@ void ReviewPage::build()
     exerciseColumn->addWidget(m_exercise);
     trailingRow->addWidget(exerciseBox);
     body->addWidget(new PageHeader(u"REVIEW"_s, u"复习"_s, u"先复习到期词条，再学习新收藏的单词。"_s, trailing, column));
-    auto* shortcut = new QShortcut(QKeySequence::Refresh, this);
-    shortcut->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(shortcut, &QShortcut::activated, this, [this] { startTask(this, load()); });
 
     m_error = plainLabel(QString(), column, {.role = u"error"_s, .objectName = u"review-error"_s, .wrap = true});
     body->addWidget(m_error);
