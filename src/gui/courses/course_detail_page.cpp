@@ -311,11 +311,7 @@ void CourseDetailPage::dependenciesChanged()
         };
         m_clock = new LearningStudyClock(*m_api, std::move(hooks), this);
     }
-    QString key = u"guest"_s;
-    if (state->phase() == SessionPhase::signedIn) {
-        const std::optional<qint64> id = state->userId();
-        key = id ? QString::number(*id) : state->displayName();
-    }
+    const QString key = state->accountKey();
     if (key == m_accountKey)
         return;
     m_accountKey = key;
