@@ -31,5 +31,6 @@ QString uriPathSegment(const QString& value)
         return QStringLiteral("%2E");
     if (value == QLatin1String(".."))
         return QStringLiteral("%2E%2E");
-    return QString::fromLatin1(QUrl::toPercentEncoding(value));
+    // A URI component keeps ! ' ( ) * as they are, besides the unreserved - . _ ~.
+    return QString::fromLatin1(QUrl::toPercentEncoding(value, QByteArrayLiteral("!'()*")));
 }

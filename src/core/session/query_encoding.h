@@ -16,6 +16,7 @@ QString formEncode(const QString& value);
 // "q&category&level&favorites=false&limit=20&offset=0" for q, category and level empty.
 QString formQuery(const QueryParameters& parameters);
 
-// One path segment. "." and ".." are written as "%2E" and "%2E%2E": HTTP stacks would otherwise
+// One path segment, as a URI component: letters, digits and - _ . ! ~ * ' ( ) stay, every other
+// UTF-8 byte is "%XX" (a blank "%20"). "." and ".." are written as "%2E" and "%2E%2E": HTTP stacks would otherwise
 // fold them into the path ("/words/en/.." is "/words/").
 QString uriPathSegment(const QString& value);

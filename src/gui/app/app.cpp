@@ -19,6 +19,9 @@
 #include "gui/playback/video_output.h"
 #include "gui/local_media/library_page.h"
 #include "gui/online/account_pages.h"
+#include "gui/online/review_page.h"
+#include "gui/online/sentences_page.h"
+#include "gui/online/vocabulary_page.h"
 #include "gui/ui/theme.h"
 #include "gui/app/toolkit_translation.h"
 #include "gui/app/veldmark_app.h"
@@ -124,6 +127,9 @@ bool startApplication(QMainWindow* window, const StartupOptions& options)
     DashboardPage::registerPage(root->pages());
     CoursesPage::registerPage(root->pages());
     DictionaryPage::registerPage(root->pages());
+    VocabularyPage::registerPage(root->pages(), state->api());
+    ReviewPage::registerPage(root->pages(), state->api());
+    SentencesPage::registerPage(root->pages(), state->api());
     registerAccountPages(root->pages());
     // Parented after the root, so the window deletes the pages before the services they use.
     services->setParent(window);

@@ -55,6 +55,8 @@ private Q_SLOTS:
         QTest::newRow("dot") << u"."_s << u"%2E"_s;
         QTest::newRow("two dots") << u".."_s << u"%2E%2E"_s;
         QTest::newRow("three dots") << u"..."_s << u"..."_s;
+        QTest::newRow("apostrophe") << u"don't"_s << u"don't"_s;
+        QTest::newRow("marks of a component") << u"a!*()~_-"_s << u"a!*()~_-"_s;
     }
 
     void pathSegments()
