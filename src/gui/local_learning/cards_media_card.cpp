@@ -176,9 +176,9 @@ LocalCardsTimeline::LocalCardsTimeline(LocalMediaLearningState& state, QWidget* 
     times->addWidget(m_duration);
     column->addLayout(times);
 
-    connect(m_slider, &QSlider::sliderPressed, this, [this] { m_state.beginTimelineDrag(); });
-    connect(m_slider, &QSlider::sliderMoved, this, [this](int value) { m_state.dragTimeline(value); });
-    connect(m_slider, &QSlider::sliderReleased, this, [this] { m_state.endTimelineDrag(); });
+    connect(m_slider, &QSlider::sliderPressed, this, [this] { m_state.beginPositionDrag(); });
+    connect(m_slider, &QSlider::sliderMoved, this, [this](int value) { m_state.dragPosition(value); });
+    connect(m_slider, &QSlider::sliderReleased, this, [this] { m_state.endPositionDrag(); });
     render();
 }
 

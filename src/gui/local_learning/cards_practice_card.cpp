@@ -3,6 +3,7 @@
 #include "core/base/task.h"
 #include "core/base/text_util.h"
 #include "core/local_learning/local_learning_rules.h"
+#include "gui/local_learning/classic_controls.h"
 #include "gui/local_learning/timing_panel.h"
 #include "gui/ui/flow_layout.h"
 #include "gui/ui/plain_label.h"
@@ -34,15 +35,6 @@ const char* const kDarkTiming =
     "QFrame#local-cards-timing QComboBox { background: #2A2A2A; color: white; border: 1px solid #555555; }";
 
 } // namespace
-
-QList<int> localCardsRepeatDelays(int current)
-{
-    QList<int> delays{0, 1, 2, 3, 5, 10};
-    if (!delays.contains(current))
-        delays << current;
-    std::sort(delays.begin(), delays.end());
-    return delays;
-}
 
 LocalCardsPracticeCard::LocalCardsPracticeCard(LocalMediaLearningState& state, QWidget* parent)
     : QFrame(parent), m_state(state)
@@ -269,7 +261,7 @@ void LocalCardsPracticeCard::render()
     m_repeatChip->setChecked(f.loop);
     m_autoSkipChip->setChecked(f.item.autoSkipGaps());
     m_autoSkipChip->setEnabled(f.loop);
-    const QList<int> delays = localCardsRepeatDelays(f.item.repeatDelaySeconds());
+    const QList<int> delays = localRepeatDelayChoices(f.item.repeatDelaySeconds());
     if (delays != m_delays) {
         m_delays = delays;
         m_delay->clear();

@@ -11,10 +11,6 @@ class QLineEdit;
 class QPushButton;
 class LocalLearningTimingPanel;
 
-// The delays the cards layout offers: 0, 1, 2, 3, 5 and 10 seconds and the item's own, ascending,
-// once each.
-QList<int> localCardsRepeatDelays(int current);
-
 // The practice card of the cards layout: the cue to type, the word input with its submit button
 // and feedback, the switches (text, translation, repeat, auto-skip, delay), moving between cues,
 // the actions on the cue, its note and, when opened, the timing panel.

@@ -1,6 +1,7 @@
 #include "gui/local_learning/cards_subtitles_card.h"
 
 #include "core/local_learning/local_learning_rules.h"
+#include "gui/local_learning/classic_controls.h"
 #include "gui/local_learning/learning_basic_view.h"
 #include "gui/ui/plain_label.h"
 #include "gui/ui/theme.h"
@@ -105,29 +106,6 @@ public:
 };
 
 } // namespace
-
-QColor localCardsSentenceColor(const LocalMediaItem& item, int index, qint64 nowMs)
-{
-    if (item.ignored().contains(index))
-        return QColor(0xBD, 0xBD, 0xBD);
-    if (item.wrong().contains(index))
-        return QColor(0xE5, 0x39, 0x35);
-    if (!item.mastered().contains(index))
-        return QColor(0x61, 0x61, 0x61);
-    if (localSentencePending(item, index, nowMs))
-        return QColor(0xFB, 0x8C, 0x00);
-    return QColor(0x43, 0xA0, 0x47);
-}
-
-int localCardsDoneCount(const LocalMediaItem& item, qint64 nowMs)
-{
-    int done = 0;
-    for (int i = 0; i < item.subtitles().size(); ++i) {
-        if (item.mastered().contains(i) && !item.ignored().contains(i) && !localSentencePending(item, i, nowMs))
-            ++done;
-    }
-    return done;
-}
 
 // ---- the model ----
 
@@ -238,7 +216,7 @@ void LocalCardsSubtitlesCard::render()
     const QList<LocalSubtitle>& cues = f.item.subtitles();
     const qint64 now = m_state.now().toMSecsSinceEpoch();
     const int count = int(cues.size());
-    m_progress->setText(QStringLiteral("%1 / %2 已完成").arg(localCardsDoneCount(f.item, now)).arg(count));
+    m_progress->setText(QStringLiteral("%1 / %2 已完成").arg(localDoneCount(f.item, now)).arg(count));
     m_empty->setVisible(count == 0);
     m_list->setVisible(count > 0);
 
@@ -248,7 +226,7 @@ void LocalCardsSubtitlesCard::render()
         const bool current = i == f.index;
         rows.append({.title = current && f.originalVisible ? cues.at(i).text() : QStringLiteral("第 %1 句").arg(i + 1),
                      .times = localLearningTime(m_state.cueStart(i)) + QStringLiteral(" – ") + localLearningTime(m_state.cueEnd(i)),
-                     .color = localCardsSentenceColor(f.item, i, now),
+                     .color = localSentenceColor(f.item, i, now),
                      .current = current});
     }
     m_model->setRows(std::move(rows));

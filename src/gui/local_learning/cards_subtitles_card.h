@@ -10,12 +10,6 @@
 class QLabel;
 class QListView;
 
-// The colour of cue `index`'s state: ignored light grey, wrong red, not mastered dark grey,
-// mastered and due orange, mastered and not due green.
-QColor localCardsSentenceColor(const LocalMediaItem& item, int index, qint64 nowMs);
-// Cues mastered, not ignored and not due: the "done" of "{done} / {N} 已完成".
-int localCardsDoneCount(const LocalMediaItem& item, qint64 nowMs);
-
 // One row per cue: its number in its state's colour, its title ("第 3 句", or the text of the
 // current cue while shown) and its times on the media's time line.
 class LocalCardsSubtitleModel : public QAbstractListModel {

@@ -3,6 +3,8 @@
 #include "gui/local_learning/cards_media_card.h"
 #include "gui/local_learning/cards_practice_card.h"
 #include "gui/local_learning/cards_subtitles_card.h"
+#include "gui/local_media/layout_menu.h"
+#include "gui/ui/page_top_bar.h"
 #include "gui/ui/plain_label.h"
 
 #include <QEvent>
@@ -12,6 +14,7 @@
 #include <QProgressBar>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -82,6 +85,21 @@ LocalLearningCardsView::LocalLearningCardsView(LocalMediaLearningState& state, L
 QLineEdit* LocalLearningCardsView::input() const
 {
     return m_practice->input();
+}
+
+void LocalLearningCardsView::attachTopBar(PageTopBar* bar)
+{
+    auto* menu = new LocalMediaLayoutMenu(m_state.fields().layout, [this](LocalMediaLayout layout) {
+        m_state.changeLayout(layout);
+    }, bar);
+    menu->setFocusPolicy(Qt::NoFocus);
+    auto* row = qobject_cast<QBoxLayout*>(bar->layout());
+    QToolButton* settings = bar->findChild<QToolButton*>(QStringLiteral("open-settings"));
+    const int at = row && settings ? row->indexOf(settings) : -1;
+    if (row && at >= 0)
+        row->insertWidget(at, menu);
+    else
+        bar->addTrailing(menu);
 }
 
 bool LocalLearningCardsView::eventFilter(QObject* watched, QEvent* event)

@@ -24,6 +24,8 @@ public:
 
     QLineEdit* input() const override;
     void render() override;
+    // Adds the layout menu before the settings.
+    void attachTopBar(PageTopBar* bar) override;
 
     bool twoColumns() const { return m_twoColumns; }
 

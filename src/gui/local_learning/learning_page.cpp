@@ -3,7 +3,6 @@
 #include "core/base/task.h"
 #include "gui/local_learning/learning_view.h"
 #include "gui/local_learning/learning_tools.h"
-#include "gui/local_media/layout_menu.h"
 #include "gui/shell/page_factories.h"
 #include "gui/ui/app_root.h"
 #include "gui/ui/notice.h"
@@ -13,6 +12,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -64,23 +64,13 @@ LocalMediaLearningPage::LocalMediaLearningPage(const LocalMediaItem& item, Local
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    m_bar = new PageTopBar(item.title(), true, this);
-    m_tools = new LocalLearningToolsButton(*m_state, m_bar);
-    m_bar->addTrailing(m_tools);
-    m_layoutMenu = new LocalMediaLayoutMenu(layout, [this](LocalMediaLayout chosen) { m_state->changeLayout(chosen); }, m_bar);
-    m_layoutMenu->setFocusPolicy(Qt::NoFocus);
-    m_bar->addTrailing(m_layoutMenu);
-    m_settings = PageTopBar::iconButton(QStringLiteral("settings"), QStringLiteral("设置"), QStringLiteral("open-settings"),
-                                        KorrinTheme::current().shell.topBarIcon, m_bar);
-    m_settings->setFocusPolicy(Qt::NoFocus);
-    connect(m_settings, &QToolButton::clicked, this, [this] { startTask(m_state, m_state->openSettings()); });
-    m_bar->addTrailing(m_settings);
-    column->addWidget(m_bar);
+    buildBar();
     // The bar's back button asks the navigator, whose guard (allowBack) leaves.
     m_videoView = videoView;
     m_viewLayout = layout;
     m_view = createLocalLearningView(layout, *m_state, videoView, this);
     column->addWidget(m_view, 1);
+    m_view->attachTopBar(m_bar);
     m_view->input()->installEventFilter(this);
 
     connect(m_state, &LocalMediaLearningState::changed, this, &LocalMediaLearningPage::render);
@@ -110,9 +100,15 @@ QLineEdit* LocalMediaLearningPage::input() const
 
 void LocalMediaLearningPage::render()
 {
-    if (m_state->fields().layout != m_viewLayout)
-        replaceView(m_state->fields().layout);
-    m_layoutMenu->setLayout(m_state->fields().layout);
+    // The bar's own layout menu may be what changed it: the old view and bar go once that is done.
+    if (m_state->fields().layout != m_viewLayout && !m_replacing) {
+        m_replacing = true;
+        QTimer::singleShot(0, this, [this] {
+            m_replacing = false;
+            if (m_state->fields().layout != m_viewLayout)
+                replaceView(m_state->fields().layout);
+        });
+    }
     m_bar->titleLabel()->setText(m_state->fields().item.title());
     m_view->render();
     m_tools->render();
@@ -124,16 +120,38 @@ void LocalMediaLearningPage::render()
 
 void LocalMediaLearningPage::replaceView(LocalMediaLayout chosen)
 {
-    // The old body goes first: a player shows its picture in one view at a time. Only the bar
-    // and the settings change the layout, so no code of the old body is running here. The new
-    // body reads the same state: cue, typed words, switches and playback go on unchanged.
+    // The old body goes first: a player shows its picture in one view at a time. The new body
+    // reads the same state: cue, typed words, switches and playback go on unchanged.
+    // Each layout dresses the bar its own way: the new one gets a fresh bar.
     m_view->input()->removeEventFilter(this);
     delete m_view;
+    buildBar();
     m_viewLayout = chosen;
     m_view = createLocalLearningView(chosen, *m_state, m_videoView, this);
     static_cast<QVBoxLayout*>(QWidget::layout())->addWidget(m_view, 1);
+    m_view->attachTopBar(m_bar);
     m_view->show();
     m_view->input()->installEventFilter(this);
+}
+
+void LocalMediaLearningPage::buildBar()
+{
+    auto* bar = new PageTopBar(m_state->fields().item.title(), true, this);
+    m_tools = new LocalLearningToolsButton(*m_state, bar);
+    bar->addTrailing(m_tools);
+    m_settings = PageTopBar::iconButton(QStringLiteral("settings"), QStringLiteral("设置"), QStringLiteral("open-settings"),
+                                        KorrinTheme::current().shell.topBarIcon, bar);
+    m_settings->setFocusPolicy(Qt::NoFocus);
+    connect(m_settings, &QToolButton::clicked, this, [this] { startTask(m_state, m_state->openSettings()); });
+    bar->addTrailing(m_settings);
+    auto* column = static_cast<QVBoxLayout*>(QWidget::layout());
+    if (m_bar) {
+        delete column->replaceWidget(m_bar, bar);
+        delete m_bar;
+    } else {
+        column->addWidget(bar);
+    }
+    m_bar = bar;
 }
 
 void LocalMediaLearningPage::showEvent(QShowEvent* event)

@@ -12,7 +12,6 @@
 class LocalLearningView;
 class LocalLearningToolsButton;
 class LocalMediaItem;
-class LocalMediaLayoutMenu;
 class LocalMediaStore;
 class PageFactories;
 class PageTopBar;
@@ -52,15 +51,17 @@ private:
     void render();
     // The body of another layout in place of the current one.
     void replaceView(LocalMediaLayout chosen);
+    // The bar with the tools and the settings; a view adds its own actions.
+    void buildBar();
     void focusWhereTyping(bool input);
     void closeRoute();
 
     LocalMediaLearningState* m_state;
-    PageTopBar* m_bar;
+    PageTopBar* m_bar = nullptr;
     LocalLearningView* m_view;
     LocalMediaLayout m_viewLayout;
+    bool m_replacing = false;
     LocalVideoViewFactory m_videoView;
-    LocalMediaLayoutMenu* m_layoutMenu;
     LocalLearningToolsButton* m_tools;
     QToolButton* m_settings;
     bool m_closeWindowAfterLeave = false;

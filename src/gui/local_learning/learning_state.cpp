@@ -1015,6 +1015,66 @@ QCoro::Task<void> LocalMediaLearningState::leave()
         });
 }
 
+// ---- the classic layout's switches ----
+
+void LocalMediaLearningState::setSidebar(bool visible, bool open, int tab)
+{
+    set([=](LocalLearningFields& f) {
+        f.sidebarVisible = visible;
+        f.sidebarOpen = open;
+        f.sidebarTab = tab;
+    });
+}
+
+void LocalMediaLearningState::setVideoVisible(bool visible)
+{
+    set([visible](LocalLearningFields& f) { f.videoVisible = visible; });
+}
+
+void LocalMediaLearningState::setTranslationVisible(bool visible)
+{
+    set([visible](LocalLearningFields& f) { f.translationVisible = visible; });
+}
+
+void LocalMediaLearningState::setMaskVisible(bool visible)
+{
+    set([visible](LocalLearningFields& f) { f.maskVisible = visible; });
+}
+
+void LocalMediaLearningState::setVideoRatio(double ratio)
+{
+    set([ratio](LocalLearningFields& f) { f.videoRatio = std::clamp(ratio, 0.05, 0.95); });
+}
+
+void LocalMediaLearningState::setMaskHeight(double share)
+{
+    set([share](LocalLearningFields& f) { f.maskHeight = std::clamp(share, 0.05, 0.8); });
+}
+
+void LocalMediaLearningState::beginPositionDrag()
+{
+    if (!m_f.ready)
+        return;
+    invalidate();
+}
+
+void LocalMediaLearningState::dragPosition(double ms)
+{
+    if (!m_f.ready)
+        return;
+    set([ms](LocalLearningFields& f) { f.dragMs = ms; });
+}
+
+void LocalMediaLearningState::endPositionDrag()
+{
+    if (!m_f.ready || !m_f.dragMs)
+        return;
+    const qint64 target = qint64(std::llround(*m_f.dragMs));
+    set([](LocalLearningFields& f) { f.dragMs.reset(); });
+    seekTo(target);
+    focusInput();
+}
+
 // ---- keys ----
 
 bool LocalMediaLearningState::inputKey(const QKeyEvent& event)
@@ -1202,38 +1262,6 @@ void LocalMediaLearningState::setTimingVisible(bool visible)
 {
     pause();
     set([visible](LocalLearningFields& f) { f.timingVisible = visible; });
-    focusInput();
-}
-
-void LocalMediaLearningState::setTranslationVisible(bool visible)
-{
-    set([visible](LocalLearningFields& f) { f.translationVisible = visible; });
-}
-
-void LocalMediaLearningState::beginTimelineDrag()
-{
-    if (m_f.disposed || !m_f.ready)
-        return;
-    invalidate();
-    set([this](LocalLearningFields& f) { f.dragMs = double(std::clamp<qint64>(f.positionMs, 0, f.durationMs)); });
-}
-
-void LocalMediaLearningState::dragTimeline(double positionMs)
-{
-    if (m_f.disposed || !m_f.ready || !m_f.dragMs)
-        return;
-    set([positionMs](LocalLearningFields& f) { f.dragMs = positionMs; });
-}
-
-void LocalMediaLearningState::endTimelineDrag()
-{
-    if (!m_f.dragMs)
-        return;
-    const qint64 target = std::llround(*m_f.dragMs);
-    set([](LocalLearningFields& f) { f.dragMs.reset(); });
-    if (m_f.disposed || !m_f.ready)
-        return;
-    seekTo(target);
     focusInput();
 }
 

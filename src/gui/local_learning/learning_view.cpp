@@ -1,6 +1,7 @@
 #include "gui/local_learning/learning_view.h"
 
 #include "gui/local_learning/cards_view.h"
+#include "gui/local_learning/classic_view.h"
 #include "gui/local_learning/learning_basic_view.h"
 
 LocalLearningView* createLocalLearningView(LocalMediaLayout layout, LocalMediaLearningState& state,
@@ -8,7 +9,7 @@ LocalLearningView* createLocalLearningView(LocalMediaLayout layout, LocalMediaLe
 {
     switch (layout) {
     case LocalMediaLayout::classic:
-        return new LocalLearningBasicView(state, std::move(videoView), parent);
+        return new LocalLearningClassicView(state, std::move(videoView), parent);
     case LocalMediaLayout::cards:
         return new LocalLearningCardsView(state, std::move(videoView), parent);
     }

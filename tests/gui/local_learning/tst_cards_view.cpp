@@ -6,6 +6,7 @@
 #include "gui/local_learning/cards_practice_card.h"
 #include "gui/local_learning/cards_subtitles_card.h"
 #include "gui/local_learning/cards_view.h"
+#include "gui/local_learning/classic_controls.h"
 #include "gui/local_media/layout_menu.h"
 
 #include <QComboBox>
@@ -72,9 +73,12 @@ private Q_SLOTS:
         auto* menu = named<LocalMediaLayoutMenu>(page, QStringLiteral("local-layout-menu"));
         QVERIFY(menu);
         menu->layoutMenu()->findChild<QAction*>(QStringLiteral("local-layout-cards"))->trigger();
+        // Each layout has its own bar: one layout menu, the panel switch only in classic.
+        QTRY_COMPARE_WITH_TIMEOUT(page->findChildren<LocalMediaLayoutMenu*>().size(), 1, kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!named(page, QStringLiteral("local-sidebar-toggle")), kWaitMs);
         QCOMPARE(state.fields().layout, LocalMediaLayout::cards);
-        QVERIFY(named(page, QStringLiteral("local-learning-cards-view")));
-        QVERIFY(!named(page, QStringLiteral("local-learning-basic-view")));
+        QTRY_VERIFY_WITH_TIMEOUT(named(page, QStringLiteral("local-learning-cards-view")), kWaitMs);
+        QVERIFY(!named(page, QStringLiteral("local-classic-view")));
 
         // Same cue, same typed words, same switches; the player was not touched.
         const LocalLearningFields& after = state.fields();
@@ -99,13 +103,16 @@ private Q_SLOTS:
         QVERIFY(named(page, QStringLiteral("local-timing-panel"))->isVisible());
         QTRY_VERIFY_WITH_TIMEOUT(page->input()->hasFocus(), kWaitMs);
         state.changeLayout(LocalMediaLayout::classic);
-        QVERIFY(named(page, QStringLiteral("local-learning-basic-view")));
+        QTRY_VERIFY_WITH_TIMEOUT(named(page, QStringLiteral("local-classic-view")), kWaitMs);
         QVERIFY(!named(page, QStringLiteral("local-learning-cards-view")));
         QCOMPARE(state.fields().index, 1);
         QCOMPARE(state.fields().revealed, QSet<QString>{QStringLiteral("says")});
         QVERIFY(state.fields().timingVisible && state.fields().translationVisible);
         QVERIFY(named(page, QStringLiteral("local-timing-panel"))->isVisible());
-        QVERIFY(named<QAction>(menu, QStringLiteral("local-layout-classic"))->isChecked());
+        QCOMPARE(page->findChildren<LocalMediaLayoutMenu*>().size(), 1);
+        QVERIFY(named(page, QStringLiteral("local-sidebar-toggle")));
+        QVERIFY(page->findChild<LocalMediaLayoutMenu*>()->layoutMenu()->findChild<QAction*>(
+            QStringLiteral("local-layout-classic"))->isChecked());
     }
 
     void theOriginalChipWaitsForTheMedia()
@@ -270,7 +277,7 @@ private Q_SLOTS:
         QCOMPARE(row(0, Qt::DisplayRole).toString(), u"第 1 句"_s);
         QCOMPARE(row(0, LocalCardsSubtitleModel::TimesRole).toString(), u"0:01 – 0:03"_s);
         QCOMPARE(row(0, LocalCardsSubtitleModel::ColorRole).value<QColor>(),
-                 localCardsSentenceColor(state.fields().item, 0, f.clock.toMSecsSinceEpoch()));
+                 localSentenceColor(state.fields().item, 0, f.clock.toMSecsSinceEpoch()));
         QCOMPARE(row(1, LocalCardsSubtitleModel::ColorRole).value<QColor>(), QColor(0xBD, 0xBD, 0xBD));
         QVERIFY(row(0, LocalCardsSubtitleModel::ColorRole) != row(2, LocalCardsSubtitleModel::ColorRole));
         QVERIFY(row(2, LocalCardsSubtitleModel::CurrentRole).toBool());
@@ -365,9 +372,9 @@ private Q_SLOTS:
         auto* page = openCards(f, {}, false);
         auto* slider = named<QSlider>(page, QStringLiteral("local-media-position"));
         QVERIFY(!slider->isEnabled());
-        page->state().beginTimelineDrag();
-        page->state().dragTimeline(3000);
-        page->state().endTimelineDrag();
+        page->state().beginPositionDrag();
+        page->state().dragPosition(3000);
+        page->state().endPositionDrag();
         QVERIFY(!page->state().fields().dragMs);
         QVERIFY(f.player().named(QStringLiteral("seek")).isEmpty());
         f.player().releaseOpen();
