@@ -8,6 +8,7 @@
 #include "gui/local_learning/cards_view.h"
 #include "gui/local_learning/classic_controls.h"
 #include "gui/local_media/layout_menu.h"
+#include "gui/ui/page_top_bar.h"
 
 #include <QComboBox>
 #include <QKeyEvent>
@@ -76,6 +77,9 @@ private Q_SLOTS:
         // Each layout has its own bar: one layout menu, the panel switch only in classic.
         QTRY_COMPARE_WITH_TIMEOUT(page->findChildren<LocalMediaLayoutMenu*>().size(), 1, kWaitMs);
         QTRY_VERIFY_WITH_TIMEOUT(!named(page, QStringLiteral("local-sidebar-toggle")), kWaitMs);
+        // The classic bar's dark look went with it.
+        QCOMPARE(page->findChildren<PageTopBar*>().size(), 1);
+        QVERIFY(page->findChild<PageTopBar*>()->styleSheet().isEmpty());
         QCOMPARE(state.fields().layout, LocalMediaLayout::cards);
         QTRY_VERIFY_WITH_TIMEOUT(named(page, QStringLiteral("local-learning-cards-view")), kWaitMs);
         QVERIFY(!named(page, QStringLiteral("local-classic-view")));
