@@ -6,6 +6,7 @@
 // The preview is measured against SQLite's own shell on the same file in the same run, in
 // turns (preview, shell, preview, shell, ...): the shell copies the file, runs
 // "PRAGMA quick_check" and prints the three tables. The ratio is the median of the turns' ratios.
+#include "bench_median.h"
 #include "core/local_media/legacy_database_reader.h"
 #include "core/local_media/local_legacy_importer.h"
 #include "core/local_media/local_media_store.h"
@@ -198,13 +199,6 @@ std::optional<double> shellTime(const QString& database, const QString& copy)
     return ms;
 }
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
 int arg(int argc, char** argv, int i, int fallback)
 {
     return argc > i ? QByteArray(argv[i]).toInt() : fallback;
@@ -266,9 +260,9 @@ int main(int argc, char** argv)
                 ratios.push_back(previewMs / *shellMs);
             }
             if (!shell.empty()) {
-                std::printf("shell_time_median %.0f ms\n", median(shell));
-                std::printf("preview_time_median %.0f ms\n", median(previews));
-                std::printf("preview_to_shell_ratio_median %.2f x\n", median(ratios));
+                std::printf("shell_time_median %.0f ms\n", benchMedian(shell));
+                std::printf("preview_time_median %.0f ms\n", benchMedian(previews));
+                std::printf("preview_to_shell_ratio_median %.2f x\n", benchMedian(ratios));
                 std::printf("preview_to_shell_ratio_max %.2f x\n", *std::max_element(ratios.begin(), ratios.end()));
             }
             t.restart();

@@ -5,6 +5,7 @@
 // from just before the process is started to the line it prints once the page has painted.
 // usage: bench_startup [runs 5]
 // Runs on the display it is given (xvfb-run for a headless one), else offscreen.
+#include "bench_median.h"
 #include "gui/app/app.h"
 #include "host_setup.h"
 #include "main_window.h"
@@ -110,13 +111,6 @@ std::optional<double> timeStart(const QString& program, const QString& mode, con
     return ms;
 }
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -153,9 +147,9 @@ int main(int argc, char** argv)
         if (qEnvironmentVariableIsSet("BENCH_VERBOSE"))
             std::printf("  run %d: app %.1f ms, bare %.1f ms\n", i + 1, *appMs, *bareMs);
     }
-    std::printf("startup_sign_in_median %.1f ms\n", median(appTimes));
-    std::printf("startup_bare_window_median %.1f ms\n", median(bareTimes));
-    std::printf("startup_ratio_median %.2f x\n", median(ratios));
-    std::printf("startup_ratio_of_medians %.2f x\n", median(appTimes) / median(bareTimes));
+    std::printf("startup_sign_in_median %.1f ms\n", benchMedian(appTimes));
+    std::printf("startup_bare_window_median %.1f ms\n", benchMedian(bareTimes));
+    std::printf("startup_ratio_median %.2f x\n", benchMedian(ratios));
+    std::printf("startup_ratio_of_medians %.2f x\n", benchMedian(appTimes) / benchMedian(bareTimes));
     return 0;
 }
