@@ -4,11 +4,13 @@
 // every 5 seconds, measured as the lateness of a 1 ms timer. The lateness counts time the thread
 // was not scheduled too; "ui_cpu_stretch_max" is the CPU time the thread itself spent within one
 // such stretch, which a loaded machine does not inflate.
+// Then it types the current cue into the dictation input: handling and repainting per keystroke.
 // usage: bench_learning_screen [cues=3000] [autosaves=3] [autosave_ms=5000]
 // Needs the test helpers (VELDMARK_TESTS) for the fake player.
 // Run with a display (xvfb-run) or QT_QPA_PLATFORM=offscreen.
 
 #include "core/base/json.h"
+#include "core/local_learning/local_learning_rules.h"
 #include "bench_media_items.h"
 #include "core/local_media/local_media_store.h"
 #include "gui/local_learning/learning_page.h"
@@ -20,6 +22,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -228,6 +232,52 @@ int main(int argc, char** argv)
     std::printf("ui_cpu_stretch_max %.2f ms\n", longestCpu / 1e6);
     std::printf("ui_beat_p99 %.2f ms\n", gaps.empty() ? 0.0 : gaps[gaps.size() * 99 / 100] / 1e6);
     std::printf("positions_kept %lld ms\n", static_cast<long long>(state.fields().positionMs));
+
+    // Typing the current cue into the dictation input, word by word with Space after each: the
+    // time from the key press to the screen painted again, per keystroke.
+    state.pause();
+    while (state.pendingActions() > 0 || state.pendingSaves() > 0)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+    QLineEdit* input = page->input();
+    input->setFocus(Qt::OtherFocusReason);
+
+    QCoreApplication::processEvents();
+    const QStringList words = localLearningWords(state.fields().item.subtitles().value(state.fields().index).text());
+    QString typed;
+    for (const QString& word : words)
+        typed += word + QLatin1Char(' ');
+    std::vector<qint64> keys;
+    std::vector<qint64> keysCpu;
+    for (const QChar c : typed) {
+        const int key = c == QLatin1Char(' ') ? int(Qt::Key_Space)
+            : c.isDigit() ? int(Qt::Key_0) + (c.unicode() - '0')
+            : c == QLatin1Char('\'') ? int(Qt::Key_Apostrophe)
+                                     : int(Qt::Key_A) + (c.toLower().unicode() - 'a');
+        QElapsedTimer keyClock;
+        keyClock.start();
+        const qint64 keyCpu = threadCpuNanos();
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(input, &press);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(input, &release);
+        // Whatever the key changed is laid out and painted before the clock stops.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        window.repaint();
+        keys.push_back(keyClock.nsecsElapsed());
+        keysCpu.push_back(threadCpuNanos() - keyCpu);
+
+    }
+    // The last Space completes the cue: the item changes, is saved, and the next cue comes.
+    std::printf("typing_key_completing %.2f ms\n", keys.empty() ? 0.0 : keys.back() / 1e6);
+    // The thread's own CPU time for it, which a loaded machine does not inflate.
+    std::printf("typing_key_completing_cpu %.2f ms\n", keysCpu.empty() ? 0.0 : keysCpu.back() / 1e6);
+    std::printf("typing_key_cpu_max %.2f ms\n",
+                keysCpu.empty() ? 0.0 : *std::max_element(keysCpu.begin(), keysCpu.end()) / 1e6);
+    std::sort(keys.begin(), keys.end());
+    std::printf("typing_keys %d count\n", int(keys.size()));
+    std::printf("typing_key_p50 %.2f ms\n", keys.empty() ? 0.0 : keys[keys.size() / 2] / 1e6);
+    std::printf("typing_key_max %.2f ms\n", keys.empty() ? 0.0 : keys.back() / 1e6);
+    std::printf("typing_words_revealed %d count\n", int(state.fields().revealed.size()));
 
     // Leave as the learner does, so the last save lands before the store goes away.
     QPointer<LocalMediaLearningState> alive(&state);

@@ -69,6 +69,12 @@ void FakeLocalMediaPlayback::emitCompleted(bool completed)
         Q_EMIT completedChanged(completed);
 }
 
+void FakeLocalMediaPlayback::emitPlaying(bool playing)
+{
+    if (!m_disposed)
+        Q_EMIT playingChanged(playing);
+}
+
 void FakeLocalMediaPlayback::emitError(const QString& message)
 {
     if (!m_disposed)

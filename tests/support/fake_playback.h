@@ -46,6 +46,7 @@ public:
     void emitPosition(qint64 ms);
     void emitDuration(qint64 ms);
     void emitCompleted(bool completed);
+    void emitPlaying(bool playing);
     void emitError(const QString& message);
 
     QCoro::Task<void> open(QString path, bool video) override;

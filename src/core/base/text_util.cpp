@@ -74,4 +74,17 @@ QString collapseWhitespace(const QString& input)
     return out;
 }
 
+QString oneDecimal(qint64 numerator, qint64 denominator)
+{
+    // Tenths as floor((20 n + d) / (2 d)): whole numbers only, so no binary fraction decides a tie.
+    const qint64 twice = 20 * numerator + denominator;
+    qint64 tenths = twice / (2 * denominator);
+    if (twice % (2 * denominator) != 0 && twice < 0)
+        --tenths;
+    const bool negative = tenths < 0 || (tenths == 0 && numerator < 0);
+    const qint64 magnitude = tenths < 0 ? -tenths : tenths;
+    return (negative ? QStringLiteral("-") : QString()) + QString::number(magnitude / 10) + QLatin1Char('.')
+        + QString::number(magnitude % 10);
+}
+
 } // namespace text

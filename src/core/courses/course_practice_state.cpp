@@ -6,12 +6,12 @@
 #include "core/courses/offline_learning_store.h"
 #include "core/session/api_client.h"
 #include "core/session/api_exception.h"
+#include "core/session/dictionary_lookup.h"
 #include "core/session/notebook_additions.h"
 
 #include <QPointer>
 #include <QRandomGenerator>
 #include <QRegularExpression>
-#include <QUrl>
 
 #include <algorithm>
 
@@ -383,8 +383,7 @@ QCoro::Task<void> CoursePracticeState::lookup(QString word)
             if (!self)
                 co_return;
         }
-        const QString path = QStringLiteral("/dict/v1/words/en/") + QString::fromLatin1(QUrl::toPercentEncoding(word))
-            + QStringLiteral("?target_lang=zh");
+        const QString path = dictionaryWordPath(word);
         auto asking = m_config.client->dictGet(path);
         const json::Document entry = co_await std::move(asking);
         if (!self)

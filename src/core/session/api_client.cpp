@@ -123,11 +123,13 @@ QCoro::Task<ApiClient::Answer> ApiClient::send(QString path, ApiRequestOptions o
     if (options.body)
         request.setRawHeader("content-type", kJson);
     bool carriesBearer = request.hasRawHeader("authorization");
-    if (options.authenticated) {
+    // An expected token holds with or without the client's own header: a caller that sends its
+    // own bearer header names the token it read, and nothing goes out once another is stored.
+    if (options.authenticated || options.expectedAccessToken) {
         const auto token = co_await m_tokens.readAccessToken();
         if (options.expectedAccessToken && options.expectedAccessToken != token)
             throw ApiException(409, QStringLiteral("SESSION_CHANGED"));
-        if (token) {
+        if (token && options.authenticated) {
             const QByteArray value = "Bearer " + token->toUtf8();
             // A token that cannot travel in a header is as good as none.
             if (!headerSafe(value))

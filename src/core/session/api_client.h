@@ -23,7 +23,9 @@ struct ApiRequestOptions {
     bool authenticated = true;
     bool retry = true;                           // refresh and repeat once on 401
     HttpHeaders extraHeaders;
-    std::optional<QString> expectedAccessToken;  // fail with 409 when the stored token differs
+    // Fail with 409 "SESSION_CHANGED", unsent, when the stored token differs (also without
+    // `authenticated`, for callers that send their own bearer header).
+    std::optional<QString> expectedAccessToken;
 };
 
 // The only way to the learning service. Adds the bearer token, refreshes the token pair once

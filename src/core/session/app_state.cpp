@@ -35,6 +35,14 @@ std::optional<qint64> AppState::userId() const
     return u ? json::integer(json::member(*u, "id")) : std::nullopt;
 }
 
+QString AppState::accountKey() const
+{
+    if (m_phase != SessionPhase::signedIn)
+        return QStringLiteral("guest");
+    const std::optional<qint64> id = userId();
+    return id ? QString::number(*id) : displayName();
+}
+
 QString AppState::displayName() const
 {
     if (const json::Value* u = user()) {

@@ -45,6 +45,9 @@ public:
     std::optional<qint64> userId() const;
     // "username", else "email", else "phone", as text; "学习者" without any of them.
     QString displayName() const;
+    // Who the account-bound pages serve: "guest" unless signed in, else the user's id as text
+    // (the display name when the record has no id). A change of it reloads such a page.
+    QString accountKey() const;
 
     // Signs in with the identifier (trimmed) and password. On failure nothing changes and the
     // failure is passed on.

@@ -11,9 +11,17 @@
 #include "core/playback/native_local_media_playback.h"
 #include "gui/assistant/local_ai_settings_page.h"
 #include "gui/local_learning/review_settings_page.h"
+#include "gui/online/courses_page.h"
+#include "gui/online/dashboard_page.h"
+#include "gui/online/dictionary_page.h"
+#include "gui/online/learning_tools_page.h"
 #include "gui/local_learning/learning_page.h"
 #include "gui/playback/video_output.h"
 #include "gui/local_media/library_page.h"
+#include "gui/online/account_pages.h"
+#include "gui/online/review_page.h"
+#include "gui/online/sentences_page.h"
+#include "gui/online/vocabulary_page.h"
 #include "gui/ui/theme.h"
 #include "gui/app/toolkit_translation.h"
 #include "gui/app/veldmark_app.h"
@@ -115,6 +123,14 @@ bool startApplication(QMainWindow* window, const StartupOptions& options)
     LocalMediaLearningPage::registerPage(root->pages(), learning);
     LocalAiSettingsPage::registerPage(root->pages(), *services);
     LocalReviewSettingsPage::registerPage(root->pages(), *services);
+    LearningToolsPage::registerPage(root->pages());
+    DashboardPage::registerPage(root->pages());
+    CoursesPage::registerPage(root->pages());
+    DictionaryPage::registerPage(root->pages());
+    VocabularyPage::registerPage(root->pages(), state->api());
+    ReviewPage::registerPage(root->pages(), state->api());
+    SentencesPage::registerPage(root->pages(), state->api());
+    registerAccountPages(root->pages());
     // Parented after the root, so the window deletes the pages before the services they use.
     services->setParent(window);
     window->setCentralWidget(root);

@@ -170,6 +170,10 @@ CoursePractice::CoursePractice(CoursePracticeConfig config, SentenceListeningEnv
 
 CoursePractice::~CoursePractice() = default;
 
+SentenceListeningCard* CoursePractice::listeningCard() const { return m_card; }
+
+UnitAssistant* CoursePractice::assistant() const { return m_assistant; }
+
 QCoro::Task<void> CoursePractice::stopAudio()
 {
     QPointer<SentenceListeningCard> card = m_card;

@@ -30,8 +30,8 @@ public:
     // For the course page: the current sentence card's audio.
     QCoro::Task<void> stopAudio();
     bool audioPlaying() const;
-    SentenceListeningCard* listeningCard() const { return m_card; }
-    UnitAssistant* assistant() const { return m_assistant; }
+    SentenceListeningCard* listeningCard() const;
+    UnitAssistant* assistant() const;
 
 private:
     void render();

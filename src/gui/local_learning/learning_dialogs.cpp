@@ -96,8 +96,7 @@ QCoro::Task<std::optional<QString>> askLocalNote(QWidget* parent, int index, QSt
 
 QString localOffsetText(qint64 ms)
 {
-    const QString value = QString::number(double(ms) / 1000.0, 'f', 1);
-    return (ms >= 0 ? QStringLiteral("+") : QString()) + value + QStringLiteral(" 秒");
+    return (ms >= 0 ? QStringLiteral("+") : QString()) + text::oneDecimal(ms, 1000) + QStringLiteral(" 秒");
 }
 
 QCoro::Task<std::optional<qint64>> askLocalSubtitleOffset(QWidget* parent, qint64 initialMs)

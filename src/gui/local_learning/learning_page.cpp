@@ -75,6 +75,7 @@ LocalMediaLearningPage::LocalMediaLearningPage(const LocalMediaItem& item, Local
     // The bar's back button asks the navigator, whose guard (allowBack) leaves.
     m_view = createLocalLearningView(layout, *m_state, videoView, this);
     column->addWidget(m_view, 1);
+    m_view->attachTopBar(m_bar);
     m_view->input()->installEventFilter(this);
 
     connect(m_state, &LocalMediaLearningState::changed, this, &LocalMediaLearningPage::render);

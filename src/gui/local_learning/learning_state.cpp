@@ -21,6 +21,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 #include <exception>
 #include <stdexcept>
 
@@ -1012,6 +1013,66 @@ QCoro::Task<void> LocalMediaLearningState::leave()
             if (!m_f.disposed)
                 Q_EMIT closeRequested();
         });
+}
+
+// ---- the classic layout's switches ----
+
+void LocalMediaLearningState::setSidebar(bool visible, bool open, int tab)
+{
+    set([=](LocalLearningFields& f) {
+        f.sidebarVisible = visible;
+        f.sidebarOpen = open;
+        f.sidebarTab = tab;
+    });
+}
+
+void LocalMediaLearningState::setVideoVisible(bool visible)
+{
+    set([visible](LocalLearningFields& f) { f.videoVisible = visible; });
+}
+
+void LocalMediaLearningState::setTranslationVisible(bool visible)
+{
+    set([visible](LocalLearningFields& f) { f.translationVisible = visible; });
+}
+
+void LocalMediaLearningState::setMaskVisible(bool visible)
+{
+    set([visible](LocalLearningFields& f) { f.maskVisible = visible; });
+}
+
+void LocalMediaLearningState::setVideoRatio(double ratio)
+{
+    set([ratio](LocalLearningFields& f) { f.videoRatio = std::clamp(ratio, 0.05, 0.95); });
+}
+
+void LocalMediaLearningState::setMaskHeight(double share)
+{
+    set([share](LocalLearningFields& f) { f.maskHeight = std::clamp(share, 0.05, 0.8); });
+}
+
+void LocalMediaLearningState::beginPositionDrag()
+{
+    if (!m_f.ready)
+        return;
+    invalidate();
+}
+
+void LocalMediaLearningState::dragPosition(double ms)
+{
+    if (!m_f.ready)
+        return;
+    set([ms](LocalLearningFields& f) { f.dragMs = ms; });
+}
+
+void LocalMediaLearningState::endPositionDrag()
+{
+    if (!m_f.ready || !m_f.dragMs)
+        return;
+    const qint64 target = qint64(std::llround(*m_f.dragMs));
+    set([](LocalLearningFields& f) { f.dragMs.reset(); });
+    seekTo(target);
+    focusInput();
 }
 
 // ---- keys ----

@@ -214,6 +214,21 @@ public:
     // A short notice of the tools.
     void toolMessage(const QString& text);
 
+    // ---- the classic layout's switches: presentation only, never saved ----
+    void setSidebar(bool visible, bool open, int tab);
+    void setVideoVisible(bool visible);
+    void setTranslationVisible(bool visible);
+    void setMaskVisible(bool visible);
+    // Share of the player column wanted for the video, kept within 0.05..0.95.
+    void setVideoRatio(double ratio);
+    // Share of the picture the mask covers, kept within 0.05..0.8.
+    void setMaskHeight(double share);
+    // The timeline's drag: starting it stops the cue loop, moving shows the position, ending it
+    // seeks there. Only while ready.
+    void beginPositionDrag();
+    void dragPosition(double ms);
+    void endPositionDrag();
+
     // ---- keys: true when handled ----
     // The dictation input's keys (F2, F4, Space, Tab, backquote).
     bool inputKey(const QKeyEvent& event);

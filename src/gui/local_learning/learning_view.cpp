@@ -1,5 +1,6 @@
 #include "gui/local_learning/learning_view.h"
 
+#include "gui/local_learning/classic_view.h"
 #include "gui/local_learning/learning_basic_view.h"
 
 LocalLearningView* createLocalLearningView(LocalMediaLayout layout, LocalMediaLearningState& state,
@@ -7,7 +8,7 @@ LocalLearningView* createLocalLearningView(LocalMediaLayout layout, LocalMediaLe
 {
     switch (layout) {
     case LocalMediaLayout::classic:
-        return new LocalLearningBasicView(state, std::move(videoView), parent);
+        return new LocalLearningClassicView(state, std::move(videoView), parent);
     case LocalMediaLayout::cards:
         return new LocalLearningBasicView(state, std::move(videoView), parent);
     }

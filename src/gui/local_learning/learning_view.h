@@ -8,6 +8,7 @@
 
 #include <QWidget>
 
+class PageTopBar;
 class QLineEdit;
 
 class LocalLearningView : public QWidget {
@@ -20,6 +21,9 @@ public:
     virtual QLineEdit* input() const = 0;
     // Brings the widgets in line with the state.
     virtual void render() = 0;
+    // The page's bar, once, right after the view is made: a layout may add its own actions to it
+    // and give it its own look.
+    virtual void attachTopBar(PageTopBar* bar) { Q_UNUSED(bar); }
 };
 
 // The body for the layout the screen opened in.

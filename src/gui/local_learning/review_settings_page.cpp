@@ -181,10 +181,12 @@ void LocalReviewSettingsPage::render()
     m_reload->setVisible(loadError.has_value());
     m_reload->setEnabled(!isBusy);
 
-    // The old cards go later: this may run inside a click of one of their buttons.
+    // The old cards go later: this may run inside a click of one of their buttons. They leave the
+    // page at once, so nothing that looks for a card by its name finds a stale one.
     while (QLayoutItem* item = m_cardList->takeAt(0)) {
         if (QWidget* w = item->widget()) {
             w->hide();
+            w->setParent(nullptr);
             w->deleteLater();
         }
         delete item;

@@ -46,6 +46,16 @@ QString PageFactories::title(PageSlot slot)
         return QStringLiteral("学习工具");
     case PageSlot::offlineCourses:
         return QStringLiteral("离线课程");
+    case PageSlot::learningReport:
+        return QStringLiteral("学习报告");
+    case PageSlot::learningNotes:
+        return QStringLiteral("学习笔记");
+    case PageSlot::scenes:
+        return QStringLiteral("场景口语");
+    case PageSlot::learningGroups:
+        return QStringLiteral("班级与小组");
+    case PageSlot::learningCommerce:
+        return QStringLiteral("会员与订单");
     case PageSlot::localReviewSettings:
         return QStringLiteral("本地媒体复习计划");
     case PageSlot::localAiSettings:

@@ -24,7 +24,12 @@ enum class PageSlot {
     localMediaEmbedded,  // 6: the library page inside the home shell
     localMediaPushed,    // the library page pushed over another page
     learningTools,       // the tools menu of the home shell's top bar
-    offlineCourses,      // the offline banner's page
+    offlineCourses,      // the offline banner's page, also in the tools menu
+    learningReport,      // pages of the tools menu
+    learningNotes,
+    scenes,
+    learningGroups,
+    learningCommerce,
     localReviewSettings, // entries of the settings page
     localAiSettings,
 };

@@ -101,9 +101,10 @@ int FlowLayout::arrange(const QRect& rect, bool apply) const
     QList<QPair<QLayoutItem*, QRect>> row;
     int rowHeight = 0;
     const auto placeRow = [&] {
-        if (apply) {
+        if (apply && !row.isEmpty()) {
+            const int shift = m_centered ? std::max(0, (area.right() + 1 - (row.last().second.right() + 1)) / 2) : 0;
             for (auto& [item, geometry] : row)
-                item->setGeometry(geometry.translated(0, (rowHeight - geometry.height()) / 2));
+                item->setGeometry(geometry.translated(shift, (rowHeight - geometry.height()) / 2));
         }
         row.clear();
     };

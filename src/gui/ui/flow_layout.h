@@ -16,6 +16,8 @@ public:
     QLayoutItem* takeAt(int index) override;
     // Removes and deletes every item and its widget.
     void clear();
+    // Each row centred across the width instead of starting at the left.
+    void setCentered(bool centered) { m_centered = centered; }
 
     Qt::Orientations expandingDirections() const override;
     bool hasHeightForWidth() const override;
@@ -30,4 +32,5 @@ private:
     QList<QLayoutItem*> m_items;
     int m_horizontal;
     int m_vertical;
+    bool m_centered = false;
 };

@@ -291,6 +291,37 @@ private Q_SLOTS:
         QCOMPARE(service->countTo(QStringLiteral("/api/v1/sentences/items")), 0);
     }
 
+    // A caller with its own bearer header names the token it read: sent while that token is
+    // still stored, refused unsent once another is.
+    void expectedTokenWithOwnHeader_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("sent");
+        QTest::newRow("still stored") << "mine" << true;
+        QTest::newRow("replaced") << "other" << false;
+    }
+    void expectedTokenWithOwnHeader()
+    {
+        QFETCH(QString, stored);
+        QFETCH(bool, sent);
+        storeTokens(stored, QStringLiteral("r"));
+        const QString path = QStringLiteral("/api/v1/learning/notes");
+        service->onJson("GET", path, 200, "{}");
+        ApiRequestOptions options;
+        options.authenticated = false;
+        options.retry = false;
+        options.extraHeaders = {{"authorization", "Bearer mine"}};
+        options.expectedAccessToken = QStringLiteral("mine");
+        const auto error = runTaskError(client->request(path, options));
+        QCOMPARE(service->countTo(path), sent ? 1 : 0);
+        if (sent) {
+            QVERIFY(!error);
+            QCOMPARE(service->requestsTo(path).first().header("authorization"), QByteArray("Bearer mine"));
+        } else {
+            QVERIFY(error);
+        }
+    }
+
     void answerSizeLimit_data()
     {
         QTest::addColumn<int>("status");

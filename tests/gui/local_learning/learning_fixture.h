@@ -5,6 +5,7 @@
 
 #include "core/appearance/appearance_settings.h"
 #include "core/base/json.h"
+#include "core/session/app_state.h"
 #include "core/local_media/local_media_store.h"
 #include "gui/local_learning/learning_page.h"
 #include "gui/local_learning/learning_state.h"
@@ -64,8 +65,9 @@ struct ItemSpec {
 
 class Fixture {
 public:
-    explicit Fixture(LocalLearningTimings timings = {.autosaveMs = 600000, .seekWatchdogMs = 3000, .durationWaitMs = 15000})
-        : m_timings(timings)
+    explicit Fixture(LocalLearningTimings timings = {.autosaveMs = 600000, .seekWatchdogMs = 3000, .durationWaitMs = 15000},
+                     const QString& serviceUrl = QStringLiteral("http://127.0.0.1:9"))
+        : m_timings(timings), m_services(serviceUrl)
     {
         m_root = new AppRoot(&m_window);
         m_window.setCentralWidget(m_root);
@@ -146,6 +148,7 @@ public:
         if (!realClock)
             e.clock = [this] { return clock; };
         e.timings = m_timings;
+        e.videoView = videoView;
         return e;
     }
 
@@ -194,7 +197,12 @@ public:
                          kWaitMs);
     }
 
+    // The sign-in state under the window's root, for what reaches the service through it.
+    void provideAppState() { m_root->provide(&m_services->state()); }
+
     test_support::FakePlaybackFactory players;
+    // The picture of a playback; none: a black box.
+    LocalVideoViewFactory videoView;
     // Another player than the fakes, and the system clock instead of `clock` (for a real player).
     LocalMediaPlaybackFactory realPlayer;
     bool realClock = false;

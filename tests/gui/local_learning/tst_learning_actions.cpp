@@ -83,7 +83,7 @@ private Q_SLOTS:
         QVERIFY(state.fields().item.wrong().contains(0));
         const int errors = state.fields().item.history().value(0).errors();
 
-        page->findChild<QPushButton*>(u"local-ignore"_s)->click();
+        page->findChild<QAbstractButton*>(u"local-ignore"_s)->click();
         QCOMPARE(state.fields().feedback, std::optional<QString>(u"已忽略本句"_s));
         QTRY_VERIFY_WITH_TIMEOUT(!state.fields().completing, kWaitMs);
         QVERIFY(f.drained(state));

@@ -4,6 +4,7 @@
 #include "gui/local_learning/learning_fixture.h"
 
 #include "core/base/task.h"
+#include "gui/local_learning/dictation_input.h"
 #include "gui/local_media/library_page.h"
 #include "gui/shell/page_factories.h"
 
@@ -112,7 +113,7 @@ private Q_SLOTS:
         QVERIFY(state.pageKey(f4, false));
         QVERIFY(!state.fields().videoVisible);
         QVERIFY(page->findChild<QProgressBar*>(QStringLiteral("local-opening"))->isVisible());
-        QVERIFY(!page->findChild<QPushButton*>(QStringLiteral("local-media-play"))->isEnabled());
+        QVERIFY(!page->findChild<QAbstractButton*>(QStringLiteral("local-media-play"))->isEnabled());
     }
 
     void theViewShowsTheCueAndThePosition()
@@ -120,29 +121,34 @@ private Q_SLOTS:
         Fixture f;
         auto* page = f.open({.positionMs = 65 * 1000, .selected = 1});
         LocalMediaLearningState& state = page->state();
-        auto* cue = page->findChild<QLabel*>(QStringLiteral("local-cue-text"));
+        auto* cue = page->findChild<LocalFittedText*>(QStringLiteral("local-word-reveal"));
         QCOMPARE(cue->text(), QStringLiteral("___1 ____ _____"));
         state.setInput(QStringLiteral("hello"));
         state.submit();
         QCOMPARE(cue->text(), QStringLiteral("___1 ____ hello"));
-        QCOMPARE(page->findChild<QLabel*>(QStringLiteral("local-feedback"))->text(), QStringLiteral("hello ✓"));
+        auto* result = page->findChild<LocalFittedText*>(QStringLiteral("local-answer-result"));
+        QCOMPARE(result->text(), QStringLiteral("hello ✓"));
         state.setInput(QStringLiteral("nope"));
         state.submit();
-        QCOMPARE(page->findChild<QLabel*>(QStringLiteral("local-feedback"))->text(), QStringLiteral("nope ✗，再听一次"));
+        QCOMPARE(result->text(), QStringLiteral("nope ✗，再听一次"));
         state.showOriginal(true);
-        QCOMPARE(cue->text(), QStringLiteral("Cue1 says hello"));
-        QCOMPARE(page->findChild<QLabel*>(QStringLiteral("local-position"))->text(), QStringLiteral("0:05 / 1:00"));
-        QVERIFY(page->findChild<QWidget*>(QStringLiteral("local-video"))->isVisible());
+        QCOMPARE(page->findChild<QAbstractButton*>(QStringLiteral("local-cue-word-0"))->text(), QStringLiteral("Cue1"));
+        QCOMPARE(page->findChild<QAbstractButton*>(QStringLiteral("local-cue-word-2"))->text(), QStringLiteral("hello"));
+        QVERIFY(page->findChild<QWidget*>(QStringLiteral("local-video-area"))->isVisible());
         QVERIFY(!page->findChild<QLabel*>(QStringLiteral("local-no-cues"))->isVisible());
         // Showing the text of a pending cue counts as a wrong attempt.
         QVERIFY(state.fields().item.wrong().contains(1));
         QCOMPARE(state.fields().item.history().value(1).errors(), 1);
 
-        page->findChild<QPushButton*>(QStringLiteral("local-media-play"))->click();
+        page->findChild<QAbstractButton*>(QStringLiteral("local-media-play"))->click();
         QTRY_VERIFY_WITH_TIMEOUT(f.player().playing(), kWaitMs);
-        page->findChild<QPushButton*>(QStringLiteral("local-media-pause"))->click();
+        page->findChild<QAbstractButton*>(QStringLiteral("local-media-pause"))->click();
         QTRY_VERIFY_WITH_TIMEOUT(!f.player().playing(), kWaitMs);
         QVERIFY(!state.fields().playing);
+        // The timeline of the timing panel shows the position and the length.
+        state.setTimingVisible(true);
+        QCOMPARE(page->findChild<QLabel*>(QStringLiteral("local-timeline-position"))->text(), QStringLiteral("0:05"));
+        QCOMPARE(page->findChild<QLabel*>(QStringLiteral("local-timeline-duration"))->text(), QStringLiteral("1:00"));
     }
 
     void typingEveryWordCompletesTheCue()

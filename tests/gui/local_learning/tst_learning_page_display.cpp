@@ -38,8 +38,8 @@ private Q_SLOTS:
         QTest::keyClick(input, Qt::Key_QuoteLeft);
         QCOMPARE(state.fields().feedback, std::optional<QString>(QStringLiteral("says ✓")));
         QVERIFY(page->findChild<QLabel*>(QStringLiteral("local-translation"))->isVisible());
-        QVERIFY(page->findChild<QWidget*>(QStringLiteral("local-video"))->isVisible());
-        QVERIFY(page->findChild<QPushButton*>(QStringLiteral("local-media-play"))->isEnabled());
+        QVERIFY(page->findChild<QWidget*>(QStringLiteral("local-video-area"))->isVisible());
+        QVERIFY(page->findChild<QAbstractButton*>(QStringLiteral("local-media-play"))->isEnabled());
         QVERIFY(!page->findChild<QLabel*>(QStringLiteral("local-error"))->isVisible());
         QVERIFY(test_support::waitPainted(page));
         QVERIFY(page->grab().save(screenshotDir() + QStringLiteral("/learning_page_ready.png")));

@@ -46,6 +46,8 @@ class TestReviewSettingsPage : public QObject {
         fx->navigator()->push(page);
         QTRY_VERIFY(page->isVisible());
         QTRY_VERIFY(!page->busy());
+        // The page draws what the settings loaded from their change signal: wait for that.
+        QTRY_VERIFY(button(u"local-review-create"_s)->isEnabled());
     }
     QPushButton* button(const QString& key) const { return page->findChild<QPushButton*>(key); }
     QString notice() const { return fx->root->notices()->currentText(); }

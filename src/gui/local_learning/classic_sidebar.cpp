@@ -1,0 +1,680 @@
+#include "gui/local_learning/classic_sidebar.h"
+
+#include "core/base/json.h"
+#include "core/base/task.h"
+#include "core/base/text_util.h"
+#include "core/local_learning/local_learning_rules.h"
+#include "core/session/api_client.h"
+#include "core/session/api_exception.h"
+#include "core/session/app_state.h"
+#include "core/session/dictionary_lookup.h"
+#include "gui/local_learning/classic_controls.h"
+#include "gui/local_learning/classic_look.h"
+#include "gui/local_learning/learning_basic_view.h"
+#include "gui/session/app_scope.h"
+#include "gui/ui/busy_indicator.h"
+#include "gui/ui/plain_label.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <stdexcept>
+
+using namespace classic_look;
+
+QColor localLegacySubtitleColor(const LocalMediaItem& item, int index, qint64 nowMs)
+{
+    if (item.ignored().contains(index))
+        return lightGrey();
+    if (item.mastered().contains(index))
+        return localSentencePending(item, index, nowMs) ? orange() : green();
+    if (item.wrong().contains(index))
+        return red();
+    return darkGrey();
+}
+
+QStringList localLegacyVocabulary(const LocalMediaItem& item)
+{
+    static const QRegularExpression word(QStringLiteral("[A-Za-z][A-Za-z'\\-]*"));
+    QSet<QString> seen;
+    QStringList words;
+    for (const LocalSubtitle& cue : item.subtitles()) {
+        auto it = word.globalMatch(cue.text());
+        while (it.hasNext()) {
+            const QString w = it.next().captured().toLower();
+            if (w.size() >= 2 && !seen.contains(w)) {
+                seen.insert(w);
+                words << w;
+            }
+        }
+    }
+    std::sort(words.begin(), words.end());
+    return words;
+}
+
+// One entry of the cue list: its number and text, its times, a border in its status colour.
+class LocalLegacyCueEntry : public QWidget {
+public:
+    LocalLegacyCueEntry(int index, std::function<void(int)> onTap, QWidget* parent)
+        : QWidget(parent), m_index(index), m_onTap(std::move(onTap))
+    {
+        setObjectName(QStringLiteral("local-subtitle-%1").arg(index));
+        setCursor(Qt::PointingHandCursor);
+        auto* column = new QVBoxLayout(this);
+        column->setContentsMargins(10, 6, 10, 6);
+        column->setSpacing(2);
+        m_text = plainLabel(QString(), this, {.wrap = true, .pixelSize = 14});
+        m_times = plainLabel(QString(), this, {.pixelSize = 11});
+        column->addWidget(m_text);
+        column->addWidget(m_times);
+    }
+
+    void present(const QString& text, const QString& times, const QColor& color, bool current, bool enabled)
+    {
+        // Three lines at most, the rest elided.
+        if (m_source != text) {
+            m_source = text;
+            const QFontMetrics metrics(m_text->font());
+            m_text->setMaximumHeight(metrics.lineSpacing() * 3 + 2);
+        }
+        m_text->setText(text);
+        m_times->setText(times);
+        const QString textColour = current ? QStringLiteral("color: #ffffff;") : QStringLiteral("color: rgba(255,255,255,150);");
+        if (m_current != current || m_text->styleSheet().isEmpty()) {
+            m_text->setStyleSheet(textColour);
+            m_times->setStyleSheet(QStringLiteral("color: rgba(255,255,255,120);"));
+        }
+        m_enabled = enabled;
+        if (m_color != color || m_current != current) {
+            m_color = color;
+            m_current = current;
+            update();
+        }
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QColor border = m_color;
+        border.setAlphaF(0.7f);
+        QColor fill = blue();
+        fill.setAlphaF(0.2f);
+        p.setPen(QPen(border, 1.5));
+        p.setBrush(m_current ? QBrush(fill) : QBrush(Qt::NoBrush));
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), 6, 6);
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_enabled && m_onTap)
+            m_onTap(m_index);
+    }
+
+private:
+    int m_index;
+    std::function<void(int)> m_onTap;
+    QLabel* m_text;
+    QLabel* m_times;
+    QString m_source;
+    QColor m_color;
+    bool m_current = false;
+    bool m_enabled = false;
+};
+
+namespace {
+
+// A value of the dictionary's answer as text: a text as it is, anything else in its JSON form.
+QString textForm(const json::Value& v)
+{
+    return v.IsString() ? json::toQString(v) : QString::fromUtf8(json::serialize(v));
+}
+
+LocalLegacySidebar::Entry readEntry(const json::Value& object, const QString& typed)
+{
+    LocalLegacySidebar::Entry entry;
+    const json::Value* word = json::member(object, "word");
+    entry.word = word ? textForm(*word) : typed;
+    const json::Value* phonetic = json::member(object, "phonetic");
+    if (phonetic && !phonetic->IsNull())
+        entry.phonetic = textForm(*phonetic);
+    const json::Value* definitions = json::member(object, "definitions");
+    if (definitions && definitions->IsArray()) {
+        for (const json::Value& d : definitions->GetArray()) {
+            if (!d.IsObject())
+                continue;
+            const json::Value* pos = json::member(d, "pos");
+            const json::Value* translation = json::member(d, "translation");
+            const json::Value* meaning = json::member(d, "meaning");
+            const json::Value* shown = translation ? translation : meaning;
+            entry.definitions << (pos ? textForm(*pos) + QStringLiteral("  ") : QString())
+                                     + (shown ? textForm(*shown) : QString());
+        }
+    }
+    const json::Value* examples = json::member(object, "examples");
+    if (examples && examples->IsArray()) {
+        for (const json::Value& e : examples->GetArray()) {
+            if (entry.examples.size() >= 5)
+                break;
+            if (!e.IsObject())
+                continue;
+            const json::Value* sentence = json::member(e, "sentence");
+            const json::Value* translation = json::member(e, "translation");
+            entry.examples.append({sentence ? textForm(*sentence) : QString(),
+                                   translation ? std::optional<QString>(textForm(*translation)) : std::nullopt});
+        }
+    }
+    return entry;
+}
+
+QWidget* statRow(const QString& label, QLabel*& value, const QString& name, QWidget* parent)
+{
+    auto* row = new QWidget(parent);
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 2, 0, 2);
+    auto* text = plainLabel(label, row, {.pixelSize = 22});
+    text->setStyleSheet(QStringLiteral("color: rgba(255,255,255,180);"));
+    value = plainLabel(QString(), row, {.objectName = name, .pixelSize = 24, .weight = QFont::Bold});
+    value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    line->addWidget(text);
+    line->addStretch();
+    line->addWidget(value);
+    return row;
+}
+
+QScrollArea* scroller(QWidget* content, QWidget* parent)
+{
+    auto* area = new QScrollArea(parent);
+    area->setWidgetResizable(true);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setWidget(content);
+    return area;
+}
+
+} // namespace
+
+QString LocalLegacySidebar::unavailableText()
+{
+    return QStringLiteral("词典暂时不可用，请从应用首页重新进入。");
+}
+
+LocalLegacySidebar::LocalLegacySidebar(LocalLegacySidebarActions actions, QWidget* parent)
+    : QFrame(parent), m_actions(std::move(actions))
+{
+    setObjectName(QStringLiteral("local-sidebar"));
+    setAttribute(Qt::WA_StyledBackground);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(12, 12, 12, 12);
+    m_tabs = new QStackedWidget(this);
+    column->addWidget(m_tabs);
+    m_tabs->addWidget(buildCues());
+    m_tabs->addWidget(buildDictionary());
+    m_tabs->addWidget(buildVocabulary());
+    m_tabs->addWidget(buildStatistics());
+    m_tabs->addWidget(buildAssistant());
+}
+
+LocalLegacySidebar::~LocalLegacySidebar()
+{
+    // A look-up still running applies nothing.
+    ++m_serial;
+}
+
+QLabel* LocalLegacySidebar::header(const QString& text, QWidget* parent) const
+{
+    return plainLabel(text, parent, {.pixelSize = m_in.largeText ? 32 : 16, .weight = QFont::Bold});
+}
+
+QWidget* LocalLegacySidebar::buildCues()
+{
+    m_cuePage = new QWidget(this);
+    auto* column = new QVBoxLayout(m_cuePage);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(header(QStringLiteral("字幕列表"), m_cuePage));
+    m_cueEmpty = plainLabel(QStringLiteral("暂无字幕"), m_cuePage, {.objectName = QStringLiteral("local-subtitle-empty")});
+    m_cueEmpty->setAlignment(Qt::AlignCenter);
+    m_cueEmpty->setStyleSheet(QStringLiteral("color: #9E9E9E;"));
+    column->addWidget(m_cueEmpty, 1);
+    auto* list = new QWidget;
+    m_cueColumn = new QVBoxLayout(list);
+    m_cueColumn->setContentsMargins(0, 0, 4, 0);
+    m_cueColumn->setSpacing(4);
+    m_cueColumn->addStretch();
+    m_cueListArea = scroller(list, m_cuePage);
+    m_cueListArea->setObjectName(QStringLiteral("local-subtitle-list"));
+    column->addWidget(m_cueListArea, 1);
+    return m_cuePage;
+}
+
+QWidget* LocalLegacySidebar::buildDictionary()
+{
+    auto* page = new QWidget(this);
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(header(QStringLiteral("查词"), page));
+    auto* row = new QHBoxLayout;
+    m_query = new QLineEdit(page);
+    m_query->setObjectName(QStringLiteral("local-dictionary-input"));
+    m_query->setPlaceholderText(QStringLiteral("输入单词 · 英 → 中"));
+    m_search = new QToolButton(page);
+    m_search->setObjectName(QStringLiteral("local-dictionary-search"));
+    m_search->setToolTip(QStringLiteral("查词"));
+    m_search->setIcon(classic_look::icon(QStringLiteral("search"), white(), 20));
+    m_search->setIconSize(QSize(20, 20));
+    m_search->setFocusPolicy(Qt::NoFocus);
+    row->addWidget(m_query, 1);
+    row->addWidget(m_search);
+    column->addLayout(row);
+    connect(m_query, &QLineEdit::textEdited, this, [this] { invalidateLookup(); });
+    connect(m_query, &QLineEdit::returnPressed, this, [this] { startTask(this, lookup()); });
+    connect(m_search, &QToolButton::clicked, this, [this] { startTask(this, lookup()); });
+
+    m_busy = new BusyIndicator(22, page);
+    m_busy->setObjectName(QStringLiteral("local-dictionary-busy"));
+    column->addWidget(m_busy, 0, Qt::AlignHCenter);
+    m_error = plainLabel(QString(), page, {.objectName = QStringLiteral("local-dictionary-error"), .wrap = true});
+    m_error->setStyleSheet(QStringLiteral("color: #FF9800;"));
+    column->addWidget(m_error);
+    m_idle = plainLabel(QStringLiteral("输入单词查询释义"), page, {.objectName = QStringLiteral("local-dictionary-idle")});
+    m_idle->setStyleSheet(QStringLiteral("color: #9E9E9E;"));
+    m_idle->setAlignment(Qt::AlignCenter);
+    column->addWidget(m_idle);
+    auto* card = new QWidget;
+    card->setObjectName(QStringLiteral("local-dictionary-entry"));
+    m_entryColumn = new QVBoxLayout(card);
+    m_entryColumn->setContentsMargins(0, 8, 4, 0);
+    m_entryColumn->setSpacing(6);
+    m_entryCard = scroller(card, page);
+    column->addWidget(m_entryCard, 1);
+    column->addStretch();
+    return page;
+}
+
+QWidget* LocalLegacySidebar::buildVocabulary()
+{
+    auto* page = new QWidget(this);
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
+    m_wordsHeader = header(QStringLiteral("字幕单词"), page);
+    m_wordsHeader->setObjectName(QStringLiteral("local-vocabulary-header"));
+    column->addWidget(m_wordsHeader);
+    m_wordsNote = plainLabel(QStringLiteral("依据原文字幕识别拼写，去重后按字母排序，仅供快速浏览。"), page, {.wrap = true, .pixelSize = 12});
+    m_wordsNote->setStyleSheet(QStringLiteral("color: rgba(255,255,255,150);"));
+    column->addWidget(m_wordsNote);
+    m_wordsEmpty = plainLabel(QStringLiteral("暂无字幕单词"), page, {.objectName = QStringLiteral("local-vocabulary-empty")});
+    m_wordsEmpty->setStyleSheet(QStringLiteral("color: #9E9E9E;"));
+    m_wordsEmpty->setAlignment(Qt::AlignCenter);
+    column->addWidget(m_wordsEmpty, 1);
+    m_words = new QListWidget(page);
+    m_words->setObjectName(QStringLiteral("local-vocabulary-list"));
+    m_words->setFocusPolicy(Qt::NoFocus);
+    m_words->setUniformItemSizes(true);
+    column->addWidget(m_words, 1);
+    connect(m_words, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+        if (m_actions.lookup)
+            m_actions.lookup(item->text());
+    });
+    return page;
+}
+
+QWidget* LocalLegacySidebar::buildStatistics()
+{
+    auto* page = new QWidget(this);
+    auto* outer = new QVBoxLayout(page);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(header(QStringLiteral("学习统计"), page));
+    m_statsEmpty = plainLabel(QStringLiteral("暂无学习数据"), page, {.objectName = QStringLiteral("local-stats-empty")});
+    m_statsEmpty->setStyleSheet(QStringLiteral("color: #9E9E9E;"));
+    m_statsEmpty->setAlignment(Qt::AlignCenter);
+    outer->addWidget(m_statsEmpty, 1);
+
+    m_statsBody = new QWidget;
+    auto* column = new QVBoxLayout(m_statsBody);
+    column->setContentsMargins(0, 0, 4, 0);
+    column->setSpacing(4);
+    column->addWidget(statRow(QStringLiteral("总字幕数"), m_total, QStringLiteral("local-stat-total"), m_statsBody));
+    column->addWidget(statRow(QStringLiteral("已完成"), m_done, QStringLiteral("local-stat-done"), m_statsBody));
+    column->addWidget(statRow(QStringLiteral("需要复习"), m_toReview, QStringLiteral("local-stat-review"), m_statsBody));
+    column->addWidget(statRow(QStringLiteral("本媒体学习"), m_minutes, QStringLiteral("local-stat-minutes"), m_statsBody));
+    m_attemptsRow = statRow(QStringLiteral("尝试次数"), m_attempts, QStringLiteral("local-stat-attempts"), m_statsBody);
+    column->addWidget(m_attemptsRow);
+    m_correctRow = statRow(QStringLiteral("正确 / 错误"), m_correct, QStringLiteral("local-stat-correct"), m_statsBody);
+    column->addWidget(m_correctRow);
+    column->addSpacing(8);
+    auto* progressRow = new QHBoxLayout;
+    progressRow->addWidget(plainLabel(QStringLiteral("完成进度"), m_statsBody, {.pixelSize = 24}));
+    progressRow->addStretch();
+    m_percent = plainLabel(QString(), m_statsBody, {.objectName = QStringLiteral("local-stat-percent"), .pixelSize = 24, .weight = QFont::Bold});
+    progressRow->addWidget(m_percent);
+    column->addLayout(progressRow);
+    m_progress = new QProgressBar(m_statsBody);
+    m_progress->setObjectName(QStringLiteral("local-stat-progress"));
+    m_progress->setTextVisible(false);
+    m_progress->setRange(0, 1000);
+    column->addWidget(m_progress);
+    auto* refresh = new QPushButton(QStringLiteral("刷新统计"), m_statsBody);
+    refresh->setObjectName(QStringLiteral("local-stat-refresh"));
+    refresh->setFocusPolicy(Qt::NoFocus);
+    connect(refresh, &QPushButton::clicked, this, [this] { renderStatistics(); });
+    column->addWidget(refresh);
+    auto* line = new QFrame(m_statsBody);
+    line->setFixedHeight(1);
+    line->setStyleSheet(QStringLiteral("background: rgba(255,255,255,30);"));
+    column->addSpacing(6);
+    column->addWidget(line);
+    column->addWidget(plainLabel(QStringLiteral("当前句子"), m_statsBody, {.pixelSize = 28, .weight = QFont::Bold}));
+    m_positionRow = statRow(QStringLiteral("字幕位置"), m_position, QStringLiteral("local-stat-position"), m_statsBody);
+    column->addWidget(m_positionRow);
+    const auto button = [this](const QString& text, const QString& name, std::function<void()> LocalLegacySidebarActions::*action) {
+        auto* b = new QPushButton(text, m_statsBody);
+        b->setObjectName(name);
+        b->setFocusPolicy(Qt::NoFocus);
+        connect(b, &QPushButton::clicked, this, [this, action] {
+            if (m_actions.*action)
+                (m_actions.*action)();
+        });
+        return b;
+    };
+    auto* grid = new QHBoxLayout;
+    m_complete = button(QStringLiteral("本句已会"), QStringLiteral("local-complete"), &LocalLegacySidebarActions::complete);
+    m_retry = button(QStringLiteral("重新练习"), QStringLiteral("local-retry"), &LocalLegacySidebarActions::retry);
+    grid->addWidget(m_complete);
+    grid->addWidget(m_retry);
+    column->addLayout(grid);
+    auto* grid2 = new QHBoxLayout;
+    m_note = button(QStringLiteral("添加笔记"), QStringLiteral("local-edit-note"), &LocalLegacySidebarActions::editNote);
+    m_offset = button(QStringLiteral("字幕时间"), QStringLiteral("local-adjust-offset"), &LocalLegacySidebarActions::adjustOffset);
+    grid2->addWidget(m_note);
+    grid2->addWidget(m_offset);
+    column->addLayout(grid2);
+    column->addStretch();
+    auto* area = scroller(m_statsBody, page);
+    area->setObjectName(QStringLiteral("local-stats"));
+    outer->addWidget(area, 1);
+    return page;
+}
+
+QWidget* LocalLegacySidebar::buildAssistant()
+{
+    auto* page = new QWidget(this);
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(header(QStringLiteral("AI对话"), page));
+    auto* text = plainLabel(QStringLiteral("讲解当前字幕或查到的词语。仅在主动提问时发送文字。"), page, {.wrap = true, .pixelSize = 14});
+    text->setStyleSheet(QStringLiteral("color: rgba(255,255,255,180);"));
+    column->addWidget(text);
+    m_ai = new QPushButton(QStringLiteral("AI 学词 / 学句"), page);
+    m_ai->setObjectName(QStringLiteral("local-sidebar-ai"));
+    m_ai->setFocusPolicy(Qt::NoFocus);
+    connect(m_ai, &QPushButton::clicked, this, [this] {
+        if (m_actions.ai)
+            m_actions.ai();
+    });
+    column->addWidget(m_ai);
+    column->addStretch();
+    return page;
+}
+
+void LocalLegacySidebar::setInputs(const LocalLegacySidebarInputs& inputs)
+{
+    // The screen hands the panel its values on every render (each key typed): the same values
+    // within the same second change nothing.
+    if (m_hasInputs && inputs.index == m_in.index && inputs.tab == m_in.tab && inputs.enabled == m_in.enabled
+        && inputs.largeText == m_in.largeText && inputs.lookupWord == m_in.lookupWord
+        && inputs.nowMs / 1000 == m_in.nowMs / 1000 && localSameForDisplay(inputs.item, m_in.item))
+        return;
+    const bool first = !m_hasInputs;
+    const bool wordChanged = inputs.lookupWord != m_in.lookupWord;
+    const bool toDictionary = inputs.tab == 1 && m_in.tab != 1;
+    m_in = inputs;
+    m_hasInputs = true;
+    render();
+    if (first || wordChanged || toDictionary)
+        acceptLookupWord();
+}
+
+void LocalLegacySidebar::acceptLookupWord()
+{
+    const QString word = text::trim(m_in.lookupWord.value_or(QString()));
+    if (m_in.tab != 1 || word.isEmpty() || m_query->text() == word)
+        return;
+    // Not an edit of the field: nothing shown is cleared until the look-up starts.
+    m_query->setText(word);
+    QPointer<LocalLegacySidebar> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self && self->m_in.tab == 1)
+            startTask(self.data(), self->lookup());
+    });
+}
+
+void LocalLegacySidebar::invalidateLookup()
+{
+    ++m_serial;
+    m_entry.reset();
+    m_lookupError.reset();
+    m_loading = false;
+    renderDictionary();
+}
+
+QCoro::Task<void> LocalLegacySidebar::lookup()
+{
+    const QString word = text::trim(m_query->text());
+    if (word.isEmpty())
+        co_return;
+    const int serial = ++m_serial;
+    m_loading = true;
+    m_lookupError.reset();
+    m_entry.reset();
+    renderDictionary();
+    AppState* app = AppScope::maybeOf(this);
+    if (!app) {
+        m_loading = false;
+        m_lookupError = unavailableText();
+        renderDictionary();
+        co_return;
+    }
+    QPointer<LocalLegacySidebar> self(this);
+    std::optional<Entry> entry;
+    std::optional<QString> failure;
+    try {
+        auto asking = app->api().dictGet(dictionaryWordPath(word));
+        const json::Document answer = co_await std::move(asking);
+        if (!self || m_serial != serial)
+            co_return;
+        if (!answer.IsObject())
+            throw std::runtime_error("the dictionary answered no object");
+        entry = readEntry(answer, m_query->text());
+    } catch (...) {
+        failure = errorMessage(std::current_exception());
+    }
+    if (!self || m_serial != serial)
+        co_return;
+    m_entry = std::move(entry);
+    m_lookupError = std::move(failure);
+    m_loading = false;
+    renderDictionary();
+}
+
+void LocalLegacySidebar::render()
+{
+    const int tab = m_in.tab >= 0 && m_in.tab <= 3 ? m_in.tab : 4;
+    m_tabs->setCurrentIndex(tab);
+    switch (tab) {
+    case 0:
+        renderCues();
+        break;
+    case 1:
+        renderDictionary();
+        break;
+    case 2:
+        renderVocabulary();
+        break;
+    case 3:
+        renderStatistics();
+        break;
+    default:
+        m_ai->setEnabled(m_in.enabled && !m_in.item.subtitles().isEmpty());
+        break;
+    }
+}
+
+void LocalLegacySidebar::renderCues()
+{
+    const QList<LocalSubtitle>& cues = m_in.item.subtitles();
+    m_cueEmpty->setVisible(cues.isEmpty());
+    m_cueListArea->setVisible(!cues.isEmpty());
+    // Entries are kept and only told what changed: a long list stays quick while the learner types.
+    while (m_cueEntries.size() > cues.size())
+        delete m_cueEntries.takeLast();
+    while (m_cueEntries.size() < cues.size()) {
+        auto* entry = new LocalLegacyCueEntry(int(m_cueEntries.size()), [this](int i) {
+            if (m_in.enabled && m_actions.select)
+                m_actions.select(i);
+        }, m_cueColumn->parentWidget());
+        m_cueColumn->insertWidget(m_cueColumn->count() - 1, entry);
+        m_cueEntries << entry;
+    }
+    const qint64 offset = m_in.item.subtitleOffsetMs();
+    for (int i = 0; i < cues.size(); ++i) {
+        const LocalSubtitle& cue = cues.at(i);
+        m_cueEntries.at(i)->present(QString::number(i + 1) + QStringLiteral(". ") + cue.text(),
+                                 localLearningTime(cue.startMs() + offset) + QStringLiteral(" — ")
+                                     + localLearningTime(cue.endMs() + offset),
+                                 localLegacySubtitleColor(m_in.item, i, m_in.nowMs), i == m_in.index, m_in.enabled);
+    }
+}
+
+void LocalLegacySidebar::renderDictionary()
+{
+    m_search->setEnabled(!m_loading);
+    m_busy->setVisible(m_loading);
+    m_error->setVisible(!m_loading && m_lookupError.has_value());
+    m_error->setText(m_lookupError.value_or(QString()));
+    m_idle->setVisible(!m_loading && !m_lookupError && !m_entry);
+    const bool showEntry = !m_loading && !m_lookupError && m_entry;
+    m_entryCard->setVisible(showEntry);
+    if (!showEntry) {
+        m_entryShown = false;
+        return;
+    }
+    if (m_entryShown)
+        return;
+    m_entryShown = true;
+    while (QLayoutItem* old = m_entryColumn->takeAt(0)) {
+        delete old->widget();
+        delete old;
+    }
+    QWidget* card = m_entryColumn->parentWidget();
+    const auto line = [&](const QString& text, const QString& name, int px, const QString& colour, QFont::Weight weight = QFont::Normal) {
+        auto* l = plainLabel(text, card, {.objectName = name, .wrap = true, .pixelSize = px, .weight = weight});
+        l->setStyleSheet(QStringLiteral("color: ") + colour + QLatin1Char(';'));
+        m_entryColumn->addWidget(l);
+    };
+    line(m_entry->word, QStringLiteral("local-dictionary-word"), 24, QStringLiteral("#ffffff"), QFont::Bold);
+    if (m_entry->phonetic)
+        line(QLatin1Char('/') + *m_entry->phonetic + QLatin1Char('/'), QStringLiteral("local-dictionary-phonetic"), 14,
+             QStringLiteral("rgba(255,255,255,160)"));
+    if (m_entry->definitions.isEmpty())
+        line(QStringLiteral("暂无释义"), QStringLiteral("local-dictionary-definition"), 15, QStringLiteral("#ffffff"));
+    for (const QString& d : m_entry->definitions)
+        line(d, QStringLiteral("local-dictionary-definition"), 15, QStringLiteral("#ffffff"));
+    for (const auto& [sentence, translation] : m_entry->examples) {
+        line(sentence, QStringLiteral("local-dictionary-example"), 13, QStringLiteral("rgba(255,255,255,200)"));
+        if (translation)
+            line(*translation, QStringLiteral("local-dictionary-example-translation"), 13, QStringLiteral("rgba(255,255,255,140)"));
+    }
+    m_entryColumn->addStretch();
+}
+
+void LocalLegacySidebar::renderVocabulary()
+{
+    QList<QString> texts;
+    texts.reserve(m_in.item.subtitles().size());
+    for (const LocalSubtitle& cue : m_in.item.subtitles())
+        texts << cue.text();
+    if (texts == m_wordsOf && m_words->count() + m_wordsEmpty->isVisible() > 0)
+        return;
+    m_wordsOf = texts;
+    const QStringList words = localLegacyVocabulary(m_in.item);
+    m_wordsHeader->setText(words.isEmpty() ? QStringLiteral("字幕单词") : QStringLiteral("字幕单词 (%1)").arg(words.size()));
+    m_wordsNote->setVisible(!words.isEmpty());
+    m_wordsEmpty->setVisible(words.isEmpty());
+    m_words->setVisible(!words.isEmpty());
+    m_words->clear();
+    m_words->addItems(words);
+}
+
+void LocalLegacySidebar::renderStatistics()
+{
+    const LocalMediaItem& item = m_in.item;
+    const int total = int(item.subtitles().size());
+    m_statsEmpty->setVisible(total == 0);
+    m_statsBody->parentWidget()->parentWidget()->setVisible(total > 0);
+    if (total == 0)
+        return;
+    // The counts cover every cue: worked out again only when the record or the second changed,
+    // not when only the current cue moved.
+    const qint64 second = m_in.nowMs / 1000;
+    if (!m_counted || second != m_countedSecond || !localSameForDisplay(item, m_countedItem)) {
+        m_counted = true;
+        m_countedSecond = second;
+        m_countedItem = item;
+        m_doneCount = 0;
+        m_reviewCount = 0;
+        for (int i = 0; i < total; ++i) {
+            if (item.ignored().contains(i))
+                continue;
+            if (item.mastered().contains(i)) {
+                if (localSentencePending(item, i, m_in.nowMs))
+                    ++m_reviewCount;
+                else
+                    ++m_doneCount;
+            } else if (item.wrong().contains(i)) {
+                ++m_reviewCount;
+            }
+        }
+    }
+    const int done = m_doneCount;
+    const int toReview = m_reviewCount;
+    qint64 studyMs = 0;
+    for (const auto& day : item.studyMsByDay())
+        studyMs += day.second;
+    m_total->setText(QString::number(total));
+    m_done->setText(QString::number(done));
+    m_toReview->setText(QString::number(toReview));
+    m_minutes->setText(QString::number(studyMs / 60000) + QStringLiteral(" 分钟"));
+    const bool valid = m_in.index >= 0 && m_in.index < total;
+    const bool practised = valid && item.history().contains(m_in.index);
+    m_attemptsRow->setVisible(practised);
+    m_correctRow->setVisible(practised);
+    if (practised) {
+        const LocalSentenceHistory h = item.history().value(m_in.index);
+        m_attempts->setText(QString::number(h.attempts()));
+        m_correct->setText(QString::number(h.correct()) + QStringLiteral(" / ") + QString::number(h.errors()));
+    }
+    m_progress->setValue(int(qint64(done) * 1000 / total));
+    m_percent->setText(text::oneDecimal(qint64(done) * 100, total) + QLatin1Char('%'));
+    m_positionRow->setVisible(valid);
+    m_position->setText(QString::number(m_in.index + 1) + QLatin1Char('/') + QString::number(total));
+    const bool actions = m_in.enabled && valid;
+    m_complete->setEnabled(actions);
+    m_retry->setEnabled(actions);
+    m_note->setEnabled(actions);
+    m_offset->setEnabled(actions);
+    m_note->setText(valid && item.notes().contains(m_in.index) ? QStringLiteral("编辑笔记") : QStringLiteral("添加笔记"));
+}

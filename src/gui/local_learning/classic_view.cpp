@@ -1,0 +1,598 @@
+#include "gui/local_learning/classic_view.h"
+
+#include "core/base/task.h"
+#include "core/local_learning/local_learning_rules.h"
+#include "gui/local_learning/classic_controls.h"
+#include "gui/local_learning/classic_look.h"
+#include "gui/local_learning/classic_sidebar.h"
+#include "gui/local_learning/dictation_input.h"
+#include "gui/local_learning/subtitle_band.h"
+#include "gui/local_learning/timing_panel.h"
+#include "gui/local_media/layout_menu.h"
+#include "gui/playback/video_output.h"
+#include "gui/ui/page_top_bar.h"
+#include "gui/ui/plain_label.h"
+
+#include <QBoxLayout>
+#include <QEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QProgressBar>
+#include <QScrollArea>
+#include <QToolButton>
+
+#include <algorithm>
+#include <cmath>
+
+using namespace classic_look;
+
+int localClassicPanelWidth(int windowWidth)
+{
+    if (windowWidth < 600)
+        return int(std::clamp(windowWidth * 0.75, 200.0, 360.0));
+    return int(std::clamp(windowWidth * 0.28, 260.0, 360.0));
+}
+
+int localClassicVideoHeight(int height, int width, bool landscape, bool textShown, bool translationShown, double ratio)
+{
+    const int divider = height <= 600 ? 24 : 48;
+    int reserve = LocalClassicControls::heightFor(width, landscape) + LocalProgressStrip::heightFor(landscape);
+    if (textShown)
+        reserve += 64;
+    if (translationShown)
+        reserve += 48;
+    const double wanted = height * ratio;
+    return int(std::min(wanted, double(std::max(0, height - (reserve + divider + 96)))));
+}
+
+// ---- the video area ----
+
+// The grip of a draggable edge: reports the vertical distance dragged since the press.
+class LocalDragGrip : public QWidget {
+public:
+    LocalDragGrip(std::function<void()> onPress, std::function<void(double)> onDrag, QWidget* parent)
+        : QWidget(parent), m_onPress(std::move(onPress)), m_onDrag(std::move(onDrag))
+    {
+        setCursor(Qt::SizeVerCursor);
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        m_pressY = event->globalPosition().y();
+        m_onPress();
+    }
+    void mouseMoveEvent(QMouseEvent* event) override
+    {
+        if (event->buttons() & Qt::LeftButton)
+            m_onDrag(event->globalPosition().y() - m_pressY);
+    }
+
+private:
+    std::function<void()> m_onPress;
+    std::function<void(double)> m_onDrag;
+    double m_pressY = 0;
+};
+
+// The divider between the video and the text: a rounded bar; dragging it moves the share of the
+// column the video wants.
+class LocalVideoDivider : public LocalDragGrip {
+public:
+    LocalVideoDivider(LocalMediaLearningState& state, QWidget* column, QWidget* parent)
+        : LocalDragGrip([this] { m_start = m_state.fields().videoRatio; },
+                        [this](double dy) { m_state.setVideoRatio(m_start + dy / std::max(1, m_column->height())); },
+                        parent),
+          m_state(state), m_column(column)
+    {
+        setObjectName(QStringLiteral("local-video-divider"));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const bool small = height() <= 24;
+        const QSizeF bar = small ? QSizeF(50, 5) : QSizeF(80, 8);
+        p.setPen(Qt::NoPen);
+        p.setBrush(white(0.54));
+        p.drawRoundedRect(QRectF(QPointF(width() / 2.0 - bar.width() / 2, height() / 2.0 - bar.height() / 2), bar),
+                          bar.height() / 2, bar.height() / 2);
+    }
+
+private:
+    LocalMediaLearningState& m_state;
+    QWidget* m_column;
+    double m_start = 0.5;
+};
+
+// The black box of the picture: a centred 16:9 frame with the player's picture, the mask over
+// its lower part and the repeat notice at the top left.
+class LocalClassicVideoArea : public QWidget {
+public:
+    LocalClassicVideoArea(LocalMediaLearningState& state, LocalVideoViewFactory factory, QWidget* parent)
+        : QWidget(parent), m_state(state), m_factory(std::move(factory))
+    {
+        setObjectName(QStringLiteral("local-video-area"));
+        m_mask = new QWidget(this);
+        m_mask->setObjectName(QStringLiteral("local-video-mask-panel"));
+        m_mask->setAttribute(Qt::WA_StyledBackground);
+        m_mask->setStyleSheet(QStringLiteral("background: rgba(0,0,0,242);"));
+        m_grip = new LocalDragGrip([this] { m_start = m_state.fields().maskHeight; },
+                                   [this](double dy) { m_state.setMaskHeight(m_start - dy / std::max(1, frame().height())); },
+                                   m_mask);
+        m_grip->setObjectName(QStringLiteral("local-video-mask"));
+        auto* gripBar = new QWidget(m_grip);
+        gripBar->setObjectName(QStringLiteral("local-video-mask-bar"));
+        gripBar->setAttribute(Qt::WA_TransparentForMouseEvents);
+        gripBar->setStyleSheet(QStringLiteral("background: rgba(255,255,255,97); border-radius: 1px;"));
+        gripBar->setFixedSize(40, 3);
+        m_gripBar = gripBar;
+        m_repeat = plainLabel(QString(), this, {.objectName = QStringLiteral("local-repeat-waiting"), .pixelSize = 12});
+        m_repeat->setStyleSheet(QStringLiteral("color: rgba(255,255,255,178); background: transparent;"));
+        showPicture();
+    }
+
+    QRect frame() const
+    {
+        // The largest 16:9 box that fits, centred.
+        const double w = std::min<double>(width(), height() * 16.0 / 9.0);
+        const double h = w * 9.0 / 16.0;
+        return QRectF((width() - w) / 2, (height() - h) / 2, w, h).toRect();
+    }
+
+    void showPicture()
+    {
+        LocalMediaPlayback* playback = m_state.playback();
+        if (m_picture || !playback || !m_factory || !m_state.fields().item.video())
+            return;
+        m_picture = m_factory(*playback, this);
+        if (!m_picture)
+            return;
+        m_picture->setObjectName(QStringLiteral("local-video-picture"));
+        m_picture->show();
+        m_picture->lower();
+        arrange();
+    }
+
+    void render()
+    {
+        const LocalLearningFields& f = m_state.fields();
+        m_mask->setVisible(f.maskVisible);
+        m_repeat->setVisible(f.repeating);
+        m_repeat->setText(QStringLiteral("停顿 %1 秒后重听本句").arg(f.item.repeatDelaySeconds()));
+        m_repeat->adjustSize();
+        if (f.maskHeight != m_maskHeight) {
+            m_maskHeight = f.maskHeight;
+            arrange();
+        }
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), Qt::black); }
+    void resizeEvent(QResizeEvent*) override { arrange(); }
+
+private:
+    void arrange()
+    {
+        const QRect box = frame();
+        if (m_picture)
+            m_picture->setGeometry(box);
+        const int maskHeight = int(std::round(box.height() * m_state.fields().maskHeight));
+        m_mask->setGeometry(box.left(), box.bottom() + 1 - maskHeight, box.width(), maskHeight);
+        m_grip->setGeometry(0, 0, box.width(), std::min(20, std::max(1, maskHeight)));
+        m_gripBar->move((box.width() - 40) / 2, (m_grip->height() - 3) / 2);
+        m_repeat->move(8, 6);
+        m_mask->raise();
+        m_repeat->raise();
+    }
+
+    LocalMediaLearningState& m_state;
+    LocalVideoViewFactory m_factory;
+    QWidget* m_picture = nullptr;
+    QWidget* m_mask;
+    LocalDragGrip* m_grip;
+    QWidget* m_gripBar;
+    QLabel* m_repeat;
+    double m_start = 0.2;
+    double m_maskHeight = -1;
+};
+
+// ---- the rail ----
+
+// The icon column at the panel's side: one entry per tab and, at the bottom, the panel switch.
+class LocalSidebarRail : public QWidget {
+public:
+    LocalSidebarRail(LocalMediaLearningState& state, QWidget* parent) : QWidget(parent), m_state(state)
+    {
+        setObjectName(QStringLiteral("local-sidebar-rail"));
+        const QList<std::pair<QString, QString>> tabs{{QStringLiteral("字幕列表"), QStringLiteral("subtitles")},
+                                                      {QStringLiteral("查词"), QStringLiteral("translate")},
+                                                      {QStringLiteral("字幕单词"), QStringLiteral("menu_book")},
+                                                      {QStringLiteral("统计"), QStringLiteral("bar_chart")},
+                                                      {QStringLiteral("AI 对话"), QStringLiteral("chat")}};
+        for (int tab = 0; tab < tabs.size(); ++tab) {
+            auto* entry = new QToolButton(this);
+            entry->setObjectName(QStringLiteral("local-sidebar-%1").arg(tab));
+            entry->setToolTip(tabs[tab].first);
+            entry->setProperty("glyph", tabs[tab].second);
+            entry->setFocusPolicy(Qt::NoFocus);
+            entry->setIconSize(QSize(24, 24));
+            entry->setGeometry(0, 16 + tab * 56, 54, 56);
+            connect(entry, &QToolButton::clicked, this, [this, tab] {
+                const LocalLearningFields& f = m_state.fields();
+                if (f.sidebarTab == tab)
+                    m_state.setSidebar(f.sidebarVisible, !f.sidebarOpen, tab);
+                else
+                    m_state.setSidebar(f.sidebarVisible, true, tab);
+                m_state.focusInput();
+            });
+            m_entries << entry;
+        }
+        m_switch = new QToolButton(this);
+        m_switch->setObjectName(QStringLiteral("local-sidebar-switch"));
+        m_switch->setFocusPolicy(Qt::NoFocus);
+        m_switch->setIconSize(QSize(24, 24));
+        connect(m_switch, &QToolButton::clicked, this, [this] {
+            const LocalLearningFields& f = m_state.fields();
+            m_state.setSidebar(f.sidebarVisible, !f.sidebarOpen, f.sidebarTab);
+            m_state.focusInput();
+        });
+    }
+
+    void render()
+    {
+        const LocalLearningFields& f = m_state.fields();
+        for (int tab = 0; tab < m_entries.size(); ++tab) {
+            QToolButton* entry = m_entries[tab];
+            const bool open = f.sidebarOpen && f.sidebarTab == tab;
+            const QString key = open ? QStringLiteral("open") : QStringLiteral("closed");
+            if (entry->property("look").toString() == key)
+                continue;
+            entry->setProperty("look", key);
+            entry->setIcon(classic_look::icon(entry->property("glyph").toString(), open ? white() : white(0.54), 24));
+            entry->setStyleSheet(open ? QStringLiteral("QToolButton { background: rgba(33,150,243,56); border: none;"
+                                                       " border-bottom: 1px solid rgba(0,0,0,89); border-radius: 0; }")
+                                      : QStringLiteral("QToolButton { background: transparent; border: none;"
+                                                       " border-bottom: 1px solid rgba(0,0,0,89); border-radius: 0; }"));
+        }
+        m_switch->setToolTip(f.sidebarOpen ? QStringLiteral("收起面板") : QStringLiteral("展开面板"));
+        m_switch->setIcon(classic_look::icon(f.sidebarOpen ? QStringLiteral("chevron_right") : QStringLiteral("chevron_left"),
+                                             white(0.7), 24));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), rail()); }
+    void resizeEvent(QResizeEvent*) override { m_switch->setGeometry(0, height() - 56, 54, 56); }
+
+private:
+    LocalMediaLearningState& m_state;
+    QList<QToolButton*> m_entries;
+    QToolButton* m_switch;
+};
+
+namespace {
+
+// The dark veil behind the floating panel of a narrow window; a tap closes the panel.
+class Scrim : public QWidget {
+public:
+    Scrim(std::function<void()> onTap, QWidget* parent) : QWidget(parent), m_onTap(std::move(onTap))
+    {
+        setObjectName(QStringLiteral("local-sidebar-scrim"));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), black(0.38)); }
+    void mousePressEvent(QMouseEvent*) override { m_onTap(); }
+
+private:
+    std::function<void()> m_onTap;
+};
+
+} // namespace
+
+// ---- the view ----
+
+LocalLearningClassicView::LocalLearningClassicView(LocalMediaLearningState& state, LocalVideoViewFactory videoView,
+                                                   QWidget* parent)
+    : LocalLearningView(parent), m_state(state)
+{
+    setObjectName(QStringLiteral("local-classic-view"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(classic_look::styleSheet());
+
+    m_column = new QWidget(this);
+    m_column->setObjectName(QStringLiteral("local-player-column"));
+    m_column->setAttribute(Qt::WA_StyledBackground);
+    m_column->installEventFilter(this);
+    auto* column = new QVBoxLayout(m_column);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    m_opening = new QProgressBar(m_column);
+    m_opening->setObjectName(QStringLiteral("local-opening"));
+    m_opening->setRange(0, 0);
+    m_opening->setTextVisible(false);
+    m_opening->setFixedHeight(2);
+    column->addWidget(m_opening);
+    m_error = plainLabel(QString(), m_column, {.objectName = QStringLiteral("local-error"), .wrap = true, .pixelSize = 12});
+    m_error->setStyleSheet(QStringLiteral("color: #FF9800; padding: 2px 8px;"));
+    column->addWidget(m_error);
+    m_video = new LocalClassicVideoArea(state, std::move(videoView), m_column);
+    column->addWidget(m_video);
+    m_band = new LocalSubtitleBand([this](const QString& word) { m_state.lookup(word); }, m_column);
+    column->addWidget(m_band);
+    m_divider = new LocalVideoDivider(state, m_column, m_column);
+    column->addWidget(m_divider);
+    m_controls = new LocalClassicControls(state, m_column);
+    column->addWidget(m_controls);
+    m_strip = new LocalProgressStrip(state, m_column);
+    column->addWidget(m_strip);
+
+    m_noCues = plainLabel(QStringLiteral("暂无字幕，请返回媒体库添加字幕。"), m_column,
+                          {.objectName = QStringLiteral("local-no-cues"), .wrap = true});
+    m_noCues->setAlignment(Qt::AlignCenter);
+    m_noCues->setStyleSheet(QStringLiteral("color: rgba(255,255,255,178);"));
+    column->addWidget(m_noCues, 1);
+
+    m_timing = new QWidget(m_column);
+    auto* timing = new QVBoxLayout(m_timing);
+    timing->setContentsMargins(0, 0, 0, 0);
+    timing->setSpacing(0);
+    m_timeline = new LocalTimeline(state, m_timing);
+    timing->addWidget(m_timeline);
+    m_timingPanel = new LocalLearningTimingPanel(state);
+    auto* scroll = new QScrollArea(m_timing);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(m_timingPanel);
+    timing->addWidget(scroll, 1);
+    column->addWidget(m_timing, 1);
+
+    m_dictation = new LocalLegacyLearningInput([this](const QString& text) { m_state.setInput(text); },
+                                               [this] { m_state.submit(); }, m_column);
+    column->addWidget(m_dictation, 1);
+
+    m_scrim = new Scrim([this] {
+        const LocalLearningFields& f = m_state.fields();
+        m_state.setSidebar(f.sidebarVisible, false, f.sidebarTab);
+    }, this);
+    m_rail = new LocalSidebarRail(state, this);
+
+    connect(&m_state, &LocalMediaLearningState::playbackCreated, this, [this] { m_video->showPicture(); });
+    render();
+}
+
+LocalLearningClassicView::~LocalLearningClassicView()
+{
+    delete m_sidebarToggle.data();
+    delete m_layoutMenu.data();
+    if (m_bar)
+        m_bar->setStyleSheet(QString());
+}
+
+QLineEdit* LocalLearningClassicView::input() const
+{
+    return m_dictation->field();
+}
+
+int LocalLearningClassicView::windowWidth() const
+{
+    return window() ? window()->width() : width();
+}
+
+bool LocalLearningClassicView::landscape() const
+{
+    const QWidget* w = window();
+    return w ? w->width() > w->height() : width() > height();
+}
+
+void LocalLearningClassicView::attachTopBar(PageTopBar* bar)
+{
+    m_bar = bar;
+    bar->setStyleSheet(QStringLiteral("PageTopBar, QFrame { background: #000000; border: none; }"
+                                      "QLabel { color: #ffffff; background: transparent; }"
+                                      "QToolButton { background: transparent; border: none; padding: 2px; }"
+                                      "QToolButton:hover { background: rgba(255,255,255,30); border-radius: 4px; }"
+                                      "QToolButton::menu-indicator { image: none; }"));
+    if (QToolButton* back = bar->backButton())
+        back->setIcon(classic_look::icon(QStringLiteral("arrow_back"), white(), 24));
+    QToolButton* settings = bar->findChild<QToolButton*>(QStringLiteral("open-settings"));
+    if (settings)
+        settings->setIcon(classic_look::icon(QStringLiteral("settings"), white(), 20));
+    if (auto* tools = bar->findChild<QToolButton*>(QStringLiteral("local-learning-tools")))
+        tools->setIcon(classic_look::icon(QStringLiteral("more_vert"), white(), 24));
+
+    auto* menu = new LocalMediaLayoutMenu(m_state.fields().layout, [this](LocalMediaLayout layout) {
+        m_state.changeLayout(layout);
+    }, bar);
+    menu->setIcon(classic_look::icon(QStringLiteral("dashboard_customize"), white(), 20));
+    m_layoutMenu = menu;
+    // Before the settings button: tools, layout, settings, then the panel switch.
+    auto* row = qobject_cast<QBoxLayout*>(bar->layout());
+    const int at = row && settings ? row->indexOf(settings) : -1;
+    if (row && at >= 0)
+        row->insertWidget(at, menu);
+    else
+        bar->addTrailing(menu);
+
+    m_sidebarToggle = new QToolButton(bar);
+    m_sidebarToggle->setObjectName(QStringLiteral("local-sidebar-toggle"));
+    m_sidebarToggle->setFocusPolicy(Qt::NoFocus);
+    m_sidebarToggle->setIconSize(QSize(20, 20));
+    connect(m_sidebarToggle, &QToolButton::clicked, this, [this] {
+        const LocalLearningFields& f = m_state.fields();
+        m_state.setSidebar(!f.sidebarVisible, f.sidebarOpen, f.sidebarTab);
+        m_state.focusInput();
+    });
+    bar->addTrailing(m_sidebarToggle);
+    renderBar();
+}
+
+void LocalLearningClassicView::renderBar()
+{
+    if (!m_bar)
+        return;
+    const bool wide = landscape();
+    m_bar->setFixedHeight(wide ? 28 : 56);
+    QFont title = m_bar->titleLabel()->font();
+    title.setPixelSize(wide ? 12 : 18);
+    m_bar->titleLabel()->setFont(title);
+    // The bar's buttons fit its height: a landscape bar is only 28 high.
+    const int button = wide ? 28 : 40;
+    for (QToolButton* b : m_bar->findChildren<QToolButton*>(Qt::FindDirectChildrenOnly)) {
+        if (b->minimumSize() != QSize(button, button) || b->maximumSize() != QSize(button, button))
+            b->setFixedSize(button, button);
+        b->setIconSize(QSize(wide ? 18 : 22, wide ? 18 : 22));
+    }
+    if (m_sidebarToggle) {
+        const bool shown = m_state.fields().sidebarVisible;
+        m_sidebarToggle->setToolTip(shown ? QStringLiteral("隐藏侧栏") : QStringLiteral("显示侧栏"));
+        // Filled while the panel's column is shown, outlined otherwise.
+        m_sidebarToggle->setIcon(classic_look::icon(shown ? QStringLiteral("view_sidebar") : QStringLiteral("crop_portrait"),
+                                                    white(), 20));
+    }
+}
+
+void LocalLearningClassicView::render()
+{
+    const LocalLearningFields& f = m_state.fields();
+    m_landscape = landscape();
+    m_opening->setVisible(!f.ready);
+    const std::optional<QString> error = f.playbackError ? f.playbackError : f.saveError;
+    m_error->setText(error.value_or(QString()));
+    m_error->setVisible(error.has_value());
+
+    const bool cue = m_state.hasCue();
+    m_video->setVisible(f.videoVisible);
+    m_video->render();
+    m_divider->setVisible(f.videoVisible);
+    m_divider->setFixedHeight(m_column->height() <= 600 ? 24 : 48);
+    m_band->setVisible(cue && (f.originalVisible || f.translationVisible));
+    if (cue) {
+        const LocalSubtitle& current = f.item.subtitles().at(f.index);
+        m_band->present(current.text(), f.originalVisible, current.translation(), f.translationVisible);
+    }
+    m_controls->render(m_landscape);
+    m_strip->render(m_landscape);
+
+    m_noCues->setVisible(!cue);
+    m_timing->setVisible(cue && f.timingVisible);
+    if (cue && f.timingVisible) {
+        m_timeline->render();
+        m_timingPanel->render();
+    }
+    m_dictation->setVisible(cue && !f.timingVisible);
+    if (cue && !f.timingVisible) {
+        const QString masked = localMaskedSentence(f.item.subtitles().at(f.index).text(), f.revealed);
+        m_dictation->setInputs({.revealText = masked, .resultText = f.feedback, .enabled = f.ready && !f.completing, .largeText = true},
+                               f.input);
+    }
+    fitVideo();
+    renderSidebar();
+    m_rail->render();
+    renderBar();
+    arrange();
+}
+
+void LocalLearningClassicView::renderSidebar()
+{
+    const LocalLearningFields& f = m_state.fields();
+    const bool open = f.sidebarVisible && f.sidebarOpen;
+    if (!open) {
+        if (m_sidebar) {
+            // Closing drops the panel and whatever its dictionary showed.
+            m_sidebar->hide();
+            m_sidebar->deleteLater();
+            m_sidebar = nullptr;
+        }
+        return;
+    }
+    if (!m_sidebar) {
+        LocalMediaLearningState* s = &m_state;
+        LocalLegacySidebarActions actions{
+            .select = [s](int i) {
+                s->seekSentence(i);
+                s->focusInput();
+            },
+            .retry = [s] { s->retry(); },
+            .complete = [s] { startTask(s, s->complete(false)); },
+            .editNote = [s] { startTask(s, s->editNote()); },
+            .adjustOffset = [s] { startTask(s, s->adjustOffset()); },
+            .lookup = [s](const QString& word) { s->lookup(word); },
+            .ai = [s] { startTask(s, s->learningTool(QStringLiteral("ai"))); },
+        };
+        m_sidebar = new LocalLegacySidebar(std::move(actions), this);
+        m_sidebar->show();
+    }
+    m_sidebar->setInputs({.item = f.item,
+                          .index = f.index,
+                          .tab = f.sidebarTab,
+                          .nowMs = m_state.now().toMSecsSinceEpoch(),
+                          .largeText = true,
+                          .enabled = f.ready && !f.completing,
+                          .lookupWord = f.lookupWord});
+}
+
+void LocalLearningClassicView::fitVideo()
+{
+    const LocalLearningFields& f = m_state.fields();
+    const bool cue = m_state.hasCue();
+    const bool translation = cue && f.translationVisible && !f.item.subtitles().at(f.index).translation().isEmpty();
+    const int height = localClassicVideoHeight(m_column->height(), m_column->width(), m_landscape, cue && f.originalVisible,
+                                               translation, f.videoRatio);
+    if (m_video->height() != height || m_video->minimumHeight() != height)
+        m_video->setFixedHeight(height);
+}
+
+void LocalLearningClassicView::arrange()
+{
+    const LocalLearningFields& f = m_state.fields();
+    const int w = width();
+    const int h = height();
+    const bool narrow = windowWidth() < 600;
+    const int panel = localClassicPanelWidth(windowWidth());
+    const bool railShown = f.sidebarVisible;
+    const bool panelShown = f.sidebarVisible && f.sidebarOpen;
+    constexpr int kRail = 54;
+    m_rail->setVisible(railShown);
+    if (railShown)
+        m_rail->setGeometry(w - kRail, 0, kRail, h);
+    if (narrow) {
+        // The column ends at the rail, so no control hides under it; the panel floats over it.
+        m_column->setGeometry(0, 0, std::max(0, w - (railShown ? kRail : 0)), h);
+        m_scrim->setVisible(panelShown);
+        if (panelShown)
+            m_scrim->setGeometry(0, 0, w, h);
+        if (m_sidebar)
+            m_sidebar->setGeometry(w - kRail - panel, 0, panel, h);
+    } else {
+        m_scrim->hide();
+        const int side = (railShown ? kRail : 0) + (panelShown ? panel : 0);
+        m_column->setGeometry(0, 0, std::max(0, w - side), h);
+        if (m_sidebar)
+            m_sidebar->setGeometry(w - kRail - panel, 0, panel, h);
+    }
+    m_scrim->raise();
+    if (m_sidebar)
+        m_sidebar->raise();
+    m_rail->raise();
+}
+
+void LocalLearningClassicView::resizeEvent(QResizeEvent* event)
+{
+    LocalLearningView::resizeEvent(event);
+    // The window's shape decides the sizes: everything follows it.
+    render();
+}
+
+bool LocalLearningClassicView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_column && event->type() == QEvent::Resize) {
+        m_divider->setFixedHeight(m_column->height() <= 600 ? 24 : 48);
+        fitVideo();
+    }
+    return LocalLearningView::eventFilter(watched, event);
+}

@@ -1,0 +1,345 @@
+#include "gui/online/courses_page.h"
+
+#include "core/base/task.h"
+#include "core/session/api_client.h"
+#include "core/session/api_exception.h"
+#include "core/session/app_state.h"
+#include "core/session/query_encoding.h"
+#include "gui/courses/course_detail_page.h"
+#include "gui/session/app_scope.h"
+#include "gui/shell/page_factories.h"
+#include "gui/ui/centered_column.h"
+#include "gui/ui/flow_layout.h"
+#include "gui/ui/navigator.h"
+#include "gui/ui/plain_label.h"
+#include "gui/ui/theme.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QShortcut>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int pageSize = 20;
+
+QString label(const QList<QPair<QString, QString>>& table, const QString& key)
+{
+    for (const auto& [k, v] : table) {
+        if (k == key && !key.isEmpty())
+            return v;
+    }
+    return {};
+}
+
+QString text(const json::Value& object, std::string_view key)
+{
+    return object.IsObject() ? json::string(json::member(object, key)).value_or(QString()) : QString();
+}
+
+QString count(const json::Value& object, std::string_view key)
+{
+    const std::optional<double> n = object.IsObject() ? json::number(json::member(object, key)) : std::nullopt;
+    return QString::number(qint64(n.value_or(0)));
+}
+
+} // namespace
+
+const QList<QPair<QString, QString>>& CoursesPage::topicLabels()
+{
+    static const QList<QPair<QString, QString>> labels{
+        {u"daily"_s, u"日常表达"_s}, {u"travel"_s, u"旅行出行"_s}, {u"work"_s, u"工作交流"_s},
+        {u"study"_s, u"学习提升"_s}, {u"other"_s, u"其他"_s}};
+    return labels;
+}
+
+const QList<QPair<QString, QString>>& CoursesPage::levelLabels()
+{
+    static const QList<QPair<QString, QString>> labels{
+        {u"beginner"_s, u"入门"_s}, {u"intermediate"_s, u"进阶"_s}, {u"advanced"_s, u"高级"_s}};
+    return labels;
+}
+
+CoursesPage::CoursesPage(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(u"courses-page"_s);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new CenteredColumn(980, false, this);
+    outer->addWidget(scroll);
+    QVBoxLayout* column = scroll->columnLayout();
+    column->setContentsMargins(28, 24, 28, 28);
+    column->setSpacing(14);
+    QWidget* body = scroll->column();
+
+    column->addWidget(plainLabel(u"在线课程"_s, body, {.role = u"headline"_s}));
+    m_guestNote = plainLabel(u"无需登录即可体验；登录后的学习会保存到账号。"_s, body,
+                             {.role = u"secondary"_s, .objectName = u"courses-guest-note"_s, .wrap = true});
+    column->addWidget(m_guestNote);
+
+    column->addWidget(plainLabel(u"搜索课程"_s, body, {.role = u"caption"_s}));
+    m_search = new QLineEdit(body);
+    m_search->setObjectName(u"courses-search"_s);
+    m_search->setAccessibleName(u"搜索课程"_s);
+    m_search->setPlaceholderText(u"课程名称或介绍"_s);
+    m_search->setMaxLength(100);
+    connect(m_search, &QLineEdit::returnPressed, this, [this] { startTask(this, load(0)); });
+    column->addWidget(m_search);
+
+    auto* filters = new QWidget(body);
+    auto* flow = new FlowLayout(filters, 10, 10);
+    m_topic = new QComboBox(filters);
+    m_topic->setObjectName(u"courses-topic"_s);
+    m_topic->setAccessibleName(u"主题"_s);
+    m_topic->addItem(u"全部主题"_s, QString());
+    for (const auto& [key, name] : topicLabels())
+        m_topic->addItem(name, key);
+    connect(m_topic, &QComboBox::activated, this, [this](int index) {
+        m_category = m_topic->itemData(index).toString();
+        startTask(this, load(0));
+    });
+    flow->addWidget(m_topic);
+    m_levelMenu = new QComboBox(filters);
+    m_levelMenu->setObjectName(u"courses-level"_s);
+    m_levelMenu->setAccessibleName(u"难度"_s);
+    m_levelMenu->addItem(u"全部难度"_s, QString());
+    for (const auto& [key, name] : levelLabels())
+        m_levelMenu->addItem(name, key);
+    connect(m_levelMenu, &QComboBox::activated, this, [this](int index) {
+        m_level = m_levelMenu->itemData(index).toString();
+        startTask(this, load(0));
+    });
+    flow->addWidget(m_levelMenu);
+    m_favorites = new QPushButton(u"只看收藏"_s, filters);
+    m_favorites->setObjectName(u"courses-favorites"_s);
+    m_favorites->setProperty("variant", u"chip"_s);
+    m_favorites->setCheckable(true);
+    connect(m_favorites, &QPushButton::clicked, this, [this](bool on) {
+        m_favoritesOnly = on;
+        startTask(this, load(0));
+    });
+    flow->addWidget(m_favorites);
+    m_filter = new QPushButton(u"筛选课程"_s, filters);
+    m_filter->setObjectName(u"courses-filter"_s);
+    m_filter->setProperty("variant", u"filled"_s);
+    connect(m_filter, &QPushButton::clicked, this, [this] { startTask(this, load(0)); });
+    flow->addWidget(m_filter);
+    column->addWidget(filters);
+
+    m_progress = new QProgressBar(body);
+    m_progress->setObjectName(u"courses-loading"_s);
+    m_progress->setRange(0, 0);
+    column->addWidget(m_progress);
+    m_errorLabel = plainLabel(QString(), body, {.role = u"error"_s, .objectName = u"courses-error"_s, .wrap = true});
+    column->addWidget(m_errorLabel);
+    m_retry = new QPushButton(u"重试"_s, body);
+    m_retry->setObjectName(u"courses-retry"_s);
+    m_retry->setProperty("variant", u"text"_s);
+    connect(m_retry, &QPushButton::clicked, this, [this] { startTask(this, load(m_offset)); });
+    column->addWidget(m_retry, 0, Qt::AlignLeft);
+    m_empty = plainLabel(u"没有符合条件的课程，请调整筛选条件。"_s, body, {.role = u"secondary"_s, .objectName = u"courses-empty"_s});
+    column->addWidget(m_empty);
+
+    m_cards = new QWidget(body);
+    m_cardHolder = new QVBoxLayout(m_cards);
+    m_cardHolder->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(m_cards);
+
+    auto* pager = new QHBoxLayout;
+    m_previous = new QPushButton(u"上一页"_s, body);
+    m_previous->setObjectName(u"courses-previous"_s);
+    m_previous->setProperty("variant", u"outlined"_s);
+    connect(m_previous, &QPushButton::clicked, this, [this] { startTask(this, load(m_offset - pageSize)); });
+    pager->addWidget(m_previous);
+    m_pageLabel = plainLabel(QString(), body, {.role = u"secondary"_s, .objectName = u"courses-page-label"_s});
+    m_pageLabel->setAlignment(Qt::AlignCenter);
+    pager->addWidget(m_pageLabel, 1);
+    m_next = new QPushButton(u"下一页"_s, body);
+    m_next->setObjectName(u"courses-next"_s);
+    m_next->setProperty("variant", u"outlined"_s);
+    connect(m_next, &QPushButton::clicked, this, [this] { startTask(this, load(m_offset + pageSize)); });
+    pager->addWidget(m_next);
+    column->addLayout(pager);
+    column->addStretch(1);
+
+    // Pulling the list down has no desktop form: F5 reloads the page shown.
+    auto* refreshKey = new QShortcut(QKeySequence::Refresh, this);
+    refreshKey->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(refreshKey, &QShortcut::activated, this, [this] { startTask(this, load(m_offset)); });
+    render();
+}
+
+CoursesPage::~CoursesPage()
+{
+    m_closed = true;
+    ++m_generation;
+}
+
+void CoursesPage::registerPage(PageFactories& pages)
+{
+    pages.set(PageSlot::courses, [](const PageContext&) -> QWidget* { return new CoursesPage; });
+}
+
+int CoursesPage::itemCount() const
+{
+    return m_items && m_items->IsArray() ? int(m_items->Size()) : 0;
+}
+
+QString CoursesPage::query(int offset) const
+{
+    return formQuery({{u"q"_s, m_search->text().trimmed()},
+                      {u"category"_s, m_category},
+                      {u"level"_s, m_level},
+                      {u"favorites"_s, !m_guest && m_favoritesOnly ? u"true"_s : u"false"_s},
+                      {u"limit"_s, QString::number(pageSize)},
+                      {u"offset"_s, QString::number(offset)}});
+}
+
+void CoursesPage::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!m_watching) {
+        m_watching = AppScope::watch(this, [this] { dependenciesChanged(); }) != nullptr;
+        dependenciesChanged();
+    }
+}
+
+void CoursesPage::dependenciesChanged()
+{
+    const AppState* state = AppScope::maybeOf(this);
+    if (!state)
+        return;
+    const QString key = state->accountKey();
+    if (key == m_accountKey)
+        return;
+    m_accountKey = key;
+    m_guest = key == u"guest";
+    m_favoritesOnly = false;
+    m_items.reset();
+    startTask(this, load(0));
+}
+
+QCoro::Task<void> CoursesPage::load(int offset)
+{
+    AppState* state = AppScope::maybeOf(this);
+    if (!state)
+        co_return;
+    QPointer<CoursesPage> self(this);
+    const int generation = ++m_generation;
+    m_loading = true;
+    m_error.reset();
+    render();
+    std::optional<json::Document> items;
+    bool more = false;
+    std::exception_ptr failure;
+    try {
+        ApiRequestOptions options;
+        options.authenticated = !m_guest;
+        const QString path = (m_guest ? u"/api/v1/public/courses?"_s : u"/api/v1/courses?"_s) + query(offset);
+        auto asking = state->api().request(path, options);
+        const json::Document answer = co_await std::move(asking);
+        const json::Value* list = answer.IsObject() ? json::member(answer, "items") : nullptr;
+        if (!list || !list->IsArray())
+            throw FormatError(u"课程列表的回应格式不正确"_s);
+        json::Document copy;
+        copy.CopyFrom(*list, copy.GetAllocator());
+        items = std::move(copy);
+        more = json::isTrue(json::member(answer, "has_more"));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || m_closed || generation != m_generation)
+        co_return;
+    if (items) {
+        m_items = std::move(items);
+        m_offset = offset;
+        m_hasMore = more;
+    } else {
+        m_error = errorMessage(failure);
+    }
+    m_loading = false;
+    render();
+}
+
+QCoro::Task<void> CoursesPage::openCourse(qint64 courseId)
+{
+    Navigator* navigator = Navigator::of(this);
+    if (!navigator)
+        co_return;
+    QPointer<CoursesPage> self(this);
+    auto waiting = navigator->pushAndWait(new CourseDetailPage(courseId));
+    co_await std::move(waiting);
+    if (self && !m_closed)
+        co_await load(m_offset);
+}
+
+void CoursesPage::renderCards()
+{
+    delete m_cardList;
+    m_cardList = new QWidget(m_cards);
+    m_cardHolder->addWidget(m_cardList);
+    auto* list = new QVBoxLayout(m_cardList);
+    list->setContentsMargins(0, 0, 0, 0);
+    list->setSpacing(12);
+    if (!m_items || !m_items->IsArray())
+        return;
+    for (const json::Value& course : m_items->GetArray()) {
+        auto* card = new QFrame(m_cardList);
+        card->setObjectName(u"course-card"_s);
+        card->setProperty("surface", u"card"_s);
+        auto* box = new QVBoxLayout(card);
+        box->setContentsMargins(20, 16, 20, 12);
+        box->setSpacing(6);
+        box->addWidget(plainLabel(text(course, "title"), card, {.role = u"subtitle"_s, .objectName = u"course-card-title"_s, .wrap = true}));
+        box->addWidget(plainLabel(label(topicLabels(), text(course, "category")) + u" · "_s + label(levelLabels(), text(course, "level")),
+                                  card, {.role = u"caption"_s, .objectName = u"course-card-labels"_s}));
+        const QString description = text(course, "description");
+        if (!description.isEmpty())
+            box->addWidget(plainLabel(description, card, {.role = u"body"_s, .wrap = true}));
+        QString lessons = count(course, "lesson_count") + u" 课时"_s;
+        if (!m_guest)
+            lessons += u" · 已完成 "_s + count(course, "completed_count") + u" 课时"_s;
+        box->addWidget(plainLabel(lessons, card, {.role = u"secondary"_s, .objectName = u"course-card-lessons"_s}));
+        const json::Value* resume = course.IsObject() ? json::member(course, "resume_lesson_id") : nullptr;
+        const QString action = m_guest ? u"体验课程"_s : (resume && !resume->IsNull()) ? u"继续学习"_s : u"进入课程"_s;
+        auto* open = new QPushButton(action, card);
+        open->setObjectName(u"course-card-open"_s);
+        open->setProperty("variant", u"text"_s);
+        const qint64 id = json::integer(course.IsObject() ? json::member(course, "id") : nullptr).value_or(0);
+        connect(open, &QPushButton::clicked, this, [this, id] { startTask(this, openCourse(id)); });
+        box->addWidget(open, 0, Qt::AlignLeft);
+        list->addWidget(card);
+    }
+}
+
+void CoursesPage::render()
+{
+    m_guestNote->setVisible(m_guest);
+    for (QWidget* control : std::initializer_list<QWidget*>{m_topic, m_levelMenu, m_favorites, m_filter})
+        control->setEnabled(!m_loading);
+    m_favorites->setVisible(!m_guest);
+    m_favorites->setChecked(m_favoritesOnly);
+    {
+        const QSignalBlocker topic(m_topic);
+        m_topic->setCurrentIndex(std::max(0, m_topic->findData(m_category)));
+        const QSignalBlocker level(m_levelMenu);
+        m_levelMenu->setCurrentIndex(std::max(0, m_levelMenu->findData(m_level)));
+    }
+    m_progress->setVisible(m_loading);
+    m_errorLabel->setVisible(m_error.has_value());
+    m_errorLabel->setText(m_error.value_or(QString()));
+    m_retry->setVisible(m_error.has_value());
+    m_empty->setVisible(!m_loading && !m_error && itemCount() == 0);
+    renderCards();
+    m_previous->setEnabled(!m_loading && m_offset != 0);
+    m_next->setEnabled(!m_loading && m_hasMore);
+    m_pageLabel->setText(u"第 %1 页"_s.arg(m_offset / pageSize + 1));
+}

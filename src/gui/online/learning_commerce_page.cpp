@@ -1,0 +1,116 @@
+#include "gui/online/learning_commerce_page.h"
+
+#include "core/base/task.h"
+#include "core/session/api_exception.h"
+#include "gui/ui/plain_label.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+using namespace owned_page;
+
+LearningCommercePage::LearningCommercePage(QWidget* parent)
+    : OwnedLearningPage(u"commerce"_s, u"会员与订单"_s, u"刷新权益"_s, parent)
+{
+    QWidget* b = bodyWidget();
+    m_signIn = plainLabel(u"请登录后查看自己的会员与订单。"_s, b, {.role = u"secondary"_s, .objectName = name(u"sign-in"_s), .wrap = true});
+    body()->addWidget(m_signIn);
+    m_progress = busyBar(name(u"loading"_s), b);
+    body()->addWidget(m_progress);
+    m_errorLabel = plainLabel(QString(), b, {.role = u"error"_s, .objectName = name(u"error"_s), .wrap = true});
+    body()->addWidget(m_errorLabel);
+    body()->addWidget(plainLabel(u"课程购买通过网页版进行；网页与 App 共用课程权益。已付款后刷新本页和课程即可继续。"_s, b,
+                                 {.role = u"secondary"_s, .objectName = name(u"note"_s), .wrap = true}));
+    m_membership = plainLabel(QString(), b, {.role = u"subtitle"_s, .objectName = name(u"membership"_s), .wrap = true});
+    body()->addWidget(m_membership);
+    m_closed = plainLabel(u"购买暂未开放，可以继续学习免费或试学内容。"_s, b,
+                          {.role = u"secondary"_s, .objectName = name(u"closed"_s), .wrap = true});
+    body()->addWidget(m_closed);
+    m_orders = new Rows(name(u"orders"_s), b, cardSpacing(8));
+    body()->addWidget(m_orders->widget());
+    body()->addStretch(1);
+}
+
+void LearningCommercePage::resetAccount()
+{
+    m_data.reset();
+    m_error.reset();
+    m_loading = false;
+    ++m_version;
+}
+
+QCoro::Task<void> LearningCommercePage::load()
+{
+    if (!accountId())
+        co_return;
+    QPointer<LearningCommercePage> self(this);
+    const int g = generation();
+    m_loading = true;
+    m_error.reset();
+    render();
+    try {
+        auto asking = ownedRequest(LearningCommerce::path);
+        const json::Document answer = co_await std::move(asking);
+        if (!self || !current(g))
+            co_return;
+        m_data = LearningCommerce::fromJson(answer);
+        ++m_version;
+    } catch (...) {
+        if (!self || !current(g))
+            co_return;
+        m_error = errorMessage(std::current_exception());
+    }
+    m_loading = false;
+    render();
+}
+
+void LearningCommercePage::rebuildRows()
+{
+    m_orders->clear();
+    if (!m_data)
+        return;
+    int index = 0;
+    for (const LearningOrder& order : m_data->orders) {
+        auto* row = new QFrame(m_orders->widget());
+        row->setObjectName(name(u"order-%1"_s.arg(index++)));
+        row->setProperty("surface", u"card"_s);
+        auto* line = new QHBoxLayout(row);
+        line->setContentsMargins(16, 12, 12, 12);
+        auto* texts = new QVBoxLayout;
+        texts->setSpacing(2);
+        texts->addWidget(plainLabel(order.title, row, {.role = u"subtitle"_s, .objectName = name(u"order-title"_s), .wrap = true}));
+        texts->addWidget(plainLabel(order.amountText() + u" · "_s + order.statusLabel(), row,
+                                    {.role = u"secondary"_s, .objectName = name(u"order-detail"_s)}));
+        line->addLayout(texts, 1);
+        if (order.opensCourse()) {
+            auto* open = button(u"打开课程"_s, u"tonal"_s, name(u"order-open"_s), row);
+            const qint64 courseId = *order.courseId;
+            connect(open, &QPushButton::clicked, this, [this, courseId] { openCourse(courseId); });
+            line->addWidget(open, 0, Qt::AlignVCenter);
+        }
+        m_orders->layout()->addWidget(row);
+    }
+}
+
+void LearningCommercePage::render()
+{
+    if (m_shownVersion != m_version) {
+        m_shownVersion = m_version;
+        rebuildRows();
+    }
+    refreshButton()->setEnabled(!m_loading);
+    m_signIn->setVisible(!accountId());
+    m_progress->setVisible(m_loading);
+    setLine(m_errorLabel, m_error.value_or(QString()));
+    if (m_data)
+        m_membership->setText(m_data->membershipExpiresAt ? u"会员有效期至 "_s + *m_data->membershipExpiresAt : u"尚未开通会员"_s);
+    m_membership->setVisible(m_data.has_value());
+    m_closed->setVisible(m_data && !m_data->purchasingOpen);
+    m_orders->widget()->setVisible(m_data && !m_data->orders.isEmpty());
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+// The signed-in account's membership and course orders, read-only; a paid course order opens
+// its course.
+
+#include "core/online/learning_commerce.h"
+#include "gui/online/owned_learning_page.h"
+
+#include <optional>
+
+class QLabel;
+
+class LearningCommercePage : public OwnedLearningPage {
+    Q_OBJECT
+public:
+    explicit LearningCommercePage(QWidget* parent = nullptr);
+
+    const std::optional<LearningCommerce>& data() const { return m_data; }
+    const std::optional<QString>& error() const { return m_error; }
+    bool loading() const { return m_loading; }
+
+    QCoro::Task<void> load() override;
+
+protected:
+    void resetAccount() override;
+    void render() override;
+
+private:
+    void rebuildRows();
+
+    std::optional<LearningCommerce> m_data;
+    std::optional<QString> m_error;
+    bool m_loading = false;
+    int m_version = 0;
+    int m_shownVersion = -1;
+
+    QLabel* m_signIn;
+    QWidget* m_progress;
+    QLabel* m_errorLabel;
+    QLabel* m_membership;
+    QLabel* m_closed;
+    owned_page::Rows* m_orders;
+};

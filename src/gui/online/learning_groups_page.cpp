@@ -1,0 +1,284 @@
+#include "gui/online/learning_groups_page.h"
+
+#include "core/base/task.h"
+#include "core/courses/course_unit.h"
+#include "core/session/api_exception.h"
+#include "gui/ui/flow_layout.h"
+#include "gui/ui/plain_label.h"
+#include "gui/ui/theme.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+using namespace owned_page;
+
+namespace {
+
+QLineEdit* lineField(const QString& label, int maxLength, const QString& objectName, QWidget* parent)
+{
+    auto* field = new QLineEdit(parent);
+    field->setObjectName(objectName);
+    field->setAccessibleName(label);
+    field->setPlaceholderText(label);
+    field->setMaxLength(maxLength);
+    return field;
+}
+
+QLabel* selectable(QLabel* label)
+{
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    return label;
+}
+
+} // namespace
+
+LearningGroupsPage::LearningGroupsPage(QWidget* parent)
+    : OwnedLearningPage(u"groups"_s, u"班级与小组"_s, u"刷新小组"_s, parent)
+{
+    QWidget* b = bodyWidget();
+    m_signIn = plainLabel(u"请登录后查看自己的小组和作业。"_s, b, {.role = u"secondary"_s, .objectName = name(u"sign-in"_s), .wrap = true});
+    body()->addWidget(m_signIn);
+    m_errorLabel = plainLabel(QString(), b, {.role = u"error"_s, .objectName = name(u"error"_s), .wrap = true});
+    body()->addWidget(m_errorLabel);
+    m_progress = busyBar(name(u"busy"_s), b);
+    body()->addWidget(m_progress);
+
+    auto* toggle = new QToolButton(b);
+    toggle->setObjectName(name(u"create-toggle"_s));
+    toggle->setText(u"创建班级或小组"_s);
+    toggle->setCheckable(true);
+    toggle->setAutoRaise(true);
+    toggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    toggle->setIcon(KorrinTheme::icon(u"expand_more"_s, ThemeColor::primary));
+    body()->addWidget(toggle, 0, Qt::AlignLeft);
+    m_createBody = new QWidget(b);
+    m_createBody->setObjectName(name(u"create"_s));
+    auto* createFlow = new FlowLayout(m_createBody, 10, 10);
+    m_title = lineField(u"名称"_s, 160, name(u"title"_s), m_createBody);
+    m_title->setMinimumWidth(240);
+    createFlow->addWidget(m_title);
+    m_kindMenu = new QComboBox(m_createBody);
+    m_kindMenu->setObjectName(name(u"kind"_s));
+    m_kindMenu->setAccessibleName(u"类型"_s);
+    m_kindMenu->addItem(u"学习小组"_s, u"group"_s);
+    m_kindMenu->addItem(u"班级"_s, u"class"_s);
+    connect(m_kindMenu, &QComboBox::activated, this, [this](int index) {
+        const QString value = m_kindMenu->itemData(index).toString();
+        m_kind = value.isEmpty() ? u"group"_s : value;
+        render();
+    });
+    createFlow->addWidget(m_kindMenu);
+    m_create = button(u"创建"_s, u"filled"_s, name(u"create-button"_s), m_createBody);
+    connect(m_create, &QPushButton::clicked, this, [this] {
+        startTask(this, run(learning_groups::listPath, "POST", learning_groups::createBody(m_title->text(), m_kind)));
+    });
+    createFlow->addWidget(m_create);
+    m_createBody->setVisible(false);
+    connect(toggle, &QToolButton::toggled, this, [this, toggle](bool open) {
+        m_createBody->setVisible(open);
+        toggle->setIcon(KorrinTheme::icon(open ? u"expand_less"_s : u"expand_more"_s, ThemeColor::primary));
+    });
+    body()->addWidget(m_createBody);
+
+    auto* joinRow = new QWidget(b);
+    auto* joinFlow = new FlowLayout(joinRow, 10, 10);
+    m_code = lineField(u"邀请码"_s, 24, name(u"code"_s), joinRow);
+    m_code->setMinimumWidth(240);
+    joinFlow->addWidget(m_code);
+    m_join = button(u"加入小组"_s, u"tonal"_s, name(u"join"_s), joinRow);
+    connect(m_join, &QPushButton::clicked, this,
+            [this] { startTask(this, run(learning_groups::joinPath, "POST", learning_groups::joinBody(m_code->text()))); });
+    joinFlow->addWidget(m_join);
+    body()->addWidget(joinRow);
+
+    m_groupRows = new Rows(name(u"list"_s), b, 6);
+    body()->addWidget(m_groupRows->widget());
+    m_detailRows = new Rows(name(u"detail"_s), b, 10);
+    body()->addWidget(m_detailRows->widget());
+    body()->addStretch(1);
+}
+
+void LearningGroupsPage::resetAccount()
+{
+    m_groups.clear();
+    m_detail.reset();
+    m_error.reset();
+    m_busy = false;
+    m_title->clear();
+    m_code->clear();
+    ++m_groupsVersion;
+    ++m_detailVersion;
+}
+
+QCoro::Task<void> LearningGroupsPage::load()
+{
+    if (!accountId())
+        co_return;
+    QPointer<LearningGroupsPage> self(this);
+    const int g = generation();
+    try {
+        auto asking = ownedRequest(learning_groups::listPath);
+        const json::Document answer = co_await std::move(asking);
+        if (!self || !current(g))
+            co_return;
+        m_groups = learning_groups::summaries(answer);
+        ++m_groupsVersion;
+    } catch (...) {
+        if (!self || !current(g))
+            co_return;
+        m_error = errorMessage(std::current_exception());
+    }
+    render();
+}
+
+QCoro::Task<void> LearningGroupsPage::run(QString path, QByteArray method, std::optional<QByteArray> body)
+{
+    if (m_busy || !accountId())
+        co_return;
+    QPointer<LearningGroupsPage> self(this);
+    const int g = generation();
+    m_busy = true;
+    m_error.reset();
+    render();
+    try {
+        auto sending = ownedRequest(std::move(path), std::move(method), std::move(body));
+        const json::Document answer = co_await std::move(sending);
+        if (!self || !current(g))
+            co_return;
+        m_detail = LearningGroupDetail::fromAnswer(answer);
+        ++m_detailVersion;
+        render();
+        auto loading = load();
+        co_await std::move(loading);
+    } catch (...) {
+        if (!self || !current(g))
+            co_return;
+        m_error = errorMessage(std::current_exception());
+    }
+    if (!self || !current(g))
+        co_return;
+    m_busy = false;
+    render();
+}
+
+void LearningGroupsPage::rebuildGroups()
+{
+    m_groupRows->clear();
+    int index = 0;
+    for (const LearningGroupSummary& group : m_groups) {
+        const QString id = group.id;
+        auto* row = new ClickableCard([this, id] { startTask(this, run(learning_groups::groupPath(id), "GET", std::nullopt)); },
+                                      name(u"group-%1"_s.arg(index++)), m_groupRows->widget(), u"panel"_s);
+        auto* column = new QVBoxLayout(row);
+        column->setContentsMargins(16, 10, 16, 10);
+        column->setSpacing(2);
+        column->addWidget(plainLabel(group.title + u" · "_s + group.memberCount + u" 人"_s, row,
+                                     {.role = u"body"_s, .objectName = name(u"group-title"_s), .wrap = true}));
+        if (group.owner)
+            column->addWidget(plainLabel(u"我创建的"_s, row, {.role = u"caption"_s, .objectName = name(u"group-owner"_s)}));
+        m_groupRows->track(row);
+        m_groupRows->layout()->addWidget(row);
+    }
+}
+
+void LearningGroupsPage::rebuildDetail()
+{
+    m_detailRows->clear();
+    if (!m_detail)
+        return;
+    const LearningGroupDetail& d = *m_detail;
+    QWidget* parent = m_detailRows->widget();
+    QVBoxLayout* rows = m_detailRows->layout();
+    rows->addWidget(divider(parent));
+    rows->addWidget(plainLabel(d.title, parent, {.role = u"title"_s, .objectName = name(u"group-heading"_s), .wrap = true}));
+    if (d.joinCode) {
+        auto* invite = new QWidget(parent);
+        invite->setObjectName(name(u"invite"_s));
+        auto* flow = new FlowLayout(invite, 12, 6);
+        flow->addWidget(selectable(plainLabel(u"邀请码："_s + *d.joinCode, invite, {.role = u"subtitle"_s, .objectName = name(u"invite-code"_s)})));
+        flow->addWidget(plainLabel(u"有效期至 "_s + d.inviteExpiresAt, invite, {.role = u"secondary"_s, .objectName = name(u"invite-expiry"_s)}));
+        auto* renew = button(u"更换邀请码"_s, u"text"_s, name(u"invite-renew"_s), invite);
+        const QString id = d.id;
+        connect(renew, &QPushButton::clicked, this, [this, id] { startTask(this, run(learning_groups::invitePath(id), "POST", std::nullopt)); });
+        m_detailRows->track(renew);
+        flow->addWidget(renew);
+        rows->addWidget(invite);
+    }
+    if (d.owner)
+        rows->addWidget(plainLabel(u"作业可在网页版发布。本页可查看成员完成情况。"_s, parent,
+                                   {.role = u"secondary"_s, .objectName = name(u"owner-note"_s), .wrap = true}));
+    int index = 0;
+    for (const LearningAssignment& a : d.assignments) {
+        QFrame* c = card(name(u"assignment-%1"_s.arg(index++)), parent);
+        auto* column = static_cast<QVBoxLayout*>(c->layout());
+        column->addWidget(plainLabel(a.title, c, {.role = u"subtitle"_s, .objectName = name(u"assignment-title"_s), .wrap = true}));
+        column->addWidget(plainLabel(courseModeLabel(a.mode).value_or(a.mode) + u" · 独立答对 "_s + a.targetUnits + u" 句"_s, c,
+                                     {.role = u"secondary"_s, .objectName = name(u"assignment-goal"_s)}));
+        if (a.dueAt)
+            column->addWidget(plainLabel(u"截止 "_s + *a.dueAt, c, {.role = u"secondary"_s, .objectName = name(u"assignment-due"_s)}));
+        for (const LearningAssignmentProgress& p : a.progress)
+            column->addWidget(plainLabel(p.username + u"："_s + p.independentUnits + u" / "_s + a.targetUnits, c,
+                                         {.role = u"body"_s, .objectName = name(u"assignment-progress"_s)}));
+        auto* course = button(a.courseTitle + u" →"_s, u"text"_s, name(u"assignment-course"_s), c);
+        if (a.courseId) {
+            const qint64 courseId = *a.courseId;
+            connect(course, &QPushButton::clicked, this, [this, courseId] { openCourse(courseId); });
+        } else {
+            course->setEnabled(false);
+        }
+        column->addWidget(course, 0, Qt::AlignLeft);
+        rows->addWidget(c);
+    }
+    rows->addWidget(plainLabel(u"最近7天榜单只展示自愿参加的成员，按独立答对的不同句子数排序。"_s, parent,
+                               {.role = u"caption"_s, .objectName = name(u"leaderboard-note"_s), .wrap = true}));
+    auto* visibility = button(d.leaderboardVisible ? u"退出榜单"_s : u"自愿参加榜单"_s, u"text"_s, name(u"leaderboard-toggle"_s), parent);
+    const QString id = d.id;
+    const bool visible = !d.leaderboardVisible;
+    connect(visibility, &QPushButton::clicked, this, [this, id, visible] {
+        startTask(this, run(learning_groups::visibilityPath(id), "PATCH", learning_groups::visibilityBody(visible)));
+    });
+    m_detailRows->track(visibility);
+    rows->addWidget(visibility, 0, Qt::AlignLeft);
+    index = 0;
+    for (const LearningAssignmentProgress& entry : d.leaderboard) {
+        auto* row = new QFrame(parent);
+        row->setObjectName(name(u"leader-%1"_s.arg(index++)));
+        row->setProperty("surface", u"panel"_s);
+        auto* line = new QHBoxLayout(row);
+        line->setContentsMargins(16, 8, 16, 8);
+        line->addWidget(plainLabel(entry.username, row, {.role = u"body"_s, .objectName = name(u"leader-name"_s)}), 1);
+        line->addWidget(plainLabel(entry.independentUnits + u" 句"_s, row, {.role = u"secondary"_s, .objectName = name(u"leader-units"_s)}));
+        rows->addWidget(row);
+    }
+}
+
+void LearningGroupsPage::render()
+{
+    if (m_shownGroups != m_groupsVersion) {
+        m_shownGroups = m_groupsVersion;
+        rebuildGroups();
+    }
+    if (m_shownDetail != m_detailVersion) {
+        m_shownDetail = m_detailVersion;
+        rebuildDetail();
+    }
+    const bool signedIn = accountId().has_value();
+    refreshButton()->setEnabled(!m_busy);
+    m_signIn->setVisible(!signedIn);
+    setLine(m_errorLabel, m_error.value_or(QString()));
+    m_progress->setVisible(m_busy);
+    m_kindMenu->setEnabled(!m_busy);
+    m_kindMenu->setCurrentIndex(std::max(0, m_kindMenu->findData(m_kind)));
+    m_create->setEnabled(!m_busy && signedIn);
+    m_join->setEnabled(!m_busy && signedIn);
+    m_groupRows->setButtonsEnabled(!m_busy);
+    m_detailRows->setButtonsEnabled(!m_busy);
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+// The signed-in account's learning report: today against the daily goal, today's figures, the
+// streak, what waits for review and the days of the chosen period; the daily goal is set here.
+
+#include "core/online/learning_report.h"
+#include "gui/online/owned_learning_page.h"
+
+#include <optional>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+
+class LearningReportPage : public OwnedLearningPage {
+    Q_OBJECT
+public:
+    explicit LearningReportPage(QWidget* parent = nullptr);
+
+    const std::optional<LearningReport>& report() const { return m_report; }
+    const std::optional<QString>& error() const { return m_error; }
+    const std::optional<QString>& notice() const { return m_notice; }
+    bool loading() const { return m_loading; }
+    bool saving() const { return m_saving; }
+    int days() const { return m_days; }
+
+    QCoro::Task<void> load() override;
+    QCoro::Task<void> save();
+
+protected:
+    void resetAccount() override;
+    void render() override;
+
+private:
+    void rebuildReport();
+
+    std::optional<LearningReport> m_report;
+    std::optional<QString> m_error;
+    std::optional<QString> m_notice;
+    bool m_loading = false;
+    bool m_saving = false;
+    int m_days = 30;
+    int m_version = 0;
+    int m_shownVersion = -1;
+
+    QLabel* m_signIn;
+    QWidget* m_progress;
+    QLabel* m_errorLabel;
+    QLabel* m_noticeLabel;
+    QWidget* m_reportArea;
+    QLabel* m_heading;
+    QLabel* m_unitsLine;
+    QProgressBar* m_unitsBar;
+    QLabel* m_timeLine;
+    QProgressBar* m_timeBar;
+    QLabel* m_attempts;
+    QLabel* m_accuracy;
+    QLabel* m_streak;
+    QLabel* m_pending;
+    QLineEdit* m_targetUnits;
+    QLineEdit* m_targetMinutes;
+    QPushButton* m_save;
+    QComboBox* m_period;
+    owned_page::Rows* m_history;
+};

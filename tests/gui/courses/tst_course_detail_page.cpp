@@ -1,0 +1,301 @@
+// The course page against the fake learning service: a member, a guest and the downloaded copy;
+// progress saved while the media plays and on leaving; favourite; downloads the store refuses;
+// an account change while a request runs.
+
+#include "core/base/task.h"
+#include "core/courses/offline_learning_store.h"
+#include "core/session/api_client.h"
+#include "core/session/app_state.h"
+#include "gui/courses/course_detail_page.h"
+#include "gui/courses/course_practice.h"
+#include "gui/dialog_driver.h"
+#include "gui/named_child.h"
+#include "gui/page_fixture.h"
+#include "support/fake_playback.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QProgressBar>
+#include <QSignalSpy>
+#include <QTimer>
+#include <QPushButton>
+#include <QToolButton>
+#include <QtTest>
+
+using namespace test_support;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QByteArray course(int id, const QByteArray& extra = {}, const QByteArray& kind = "text")
+{
+    return QByteArray(R"({"course":{"id":)") + QByteArray::number(id) + R"(,"title":"旅行英语","description":"出行常用句")" + extra
+        + R"(},"chapters":[{"title":"第一章","lessons":[)"
+          R"({"id":301,"title":"问路","kind":")" + kind + R"(","content":"Excuse me.","media_url":"/media/301.mp3","position_seconds":12,)"
+          R"("units":[{"id":1,"revision":1,"sentence":"Excuse me.","translation":"打扰一下。"}]},)"
+          R"({"id":302,"title":"坐车","kind":"text","content":"Take the bus.","media_url":"","completed":true,"units":[]},)"
+          R"({"id":303,"title":"会员课","kind":"text","content":"","media_url":"","locked":true,"units":[]}]}]})";
+}
+
+QString progressPath(int lesson) { return u"/api/v1/courses/5/lessons/%1/progress"_s.arg(lesson); }
+
+} // namespace
+
+class TestCourseDetailPage : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<PageFixture> f;
+    FakePlaybackFactory m_players;
+
+    CourseDetailPage* open(qint64 id = 5, int autosaveMs = 15000)
+    {
+        CourseDetailEnvironment env;
+        env.media.playback = m_players.factory();
+        env.media.videoView = [](LocalMediaPlayback&, QWidget*) -> QWidget* { return nullptr; };
+        env.listening = SentenceListeningEnvironment{};
+        env.clock.periodMs = 3600 * 1000;
+        env.autosaveMs = autosaveMs;
+        auto* page = new CourseDetailPage(id, env);
+        f->navigator()->push(page);
+        return page;
+    }
+
+    template <typename T = QWidget>
+    T* find(QWidget* page, const QString& name) const { return namedChild<T>(*page, name); }
+
+    QList<QByteArray> progressBodies(int lesson) const
+    {
+        QList<QByteArray> out;
+        for (const auto& r : f->service.requestsTo(progressPath(lesson)))
+            out.append(r.body);
+        return out;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        f = std::make_unique<PageFixture>();
+        m_players = FakePlaybackFactory();
+        m_players.setSetup([](FakeLocalMediaPlayback& p) { p.durationOnOpen = 600000; });
+    }
+    void cleanup() { f.reset(); }
+
+    void memberOpensOnTheResumeLesson()
+    {
+        f->signIn();
+        f->service.onJson("GET", u"/api/v1/courses/5"_s, 200, course(5, R"(,"resume_lesson_id":302)"));
+        auto* page = open();
+        QTRY_VERIFY(page->detail().has_value());
+        QCOMPARE(page->lesson()->id, 302);
+        QVERIFY(!page->guest());
+        QCOMPARE(page->accountKey(), std::optional<QString>(u"7"_s));
+        QCOMPARE(find<QLabel>(page, u"course-progress"_s)->text(), u"已完成 1 / 3 课时"_s);
+        QCOMPARE(find<QPushButton>(page, u"course-complete"_s)->text(), u"本课已完成"_s);
+        QVERIFY(!find<QPushButton>(page, u"course-complete"_s)->isEnabled());
+        QVERIFY(find<QPushButton>(page, u"course-download"_s)->isVisible());
+        QVERIFY(!find<QWidget>(page, u"course-guest-card"_s)->isVisible());
+        QCOMPARE(page->clock()->target(), std::optional(LearningClockTarget{5, 7, 302}));
+        auto* menu = find<QComboBox>(page, u"course-lesson-menu"_s);
+        QCOMPARE(menu->itemText(1), u"✓ 第一章 · 坐车"_s);
+        QCOMPARE(menu->itemText(2), u"🔒 第一章 · 会员课"_s);
+    }
+
+    void guestKeepsProgressInMemory()
+    {
+        f->service.onJson("GET", u"/api/v1/public/courses/5"_s, 200, course(5));
+        auto* page = open();
+        QTRY_VERIFY(page->detail().has_value());
+        QVERIFY(page->guest());
+        QCOMPARE(page->lesson()->id, 301);   // the first lesson neither completed nor locked
+        QVERIFY(!f->service.requestsTo(u"/api/v1/public/courses/5"_s).first().hasHeader("authorization"));
+        QVERIFY(find<QWidget>(page, u"course-guest-card"_s)->isVisible());
+        QVERIFY(!find<QPushButton>(page, u"course-download"_s)->isVisible());
+        QCOMPARE(find<QPushButton>(page, u"course-complete"_s)->text(), u"完成本课体验"_s);
+        QVERIFY(!page->clock()->target());
+
+        QVERIFY(runTask(page->save(true, false)));
+        QVERIFY(page->lesson()->completed);
+        QCOMPARE(*page->message(), course_page_text::guestKeptHere);
+        QCOMPARE(f->service.requestsTo(progressPath(301)).size(), 0);
+    }
+
+    void memberWithoutTheServiceUsesTheDownloadedCopy()
+    {
+        f->signIn();
+        f->service.onJson("GET", u"/api/v1/courses/5"_s, 200, course(5));
+        auto* first = open();
+        QTRY_VERIFY(first->detail().has_value());
+        runTask(first->download());
+        QCOMPARE(*first->message(), course_page_text::downloaded);
+
+        // The service stops answering in time.
+        f->api->setTimeout(std::chrono::milliseconds(200));
+        f->service.onJson("GET", u"/api/v1/courses/5"_s, 200, course(5), 3000);
+        auto* page = open();
+        QTRY_VERIFY_WITH_TIMEOUT(page->detail().has_value(), 10000);
+        QVERIFY(page->offline());
+        QVERIFY(find<QLabel>(page, u"course-offline-note"_s)->isVisible());
+        QVERIFY(!find<QPushButton>(page, u"course-download"_s)->isVisible());
+        QVERIFY(!page->clock()->target());
+        QVERIFY(runTask(page->save(false, false)));
+        QCOMPARE(*page->message(), course_page_text::offlineSaveOnly);
+        QCOMPARE(page->practice()->state().offline(), true);
+    }
+
+    void savesEveryFifteenSecondsOnlyWhilePlaying()
+    {
+        f->signIn();
+        f->service.onJson("GET", u"/api/v1/courses/5"_s, 200, course(5, {}, "audio"));
+        f->service.onJson("POST", progressPath(301), 200, R"({"position_seconds":40,"completed":false})");
+        auto* page = open(5, 60);
+        QTRY_VERIFY(page->media() != nullptr);
+        QTRY_VERIFY(m_players.last() != nullptr);
+        // Paused: autosave ticks pass without a save.
+        QTimer* autosave = nullptr;
+        for (QTimer* t : page->findChildren<QTimer*>(Qt::FindDirectChildrenOnly))
+            if (t->interval() == 60)
+                autosave = t;
+        QVERIFY(autosave);
+        QSignalSpy ticks(autosave, &QTimer::timeout);
+        QVERIFY(ticks.wait());
+        QVERIFY(ticks.wait());
+        QVERIFY(progressBodies(301).isEmpty());
+
+        auto* play = find<QPushButton>(page->media(), u"course-media-play"_s);
+        QTRY_VERIFY(play->isEnabled());
+        play->click();
+        QTRY_VERIFY(m_players.last()->playing());
+        m_players.last()->emitPlaying(true);   // the player reports that it plays
+        QTRY_VERIFY(page->media()->playing());
+        m_players.last()->emitPosition(40000);
+        QTRY_VERIFY(!progressBodies(301).isEmpty());
+        QCOMPARE(progressBodies(301).first(), QByteArray(R"({"position_seconds":40,"completed":false})"));
+        QVERIFY(!page->message());   // quiet
+    }
+
+    void leavingSavesAndAsksWhenTheSaveFails()
+    {
+        f->signIn();
+        f->service.onJson("GET", u"/api/v1/courses/5"_s, 200, course(5));
+        f->service.on("POST", progressPath(301), ScriptedResponse::error(503, "UNAVAILABLE"));
+        auto* page = open();
+        QTRY_VERIFY(page->detail().has_value());
+        QPointer<CourseDetailPage> alive(page);
+
+        DialogDriver dialogs;
+        dialogs.click(u"course-leave-stay"_s);
+        QVERIFY(!f->navigator()->back());
+        QTRY_VERIFY(dialogs.done());
+        QTRY_COMPARE(progressBodies(301).size(), 1);
+        QVERIFY(alive);
+        QCOMPARE(f->navigator()->top(), page);
+
+        f->service.onJson("POST", progressPath(301), 200, R"({"position_seconds":12,"completed":false})");
+        f->navigator()->back();
+        QTRY_VERIFY(!alive);
+        QCOMPARE(progressBodies(301).size(), 2);
+        QCOMPARE(dialogs.titles, QStringList{u"进度尚未保存"_s});
+    }
+
+    void favoriteFlips()
+    {
+        f->signIn();
+        f->service.onJson("GET", u"/api/v1/courses/5"_s, 200, course(5, R"(,"is_favorite":false)"));
+        f->service.onJson("POST", u"/api/v1/courses/5/favorite"_s, 200, R"({"favorite":true})");
+        auto* page = open();
+        QTRY_VERIFY(page->detail().has_value());
+        auto* star = find<QToolButton>(page, u"course-favorite"_s);
+        QCOMPARE(star->toolTip(), u"收藏课程"_s);
+        star->click();
+        QTRY_VERIFY(page->detail()->isFavorite());
+        QCOMPARE(f->service.requestsTo(u"/api/v1/courses/5/favorite"_s).first().body, QByteArray(R"({"favorite":true})"));
+        QTRY_COMPARE(star->toolTip(), u"取消收藏课程"_s);
+        QVERIFY(!page->saving());
+    }
+
+    void downloadsTheStoreRefuses_data()
+    {
+        QTest::addColumn<bool>("paid");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("paid course") << true << u"付费课程暂不提供离线下载"_s;
+        QTest::newRow("eleventh course") << false << u"最多下载10门课程，请先清理下载"_s;
+    }
+
+    void downloadsTheStoreRefuses()
+    {
+        QFETCH(bool, paid);
+        QFETCH(QString, message);
+        f->signIn();
+        if (!paid) {
+            for (int id = 100; id < 110; ++id) {
+                f->service.onJson("GET", u"/api/v1/courses/%1"_s.arg(id), 200, course(id));
+                auto* other = open(id);
+                QTRY_VERIFY(other->detail().has_value());
+                runTask(other->download());
+                QCOMPARE(*other->message(), course_page_text::downloaded);
+            }
+        }
+        f->service.onJson("GET", u"/api/v1/courses/5"_s, 200, course(5, paid ? R"(,"price_cents":990)" : ""));
+        auto* page = open();
+        QTRY_VERIFY(page->detail().has_value());
+        QCOMPARE(find<QPushButton>(page, u"course-download"_s)->isEnabled(), !paid);
+        runTask(page->download());
+        QCOMPARE(*page->error(), message);
+        QVERIFY(!page->saving());
+    }
+
+    void accountChangeDuringARequest()
+    {
+        f->signIn();
+        f->service.onJson("GET", u"/api/v1/courses/5"_s, 200, course(5, R"(,"is_favorite":false)"));
+        f->service.onJson("POST", u"/api/v1/courses/5/favorite"_s, 200, R"({"favorite":true})", 800);
+        auto* page = open();
+        QTRY_VERIFY(page->detail().has_value());
+        startTask(page, page->favorite());
+        QTRY_VERIFY(page->saving());
+
+        // Another account signs in while the favourite change runs: the page reloads for it and
+        // its controls are free.
+        f->service.onJson("GET", u"/api/v1/courses/5"_s, 200, course(5, R"(,"is_favorite":false,"title":"x")"));
+        f->signIn(R"({"id":8,"username":"bo"})");
+        QTRY_COMPARE(page->accountKey(), std::optional<QString>(u"8"_s));
+        QVERIFY(!page->saving());
+        QTRY_VERIFY(page->detail().has_value() && !page->loading());
+        QVERIFY(find<QToolButton>(page, u"course-refresh"_s)->isEnabled());
+        QTRY_COMPARE(f->service.requestsTo(u"/api/v1/courses/5"_s).size(), 2);
+        QVERIFY(find<QComboBox>(page, u"course-lesson-menu"_s)->isEnabled());
+    }
+
+    void reviewEntriesPage()
+    {
+        f->signIn();
+        // 120 units that need review in typing.
+        QByteArray units;
+        for (int i = 0; i < 120; ++i)
+            units += (i ? "," : "") + QByteArray(R"({"id":)") + QByteArray::number(1000 + i)
+                + R"(,"revision":1,"sentence":"s","translation":"t","typed_needs_review":true})";
+        f->service.onJson("GET", u"/api/v1/courses/5"_s, 200,
+                          QByteArray(R"({"course":{"id":5,"title":"T"},"chapters":[{"title":"C","lessons":[{"id":301,"title":"L","kind":"text","content":"","media_url":"","units":[)")
+                              + units + "]}]}]}");
+        auto* page = open();
+        QTRY_VERIFY(page->detail().has_value());
+        auto* toggle = find<QToolButton>(page, u"course-review-toggle"_s);
+        QCOMPARE(toggle->text(), u"错题与提示复习 · 120 项"_s);
+        toggle->click();
+        QCOMPARE(page->findChildren<QPushButton*>(u"course-review-entry"_s).size(), 50);
+        auto* more = find<QPushButton>(page, u"course-review-more"_s);
+        more->click();
+        more->click();
+        QCOMPARE(page->findChildren<QPushButton*>(u"course-review-entry"_s).size(), 120);
+        QVERIFY(!more->isVisible());
+
+        // An entry opens the practice on its unit in review-only mode.
+        page->findChildren<QPushButton*>(u"course-review-entry"_s).at(3)->click();
+        QTRY_COMPARE(page->practice()->state().index(), 3);
+        QCOMPARE(page->practice()->state().mode(), u"typing"_s);
+        QVERIFY(page->practice()->state().reviewOnly());
+    }
+};
+
+QTEST_MAIN(TestCourseDetailPage)
+#include "tst_course_detail_page.moc"
