@@ -1,8 +1,12 @@
 // Legacy migration at its row limits: a preview of a database with many albums, media and
 // sentence records, and an import of a few media that carry many records between them.
 // usage: bench_legacy_import [albums 10000] [media 50000] [records 500000]
-//                            [import media 200] [import records 500000]
+//                            [import media 200] [import records 500000] [rounds 3]
 // Prints "name value unit" lines; peak memory is the resident high-water mark of each phase.
+// The preview is measured against SQLite's own shell on the same file in the same run, in
+// turns (preview, shell, preview, shell, ...): the shell copies the file, runs
+// "PRAGMA quick_check" and prints the three tables. The ratio is the median of the turns' ratios.
+#include "bench_median.h"
 #include "core/local_media/legacy_database_reader.h"
 #include "core/local_media/local_legacy_importer.h"
 #include "core/local_media/local_media_store.h"
@@ -11,15 +15,18 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <QCoro/QCoroTask>
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -159,11 +166,37 @@ T run(QCoro::Task<T> task)
 {
     Slot<T> slot;
     auto driver = drive(std::move(task), &slot);
+    // Sleeps until the worker posts its result: a timed loop would poll and take a core from it.
     while (!slot.done)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     if (slot.error)
         std::rethrow_exception(slot.error);
     return std::move(*slot.value);
+}
+
+// Milliseconds the sqlite3 shell takes to copy `database`, check it and print its three tables
+// (to /dev/null); none when the shell is missing or fails.
+std::optional<double> shellTime(const QString& database, const QString& copy)
+{
+    const QString sql = QStringLiteral(
+        "PRAGMA quick_check; SELECT * FROM user_local_album; SELECT * FROM user_local_media; "
+        "SELECT * FROM user_local_media_sentence_record;");
+    QFile::remove(copy);
+    QProcess shell;
+    shell.setStandardOutputFile(QProcess::nullDevice());
+    shell.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QElapsedTimer t;
+    t.start();
+    shell.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("cp -- \"$1\" \"$2\" && exec sqlite3 -readonly \"$2\" \"$3\""),
+                                            QStringLiteral("sh"), database, copy, sql});
+    const bool ok = shell.waitForFinished(-1) && shell.exitStatus() == QProcess::NormalExit && shell.exitCode() == 0;
+    const double ms = t.nsecsElapsed() / 1e6;
+    QFile::remove(copy);
+    if (!ok) {
+        std::fprintf(stderr, "the sqlite3 shell did not run (is the sqlite3 package installed?)\n");
+        return std::nullopt;
+    }
+    return ms;
 }
 
 int arg(int argc, char** argv, int i, int fallback)
@@ -181,6 +214,7 @@ int main(int argc, char** argv)
     const int records = arg(argc, argv, 3, 500000);
     const int importMedia = arg(argc, argv, 4, 200);
     const int importRecords = arg(argc, argv, 5, 500000);
+    const int rounds = std::max(1, arg(argc, argv, 6, 3));
 
     QTemporaryDir root;
     QDir(root.path()).mkpath(QStringLiteral("tmp"));
@@ -202,9 +236,35 @@ int main(int argc, char** argv)
             t.start();
             LocalLegacyImporter importer(store, reader);
             const LegacyImportPreview preview = run(importer.preview(db, std::nullopt));
-            std::printf("preview_time %lld ms\n", t.elapsed());
+            const double firstPreview = t.nsecsElapsed() / 1e6;
+            std::printf("preview_time %.0f ms\n", firstPreview);
             std::printf("preview_peak_memory %lld KiB\n", peakKiB());
             std::printf("preview_peak_memory_growth %lld KiB\n", peakKiB() - before);
+
+            // Turns against the shell; the first preview counts as the first turn's.
+            const QString copy = root.path() + QStringLiteral("/a/shell-copy.db");
+            std::vector<double> shell, previews, ratios;
+            for (int round = 0; round < rounds; ++round) {
+                const std::optional<double> shellMs = shellTime(db, copy);
+                if (!shellMs)
+                    break;
+                double previewMs = firstPreview;
+                if (round > 0) {
+                    QElapsedTimer again;
+                    again.start();
+                    const LegacyImportPreview other = run(importer.preview(db, std::nullopt));
+                    previewMs = again.nsecsElapsed() / 1e6;
+                }
+                shell.push_back(*shellMs);
+                previews.push_back(previewMs);
+                ratios.push_back(previewMs / *shellMs);
+            }
+            if (!shell.empty()) {
+                std::printf("shell_time_median %.0f ms\n", benchMedian(shell));
+                std::printf("preview_time_median %.0f ms\n", benchMedian(previews));
+                std::printf("preview_to_shell_ratio_median %.2f x\n", benchMedian(ratios));
+                std::printf("preview_to_shell_ratio_max %.2f x\n", *std::max_element(ratios.begin(), ratios.end()));
+            }
             t.restart();
             const LegacyDatabaseSnapshot snapshot = run(reader->read(db));
             std::printf("read_snapshot_again_time %lld ms\n", t.elapsed());

@@ -83,6 +83,9 @@ int main(int argc, char** argv)
     auto run = [&](const char* name) {
         auto* field = page.body()->findChild<QLineEdit*>(QStringLiteral("library-search"));
         field->setFocus();
+        // The list just opened lays out and paints before the first key, not with it.
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
         QList<double> times;
         for (QChar c : query) {
             QElapsedTimer t;

@@ -1,39 +1,16 @@
 #include "gui/app/app.h"
-#include "desktop_services.h"
-#include "keychain_key_store.h"
+#include "host_setup.h"
 #include "main_window.h"
-#include "core/platform/platform_registry.h"
-#include "gui/playback/mpv_video_output.h"
-#include "qt_audio_recorder.h"
-#include "qt_file_dialogs.h"
-#include "qt_speech_synthesizer.h"
 
 #include <QApplication>
 
 int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("veldmark"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Veldmark"));
-    QApplication::setApplicationVersion(QStringLiteral(VELDMARK_VERSION));
-    QApplication::setQuitOnLastWindowClosed(true);
+    setApplicationIdentity();
 
     MainWindow window;
-
-    // Native services, registered by name in this order into the program's registry once it
-    // exists. The media libraries need nothing registered.
-    auto registerPlatform = [&window, &application](PlatformRegistry& registry) {
-        auto* keepAwake = new ScreenSaverKeepAwake(&application);
-        registry.registerService(QString::fromLatin1(platform_names::fileDialogs), new QtFileDialogs(&window, &application));
-        registry.registerService(QString::fromLatin1(platform_names::keyStore), new KeychainKeyStore(&application));
-        registry.registerService(QString::fromLatin1(platform_names::speech), new QtSpeechSynthesizer(&application));
-        registry.registerService(QString::fromLatin1(platform_names::videoOutput), new MpvVideoOutput(keepAwake, &application));
-        registry.registerService(QString::fromLatin1(platform_names::appInformation), new BuildAppInformation(&application));
-        registry.registerService(QString::fromLatin1(platform_names::audioRecorder), new QtAudioRecorder(&application));
-        registry.registerService(QString::fromLatin1(platform_names::keepAwake), keepAwake);
-    };
-
-    if (!startApplication(&window, registerPlatform))
+    if (!startApplication(&window, nativePlatformServices(&window, &application)))
         return 1;
     window.show();
     return QApplication::exec();

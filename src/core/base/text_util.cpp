@@ -27,8 +27,36 @@ QString trim(const QString& s)
     return s.mid(begin, end - begin);
 }
 
+namespace {
+
+// Nothing to trim and every blank a single space between two other characters.
+bool isCollapsed(const QString& s)
+{
+    const qsizetype n = s.size();
+    if (n == 0 || isTrimmable(s.at(0)) || isTrimmable(s.at(n - 1)))
+        return false;
+    bool previousBlank = false;
+    for (QChar c : s) {
+        const char16_t u = c.unicode();
+        if (u > u' ' && u < 0x7F) { // the common case, without a call
+            previousBlank = false;
+            continue;
+        }
+        const bool blank = u != 0xFEFF && isTrimmable(c);
+        if (blank && (previousBlank || u != u' '))
+            return false;
+        previousBlank = blank;
+    }
+    return true;
+}
+
+} // namespace
+
 QString collapseWhitespace(const QString& input)
 {
+    // Most texts are already collapsed: share them instead of building a copy.
+    if (isCollapsed(input))
+        return input;
     const QString s = trim(input);
     QString out;
     out.reserve(s.size());

@@ -35,6 +35,20 @@ const char* const kMediaTable = "user_local_media";
 const char* const kRecordTable = "user_local_media_sentence_record";
 constexpr int kJournalHeaderBytes = 28;
 
+// The columns the preview and the import use; nothing else is read.
+const QStringList kAlbumColumns{QStringLiteral("id"), QStringLiteral("name"), QStringLiteral("is_deleted"),
+                                QStringLiteral("directory_path")};
+const QStringList kMediaColumns{QStringLiteral("id"), QStringLiteral("album_id"), QStringLiteral("file_name"),
+                                QStringLiteral("file_path"), QStringLiteral("created_at"),
+                                QStringLiteral("is_deleted"), QStringLiteral("adjusted_subtitle_path"),
+                                QStringLiteral("subtitle_path"), QStringLiteral("translated_subtitle_path")};
+const QStringList kRecordColumns{
+    QStringLiteral("id"), QStringLiteral("media_id"), QStringLiteral("start_time"), QStringLiteral("end_time"),
+    QStringLiteral("text"), QStringLiteral("translation"), QStringLiteral("status"), QStringLiteral("is_deleted"),
+    QStringLiteral("updated_at"), QStringLiteral("next_review"), QStringLiteral("start_review_time"),
+    QStringLiteral("review_progress"), QStringLiteral("last_review_time"), QStringLiteral("attempt_count"),
+    QStringLiteral("correct_count"), QStringLiteral("error_count"), QStringLiteral("note"), QStringLiteral("notes")};
+
 // A failure reported by SQLite; the reader replaces it by one message for the learner.
 struct SqliteFailure {
     int code;
@@ -239,26 +253,37 @@ QString columnText(sqlite3_stmt* stmt, int i)
     return QString::fromUtf8(text, sqlite3_column_bytes(stmt, i));
 }
 
-LegacyValue columnValue(sqlite3_stmt* stmt, int i)
+// Appends the current row's value of result column `i` to `table`, exactly as stored.
+void appendColumn(sqlite3_stmt* stmt, int i, LegacyTable& table)
 {
     switch (sqlite3_column_type(stmt, i)) {
     case SQLITE_INTEGER:
-        return LegacyValue(qint64(sqlite3_column_int64(stmt, i)));
+        table.appendInteger(qint64(sqlite3_column_int64(stmt, i)));
+        break;
     case SQLITE_FLOAT:
-        return LegacyValue(sqlite3_column_double(stmt, i));
-    case SQLITE_TEXT:
-        return LegacyValue(columnText(stmt, i));
+        table.appendReal(sqlite3_column_double(stmt, i));
+        break;
+    case SQLITE_TEXT: {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
+        table.appendText(text, sqlite3_column_bytes(stmt, i));
+        break;
+    }
     case SQLITE_BLOB: {
         const auto* data = static_cast<const char*>(sqlite3_column_blob(stmt, i));
-        return LegacyValue(QByteArray(data, sqlite3_column_bytes(stmt, i)));
+        table.appendBytes(data, sqlite3_column_bytes(stmt, i));
+        break;
     }
     default:
-        return LegacyValue();
+        table.appendNull();
+        break;
     }
 }
 
-std::vector<LegacyRow> readTable(sqlite3* db, const QSet<QString>& tables, const char* table, int limit,
-                                 const QStringList& required)
+// Reads the columns of `wanted` that the table has (the names exactly as the table spells
+// them), in the table's column order. The statement is built from `wanted`, never from names
+// read from the file.
+LegacyRows readTable(sqlite3* db, const QSet<QString>& tables, const char* table, int limit,
+                     const QStringList& required, const QStringList& wanted)
 {
     if (!tables.contains(QString::fromLatin1(table)))
         return {};
@@ -274,30 +299,41 @@ std::vector<LegacyRow> readTable(sqlite3* db, const QSet<QString>& tables, const
             throw StateError(kMissingColumns);
     }
 
-    Stmt select = prepare(db, QByteArray("SELECT * FROM \"") + table + "\" LIMIT " + QByteArray::number(limit + 1));
-    const int count = sqlite3_column_count(select.get());
     QStringList names;
-    for (int i = 0; i < count; ++i)
-        names.append(QString::fromUtf8(sqlite3_column_name(select.get(), i)));
-    auto shared = std::make_shared<const LegacyColumns>(names);
-
-    std::vector<LegacyRow> rows;
-    while (step(select.get())) {
-        if (rows.size() >= size_t(limit))
-            throw StateError(kTooManyRows);
-        std::vector<LegacyValue> values;
-        values.reserve(size_t(count));
-        for (int i = 0; i < count; ++i)
-            values.push_back(columnValue(select.get(), i));
-        rows.emplace_back(shared, std::move(values));
+    QByteArray list;
+    {
+        // The columns a whole-row query would give, in their order.
+        Stmt all = prepare(db, QByteArray("SELECT * FROM \"") + table + '"');
+        const int count = sqlite3_column_count(all.get());
+        for (int i = 0; i < count; ++i) {
+            const qsizetype w = wanted.indexOf(QString::fromUtf8(sqlite3_column_name(all.get(), i)));
+            if (w < 0 || names.contains(wanted[w]))
+                continue;
+            names.append(wanted[w]);
+            list += (list.isEmpty() ? "\"" : ", \"") + wanted[w].toLatin1() + '"';
+        }
     }
-    return rows;
+    auto rows = std::make_shared<LegacyTable>(names);
+    Stmt select = prepare(db, "SELECT " + list + " FROM \"" + table + "\" LIMIT " + QByteArray::number(limit + 1));
+    const int count = int(names.size());
+    qsizetype read = 0;
+    while (step(select.get())) {
+        if (read >= limit)
+            throw StateError(kTooManyRows);
+        for (int i = 0; i < count; ++i)
+            appendColumn(select.get(), i, *rows);
+        ++read;
+    }
+    rows->finish();
+    return LegacyRows(std::move(rows));
 }
 
 LegacyDatabaseSnapshot readCopy(const QString& copyPath)
 {
     sqlite3* raw = nullptr;
-    const int rc = sqlite3_open_v2(QFile::encodeName(copyPath).constData(), &raw, SQLITE_OPEN_READONLY, nullptr);
+    // One thread uses the connection: no per-call locking.
+    const int rc = sqlite3_open_v2(QFile::encodeName(copyPath).constData(), &raw,
+                                   SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
     Db db(raw); // closed on every way out, also when opening failed
     check(rc);
     execute(db.get(), "PRAGMA query_only = ON");
@@ -322,13 +358,15 @@ LegacyDatabaseSnapshot readCopy(const QString& copyPath)
 
     LegacyDatabaseSnapshot snapshot;
     snapshot.albums = readTable(db.get(), tables, kAlbumTable, SqliteLegacyDatabaseReader::maxAlbumRows,
-                                {QStringLiteral("id"), QStringLiteral("name")});
+                                {QStringLiteral("id"), QStringLiteral("name")}, kAlbumColumns);
     snapshot.media = readTable(db.get(), tables, kMediaTable, SqliteLegacyDatabaseReader::maxMediaRows,
                                {QStringLiteral("id"), QStringLiteral("album_id"), QStringLiteral("file_name"),
-                                QStringLiteral("file_path")});
+                                QStringLiteral("file_path")},
+                               kMediaColumns);
     snapshot.records = readTable(db.get(), tables, kRecordTable, SqliteLegacyDatabaseReader::maxRecordRows,
                                  {QStringLiteral("id"), QStringLiteral("media_id"), QStringLiteral("start_time"),
-                                  QStringLiteral("end_time"), QStringLiteral("text"), QStringLiteral("status")});
+                                  QStringLiteral("end_time"), QStringLiteral("text"), QStringLiteral("status")},
+                                 kRecordColumns);
     return snapshot;
 }
 

@@ -10,8 +10,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QRegularExpression>
 #include <QSet>
+#include <QThread>
 
 #include <algorithm>
 #include <cmath>
@@ -19,6 +19,8 @@
 #include <cstring>
 #include <fts.h>
 #include <sys/stat.h>
+#include <system_error>
+#include <thread>
 
 namespace {
 
@@ -52,6 +54,27 @@ QString plainText(const LegacyValue& v)
     return QStringLiteral("null");
 }
 
+bool isAsciiDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+// An optional sign and one or more ASCII digits. (No shared regular expression: previews of
+// many media run on several threads.)
+bool isDecimal(QStringView t)
+{
+    if (!t.isEmpty() && (t.front() == u'+' || t.front() == u'-'))
+        t = t.sliced(1);
+    return !t.isEmpty() && std::all_of(t.begin(), t.end(), isAsciiDigit);
+}
+
+// A Windows drive letter and its colon at the start ("D:").
+bool hasDrive(const QString& path)
+{
+    return path.size() >= 2 && path[1] == u':'
+        && ((path[0] >= u'a' && path[0] <= u'z') || (path[0] >= u'A' && path[0] <= u'Z'));
+}
+
 // An integer, or a text (or any other value written as text) holding a decimal integer with
 // optional surrounding white space and sign. Reals and null give none.
 std::optional<qint64> integerOf(const LegacyValue& v)
@@ -61,8 +84,7 @@ std::optional<qint64> integerOf(const LegacyValue& v)
     if (v.isNull() || v.isReal())
         return std::nullopt;
     const QString t = text::trim(plainText(v));
-    static const QRegularExpression decimal(QStringLiteral("\\A[+-]?[0-9]+\\z"));
-    if (!decimal.match(t).hasMatch())
+    if (!isDecimal(t))
         return std::nullopt;
     bool ok = false;
     const qint64 n = t.toLongLong(&ok);
@@ -74,9 +96,10 @@ QString stringOf(const LegacyValue& v)
     return v.isText() ? text::trim(v.text()) : QString();
 }
 
-bool isDeleted(const LegacyRow& row)
+// `flag`: a row's is_deleted value.
+bool isDeleted(const LegacyValue& flag)
 {
-    const auto n = integerOf(row.value(QStringLiteral("is_deleted")));
+    const auto n = integerOf(flag);
     return n && *n != 0;
 }
 
@@ -128,19 +151,6 @@ QString jsonValue(const LegacyValue& v)
     if (v.isBytes())
         return jsonString(QString::fromLatin1(v.bytes().toHex()));
     return QStringLiteral("null");
-}
-
-QString sourceKeyOf(const LegacyRow& media)
-{
-    return QStringLiteral("k42v04:[%1,%2,%3,%4]")
-        .arg(jsonValue(media.value(QStringLiteral("id"))), jsonValue(media.value(QStringLiteral("created_at"))),
-             jsonString(stringOf(media.value(QStringLiteral("file_path")))),
-             jsonValue(media.value(QStringLiteral("album_id"))));
-}
-
-QString exactKey(qint64 start, qint64 end, const QString& collapsed)
-{
-    return QString::number(start) + u':' + QString::number(end) + u':' + collapsed;
 }
 
 QString describe(const std::exception_ptr& failure)
@@ -209,7 +219,6 @@ public:
 
     Resolution resolve(const QString& storedPath, const QString& storedRoot, const QString& fileName, FileKind kind) const
     {
-        static const QRegularExpression drive(QStringLiteral("\\A[a-zA-Z]:"));
         QString refusal;
         // A candidate that is there but may not be read counts as missing; the first reason stays.
         auto take = [&](const QString& candidate, bool confined) -> std::optional<QString> {
@@ -224,7 +233,7 @@ public:
             if (QDir::isAbsolutePath(storedPath)) {
                 if (auto found = take(storedPath, false))
                     return {found, {}};
-            } else if (!drive.match(storedPath).hasMatch()) {
+            } else if (!hasDrive(storedPath)) {
                 if (auto found = take(m_databaseDirectory + u'/' + storedPath, true))
                     return {found, {}};
             }
@@ -344,15 +353,84 @@ private:
 
 // ---- the preview ------------------------------------------------------------------------
 
-struct RecordOrder {
-    qint64 updatedAt;
-    int index;
+// Where a table keeps the columns the preview reads; -1 for one it lacks (its cells read null).
+struct AlbumColumns {
+    explicit AlbumColumns(const LegacyColumns& c)
+        : id(c.indexOf(QStringLiteral("id"))), name(c.indexOf(QStringLiteral("name"))),
+          isDeleted(c.indexOf(QStringLiteral("is_deleted"))), directoryPath(c.indexOf(QStringLiteral("directory_path")))
+    {
+    }
+    int id, name, isDeleted, directoryPath;
 };
+
+struct MediaColumns {
+    explicit MediaColumns(const LegacyColumns& c)
+        : id(c.indexOf(QStringLiteral("id"))), albumId(c.indexOf(QStringLiteral("album_id"))),
+          fileName(c.indexOf(QStringLiteral("file_name"))), filePath(c.indexOf(QStringLiteral("file_path"))),
+          createdAt(c.indexOf(QStringLiteral("created_at"))), isDeleted(c.indexOf(QStringLiteral("is_deleted"))),
+          adjustedSubtitlePath(c.indexOf(QStringLiteral("adjusted_subtitle_path"))),
+          subtitlePath(c.indexOf(QStringLiteral("subtitle_path"))),
+          translatedSubtitlePath(c.indexOf(QStringLiteral("translated_subtitle_path")))
+    {
+    }
+    int id, albumId, fileName, filePath, createdAt, isDeleted, adjustedSubtitlePath, subtitlePath,
+        translatedSubtitlePath;
+};
+
+struct RecordColumns {
+    explicit RecordColumns(const LegacyColumns& c)
+        : id(c.indexOf(QStringLiteral("id"))), mediaId(c.indexOf(QStringLiteral("media_id"))),
+          startTime(c.indexOf(QStringLiteral("start_time"))), endTime(c.indexOf(QStringLiteral("end_time"))),
+          text(c.indexOf(QStringLiteral("text"))), translation(c.indexOf(QStringLiteral("translation"))),
+          isDeleted(c.indexOf(QStringLiteral("is_deleted"))), updatedAt(c.indexOf(QStringLiteral("updated_at")))
+    {
+    }
+    int id, mediaId, startTime, endTime, text, translation, isDeleted, updatedAt;
+};
+
+// Orders cues (or records) by times, then collapsed text; equal ones stay in their order.
+template <typename T>
+bool keyLess(qint64 startA, qint64 endA, const QString& textA, T orderA, qint64 startB, qint64 endB,
+             const QString& textB, T orderB)
+{
+    if (startA != startB)
+        return startA < startB;
+    if (endA != endB)
+        return endA < endB;
+    if (const int c = QString::compare(textA, textB, Qt::CaseSensitive); c != 0)
+        return c < 0;
+    return orderA < orderB;
+}
+
+// One of a media's records, read once for both the rebuilding of cues and the matching.
+struct RecordFacts {
+    qsizetype row;
+    std::optional<qint64> start;
+    std::optional<qint64> end;
+    QString text;      // trimmed
+    QString collapsed; // white space collapsed
+    bool timed() const { return start && end && *start >= 0 && *start < *end; }
+};
+
+// A live record tied to a media id, in the order the media's records are taken.
+struct GroupedRecord {
+    int group;
+    qint64 updatedAt;
+    qsizetype row;
+};
+
+std::shared_ptr<const LegacyTable> tableOf(const LegacyRows& rows)
+{
+    return rows.table() ? rows.table() : std::make_shared<const LegacyTable>(QStringList());
+}
 
 class PreviewBuilder {
 public:
-    PreviewBuilder(LegacyDatabaseSnapshot snapshot, const LegacyPaths& paths, const QSet<QString>& storeKeys)
-        : m_snapshot(std::move(snapshot)), m_paths(paths), m_storeKeys(storeKeys)
+    PreviewBuilder(const LegacyDatabaseSnapshot& snapshot, const LegacyPaths& paths, const QSet<QString>& storeKeys)
+        : m_albumTable(tableOf(snapshot.albums)), m_mediaTable(tableOf(snapshot.media)),
+          m_recordTable(tableOf(snapshot.records)), m_albumColumns(m_albumTable->columns()),
+          m_mediaColumns(m_mediaTable->columns()), m_recordColumns(m_recordTable->columns()), m_paths(paths),
+          m_storeKeys(storeKeys)
     {
     }
 
@@ -360,71 +438,164 @@ public:
     {
         indexAlbums();
         groupRecords();
-        for (const LegacyRow& media : m_snapshot.media) {
-            if (isDeleted(media) || m_deletedAlbums.contains(media.value(QStringLiteral("album_id"))))
-                continue;
-            m_preview.media.append(previewOf(media));
+        std::vector<qsizetype> rows;
+        const LegacyTable& media = *m_mediaTable;
+        for (qsizetype row = 0; row < media.rowCount(); ++row) {
+            if (!isDeleted(media.value(row, m_mediaColumns.isDeleted))
+                && !m_deletedAlbums.contains(media.value(row, m_mediaColumns.albumId)))
+                rows.push_back(row);
         }
+        m_preview.media = previewAll(rows);
         listAlbums();
         return std::move(m_preview);
     }
 
 private:
+    // Working lists of one thread, kept from media to media to spare allocations.
+    struct Scratch {
+        std::vector<RecordFacts> facts; // the current media's records
+        std::vector<int> order;
+        std::vector<char> keep;
+        std::vector<QString> cueTexts;
+        std::vector<int> byKey;
+        std::vector<int> byText;
+        std::vector<char> taken;
+        std::vector<std::pair<int, qsizetype>> matched;
+    };
+
+    // The media previews in row order. Each looks at its files on disk, which costs more than
+    // the rest together on a large library: consecutive parts run on threads of their own.
+    // The first failure in row order is the one reported, as if they had run one by one.
+    QList<LegacyMediaPreview> previewAll(const std::vector<qsizetype>& rows) const
+    {
+        constexpr size_t kMinPerPart = 256;
+        const size_t parts = std::clamp<size_t>(rows.size() / kMinPerPart, 1,
+                                                size_t(std::clamp(QThread::idealThreadCount(), 1, 4)));
+        std::vector<QList<LegacyMediaPreview>> results(parts);
+        std::vector<std::exception_ptr> failures(parts);
+        const auto run = [&](size_t part) {
+            try {
+                Scratch scratch;
+                const size_t from = rows.size() * part / parts;
+                const size_t to = rows.size() * (part + 1) / parts;
+                results[part].reserve(qsizetype(to - from));
+                for (size_t i = from; i < to; ++i)
+                    results[part].append(previewOf(rows[i], scratch));
+            } catch (...) {
+                failures[part] = std::current_exception();
+            }
+        };
+        std::vector<std::thread> threads;
+        size_t started = 1;
+        try {
+            for (; started < parts; ++started)
+                threads.emplace_back(run, started);
+        } catch (const std::system_error&) {
+            // No more threads to be had: this one does the rest.
+        }
+        run(0);
+        for (size_t part = started; part < parts; ++part)
+            run(part);
+        for (std::thread& thread : threads)
+            thread.join();
+        for (const std::exception_ptr& failure : failures) {
+            if (failure)
+                std::rethrow_exception(failure);
+        }
+        if (parts == 1)
+            return std::move(results.front());
+        QList<LegacyMediaPreview> all;
+        all.reserve(qsizetype(rows.size()));
+        for (QList<LegacyMediaPreview>& part : results) {
+            for (LegacyMediaPreview& p : part)
+                all.append(std::move(p));
+            part = {};
+        }
+        return all;
+    }
+
+    LegacyValue media(qsizetype row, int column) const { return m_mediaTable->value(row, column); }
+    LegacyValue record(qsizetype row, int column) const { return m_recordTable->value(row, column); }
+
     void indexAlbums()
     {
-        for (int i = 0; i < int(m_snapshot.albums.size()); ++i) {
-            const LegacyRow& album = m_snapshot.albums[size_t(i)];
-            const LegacyValue& id = album.value(QStringLiteral("id"));
-            if (isDeleted(album))
-                m_deletedAlbums.insert(id);
+        const LegacyTable& albums = *m_albumTable;
+        for (qsizetype i = 0; i < albums.rowCount(); ++i) {
+            LegacyValue id = albums.value(i, m_albumColumns.id);
+            if (isDeleted(albums.value(i, m_albumColumns.isDeleted)))
+                m_deletedAlbums.insert(std::move(id));
             else
-                m_albums.insert(id, i);
+                m_albums.insert(std::move(id), i);
         }
     }
 
+    // Ties every live record to its media id in one pass and orders each media's records
+    // newest first, equal times in table order; the others become orphans in table order.
     void groupRecords()
     {
-        QHash<LegacyValue, int>& mediaIds = m_mediaIdCount;
-        mediaIds.reserve(qsizetype(m_snapshot.media.size()));
-        for (const LegacyRow& media : m_snapshot.media)
-            ++mediaIds[media.value(QStringLiteral("id"))];
-        for (int i = 0; i < int(m_snapshot.records.size()); ++i) {
-            const LegacyRow& record = m_snapshot.records[size_t(i)];
-            if (isDeleted(record))
+        const LegacyTable& mediaTable = *m_mediaTable;
+        m_groups.reserve(mediaTable.rowCount());
+        for (qsizetype row = 0; row < mediaTable.rowCount(); ++row) {
+            LegacyValue id = media(row, m_mediaColumns.id);
+            if (!m_groups.contains(id))
+                m_groups.insert(std::move(id), int(m_groups.size()));
+        }
+        const RecordColumns& c = m_recordColumns;
+        std::vector<GroupedRecord> grouped;
+        grouped.reserve(size_t(m_recordTable->rowCount()));
+        for (qsizetype row = 0; row < m_recordTable->rowCount(); ++row) {
+            if (isDeleted(record(row, c.isDeleted)))
                 continue;
-            const LegacyValue& mediaId = record.value(QStringLiteral("media_id"));
-            if (!mediaIds.contains(mediaId)) {
+            const LegacyValue mediaId = record(row, c.mediaId);
+            const auto group = m_groups.constFind(mediaId);
+            if (group == m_groups.cend()) {
                 m_preview.orphanRecords.append(
-                    {plainText(record.value(QStringLiteral("id"))), stringOf(record.value(QStringLiteral("text"))),
+                    {plainText(record(row, c.id)), stringOf(record(row, c.text)),
                      QStringLiteral("旧媒体 #%1 不存在，无法归入新媒体").arg(plainText(mediaId))});
                 continue;
             }
-            m_recordsByMedia[mediaId].push_back(i);
+            grouped.push_back({*group, integerOf(record(row, c.updatedAt)).value_or(0), row});
         }
+        std::stable_sort(grouped.begin(), grouped.end(), [](const GroupedRecord& a, const GroupedRecord& b) {
+            return a.group != b.group ? a.group < b.group : a.updatedAt > b.updatedAt;
+        });
+        m_groupStart.assign(size_t(m_groups.size()) + 1, 0);
+        for (const GroupedRecord& r : grouped)
+            ++m_groupStart[size_t(r.group) + 1];
+        for (size_t g = 1; g < m_groupStart.size(); ++g)
+            m_groupStart[g] += m_groupStart[g - 1];
+        m_orderedRecords.clear();
+        m_orderedRecords.reserve(grouped.size());
+        for (const GroupedRecord& r : grouped)
+            m_orderedRecords.push_back(r.row);
     }
 
-    LegacyMediaPreview previewOf(const LegacyRow& media)
+    LegacyMediaPreview previewOf(qsizetype row, Scratch& s) const
     {
+        const MediaColumns& c = m_mediaColumns;
         LegacyMediaPreview p;
-        const LegacyValue& albumId = media.value(QStringLiteral("album_id"));
-        const LegacyRow* album = nullptr;
+        const LegacyValue albumId = media(row, c.albumId);
+        qsizetype album = -1;
         if (auto it = m_albums.constFind(albumId); it != m_albums.cend())
-            album = &m_snapshot.albums[size_t(*it)];
-        if (album) {
-            p.album = stringOf(album->value(QStringLiteral("name")));
+            album = *it;
+        if (album >= 0) {
+            p.album = stringOf(m_albumTable->value(album, m_albumColumns.name));
             if (p.album.isEmpty())
                 p.album = kDefaultAlbum;
         } else {
             p.notes.append(QStringLiteral("旧专辑 #%1 不存在，将放入「旧版未归属专辑」").arg(plainText(albumId)));
             p.album = kUnownedAlbum;
         }
-        const QString root = album ? stringOf(album->value(QStringLiteral("directory_path"))) : QString();
+        const QString root = album >= 0 ? stringOf(m_albumTable->value(album, m_albumColumns.directoryPath)) : QString();
 
-        p.originalPath = stringOf(media.value(QStringLiteral("file_path")));
-        const QString storedName = stringOf(media.value(QStringLiteral("file_name")));
+        const LegacyValue id = media(row, c.id);
+        p.originalPath = stringOf(media(row, c.filePath));
+        const QString storedName = stringOf(media(row, c.fileName));
         p.fileName = lastSegment(storedName.isEmpty() ? p.originalPath : storedName);
         p.title = p.fileName;
-        p.sourceKey = sourceKeyOf(media);
+        p.sourceKey = QStringLiteral("k42v04:[%1,%2,%3,%4]")
+                          .arg(jsonValue(id), jsonValue(media(row, c.createdAt)), jsonString(p.originalPath),
+                               jsonValue(albumId));
         p.alreadyImported = m_storeKeys.contains(p.sourceKey);
         // A stored name that is no media is refused below whatever the file; only media are vetted.
         const FileKind kind = isLocalMediaExtension(localExtension(p.fileName)) ? FileKind::media : FileKind::any;
@@ -432,21 +603,20 @@ private:
         p.resolvedPath = found.path;
         if (!found.refusal.isEmpty())
             p.notes.append(QStringLiteral("媒体文件缺失：%1（%2）").arg(p.fileName, found.refusal));
-        p.blockReason = blockReasonOf(media, p);
+        p.blockReason = blockReasonOf(id, p);
 
-        readSubtitles(media, root, p);
-        const LegacyValue& id = media.value(QStringLiteral("id"));
-        std::vector<int> records = orderedRecords(id);
-        if (p.subtitles.isEmpty() && !records.empty())
-            rebuildCues(records, p);
-        readTranslation(media, root, p);
-        tieRecords(records, m_mediaIdCount.value(id) > 1, p);
+        readSubtitles(row, root, p);
+        const auto group = m_groups.constFind(id);
+        readFacts(group == m_groups.cend() ? -1 : *group, s);
+        if (p.subtitles.isEmpty() && !s.facts.empty())
+            rebuildCues(p, s);
+        readTranslation(row, root, p);
+        tieRecords(p, s);
         return p;
     }
 
-    std::optional<QString> blockReasonOf(const LegacyRow& media, const LegacyMediaPreview& p) const
+    std::optional<QString> blockReasonOf(const LegacyValue& id, const LegacyMediaPreview& p) const
     {
-        const LegacyValue& id = media.value(QStringLiteral("id"));
         if (!id.isInteger() || id.integer() < 0 || p.originalPath.isEmpty())
             return kInvalidMedia;
         if (isInvalidAlbum(p.album))
@@ -475,14 +645,14 @@ private:
         return QStringLiteral("%1文件缺失：%2（%3）").arg(kind, name, refusal);
     }
 
-    void readSubtitles(const LegacyRow& media, const QString& root, LegacyMediaPreview& p) const
+    void readSubtitles(qsizetype row, const QString& root, LegacyMediaPreview& p) const
     {
-        const std::pair<const char*, QString> columns[] = {
-            {"adjusted_subtitle_path", QStringLiteral("调整字幕")},
-            {"subtitle_path", QStringLiteral("原字幕")},
+        const std::pair<int, QString> columns[] = {
+            {m_mediaColumns.adjustedSubtitlePath, QStringLiteral("调整字幕")},
+            {m_mediaColumns.subtitlePath, QStringLiteral("原字幕")},
         };
         for (const auto& [column, kind] : columns) {
-            const QString stored = stringOf(media.value(QString::fromLatin1(column)));
+            const QString stored = stringOf(media(row, column));
             if (stored.isEmpty())
                 continue;
             const QString name = lastSegment(stored);
@@ -500,52 +670,69 @@ private:
         }
     }
 
-    // The media's records, newest first; equal times keep table order.
-    std::vector<int> orderedRecords(const LegacyValue& mediaId) const
+    // The records of a media id, newest first, each read once.
+    void readFacts(int group, Scratch& s) const
     {
-        const auto it = m_recordsByMedia.constFind(mediaId);
-        if (it == m_recordsByMedia.cend())
-            return {};
-        std::vector<RecordOrder> order;
-        order.reserve(it->size());
-        for (int index : *it)
-            order.push_back({integerOf(m_snapshot.records[size_t(index)].value(QStringLiteral("updated_at"))).value_or(0),
-                             index});
-        std::stable_sort(order.begin(), order.end(),
-                         [](const RecordOrder& a, const RecordOrder& b) { return a.updatedAt > b.updatedAt; });
-        std::vector<int> out;
-        out.reserve(order.size());
-        for (const RecordOrder& o : order)
-            out.push_back(o.index);
-        return out;
+        s.facts.clear();
+        if (group < 0)
+            return;
+        const RecordColumns& c = m_recordColumns;
+        for (size_t i = m_groupStart[size_t(group)]; i < m_groupStart[size_t(group) + 1]; ++i) {
+            const qsizetype row = m_orderedRecords[i];
+            RecordFacts f{row, integerOf(record(row, c.startTime)), integerOf(record(row, c.endTime)),
+                          stringOf(record(row, c.text)), {}};
+            f.collapsed = text::collapseWhitespace(f.text);
+            s.facts.push_back(std::move(f));
+        }
     }
 
-    void rebuildCues(const std::vector<int>& records, LegacyMediaPreview& p) const
+    // Cues from the records, newest first, one per time and text, ordered by start.
+    void rebuildCues(LegacyMediaPreview& p, Scratch& s) const
     {
-        QSet<QString> seen;
-        QList<LocalSubtitle> cues;
-        for (int index : records) {
-            const LegacyRow& record = m_snapshot.records[size_t(index)];
-            const auto start = integerOf(record.value(QStringLiteral("start_time")));
-            const auto end = integerOf(record.value(QStringLiteral("end_time")));
-            const QString text = stringOf(record.value(QStringLiteral("text")));
-            if (!start || !end || *start < 0 || *start >= *end || text.isEmpty())
-                continue;
-            const QString key = exactKey(*start, *end, text::collapseWhitespace(text));
-            if (seen.contains(key))
-                continue;
-            seen.insert(key);
-            cues.append(LocalSubtitle(*start, *end, text, stringOf(record.value(QStringLiteral("translation")))));
+        s.order.clear();
+        for (int i = 0; i < int(s.facts.size()); ++i) {
+            if (s.facts[size_t(i)].timed() && !s.facts[size_t(i)].text.isEmpty())
+                s.order.push_back(i);
         }
-        std::stable_sort(cues.begin(), cues.end(),
-                         [](const LocalSubtitle& a, const LocalSubtitle& b) { return a.startMs() < b.startMs(); });
+        std::sort(s.order.begin(), s.order.end(), [&s](int a, int b) {
+            const RecordFacts& x = s.facts[size_t(a)];
+            const RecordFacts& y = s.facts[size_t(b)];
+            return keyLess(*x.start, *x.end, x.collapsed, a, *y.start, *y.end, y.collapsed, b);
+        });
+        // Of records with the same times and text, the newest makes the cue.
+        s.keep.assign(s.facts.size(), 0);
+        for (size_t i = 0; i < s.order.size(); ++i) {
+            const RecordFacts& f = s.facts[size_t(s.order[i])];
+            const RecordFacts* previous = i > 0 ? &s.facts[size_t(s.order[i - 1])] : nullptr;
+            if (previous && *previous->start == *f.start && *previous->end == *f.end
+                && previous->collapsed == f.collapsed)
+                continue;
+            s.keep[size_t(s.order[i])] = 1;
+        }
+        // Ordered by start; of equal starts, the newer record first.
+        s.order.clear();
+        for (int i = 0; i < int(s.facts.size()); ++i) {
+            if (s.keep[size_t(i)])
+                s.order.push_back(i);
+        }
+        std::sort(s.order.begin(), s.order.end(), [&s](int a, int b) {
+            const qint64 x = *s.facts[size_t(a)].start;
+            const qint64 y = *s.facts[size_t(b)].start;
+            return x != y ? x < y : a < b;
+        });
+        QList<LocalSubtitle> cues;
+        cues.reserve(qsizetype(s.order.size()));
+        for (int i : s.order) {
+            const RecordFacts& f = s.facts[size_t(i)];
+            cues.append(LocalSubtitle(*f.start, *f.end, f.text, stringOf(record(f.row, m_recordColumns.translation))));
+        }
         p.subtitles = cues;
         p.notes.append(QStringLiteral("未取得字幕文件，仅从学习记录恢复 %1 句；不保证包含整段媒体的全部字幕").arg(cues.size()));
     }
 
-    void readTranslation(const LegacyRow& media, const QString& root, LegacyMediaPreview& p) const
+    void readTranslation(qsizetype row, const QString& root, LegacyMediaPreview& p) const
     {
-        const QString stored = stringOf(media.value(QStringLiteral("translated_subtitle_path")));
+        const QString stored = stringOf(media(row, m_mediaColumns.translatedSubtitlePath));
         if (stored.isEmpty() || p.subtitles.isEmpty())
             return;
         const QString name = lastSegment(stored);
@@ -567,66 +754,83 @@ private:
         }
     }
 
-    // `shared`: another media row has the same id and gets the same records.
-    void tieRecords(const std::vector<int>& records, bool shared, LegacyMediaPreview& p)
+    // Ties each record to the one cue of the same times and text, else to the one cue of the
+    // same text; a record leads to at most one cue and a cue takes at most one record. Sorted
+    // lists instead of hash tables: nothing is allocated per media but the result.
+    void tieRecords(LegacyMediaPreview& p, Scratch& s) const
     {
-        if (records.empty())
+        if (s.facts.empty())
             return;
-        QHash<QString, QList<int>> byKey;
-        QHash<QString, QList<int>> byText;
-        byKey.reserve(p.subtitles.size());
-        byText.reserve(p.subtitles.size());
-        for (int i = 0; i < int(p.subtitles.size()); ++i) {
-            const LocalSubtitle& cue = p.subtitles[i];
-            const QString collapsed = text::collapseWhitespace(cue.text());
-            byKey[exactKey(cue.startMs(), cue.endMs(), collapsed)].append(i);
-            byText[collapsed].append(i);
+        const QList<LocalSubtitle>& cues = p.subtitles;
+        const int count = int(cues.size());
+        s.cueTexts.clear();
+        s.byKey.clear();
+        s.byText.clear();
+        for (int i = 0; i < count; ++i) {
+            s.cueTexts.push_back(text::collapseWhitespace(cues[i].text()));
+            s.byKey.push_back(i);
+            s.byText.push_back(i);
         }
-        std::vector<bool> taken(size_t(p.subtitles.size()), false);
+        std::sort(s.byKey.begin(), s.byKey.end(), [&](int a, int b) {
+            return keyLess(cues[a].startMs(), cues[a].endMs(), s.cueTexts[size_t(a)], a, cues[b].startMs(),
+                           cues[b].endMs(), s.cueTexts[size_t(b)], b);
+        });
+        std::sort(s.byText.begin(), s.byText.end(), [&](int a, int b) {
+            const int c = QString::compare(s.cueTexts[size_t(a)], s.cueTexts[size_t(b)], Qt::CaseSensitive);
+            return c != 0 ? c < 0 : a < b;
+        });
+        s.taken.assign(size_t(count), 0);
+        s.matched.clear();
         int textMatches = 0;
-        for (int index : records) {
-            LegacyRow& record = m_snapshot.records[size_t(index)];
+        const RecordColumns& c = m_recordColumns;
+        for (const RecordFacts& f : s.facts) {
             const auto unmatched = [&](const QString& reason) {
-                p.unmatched.append({plainText(record.value(QStringLiteral("id"))),
-                                    stringOf(record.value(QStringLiteral("text"))), reason});
+                p.unmatched.append({plainText(record(f.row, c.id)), f.text, reason});
             };
-            const QString collapsed = text::collapseWhitespace(stringOf(record.value(QStringLiteral("text"))));
-            const auto start = integerOf(record.value(QStringLiteral("start_time")));
-            const auto end = integerOf(record.value(QStringLiteral("end_time")));
-            if (collapsed.isEmpty() || !start || !end || *start < 0 || *start >= *end) {
+            if (f.collapsed.isEmpty() || !f.timed()) {
                 unmatched(kInvalidRecord);
                 continue;
             }
+            // The cues of the same times and text, the first of them first.
+            auto [from, to] = std::equal_range(s.byKey.begin(), s.byKey.end(), -1, [&](int a, int b) {
+                const bool recordA = a < 0;
+                const qint64 startA = recordA ? *f.start : cues[a].startMs();
+                const qint64 endA = recordA ? *f.end : cues[a].endMs();
+                const QString& textA = recordA ? f.collapsed : s.cueTexts[size_t(a)];
+                const qint64 startB = b < 0 ? *f.start : cues[b].startMs();
+                const qint64 endB = b < 0 ? *f.end : cues[b].endMs();
+                const QString& textB = b < 0 ? f.collapsed : s.cueTexts[size_t(b)];
+                return keyLess(startA, endA, textA, 0, startB, endB, textB, 0);
+            });
             bool fromText = false;
-            const QList<int>* candidates = nullptr;
-            if (auto it = byKey.constFind(exactKey(*start, *end, collapsed)); it != byKey.cend()) {
-                candidates = &*it;
-            } else if (auto t = byText.constFind(collapsed); t != byText.cend()) {
-                candidates = &*t;
+            if (from == to) {
+                std::tie(from, to) = std::equal_range(s.byText.begin(), s.byText.end(), -1, [&](int a, int b) {
+                    const QString& textA = a < 0 ? f.collapsed : s.cueTexts[size_t(a)];
+                    const QString& textB = b < 0 ? f.collapsed : s.cueTexts[size_t(b)];
+                    return QString::compare(textA, textB, Qt::CaseSensitive) < 0;
+                });
                 fromText = true;
             }
-            if (!candidates) {
+            if (from == to) {
                 unmatched(kNoCue);
                 continue;
             }
-            if (candidates->size() != 1 || taken[size_t(candidates->first())]) {
+            if (to - from != 1 || s.taken[size_t(*from)]) {
                 unmatched(kAmbiguousRecord);
                 continue;
             }
-            const int cueIndex = candidates->first();
-            taken[size_t(cueIndex)] = true;
+            const int cueIndex = *from;
+            s.taken[size_t(cueIndex)] = 1;
             if (fromText)
                 ++textMatches;
-            const LocalSubtitle& cue = p.subtitles[cueIndex];
-            const QString translation = stringOf(record.value(QStringLiteral("translation")));
-            if (cue.translation().isEmpty() && !translation.isEmpty())
-                p.subtitles[cueIndex] = cue.copyWith({.translation = translation});
-            // A record is tied at most once: the preview takes it over instead of copying it.
-            if (shared)
-                p.matched.emplace_back(cueIndex, record);
-            else
-                p.matched.emplace_back(cueIndex, std::move(record));
+            const QString translation = stringOf(record(f.row, c.translation));
+            if (cues[cueIndex].translation().isEmpty() && !translation.isEmpty())
+                p.subtitles[cueIndex] = cues[cueIndex].copyWith({.translation = translation});
+            s.matched.emplace_back(cueIndex, f.row);
         }
+        p.matched.reserve(s.matched.size());
+        for (const auto& [cue, row] : s.matched)
+            p.matched.emplace_back(cue, LegacyRow(m_recordTable, row));
         if (textMatches > 0)
             p.notes.append(QStringLiteral("%1 条记录按唯一相同文字匹配（时间轴已有调整）").arg(textMatches));
     }
@@ -634,10 +838,11 @@ private:
     void listAlbums()
     {
         QSet<QString> seen;
-        for (const LegacyRow& album : m_snapshot.albums) {
-            if (isDeleted(album))
+        const LegacyTable& albums = *m_albumTable;
+        for (qsizetype i = 0; i < albums.rowCount(); ++i) {
+            if (isDeleted(albums.value(i, m_albumColumns.isDeleted)))
                 continue;
-            const QString name = stringOf(album.value(QStringLiteral("name")));
+            const QString name = stringOf(albums.value(i, m_albumColumns.name));
             if (name.isEmpty())
                 continue;
             if (isInvalidAlbum(name)) {
@@ -649,13 +854,20 @@ private:
         }
     }
 
-    LegacyDatabaseSnapshot m_snapshot;
+    std::shared_ptr<const LegacyTable> m_albumTable;
+    std::shared_ptr<const LegacyTable> m_mediaTable;
+    std::shared_ptr<const LegacyTable> m_recordTable; // the matched rows keep it
+    AlbumColumns m_albumColumns;
+    MediaColumns m_mediaColumns;
+    RecordColumns m_recordColumns;
     const LegacyPaths& m_paths;
     const QSet<QString>& m_storeKeys;
-    QHash<LegacyValue, int> m_albums; // kept album rows by id
+    QHash<LegacyValue, qsizetype> m_albums; // kept album rows by id
     QSet<LegacyValue> m_deletedAlbums;
-    QHash<LegacyValue, std::vector<int>> m_recordsByMedia;
-    QHash<LegacyValue, int> m_mediaIdCount; // every media row, deleted ones included
+    // The id of every media row (deleted ones included) and the group of records it has.
+    QHash<LegacyValue, int> m_groups;
+    std::vector<size_t> m_groupStart;        // a group's records begin here in m_orderedRecords
+    std::vector<qsizetype> m_orderedRecords; // record rows, by group, newest first
     LegacyImportPreview m_preview;
 };
 
@@ -678,7 +890,10 @@ QCoro::Task<LegacyPaths> indexPaths(QString database, std::optional<QString> dir
 QCoro::Task<LegacyImportPreview> buildPreview(LegacyDatabaseSnapshot snapshot, LegacyPaths paths, QSet<QString> storeKeys)
 {
     return worker::run([snapshot = std::move(snapshot), paths = std::move(paths), storeKeys = std::move(storeKeys)]() mutable {
-        return PreviewBuilder(std::move(snapshot), paths, storeKeys).build();
+        LegacyImportPreview preview = PreviewBuilder(snapshot, paths, storeKeys).build();
+        // Only the rows the preview ties to cues live on, in the record table they share.
+        snapshot = {};
+        return preview;
     });
 }
 

@@ -224,12 +224,20 @@ int compareLocalLibraryMedia(int a, int b, const LocalLibraryData& data)
     return prefs.mediaAscending() ? result : -result;
 }
 
-LocalLibraryView computeLocalLibraryView(const LocalLibraryData& data, const LocalLibraryViewQuery& query)
-{
-    LocalLibraryView view;
-    const QString needle = text::trim(query.search).toLower();
-    const auto& items = data.items();
+namespace {
 
+// The search as matched: trimmed and lowercased.
+QString needleOf(const LocalLibraryViewQuery& query)
+{
+    return text::trim(query.search).toLower();
+}
+
+// The album map (library albums first, then those only items name, in item order) and every
+// album in the library's album order.
+void groupAlbums(const LocalLibraryData& data, LocalLibraryView& view)
+{
+    const auto& items = data.items();
+    view.albumMap = {};
     for (const QString& album : data.library().albums())
         view.albumMap.insert(album, {});
     {
@@ -249,49 +257,138 @@ LocalLibraryView computeLocalLibraryView(const LocalLibraryData& data, const Loc
             filled.insert(album, grouped.value(album));
         view.albumMap = std::move(filled);
     }
-
-    auto albumLess = [&](const QString& a, const QString& b) {
-        return compareLocalLibraryAlbums(a, b, data, view.albumMap) < 0;
-    };
     view.allAlbums = view.albumMap.keys();
-    std::sort(view.allAlbums.begin(), view.allAlbums.end(), albumLess);
-    for (const QString& album : std::as_const(view.allAlbums))
-        if (needle.isEmpty() || album.toLower().contains(needle))
-            view.visibleAlbums << album;
+    std::sort(view.allAlbums.begin(), view.allAlbums.end(), [&](const QString& a, const QString& b) {
+        return compareLocalLibraryAlbums(a, b, data, view.albumMap) < 0;
+    });
+}
 
-    for (int i = 0; i < items.size(); ++i) {
-        const int due = data.figures(i).reviewCount(query.nowMs);
+QStringList lowered(const QStringList& texts)
+{
+    QStringList out;
+    out.reserve(texts.size());
+    for (const QString& text : texts)
+        out << text.toLower();
+    return out;
+}
+
+// `lowerAlbums`: `albums` lowercased.
+QStringList albumsMatching(const QStringList& albums, const QStringList& lowerAlbums, const QString& needle)
+{
+    if (needle.isEmpty())
+        return albums;
+    QStringList out;
+    for (qsizetype i = 0; i < albums.size(); ++i) {
+        if (lowerAlbums[i].contains(needle))
+            out << albums[i];
+    }
+    return out;
+}
+
+void findDue(const LocalLibraryData& data, qint64 nowMs, LocalLibraryView& view)
+{
+    view.dueMedia.clear();
+    view.dueTotal = 0;
+    for (int i = 0; i < data.items().size(); ++i) {
+        const int due = data.figures(i).reviewCount(nowMs);
         if (due > 0) {
             view.dueMedia << i;
             view.dueTotal += due;
         }
     }
+}
 
-    if (query.reviewMode) {
-        view.viewMedia = view.dueMedia;
-    } else if (query.cardsLayout && !query.album) {
-        view.viewMedia.reserve(items.size());
-        for (int i = 0; i < items.size(); ++i)
-            view.viewMedia << i;
-    } else if (query.album) {
-        view.viewMedia = view.albumItems(*query.album);
+// The current view's items before the search and the filter.
+QList<int> viewMediaOf(const LocalLibraryData& data, const LocalLibraryViewQuery& query, const LocalLibraryView& view)
+{
+    if (query.reviewMode)
+        return view.dueMedia;
+    if (query.cardsLayout && !query.album) {
+        QList<int> all;
+        all.reserve(data.items().size());
+        for (int i = 0; i < data.items().size(); ++i)
+            all << i;
+        return all;
     }
+    if (query.album)
+        return view.albumItems(*query.album);
+    return {};
+}
 
-    for (int i : std::as_const(view.viewMedia)) {
+// The items of `from` that the search and the filter let through, in the order of `from`.
+QList<int> filterMedia(const LocalLibraryData& data, const QList<int>& from, const QString& needle,
+                       const LocalLibraryViewQuery& query)
+{
+    QList<int> out;
+    for (int i : from) {
         if (!needle.isEmpty()) {
             const QString& hay = query.cardsLayout ? data.lowerTitleAndAlbum(i) : data.lowerTitle(i);
             if (!hay.contains(needle))
                 continue;
         }
         if (query.filter == library_filters::all) {
-            view.visibleMedia << i;
+            out << i;
         } else {
             const bool pending = data.figures(i).pending(query.nowMs);
             if (pending == (query.filter == library_filters::pending))
-                view.visibleMedia << i;
+                out << i;
         }
     }
-    std::sort(view.visibleMedia.begin(), view.visibleMedia.end(),
-              [&](int a, int b) { return compareLocalLibraryMedia(a, b, data) < 0; });
+    return out;
+}
+
+void sortMedia(const LocalLibraryData& data, QList<int>& media)
+{
+    std::sort(media.begin(), media.end(), [&](int a, int b) { return compareLocalLibraryMedia(a, b, data) < 0; });
+}
+
+} // namespace
+
+LocalLibraryView computeLocalLibraryView(const LocalLibraryData& data, const LocalLibraryViewQuery& query)
+{
+    LocalLibraryView view;
+    const QString needle = needleOf(query);
+    groupAlbums(data, view);
+    view.visibleAlbums = albumsMatching(view.allAlbums, lowered(view.allAlbums), needle);
+    findDue(data, query.nowMs, view);
+    view.viewMedia = viewMediaOf(data, query, view);
+    view.visibleMedia = filterMedia(data, view.viewMedia, needle, query);
+    sortMedia(data, view.visibleMedia);
     return view;
+}
+
+const LocalLibraryView& LocalLibraryViewCache::update(const std::shared_ptr<const LocalLibraryData>& data,
+                                                      const LocalLibraryViewQuery& query)
+{
+    const QString needle = needleOf(query);
+    if (data != m_data) {
+        m_data = data;
+        groupAlbums(*data, m_view);
+        m_lowerAlbums = lowered(m_view.allAlbums);
+        m_dueAt.reset();
+        m_last.reset();
+    }
+    if (m_dueAt != query.nowMs) {
+        findDue(*data, query.nowMs, m_view);
+        m_dueAt = query.nowMs;
+    }
+    m_view.visibleAlbums = albumsMatching(m_view.allAlbums, m_lowerAlbums, needle);
+    const QList<int> viewMedia = viewMediaOf(*data, query, m_view);
+    // Every text that holds the new search holds the last one: when nothing else changed, the
+    // new result is the last one narrowed, already in order. A filter on pending items depends
+    // on the time, so a new time filters the whole list again.
+    const bool narrow = m_last && m_last->album == query.album && m_last->reviewMode == query.reviewMode
+        && m_last->cardsLayout == query.cardsLayout && m_last->filter == query.filter
+        && (query.filter == library_filters::all || m_last->nowMs == query.nowMs) && viewMedia == m_view.viewMedia
+        && needle.contains(m_lastNeedle);
+    if (narrow) {
+        m_view.visibleMedia = filterMedia(*data, m_view.visibleMedia, needle, query);
+    } else {
+        m_view.visibleMedia = filterMedia(*data, viewMedia, needle, query);
+        sortMedia(*data, m_view.visibleMedia);
+    }
+    m_view.viewMedia = viewMedia;
+    m_last = query;
+    m_lastNeedle = needle;
+    return m_view;
 }

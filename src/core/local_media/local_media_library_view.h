@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -88,6 +89,25 @@ struct LocalLibraryView {
 };
 
 LocalLibraryView computeLocalLibraryView(const LocalLibraryData& data, const LocalLibraryViewQuery& query);
+
+// Gives the same views as computeLocalLibraryView while reusing what the last one worked out:
+// the album grouping and order of the same data, the due items at the same time, and, when
+// only the search grew, the last result narrowed instead of the whole list filtered and sorted
+// again. Typing into a large library stays within a frame.
+class LocalLibraryViewCache {
+public:
+    const LocalLibraryView& update(const std::shared_ptr<const LocalLibraryData>& data,
+                                   const LocalLibraryViewQuery& query);
+    const LocalLibraryView& view() const { return m_view; }
+
+private:
+    std::shared_ptr<const LocalLibraryData> m_data;
+    QStringList m_lowerAlbums; // the view's allAlbums lowercased
+    std::optional<qint64> m_dueAt;
+    std::optional<LocalLibraryViewQuery> m_last; // the query of m_view
+    QString m_lastNeedle;
+    LocalLibraryView m_view;
+};
 
 // Orders; negative, zero or positive. Both are total.
 int compareLocalLibraryAlbums(const QString& a, const QString& b, const LocalLibraryData& data,

@@ -22,7 +22,8 @@ public:
     QCoro::Task<std::optional<QString>> readRefreshToken() const;
     // Writes the access token, then the refresh token.
     QCoro::Task<void> save(QString access, QString refresh);
-    // Deletes the access token, then the refresh token.
+    // Deletes the access token, then the refresh token; nothing to do when this store cleared
+    // them and saved nothing since.
     QCoro::Task<void> clear();
 
 private:
@@ -30,4 +31,5 @@ private:
     KeyStore* keyStore() const;
 
     const PlatformRegistry* m_platform;
+    bool m_cleared = false;
 };

@@ -9,6 +9,8 @@
 #include <QListView>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
+#include <QPixmapCache>
 
 namespace {
 
@@ -54,7 +56,7 @@ void drawFocus(QPainter* p, const QRect& card, const QStyleOptionViewItem& optio
 }
 
 // The shared card look: white, radius 16, a soft shadow 2 down.
-void drawCard(QPainter* p, const QRect& card, bool hovered)
+void paintCard(QPainter* p, const QRect& card, bool hovered)
 {
     p->setPen(Qt::NoPen);
     for (int i = 3; i >= 1; --i) {
@@ -64,6 +66,35 @@ void drawCard(QPainter* p, const QRect& card, bool hovered)
     p->setBrush(colors().surface);
     p->setPen(hovered ? QPen(withAlpha(colors().accent, 0.35), 1) : Qt::NoPen);
     p->drawRoundedRect(QRectF(card).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
+}
+
+// The card drawn once per size and look, then copied: four antialiased rounded rectangles
+// per card were most of the time a list of cards took to paint, on every key of a search.
+void drawCard(QPainter* p, const QRect& card, bool hovered)
+{
+    const qreal ratio = p->device() ? p->device()->devicePixelRatioF() : 1.0;
+    const QRect area = card.adjusted(-4, -2, 4, 6); // with the shadow
+    const QString key = QStringLiteral("veldmark-library-card:%1x%2:%3:%4:%5:%6:%7")
+                            .arg(card.width())
+                            .arg(card.height())
+                            .arg(hovered)
+                            .arg(ratio)
+                            .arg(colors().shade.rgba())
+                            .arg(colors().surface.rgba())
+                            .arg(colors().accent.rgba());
+    QPixmap pixmap;
+    if (!QPixmapCache::find(key, &pixmap)) {
+        pixmap = QPixmap((QSizeF(area.size()) * ratio).toSize());
+        pixmap.setDevicePixelRatio(ratio);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.translate(-area.topLeft());
+        paintCard(&painter, card, hovered);
+        painter.end();
+        QPixmapCache::insert(key, pixmap);
+    }
+    p->drawPixmap(area.topLeft(), pixmap);
 }
 
 void drawBar(QPainter* p, const QRect& rect, double ratio, const QColor& fill, const QColor& track)

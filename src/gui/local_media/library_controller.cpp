@@ -55,7 +55,7 @@ void LocalMediaLibraryController::render()
     query.filter = m_state.filter;
     query.cardsLayout = m_state.layout == LocalMediaLayout::cards;
     query.nowMs = nowMs();
-    m_view = computeLocalLibraryView(*m_state.data, query);
+    m_views.update(m_state.data, query);
     Q_EMIT changed();
 }
 

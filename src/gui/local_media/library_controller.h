@@ -30,7 +30,7 @@ public:
     // For the page's action objects, which change the state and then call render().
     LocalMediaLibraryPageState& mutableState() { return m_state; }
     // The view model of the last render.
-    const LocalLibraryView& view() const { return m_view; }
+    const LocalLibraryView& view() const { return m_views.view(); }
 
     // The time the counters are computed at; the system clock unless a test sets one.
     void setClock(std::function<qint64()> nowMs);
@@ -74,7 +74,7 @@ private:
     LocalMediaStore* m_store;
     QWidget* m_host;
     LocalMediaLibraryPageState m_state;
-    LocalLibraryView m_view;
+    LocalLibraryViewCache m_views;
     std::function<qint64()> m_clock;
     bool m_appearanceWatched = false;
 };

@@ -4,6 +4,8 @@
 
 #include <QtTest>
 
+using namespace Qt::StringLiterals;
+
 class TestJson : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -173,6 +175,32 @@ private Q_SLOTS:
     {
         QCOMPARE(text::trim(QStringLiteral("\uFEFF\u3000 hi\u00A0\u2003\n")), QStringLiteral("hi"));
         QCOMPARE(text::collapseWhitespace(QStringLiteral("  a \t\n b\u3000c ")), QStringLiteral("a b c"));
+    }
+
+    void collapseWhitespace_data()
+    {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("collapsed already") << u"Hello world, 你好"_s << u"Hello world, 你好"_s;
+        QTest::newRow("empty") << QString() << QString();
+        QTest::newRow("tab") << u"a\tb"_s << u"a b"_s;
+        QTest::newRow("two spaces") << u"a  b"_s << u"a b"_s;
+        QTest::newRow("space then no-break space") << u"a \u00A0b"_s << u"a b"_s;
+        QTest::newRow("ideographic space") << u"a\u3000b"_s << u"a b"_s;
+        QTest::newRow("leading") << u" a"_s << u"a"_s;
+        QTest::newRow("trailing line break") << u"a\n"_s << u"a"_s;
+        QTest::newRow("byte order mark at the start") << u"\uFEFFa b"_s << u"a b"_s;
+        QTest::newRow("byte order mark inside") << u"a \uFEFF b"_s << u"a \uFEFF b"_s;
+        QTest::newRow("blanks only") << u" \t "_s << QString();
+    }
+
+    void collapseWhitespace()
+    {
+        QFETCH(QString, input);
+        QFETCH(QString, expected);
+        const QString out = text::collapseWhitespace(input);
+        QCOMPARE(out, expected);
+        QVERIFY(out.isEmpty() == expected.isEmpty());
     }
 };
 

@@ -170,6 +170,38 @@ private Q_SLOTS:
         QCOMPARE(snapshot.records[0].value(u"note"_s), LegacyValue(QByteArray("\x00\xff", 2)));
     }
 
+    // Only the columns the preview and the import use are read, each only under its exact name;
+    // rows that share a text share one copy of it.
+    void readsOnlyTheColumnsInUse()
+    {
+        {
+            Db db(m_db);
+            db.exec(QStringLiteral(
+                "CREATE TABLE user_local_album (id INTEGER PRIMARY KEY, cover BLOB, name TEXT, Is_Deleted INTEGER);"
+                "CREATE TABLE user_local_media (id, album_id, file_name, file_path, duration REAL, is_deleted);"
+                "CREATE TABLE user_local_media_sentence_record (id, media_id, start_time, end_time, text, status,"
+                "                                               audio BLOB, note);"
+                "INSERT INTO user_local_album VALUES (1, x'ff', 'A', 1);"
+                "INSERT INTO user_local_media VALUES (7, 1, 'a.mp3', '/x/a.mp3', 3.5, 0);"
+                "INSERT INTO user_local_media_sentence_record VALUES (1, 7, 0, 10, 'Same', 2, x'00', 'n'),"
+                "                                                    (2, 7, 10, 20, 'Same', 3, x'01', NULL);"));
+        }
+        const auto snapshot = read(m_db);
+        QCOMPARE(snapshot.albums[0].columns(), (QStringList{u"id"_s, u"name"_s}));
+        QVERIFY(snapshot.albums[0].value(u"is_deleted"_s).isNull());
+        QCOMPARE(snapshot.media[0].columns(),
+                 (QStringList{u"id"_s, u"album_id"_s, u"file_name"_s, u"file_path"_s, u"is_deleted"_s}));
+        QCOMPARE(snapshot.records[0].columns(),
+                 (QStringList{u"id"_s, u"media_id"_s, u"start_time"_s, u"end_time"_s, u"text"_s, u"status"_s,
+                              u"note"_s}));
+        QCOMPARE(snapshot.records[1].value(u"status"_s), LegacyValue(3));
+        QVERIFY(snapshot.records[1].value(u"note"_s).isNull());
+        const LegacyValue first = snapshot.records[0].value(u"text"_s);
+        const LegacyValue second = snapshot.records[1].value(u"text"_s);
+        QCOMPARE(second, LegacyValue(u"Same"_s));
+        QVERIFY(first.text().constData() == second.text().constData());
+    }
+
     void refusesPath_data()
     {
         QTest::addColumn<QString>("kind");

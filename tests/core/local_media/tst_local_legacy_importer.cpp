@@ -247,6 +247,37 @@ private Q_SLOTS:
         QCOMPARE(reasons(m.unmatched), QStringList{u"1=重复文字或重复记录，无法唯一对应"_s});
     }
 
+    // A large library is previewed in parts at once; the result is the same as one by one: the
+    // media in table order, each with the records of its own id.
+    void previewOfManyMediaKeepsTableOrder()
+    {
+        constexpr int count = 1500;
+        addAlbum(1, QStringLiteral("A"));
+        QString statements = QStringLiteral("BEGIN;");
+        for (int i = 1; i <= count; ++i) {
+            // Ids run backwards so that table order and id order differ.
+            const int id = count + 1 - i;
+            statements += QStringLiteral("INSERT INTO user_local_media VALUES (%1, 1, '', '/gone/m%1.mp3', 1, 0, '', '', '');"
+                                         "INSERT INTO user_local_media_sentence_record (id, media_id, start_time, end_time, text,"
+                                         " is_deleted, updated_at) VALUES (%1, %1, 0, %2, 'Line %1', 0, 0);")
+                              .arg(id)
+                              .arg(1000 + id);
+        }
+        exec(statements + QStringLiteral("COMMIT;"));
+
+        const auto p = preview();
+        QCOMPARE(p.media.size(), count);
+        for (int i = 0; i < count; ++i) {
+            const int id = count - i;
+            const auto& m = p.media[i];
+            QCOMPARE(m.title, QStringLiteral("m%1.mp3").arg(id));
+            QCOMPARE(m.subtitles, QList<LocalSubtitle>{LocalSubtitle(0, 1000 + id, QStringLiteral("Line %1").arg(id))});
+            QCOMPARE(m.matched.size(), size_t(1));
+            QCOMPARE(m.matched[0].second.value(u"id"_s), LegacyValue(id));
+        }
+        QCOMPARE(p.matchedRecords(), count);
+    }
+
     void resolvesMovedFiles_data()
     {
         QTest::addColumn<QString>("albumDirectory");

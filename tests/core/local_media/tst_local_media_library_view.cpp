@@ -37,6 +37,37 @@ QStringList titles(const LocalLibraryData& data, const QList<int>& indexes)
     return out;
 }
 
+// A library for runs of queries: titles that share beginnings, two albums, items due now, one
+// due only later, one done.
+std::shared_ptr<const LocalLibraryData> searchLibrary(bool reloaded)
+{
+    QList<LocalMediaItem> items{
+        item(u"01"_s, u"The one"_s, u"A"_s, 2, {0, 1}, {}, {{0, 10}, {1, 20}}),
+        item(u"02"_s, u"the other"_s, u"B"_s, 1),
+        item(u"03"_s, u"Then"_s, u"A"_s, 1, {0}, {}, {{0, 7000}}),
+        item(u"04"_s, u"Other"_s, u"Bravo"_s, 1, {0}, {}, {{0, 100}}),
+        item(u"05"_s, u"Ross"_s, u"A"_s, 2, {0}, {1}),
+        item(u"06"_s, u"THE ONE"_s, u"B"_s, 0),
+        item(u"07"_s, u"one the"_s, u"A"_s, 1, {0}, {}, {{0, 4000}}),
+    };
+    if (reloaded)
+        items << item(u"08"_s, u"The one more"_s, u"A"_s, 1, {0}, {}, {{0, 30}});
+    return std::make_shared<const LocalLibraryData>(items, libraryWith({u"A"_s, u"B"_s}));
+}
+
+void compareViews(const LocalLibraryView& got, const LocalLibraryView& want)
+{
+    QCOMPARE(got.albumMap.keys(), want.albumMap.keys());
+    for (const auto& [album, items] : want.albumMap)
+        QCOMPARE(got.albumItems(album), items);
+    QCOMPARE(got.allAlbums, want.allAlbums);
+    QCOMPARE(got.visibleAlbums, want.visibleAlbums);
+    QCOMPARE(got.viewMedia, want.viewMedia);
+    QCOMPARE(got.visibleMedia, want.visibleMedia);
+    QCOMPARE(got.dueMedia, want.dueMedia);
+    QCOMPARE(got.dueTotal, want.dueTotal);
+}
+
 } // namespace
 
 class TestLocalMediaLibraryView : public QObject {
@@ -165,6 +196,72 @@ private Q_SLOTS:
         const auto view = computeLocalLibraryView(data, q);
         QCOMPARE(titles(data, view.visibleMedia), (QStringList{u"y"_s, u"z"_s, u"x"_s}));   // ids 3, 2, 1
         QCOMPARE(view.visibleAlbums, (QStringList{u"C"_s, u"B"_s, u"A"_s}));
+    }
+
+    // The cache answers every query of a run as a computation from nothing would: narrowing
+    // the last result while the search grows, filtering anew whenever that would be wrong.
+    // Steps: "search=…", "filter=all|pending|done", "review", "album=…", "cards", "now=…",
+    // "reload" (new data).
+    void cacheMatchesFullComputation_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::newRow("typing") << QStringList{u"review"_s, u"search=t"_s, u"search=th"_s, u"search=the"_s,
+                                               u"search=the "_s, u"search=the o"_s, u"search=the ot"_s};
+        QTest::newRow("backspace then typing") << QStringList{u"review"_s, u"search=the o"_s, u"search=the"_s,
+                                                              u"search=th"_s, u"search=the"_s, u"search=the on"_s};
+        QTest::newRow("a new word") << QStringList{u"album=A"_s, u"search=one"_s, u"search=ross"_s, u"search=ro"_s,
+                                                   u"search=oss"_s};
+        QTest::newRow("case and blanks") << QStringList{u"album=A"_s, u"search=THE"_s, u"search= the o"_s,
+                                                        u"search=The O "_s, u"search=the one"_s};
+        QTest::newRow("filters") << QStringList{u"album=A"_s, u"filter=pending"_s, u"search=o"_s, u"search=on"_s,
+                                                u"filter=done"_s, u"search=o"_s, u"filter=all"_s, u"search=on"_s};
+        QTest::newRow("review list as time passes") << QStringList{u"review"_s, u"search=t"_s, u"now=7000"_s,
+                                                                   u"search=th"_s, u"search=the"_s};
+        QTest::newRow("pending filter as time passes")
+            << QStringList{u"album=A"_s, u"filter=pending"_s, u"search=t"_s, u"now=7000"_s, u"search=th"_s,
+                           u"filter=done"_s, u"now=8000"_s, u"search=the"_s};
+        QTest::newRow("cards search album names too")
+            << QStringList{u"cards"_s, u"search=b"_s, u"search=br"_s, u"search=r"_s, u"search=ross a"_s};
+        QTest::newRow("reload keeps searching") << QStringList{u"review"_s, u"search=the"_s, u"reload"_s,
+                                                               u"search=the o"_s, u"search=the one"_s};
+        QTest::newRow("another album") << QStringList{u"album=A"_s, u"search=o"_s, u"album=B"_s, u"search=o"_s,
+                                                      u"search=ot"_s, u"album=A"_s, u"search=ot"_s};
+    }
+
+    void cacheMatchesFullComputation()
+    {
+        QFETCH(QStringList, steps);
+        auto data = searchLibrary(false);
+        LocalLibraryViewQuery query;
+        query.nowMs = 5000;
+        LocalLibraryViewCache cache;
+        compareViews(cache.update(data, query), computeLocalLibraryView(*data, query));
+        for (const QString& step : steps) {
+            const QString value = step.section(u'=', 1);
+            if (step.startsWith(u"search="))
+                query.search = value;
+            else if (step.startsWith(u"filter="))
+                query.filter = value == u"pending" ? library_filters::pending
+                             : value == u"done"    ? library_filters::done
+                                                   : library_filters::all;
+            else if (step == u"review")
+                query.reviewMode = true;
+            else if (step.startsWith(u"album="))
+                query.album = value;
+            else if (step == u"cards")
+                query.cardsLayout = true;
+            else if (step.startsWith(u"now="))
+                query.nowMs = value.toLongLong();
+            else if (step == u"reload")
+                data = searchLibrary(true);
+            else
+                QFAIL(qPrintable(step));
+            if (step.startsWith(u"album="))
+                query.reviewMode = false;
+            compareViews(cache.update(data, query), computeLocalLibraryView(*data, query));
+            if (QTest::currentTestFailed())
+                QFAIL(qPrintable(u"after "_s + step));
+        }
     }
 
     void reviewList()

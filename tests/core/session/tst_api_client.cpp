@@ -456,6 +456,19 @@ private Q_SLOTS:
         runTask(client->logout());
         QCOMPARE(service->requests().size(), 1);
     }
+
+    // A clear right after a clear costs no key-store round trip; a save makes the next one real.
+    void clearingTwiceTouchesTheKeyStoreOnce()
+    {
+        storeTokens(QStringLiteral("a"), QStringLiteral("r"));
+        runTask(client->tokens().clear());
+        runTask(client->tokens().clear());
+        QCOMPARE(platform->keyStore->removes, 2);
+        runTask(client->tokens().save(QStringLiteral("a2"), QStringLiteral("r2")));
+        runTask(client->tokens().clear());
+        QCOMPARE(platform->keyStore->removes, 4);
+        QVERIFY(platform->keyStore->items.isEmpty());
+    }
 };
 
 QTEST_GUILESS_MAIN(TestApiClient)
