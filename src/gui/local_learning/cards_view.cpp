@@ -89,17 +89,7 @@ QLineEdit* LocalLearningCardsView::input() const
 
 void LocalLearningCardsView::attachTopBar(PageTopBar* bar)
 {
-    auto* menu = new LocalMediaLayoutMenu(m_state.fields().layout, [this](LocalMediaLayout layout) {
-        m_state.changeLayout(layout);
-    }, bar);
-    menu->setFocusPolicy(Qt::NoFocus);
-    auto* row = qobject_cast<QBoxLayout*>(bar->layout());
-    QToolButton* settings = bar->findChild<QToolButton*>(QStringLiteral("open-settings"));
-    const int at = row && settings ? row->indexOf(settings) : -1;
-    if (row && at >= 0)
-        row->insertWidget(at, menu);
-    else
-        bar->addTrailing(menu);
+    addLayoutMenu(bar, m_state);
 }
 
 bool LocalLearningCardsView::eventFilter(QObject* watched, QEvent* event)

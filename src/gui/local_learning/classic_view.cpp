@@ -405,18 +405,10 @@ void LocalLearningClassicView::attachTopBar(PageTopBar* bar)
     if (auto* tools = bar->findChild<QToolButton*>(QStringLiteral("local-learning-tools")))
         tools->setIcon(classic_look::icon(QStringLiteral("more_vert"), white(), 24));
 
-    auto* menu = new LocalMediaLayoutMenu(m_state.fields().layout, [this](LocalMediaLayout layout) {
-        m_state.changeLayout(layout);
-    }, bar);
+    // Before the settings button: tools, layout, settings, then the panel switch.
+    LocalMediaLayoutMenu* menu = addLayoutMenu(bar, m_state);
     menu->setIcon(classic_look::icon(QStringLiteral("dashboard_customize"), white(), 20));
     m_layoutMenu = menu;
-    // Before the settings button: tools, layout, settings, then the panel switch.
-    auto* row = qobject_cast<QBoxLayout*>(bar->layout());
-    const int at = row && settings ? row->indexOf(settings) : -1;
-    if (row && at >= 0)
-        row->insertWidget(at, menu);
-    else
-        bar->addTrailing(menu);
 
     m_sidebarToggle = new QToolButton(bar);
     m_sidebarToggle->setObjectName(QStringLiteral("local-sidebar-toggle"));

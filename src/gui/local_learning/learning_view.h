@@ -8,6 +8,7 @@
 
 #include <QWidget>
 
+class LocalMediaLayoutMenu;
 class PageTopBar;
 class QLineEdit;
 
@@ -24,6 +25,11 @@ public:
     // The page's bar, once, right after the view is made: a layout may add its own actions to it
     // and give it its own look.
     virtual void attachTopBar(PageTopBar* bar) { Q_UNUSED(bar); }
+
+protected:
+    // Puts the layout menu into the bar, before its settings button; choosing a layout asks the
+    // screen to change to it.
+    static LocalMediaLayoutMenu* addLayoutMenu(PageTopBar* bar, LocalMediaLearningState& state);
 };
 
 // The body for the layout the screen opened in.
