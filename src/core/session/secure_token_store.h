@@ -22,14 +22,19 @@ public:
     QCoro::Task<std::optional<QString>> readRefreshToken() const;
     // Writes the access token, then the refresh token.
     QCoro::Task<void> save(QString access, QString refresh);
-    // Deletes the access token, then the refresh token; nothing to do when this store cleared
-    // them and saved nothing since.
+    // Deletes the access token, then the refresh token; a key this store knows to be empty is
+    // left alone.
     QCoro::Task<void> clear();
 
 private:
     // Throws PlatformError when no key store is registered.
     KeyStore* keyStore() const;
+    QCoro::Task<std::optional<QString>> read(const char* key, bool& knownEmpty) const;
+    QCoro::Task<void> remove(const char* key, bool& knownEmpty);
 
     const PlatformRegistry* m_platform;
-    bool m_cleared = false;
+    // Whether a key is known to be empty (read as none or removed, with no save begun since).
+    mutable bool m_accessEmpty = false;
+    mutable bool m_refreshEmpty = false;
+    quint64 m_saves = 0;
 };

@@ -457,7 +457,7 @@ private Q_SLOTS:
         QCOMPARE(service->requests().size(), 1);
     }
 
-    // A clear right after a clear costs no key-store round trip; a save makes the next one real.
+    // Clearing a key known to be empty costs no key-store round trip; a save makes it real again.
     void clearingTwiceTouchesTheKeyStoreOnce()
     {
         storeTokens(QStringLiteral("a"), QStringLiteral("r"));
@@ -467,6 +467,14 @@ private Q_SLOTS:
         runTask(client->tokens().save(QStringLiteral("a2"), QStringLiteral("r2")));
         runTask(client->tokens().clear());
         QCOMPARE(platform->keyStore->removes, 4);
+        QVERIFY(platform->keyStore->items.isEmpty());
+
+        // Keys read as empty are not removed again.
+        runTask(client->tokens().save(QStringLiteral("a3"), QStringLiteral("r3")));
+        platform->keyStore->items.remove(kAccess);
+        QVERIFY(!runTask(client->tokens().readAccessToken()));
+        runTask(client->tokens().clear());
+        QCOMPARE(platform->keyStore->removes, 5);   // the refresh token only
         QVERIFY(platform->keyStore->items.isEmpty());
     }
 };
