@@ -2,6 +2,12 @@
 
 #include "core/base/task.h"
 
+#include <QCoro/QCoroTimer>
+#include <QDeadlineTimer>
+
+#include <chrono>
+#include <memory>
+
 #include <QLocale>
 #include <QTextToSpeech>
 #include <QVoice>
@@ -20,8 +26,17 @@ const QString noEngine = QStringLiteral("这台设备没有可用的语音朗读
 
 QTextToSpeech* QtSpeechSynthesizer::engine()
 {
-    if (!m_engine)
+    if (!m_engine) {
+        // The desktop's speech service first; without its daemon, the next engine that works
+        // (flite speaks on its own).
         m_engine = new QTextToSpeech(this);
+        for (const QString& name : QTextToSpeech::availableEngines()) {
+            if (m_engine->state() != QTextToSpeech::Error)
+                break;
+            if (name != m_engine->engine())
+                m_engine->setEngine(name);
+        }
+    }
     if (m_engine->state() == QTextToSpeech::Error)
         failEngine(m_engine);
     return m_engine;
@@ -71,20 +86,37 @@ QCoro::Task<bool> QtSpeechSynthesizer::speak(QString text)
     if (text.trimmed().isEmpty())
         co_return true;
     const quint64 utterance = ++m_utterance;
-    auto leaving = signalOrDestroyed(tts.data(), &QTextToSpeech::stateChanged,
-                                     [](QTextToSpeech::State state) { return state != QTextToSpeech::Speaking; });
-    auto started = signalOrDestroyed(tts.data(), &QTextToSpeech::stateChanged,
-                                     [](QTextToSpeech::State state) { return state == QTextToSpeech::Speaking; });
+    // What the engine went through, recorded as it happens: a short utterance can start and end
+    // between two looks.
+    auto seen = std::make_shared<QList<QTextToSpeech::State>>();
+    const QMetaObject::Connection watching = connect(tts.data(), &QTextToSpeech::stateChanged, this,
+                                                     [seen](QTextToSpeech::State state) { seen->append(state); });
     tts->say(text);
-    if (tts->state() != QTextToSpeech::Speaking) {
-        const std::optional<QTextToSpeech::State> first = co_await std::move(started);
-        if (!first || !tts)
-            co_return false;
+    QDeadlineTimer startDeadline(5000);
+    bool started = tts->state() == QTextToSpeech::Speaking;
+    bool failed = false;
+    bool finished = false;
+    while (tts && !failed && !finished) {
+        for (const QTextToSpeech::State state : std::as_const(*seen)) {
+            started = started || state == QTextToSpeech::Speaking;
+            failed = failed || state == QTextToSpeech::Error;
+            finished = finished || (started && state == QTextToSpeech::Ready);
+        }
+        seen->clear();
+        failed = failed || tts->state() == QTextToSpeech::Error;
+        if (failed || finished)
+            break;
+        // An engine that never starts (no audio device, say) must not leave the learner waiting.
+        if (!started && startDeadline.hasExpired()) {
+            failed = true;
+            break;
+        }
+        co_await QCoro::sleepFor(std::chrono::milliseconds(40));
     }
-    const std::optional<QTextToSpeech::State> end = co_await std::move(leaving);
-    if (!end || !tts)
+    disconnect(watching);
+    if (!tts)
         co_return false;
-    if (*end == QTextToSpeech::Error)
+    if (failed)
         failEngine(tts);
     co_return m_stoppedUtterance < utterance && m_utterance == utterance;
 }
