@@ -122,6 +122,14 @@ QCoro::Task<void> SentenceListeningState::pausePlayerQuietly()
     }
 }
 
+QCoro::Task<void> SentenceListeningState::awaitStart()
+{
+    if (!m_config.onStart)
+        co_return;
+    auto starting = m_config.onStart();
+    co_await std::move(starting);
+}
+
 QCoro::Task<void> SentenceListeningState::stop()
 {
     QPointer<SentenceListeningState> self(this);
@@ -261,12 +269,9 @@ QCoro::Task<void> SentenceListeningState::play()
 
     std::exception_ptr failure;
     try {
-        if (m_config.onStart) {
-            auto starting = m_config.onStart();
-            co_await std::move(starting);
-            if (!self)
-                co_return;
-        }
+        co_await awaitStart();
+        if (!self)
+            co_return;
         while (current(generation)) {
             bool completed = false;
             if (clip) {
@@ -341,12 +346,9 @@ QCoro::Task<void> SentenceListeningState::replay()
 
     bool failed = false;
     try {
-        if (m_config.onStart) {
-            auto starting = m_config.onStart();
-            co_await std::move(starting);
-            if (!self)
-                co_return;
-        }
+        co_await awaitStart();
+        if (!self)
+            co_return;
         if (current(generation) && m_recordingPath) {
             auto opening = openPlayer(m_env.recordingPlayer, *m_recordingPath);
             co_await std::move(opening);
@@ -407,12 +409,9 @@ QCoro::Task<void> SentenceListeningState::record()
 
     std::exception_ptr failure;
     try {
-        if (m_config.onStart) {
-            auto starting = m_config.onStart();
-            co_await std::move(starting);
-            if (!self)
-                co_return;
-        }
+        co_await awaitStart();
+        if (!self)
+            co_return;
         if (!m_recorder && m_env.recorder)
             m_recorder = m_env.recorder();
         QPointer<AudioRecorder> recorder = m_recorder;

@@ -108,6 +108,8 @@ Q_SIGNALS:
 
 private:
     QCoro::Task<bool> clipPass(int generation);
+    // Waits for the owner's `onStart`, when it gave one.
+    QCoro::Task<void> awaitStart();
     QCoro::Task<void> openPlayer(LocalMediaPlaybackFactory factory, QString source);
     QCoro::Task<void> pausePlayerQuietly();
     bool current(int generation) const { return !m_closed && generation == m_generation; }

@@ -88,7 +88,8 @@ DashboardPage::DashboardPage(std::function<void()> onOpenVocabulary, std::functi
     m_progress->setMaximumWidth(220);
     member->addWidget(m_progress, 0, Qt::AlignHCenter);
     m_message = plainLabel(QString(), m_memberView, {.role = u"body"_s, .objectName = u"dashboard-message"_s, .wrap = true});
-    m_message->setStyleSheet(u"background: #FFEEEE; border-radius: 14px; padding: 14px 18px;"_s);
+    m_message->setStyleSheet(u"background: %1; border-radius: 14px; padding: 14px 18px;"_s
+                                 .arg(KorrinTheme::current().online.messageCard.name()));
     member->addWidget(m_message);
 
     m_overviewBox = new QWidget(m_memberView);

@@ -129,7 +129,7 @@ DictionaryPage::DictionaryPage(QWidget* parent) : QWidget(parent)
     m_lookupBusy->setRange(0, 0);
     column->addWidget(m_lookupBusy);
     m_errorLabel = plainLabel(QString(), body, {.objectName = u"dictionary-error"_s, .wrap = true});
-    m_errorLabel->setStyleSheet(u"color: #B44840;"_s);
+    m_errorLabel->setStyleSheet(u"color: %1;"_s.arg(KorrinTheme::current().online.errorText.name()));
     column->addWidget(m_errorLabel);
 
     auto* result = new QFrame(body);
@@ -254,6 +254,7 @@ QCoro::Task<void> DictionaryPage::loadLanguages()
         json::Document list;
         list.CopyFrom(*sources, list.GetAllocator());
         m_sources = std::move(list);
+        ++m_languagesVersion;
         bool known = false;
         for (const json::Value& source : m_sources->GetArray())
             known = known || text(source, "code") == m_sourceLang;
@@ -333,22 +334,27 @@ QCoro::Task<void> DictionaryPage::saveWord()
 
 void DictionaryPage::render()
 {
-    {
+    // The menus change only with the language list or the chosen source, not with each key typed.
+    const QString menusKey = QString::number(m_languagesVersion) + u'|' + m_sourceLang;
+    if (menusKey != m_menusKey) {
+        m_menusKey = menusKey;
         const QSignalBlocker blockSource(m_source);
         m_source->clear();
         if (m_sources && m_sources->IsArray()) {
             for (const json::Value& source : m_sources->GetArray())
                 m_source->addItem(languageName(source), text(source, "code"));
         }
-        m_source->setCurrentIndex(m_source->findData(m_sourceLang));
-    }
-    {
         const QSignalBlocker blockTarget(m_target);
         m_target->clear();
         if (const json::Value* list = targets()) {
             for (const json::Value& target : list->GetArray())
                 m_target->addItem(languageName(target), text(target, "code"));
         }
+    }
+    {
+        const QSignalBlocker blockSource(m_source);
+        m_source->setCurrentIndex(m_source->findData(m_sourceLang));
+        const QSignalBlocker blockTarget(m_target);
         m_target->setCurrentIndex(m_target->findData(m_targetLang));
     }
     const bool pair = hasLanguagePair();
@@ -404,7 +410,8 @@ void DictionaryPage::renderResult()
             const QString pos = text(definition, "pos");
             if (!pos.isEmpty()) {
                 QLabel* tag = plainLabel(pos, card, {.role = u"caption"_s, .objectName = u"dictionary-pos"_s});
-                tag->setStyleSheet(u"background: #EDF2EC; border-radius: 8px; padding: 2px 8px;"_s);
+                tag->setStyleSheet(u"background: %1; border-radius: 8px; padding: 2px 8px;"_s
+                                       .arg(KorrinTheme::current().online.posTag.name()));
                 line->addWidget(tag, 0, Qt::AlignTop);
             }
             QString sense = text(definition, "translation");

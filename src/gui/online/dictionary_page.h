@@ -63,6 +63,8 @@ private:
     bool m_loadingLanguages = false;
     bool m_saving = false;
     int m_lookupSerial = 0;
+    int m_languagesVersion = 0;
+    QString m_menusKey;
     bool m_closed = false;
 
     QComboBox* m_source = nullptr;

@@ -1,5 +1,7 @@
 #include "gui/online/vocabulary_page.h"
 
+#include "gui/ui/theme.h"
+
 #include "core/base/task.h"
 #include "gui/shell/page_factories.h"
 #include "core/base/text_util.h"
@@ -49,8 +51,9 @@ bool VocabularyPage::makeCurrentShown() const
 QWidget* VocabularyPage::entryRow(const NotebookEntry& entry, QWidget* parent)
 {
     // Verified words in green, the others in orange.
-    const QColor background = entry.resolved ? QColor(0xED, 0xF6, 0xF1) : QColor(0xFF, 0xF3, 0xE8);
-    const QColor letter = entry.resolved ? QColor(0x28, 0x77, 0x57) : QColor(0xE6, 0x7E, 0x22);
+    const AppTheme::Online& tints = KorrinTheme::current().online;
+    const QColor background = entry.resolved ? tints.resolvedAvatar : tints.pendingAvatar;
+    const QColor letter = entry.resolved ? tints.resolvedLetter : tints.pendingLetter;
     QWidget* avatar = notebookAvatar(notebookAvatarLetter(entry.text), false, background, letter, parent);
     avatar->setProperty("resolved", entry.resolved);
     const QString detail = u"掌握 "_s + QString::number(entry.masteryLevel, 'g', 15) + u" · 复习 "_s

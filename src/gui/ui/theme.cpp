@@ -87,6 +87,14 @@ void setSharedParts(AppTheme& t)
     t.signIn.messageError = rgb(0xFFB44840);
     t.signIn.messageSuccess = rgb(0xFF287757);
 
+    t.online.messageCard = rgb(0xFFFFEEEE);
+    t.online.errorText = rgb(0xFFB44840);
+    t.online.posTag = rgb(0xFFEDF2EC);
+    t.online.resolvedAvatar = rgb(0xFFEDF6F1);
+    t.online.resolvedLetter = rgb(0xFF287757);
+    t.online.pendingAvatar = rgb(0xFFFFF3E8);
+    t.online.pendingLetter = rgb(0xFFE67E22);
+
     AppTheme::Library& l = t.library;
     l.barText = rgb(0xFF1E293B);
     l.accent = rgb(0xFF3B82F6);

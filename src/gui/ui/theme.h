@@ -143,6 +143,14 @@ struct AppTheme {
         QColor background, title, line, icon, textHover, tonal, tonalHover, tonalText;
     } dialog;
     QColor noticeBackground, noticeText;
+    // The online pages' own tints, the same in both layouts.
+    struct Online {
+        QColor messageCard;                   // the overview's failure card
+        QColor errorText;                     // the dictionary's failure line
+        QColor posTag;                        // a definition's part of speech
+        QColor resolvedAvatar, resolvedLetter; // a word matched in the dictionary
+        QColor pendingAvatar, pendingLetter;   // a word not yet matched
+    } online;
 
     QColor color(ThemeColor role) const;
     QFont font() const;          // the application font with the Chinese fallback list
