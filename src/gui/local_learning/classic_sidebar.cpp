@@ -440,7 +440,7 @@ void LocalLegacySidebar::setInputs(const LocalLegacySidebarInputs& inputs)
         return;
     const bool first = !m_hasInputs;
     const bool wordChanged = inputs.lookupWord != m_in.lookupWord;
-    const bool toDictionary = inputs.tab == 1 && m_in.tab != 1;
+    const bool toDictionary = inputs.tab == LocalSidebarTab::dictionary && m_in.tab != LocalSidebarTab::dictionary;
     m_in = inputs;
     m_hasInputs = true;
     render();
@@ -451,13 +451,13 @@ void LocalLegacySidebar::setInputs(const LocalLegacySidebarInputs& inputs)
 void LocalLegacySidebar::acceptLookupWord()
 {
     const QString word = text::trim(m_in.lookupWord.value_or(QString()));
-    if (m_in.tab != 1 || word.isEmpty() || m_query->text() == word)
+    if (m_in.tab != LocalSidebarTab::dictionary || word.isEmpty() || m_query->text() == word)
         return;
     // Not an edit of the field: nothing shown is cleared until the look-up starts.
     m_query->setText(word);
     QPointer<LocalLegacySidebar> self(this);
     QTimer::singleShot(0, this, [self] {
-        if (self && self->m_in.tab == 1)
+        if (self && self->m_in.tab == LocalSidebarTab::dictionary)
             startTask(self.data(), self->lookup());
     });
 }
@@ -512,22 +512,22 @@ QCoro::Task<void> LocalLegacySidebar::lookup()
 
 void LocalLegacySidebar::render()
 {
-    const int tab = m_in.tab >= 0 && m_in.tab <= 3 ? m_in.tab : 4;
-    m_tabs->setCurrentIndex(tab);
-    switch (tab) {
-    case 0:
+    // The pages stand in the tabs' order.
+    m_tabs->setCurrentIndex(int(m_in.tab));
+    switch (m_in.tab) {
+    case LocalSidebarTab::subtitles:
         renderCues();
         break;
-    case 1:
+    case LocalSidebarTab::dictionary:
         renderDictionary();
         break;
-    case 2:
+    case LocalSidebarTab::words:
         renderVocabulary();
         break;
-    case 3:
+    case LocalSidebarTab::statistics:
         renderStatistics();
         break;
-    default:
+    case LocalSidebarTab::assistant:
         m_ai->setEnabled(m_in.enabled && !m_in.item.subtitles().isEmpty());
         break;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/local_learning/local_learning_screen.h"
 #include "core/local_media/local_media_item.h"
 
 #include <QCoro/QCoroTask>
@@ -35,7 +36,7 @@ QStringList localLegacyVocabulary(const LocalMediaItem& item);
 struct LocalLegacySidebarInputs {
     LocalMediaItem item;
     int index = 0;
-    int tab = 3;                        // 0 cues, 1 dictionary, 2 words, 3 statistics, else assistant
+    LocalSidebarTab tab = LocalSidebarTab::statistics;
     qint64 nowMs = 0;                   // for the due tests
     bool largeText = true;
     bool enabled = false;               // cue taps and cue actions possible

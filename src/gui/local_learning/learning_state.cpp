@@ -6,7 +6,6 @@
 #include "core/local_learning/local_learning_rules.h"
 #include "core/local_learning/local_review_settings.h"
 #include "core/local_learning/local_study_time.h"
-#include "core/local_media/local_media_edit.h"
 #include "core/local_media/local_media_store.h"
 #include "gui/appearance/appearance_scope.h"
 #include "gui/appearance/settings_page.h"
@@ -977,7 +976,7 @@ void LocalMediaLearningState::lookup(const QString& word)
         f.lookupWord = word;
         f.sidebarVisible = true;
         f.sidebarOpen = true;
-        f.sidebarTab = 1;
+        f.sidebarTab = LocalSidebarTab::dictionary;
     });
     focusInput();
 }
@@ -1017,7 +1016,7 @@ QCoro::Task<void> LocalMediaLearningState::leave()
 
 // ---- the classic layout's switches ----
 
-void LocalMediaLearningState::setSidebar(bool visible, bool open, int tab)
+void LocalMediaLearningState::setSidebar(bool visible, bool open, LocalSidebarTab tab)
 {
     set([=](LocalLearningFields& f) {
         f.sidebarVisible = visible;
@@ -1121,7 +1120,7 @@ bool LocalMediaLearningState::pageKey(const QKeyEvent& event, bool inputFocused)
         set([](LocalLearningFields& f) {
             f.sidebarVisible = true;
             f.sidebarOpen = true;
-            f.sidebarTab = 3;
+            f.sidebarTab = LocalSidebarTab::statistics;
         });
         focusInput();
         return true;
@@ -1193,9 +1192,9 @@ QCoro::Task<void> LocalMediaLearningState::showCompletion()
 
 // ---- cue editing and timing ----
 
-void LocalMediaLearningState::editCue(const QString& action)
+void LocalMediaLearningState::editCue(LocalSubtitleEdit edit)
 {
-    const std::optional<LocalMediaItem> edited = editLocalSubtitle(m_f.item, m_f.index, action);
+    const std::optional<LocalMediaItem> edited = editLocalSubtitle(m_f.item, m_f.index, edit);
     if (!edited) {
         Q_EMIT noticeRequested(editRefusedText());
         return;
@@ -1288,49 +1287,52 @@ bool LocalMediaLearningState::toolsEnabled() const
     return !m_f.completing && !m_f.leaving;
 }
 
-bool LocalMediaLearningState::toolEnabled(const QString& value) const
+bool LocalMediaLearningState::toolEnabled(LocalLearningTool tool) const
 {
-    const bool page = bool(m_environment.tools.page(value));
-    if (value == QStringLiteral("export"))
-        return page && hasCue();
-    if (value == QStringLiteral("review") || value == QStringLiteral("history"))
+    const bool page = bool(m_environment.tools.page(tool));
+    switch (tool) {
+    case LocalLearningTool::review:
+    case LocalLearningTool::history:
         return page;
-    if (value == QStringLiteral("notebook") || value == QStringLiteral("ai"))
+    case LocalLearningTool::exportSubtitles:
+    case LocalLearningTool::notebook:
+    case LocalLearningTool::assistant:
         return page && hasCue();
-    if (value == QStringLiteral("note"))
+    case LocalLearningTool::note:
         return hasCue();
-    if (value == QStringLiteral("screenshot"))
+    case LocalLearningTool::screenshot:
         return m_f.ready && m_f.item.video() && hasCue();
-    if (value == QStringLiteral("view-screenshot"))
+    case LocalLearningTool::viewScreenshot:
         return m_f.item.screenshots().contains(m_f.index);
+    }
     return false;
 }
 
-QCoro::Task<void> LocalMediaLearningState::learningTool(QString value)
+QCoro::Task<void> LocalMediaLearningState::learningTool(LocalLearningTool tool)
 {
     if (dialogsBlocked())
         co_return;
-    if (value == QStringLiteral("screenshot")) {
+    if (tool == LocalLearningTool::screenshot) {
         auto capturing = captureScreenshot();
         co_await std::move(capturing);
         co_return;
     }
-    if (value == QStringLiteral("view-screenshot")) {
+    if (tool == LocalLearningTool::viewScreenshot) {
         auto viewing = viewScreenshot();
         co_await std::move(viewing);
         co_return;
     }
-    if (value == QStringLiteral("note")) {
+    if (tool == LocalLearningTool::note) {
         auto noting = editNote();
         co_await std::move(noting);
         co_return;
     }
-    if (!toolEnabled(value))
+    if (!toolEnabled(tool))
         co_return;
     QPointer<LocalMediaLearningState> self(this);
     openDialog();
     // The statistics read the item from the store: it must be there as it is now.
-    if (value == QStringLiteral("history")) {
+    if (tool == LocalLearningTool::history) {
         auto saving = save();
         co_await std::move(saving);
         if (!self)
@@ -1340,7 +1342,7 @@ QCoro::Task<void> LocalMediaLearningState::learningTool(QString value)
         Navigator* navigator = Navigator::of(m_page);
         const LocalLearningToolContext context{m_page.data(), m_f.item, m_f.index, m_store, m_reviewSettings,
                                                m_f.lookupWord};
-        QWidget* page = navigator ? m_environment.tools.page(value)(context) : nullptr;
+        QWidget* page = navigator ? m_environment.tools.page(tool)(context) : nullptr;
         if (page) {
             auto showing = navigator->pushAndWait(page);
             co_await std::move(showing);

@@ -2,6 +2,8 @@
 
 #include "core/appearance/local_media_layout.h"
 #include "core/base/serial_queue.h"
+#include "core/local_learning/local_learning_screen.h"
+#include "core/local_media/local_media_edit.h"
 #include "core/local_media/local_media_item.h"
 #include "core/playback/local_media_playback.h"
 #include "gui/local_learning/learning_tools.h"
@@ -89,7 +91,7 @@ struct LocalLearningFields {
     std::optional<QString> saveError;
     bool sidebarVisible = true;
     bool sidebarOpen = true;
-    int sidebarTab = 3;
+    LocalSidebarTab sidebarTab = LocalSidebarTab::statistics;
     std::optional<QString> lookupWord;
     bool videoVisible = true;
     bool maskVisible = false;
@@ -183,8 +185,8 @@ public:
     QCoro::Task<void> leave();
 
     // ---- cue editing and timing ----
-    // "merge", "split" or "delete" on the current cue; a refused edit shows a notice.
-    void editCue(const QString& action);
+    // Merges, splits or deletes the current cue; a refused edit shows a notice.
+    void editCue(LocalSubtitleEdit edit);
     // Moves the start (or the end) of the current cue by `deltaMs`; a move that would break the
     // order of the cues or leave the media changes nothing.
     void adjustCue(qint64 deltaMs, bool start);
@@ -198,11 +200,10 @@ public:
     // ---- the learning tools ----
     // The tools menu can be used (no completion saving, not leaving).
     bool toolsEnabled() const;
-    // An entry of the tools menu is enabled ("export", "review", "history", "notebook", "ai",
-    // "note", "screenshot", "view-screenshot").
-    bool toolEnabled(const QString& value) const;
+    // An entry of the tools menu is enabled.
+    bool toolEnabled(LocalLearningTool tool) const;
     // Runs an entry: the note, the screenshots, or a page pushed over the screen until it closes.
-    QCoro::Task<void> learningTool(QString value);
+    QCoro::Task<void> learningTool(LocalLearningTool tool);
     QCoro::Task<void> editNote();
     QCoro::Task<void> captureScreenshot();
     QCoro::Task<void> viewScreenshot();
@@ -215,7 +216,7 @@ public:
     void toolMessage(const QString& text);
 
     // ---- the classic layout's switches: presentation only, never saved ----
-    void setSidebar(bool visible, bool open, int tab);
+    void setSidebar(bool visible, bool open, LocalSidebarTab tab);
     void setVideoVisible(bool visible);
     void setTranslationVisible(bool visible);
     void setMaskVisible(bool visible);

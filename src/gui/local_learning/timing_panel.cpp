@@ -88,12 +88,12 @@ LocalLearningTimingPanel::LocalLearningTimingPanel(LocalMediaLearningState& stat
         row->addLayout(group);
     }
     m_merge = control(QStringLiteral("call_merge"), QStringLiteral("合并下一条"), QStringLiteral("local-subtitle-merge"),
-                      [this] { m_state.editCue(QStringLiteral("merge")); });
+                      [this] { m_state.editCue(LocalSubtitleEdit::merge); });
     row->addWidget(m_merge);
     row->addWidget(control(QStringLiteral("call_split"), QStringLiteral("拆分字幕"), QStringLiteral("local-subtitle-split"),
-                           [this] { m_state.editCue(QStringLiteral("split")); }));
+                           [this] { m_state.editCue(LocalSubtitleEdit::split); }));
     m_delete = control(QStringLiteral("delete"), QStringLiteral("删除字幕"), QStringLiteral("local-subtitle-delete"),
-                       [this] { m_state.editCue(QStringLiteral("delete")); });
+                       [this] { m_state.editCue(LocalSubtitleEdit::remove); });
     row->addWidget(m_delete);
     row->addWidget(control(QStringLiteral("save"), QStringLiteral("保存调整后的字幕"), QStringLiteral("local-subtitle-save"),
                            [this] { startTask(&m_state, m_state.saveSubtitles()); }));

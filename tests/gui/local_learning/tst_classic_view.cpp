@@ -263,7 +263,7 @@ private Q_SLOTS:
         state.showOriginal(true);
         click(page, u"local-cue-word-1"_s);
         QCOMPARE(state.fields().lookupWord, std::optional<QString>(u"says"_s));
-        QCOMPARE(state.fields().sidebarTab, 1);
+        QCOMPARE(state.fields().sidebarTab, LocalSidebarTab::dictionary);
     }
 
     void withoutCuesTheControlsRest()
@@ -283,11 +283,11 @@ private Q_SLOTS:
         // The panel's tabs show their placeholders.
         LocalMediaLearningState& state = page->state();
         QVERIFY(named<QLabel>(page, u"local-stats-empty"_s)->isVisibleTo(page));
-        state.setSidebar(true, true, 0);
+        state.setSidebar(true, true, LocalSidebarTab::subtitles);
         QVERIFY(named<QLabel>(page, u"local-subtitle-empty"_s)->isVisibleTo(page));
-        state.setSidebar(true, true, 2);
+        state.setSidebar(true, true, LocalSidebarTab::words);
         QVERIFY(named<QLabel>(page, u"local-vocabulary-empty"_s)->isVisibleTo(page));
-        state.setSidebar(true, true, 4);
+        state.setSidebar(true, true, LocalSidebarTab::assistant);
         QVERIFY(!enabled(page, u"local-sidebar-ai"_s));
     }
 
@@ -323,20 +323,20 @@ private Q_SLOTS:
         QCOMPARE(f.stored().history().value(5).correct(), 1);
 
         // The cue list: one entry per cue, tapping one seeks there.
-        state.setSidebar(true, true, 0);
+        state.setSidebar(true, true, LocalSidebarTab::subtitles);
         QCOMPARE(page->findChildren<QWidget*>(QRegularExpression(u"^local-subtitle-[0-9]+$"_s)).size(), 16);
         auto* entry = named<QWidget>(page, u"local-subtitle-9"_s);
         QTest::mouseClick(entry, Qt::LeftButton, {}, QPoint(4, 4));
         QCOMPARE(state.fields().index, 9);
 
         // The words tab: a tapped word is looked up.
-        state.setSidebar(true, true, 2);
+        state.setSidebar(true, true, LocalSidebarTab::words);
         auto* list = named<QListWidget>(page, u"local-vocabulary-list"_s);
         const QList<QListWidgetItem*> says = list->findItems(u"says"_s, Qt::MatchExactly);
         QCOMPARE(says.size(), 1);
         Q_EMIT list->itemClicked(says.first());
         QCOMPARE(state.fields().lookupWord, std::optional<QString>(u"says"_s));
-        QCOMPARE(state.fields().sidebarTab, 1);
+        QCOMPARE(state.fields().sidebarTab, LocalSidebarTab::dictionary);
     }
 
     void railAndPanelSwitches()
@@ -353,7 +353,7 @@ private Q_SLOTS:
         QVERIFY(named<QWidget>(page, u"local-sidebar-rail"_s)->isVisibleTo(page));
         click(page, u"local-sidebar-0"_s);
         QVERIFY(state.fields().sidebarOpen);
-        QCOMPARE(state.fields().sidebarTab, 0);
+        QCOMPARE(state.fields().sidebarTab, LocalSidebarTab::subtitles);
         QCOMPARE(named<QAbstractButton>(page, u"local-sidebar-switch"_s)->toolTip(), u"收起面板"_s);
         click(page, u"local-sidebar-switch"_s);
         QVERIFY(!state.fields().sidebarOpen);
@@ -367,7 +367,7 @@ private Q_SLOTS:
         QVERIFY(!named<QWidget>(page, u"local-sidebar-rail"_s)->isVisibleTo(page));
         state.lookup(u"water"_s);
         QVERIFY(state.fields().sidebarVisible && state.fields().sidebarOpen);
-        QCOMPARE(state.fields().sidebarTab, 1);
+        QCOMPARE(state.fields().sidebarTab, LocalSidebarTab::dictionary);
 
         // A narrow window: the panel floats over the player; the scrim closes it, the rail stays.
         f.window().resize(500, 800);
@@ -537,9 +537,9 @@ private Q_SLOTS:
         QCOMPARE(texts(panel, u"local-dictionary-word"_s), QStringList{u"water"_s});
 
         // Closing the panel drops it; opened again it starts idle and looks the word up anew.
-        state.setSidebar(true, false, 1);
+        state.setSidebar(true, false, LocalSidebarTab::dictionary);
         QVERIFY(!classicView(page)->sidebar());
-        state.setSidebar(true, true, 1);
+        state.setSidebar(true, true, LocalSidebarTab::dictionary);
         panel = classicView(page)->sidebar();
         QCOMPARE(named<QLineEdit>(panel, u"local-dictionary-input"_s)->text(), u"water"_s);
         QTRY_COMPARE_WITH_TIMEOUT(texts(panel, u"local-dictionary-word"_s), QStringList{u"water"_s}, kWaitMs);
@@ -572,7 +572,7 @@ private Q_SLOTS:
         QTest::keyClick(input, Qt::Key_Tab);
         QVERIFY(state.fields().originalVisible);
         QCOMPARE(state.fields().lookupWord, std::optional<QString>(u"says"_s));
-        QCOMPARE(state.fields().sidebarTab, 1);
+        QCOMPARE(state.fields().sidebarTab, LocalSidebarTab::dictionary);
         LocalLegacySidebar* panel = classicView(page)->sidebar();
         QTRY_COMPARE_WITH_TIMEOUT(texts(panel, u"local-dictionary-word"_s), QStringList{u"says"_s}, kWaitMs);
         QCOMPARE(service.countTo(u"/dict/v1/words/en/says"_s), 1);

@@ -80,7 +80,7 @@ private Q_SLOTS:
         QCOMPARE(after.videoVisible, effect == QStringLiteral("video") ? !before.videoVisible : before.videoVisible);
         QCOMPARE(after.translationVisible, effect == QStringLiteral("translation"));
         QCOMPARE(after.originalVisible, effect == QStringLiteral("reveal"));
-        QCOMPARE(after.sidebarTab, effect == QStringLiteral("statistics") ? 3 : 1);
+        QCOMPARE(after.sidebarTab, effect == QStringLiteral("statistics") ? LocalSidebarTab::statistics : LocalSidebarTab::dictionary);
         QCOMPARE(after.playing, effect == QStringLiteral("play"));
         if (effect == QStringLiteral("submit")) {
             QCOMPARE(after.feedback, std::optional<QString>(QStringLiteral("says ✓")));
