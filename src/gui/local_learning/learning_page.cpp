@@ -208,9 +208,64 @@ bool LocalMediaLearningPage::allowWindowClose()
     return false;
 }
 
+bool LocalMediaLearningPage::inputKey(const QKeyEvent& event)
+{
+    const LocalLearningFields& f = m_state->fields();
+    if (event.type() != QEvent::KeyPress || event.isAutoRepeat() || f.dialogOpen || !f.ready)
+        return false;
+    switch (event.key()) {
+    case Qt::Key_F2:
+        m_state->toggleAutoSkip();
+        return true;
+    case Qt::Key_F4:
+        m_state->setVideoVisible(!f.videoVisible);
+        return true;
+    case Qt::Key_Space:
+        m_state->submit();
+        return true;
+    case Qt::Key_Tab:
+        m_state->toggleOriginalWithLookup();
+        return true;
+    case Qt::Key_QuoteLeft:
+        m_state->setTranslationVisible(!f.translationVisible);
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool LocalMediaLearningPage::pageKey(const QKeyEvent& event, bool inputFocused)
+{
+    const LocalLearningFields& f = m_state->fields();
+    if (event.type() != QEvent::KeyPress || event.isAutoRepeat() || f.dialogOpen)
+        return false;
+    switch (event.key()) {
+    case Qt::Key_1:
+        m_state->setSidebar(true, true, LocalSidebarTab::statistics);
+        m_state->focusInput();
+        return true;
+    case Qt::Key_F2:
+        if (!f.ready)
+            return false;
+        m_state->toggleAutoSkip();
+        return true;
+    case Qt::Key_F4:
+        m_state->setVideoVisible(!f.videoVisible);
+        m_state->focusInput();
+        return true;
+    case Qt::Key_Space:
+        if (!f.ready || inputFocused)
+            return false;
+        m_state->togglePlaying();
+        return true;
+    default:
+        return false;
+    }
+}
+
 void LocalMediaLearningPage::keyPressEvent(QKeyEvent* event)
 {
-    if (m_state->pageKey(*event, false)) {
+    if (pageKey(*event, false)) {
         event->accept();
         return;
     }
@@ -221,7 +276,7 @@ bool LocalMediaLearningPage::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_view->input() && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
-        if (m_state->inputKey(*key) || m_state->pageKey(*key, true))
+        if (inputKey(*key) || pageKey(*key, true))
             return true;
         if (key->isAutoRepeat() && boundKey(key->key()))
             return true;

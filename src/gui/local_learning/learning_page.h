@@ -42,6 +42,12 @@ public:
     bool allowBack() override;
     bool allowWindowClose() override;
 
+    // ---- keys: true when handled ----
+    // The dictation input's keys (F2, F4, Space, Tab, backquote), once the media is ready.
+    bool inputKey(const QKeyEvent& event);
+    // The screen's keys (1, F2, F4, Space); `inputFocused` tells whether the input has the focus.
+    bool pageKey(const QKeyEvent& event, bool inputFocused);
+
 protected:
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;

@@ -16,7 +16,6 @@
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTimer>
 #include <QGuiApplication>
-#include <QKeyEvent>
 #include <QTimer>
 
 #include <algorithm>
@@ -970,6 +969,20 @@ void LocalMediaLearningState::showOriginal(bool show)
     update(LocalMediaItem(changed));
 }
 
+void LocalMediaLearningState::toggleOriginalWithLookup()
+{
+    showOriginal(!m_f.originalVisible);
+    if (!m_f.originalVisible || !hasCue())
+        return;
+    const QStringList words = localLearningWords(m_f.item.subtitles().at(m_f.index).text());
+    for (const QString& word : words) {
+        if (!m_f.revealed.contains(word)) {
+            lookup(word);
+            return;
+        }
+    }
+}
+
 void LocalMediaLearningState::lookup(const QString& word)
 {
     set([&word](LocalLearningFields& f) {
@@ -1072,75 +1085,6 @@ void LocalMediaLearningState::endPositionDrag()
     set([](LocalLearningFields& f) { f.dragMs.reset(); });
     seekTo(target);
     focusInput();
-}
-
-// ---- keys ----
-
-bool LocalMediaLearningState::inputKey(const QKeyEvent& event)
-{
-    if (event.type() != QEvent::KeyPress || event.isAutoRepeat() || m_f.dialogOpen || !m_f.ready)
-        return false;
-    switch (event.key()) {
-    case Qt::Key_F2:
-        toggleAutoSkip();
-        return true;
-    case Qt::Key_F4:
-        set([](LocalLearningFields& f) { f.videoVisible = !f.videoVisible; });
-        return true;
-    case Qt::Key_Space:
-        submit();
-        return true;
-    case Qt::Key_Tab: {
-        showOriginal(!m_f.originalVisible);
-        if (m_f.originalVisible && hasCue()) {
-            const QStringList words = localLearningWords(m_f.item.subtitles().at(m_f.index).text());
-            for (const QString& word : words) {
-                if (!m_f.revealed.contains(word)) {
-                    lookup(word);
-                    break;
-                }
-            }
-        }
-        return true;
-    }
-    case Qt::Key_QuoteLeft:
-        set([](LocalLearningFields& f) { f.translationVisible = !f.translationVisible; });
-        return true;
-    default:
-        return false;
-    }
-}
-
-bool LocalMediaLearningState::pageKey(const QKeyEvent& event, bool inputFocused)
-{
-    if (event.type() != QEvent::KeyPress || event.isAutoRepeat() || m_f.dialogOpen)
-        return false;
-    switch (event.key()) {
-    case Qt::Key_1:
-        set([](LocalLearningFields& f) {
-            f.sidebarVisible = true;
-            f.sidebarOpen = true;
-            f.sidebarTab = LocalSidebarTab::statistics;
-        });
-        focusInput();
-        return true;
-    case Qt::Key_F2:
-        if (!m_f.ready)
-            return false;
-        toggleAutoSkip();
-        return true;
-    case Qt::Key_F4:
-        set([](LocalLearningFields& f) { f.videoVisible = !f.videoVisible; });
-        focusInput();
-        return true;
-    case Qt::Key_Space:
-        if (!m_f.ready || inputFocused)
-            return false;
-        togglePlaying();
-        return true;
-    default:
-        return false;
-    }
 }
 
 // ---- studying again, the completion dialog ----

@@ -23,7 +23,6 @@
 class AppearanceSettings;
 class LocalMediaStore;
 class LocalReviewSettings;
-class QKeyEvent;
 class QTimer;
 class QWidget;
 
@@ -178,6 +177,8 @@ public:
     void retry();
     // Shows or hides the cue text; showing a due cue counts one error.
     void showOriginal(bool show);
+    // Shows or hides the cue text; shown, it also looks up the first word not typed yet.
+    void toggleOriginalWithLookup();
     void lookup(const QString& word);
     // The dialog when nothing is left to study: study again, or save and leave.
     QCoro::Task<void> showCompletion();
@@ -229,12 +230,6 @@ public:
     void beginPositionDrag();
     void dragPosition(double ms);
     void endPositionDrag();
-
-    // ---- keys: true when handled ----
-    // The dictation input's keys (F2, F4, Space, Tab, backquote).
-    bool inputKey(const QKeyEvent& event);
-    // The screen's keys (1, F2, F4, Space); `inputFocused` tells whether the input has the focus.
-    bool pageKey(const QKeyEvent& event, bool inputFocused);
 
     // ---- the player's streams ----
     void onPosition(qint64 positionMs);

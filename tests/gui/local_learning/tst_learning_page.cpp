@@ -106,11 +106,11 @@ private Q_SLOTS:
         LocalMediaLearningState& state = page->state();
         QKeyEvent f4(QEvent::KeyPress, Qt::Key_F4, Qt::NoModifier);
         QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
-        QVERIFY(!state.inputKey(f4));
-        QVERIFY(!state.inputKey(space));
-        QVERIFY(!state.pageKey(space, false));
+        QVERIFY(!page->inputKey(f4));
+        QVERIFY(!page->inputKey(space));
+        QVERIFY(!page->pageKey(space, false));
         // The screen's own F4 needs no media.
-        QVERIFY(state.pageKey(f4, false));
+        QVERIFY(page->pageKey(f4, false));
         QVERIFY(!state.fields().videoVisible);
         QVERIFY(page->findChild<QProgressBar*>(QStringLiteral("local-opening"))->isVisible());
         QVERIFY(!page->findChild<QAbstractButton*>(QStringLiteral("local-media-play"))->isEnabled());

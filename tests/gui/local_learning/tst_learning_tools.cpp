@@ -448,7 +448,7 @@ private Q_SLOTS:
             QCOMPARE(f.stored().positionMs(), cueStartMs(1) + 200);
         // Keys of the screen wait, and the study clock stops.
         QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, u" "_s);
-        QVERIFY(!state.pageKey(space, false));
+        QVERIFY(!page->pageKey(space, false));
         f.clock = f.clock.addSecs(90);
         state.tick();
 
