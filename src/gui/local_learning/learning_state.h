@@ -2,11 +2,11 @@
 
 #include "core/appearance/local_media_layout.h"
 #include "core/base/serial_queue.h"
+#include "core/local_learning/local_learning_host.h"
 #include "core/local_learning/local_learning_screen.h"
 #include "core/local_media/local_media_edit.h"
 #include "core/local_media/local_media_item.h"
 #include "core/playback/local_media_playback.h"
-#include "gui/local_learning/learning_tools.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
@@ -24,10 +24,6 @@ class AppearanceSettings;
 class LocalMediaStore;
 class LocalReviewSettings;
 class QTimer;
-class QWidget;
-
-// The picture of a playback, for the video area; a black box stands in without one.
-using LocalVideoViewFactory = std::function<QWidget*(LocalMediaPlayback& playback, QWidget* parent)>;
 
 // The learning screen's clocks, shortened by tests.
 struct LocalLearningTimings {
@@ -36,14 +32,12 @@ struct LocalLearningTimings {
     int durationWaitMs = 15000; // opening fails when the player gives no length by then
 };
 
-// What the learning screen takes from the program besides its item, store and layout.
+// What the learning engine takes from the program besides its item, store and layout.
 struct LocalLearningEnvironment {
     LocalMediaPlaybackFactory playback;             // none or an empty answer: nothing plays
     LocalReviewSettings* reviewSettings = nullptr;  // none: the built-in plan
-    LocalVideoViewFactory videoView;                // none: a black box
     std::function<QDateTime()> clock;               // the local time; the system clock when empty
     LocalLearningTimings timings;
-    LocalLearningToolPages tools = LocalLearningToolPages::standard(); // the tools menu's pages
 };
 
 // How a seek of the learning screen treats the cue and playback.
@@ -102,12 +96,13 @@ struct LocalLearningFields {
 };
 
 // The state and engine of one visit of the learning screen: the player with its serial action
-// queue, the position filter, the cue loop, the learner's progress and the save chain. Both
-// layouts are thin views over it.
+// queue, the position filter, the cue loop, the learner's progress, the tools and the save chain.
+// Both layouts are thin views over it. What the learner decides in a dialog, and the pages it
+// opens over the screen, it asks of its host (the page).
 //
 // It outlives its page: dispose() (from the page's destructor) starts the last save and the
 // release of the player, and the object deletes itself once both chains have drained. Work that
-// resumes after that finds `disposed` set and does nothing.
+// resumes after that finds `disposed` set and does nothing; the host is never asked again.
 class LocalMediaLearningState : public QObject {
     Q_OBJECT
 public:
@@ -125,11 +120,14 @@ public:
 
     LocalMediaLearningState(LocalMediaItem item, LocalMediaStore& store, LocalMediaLayout layout,
                             std::function<void(LocalMediaLayout)> onLayoutChanged,
-                            LocalLearningEnvironment environment);
+                            LocalLearningEnvironment environment, LocalLearningHost& host);
     ~LocalMediaLearningState() override;
 
     const LocalLearningFields& fields() const { return m_f; }
     LocalMediaPlayback* playback() const { return m_playback.get(); }
+    LocalMediaStore& store() const { return m_store; }
+    // The source of the active review plan; none: the built-in plan.
+    LocalReviewSettings* reviewSettings() const { return m_reviewSettings; }
     bool hasCue() const { return !m_f.item.subtitles().isEmpty(); }
     // The cue text as the learner sees it: whole while shown, otherwise with the untyped words
     // masked. Empty without cues.
@@ -137,14 +135,12 @@ public:
     QDateTime now() const;
 
     // ---- lifetime, called by the page ----
-    // When the screen is first shown: `page` is where the scopes are found.
-    void start(QWidget* page);
+    // When the screen is first shown: the program's appearance (none where it has none), whose
+    // layout the screen follows and where a layout choice is saved.
+    void start(AppearanceSettings* appearance);
+    bool started() const { return m_started; }
     // When the screen is gone.
     void dispose();
-    // The scopes changed: follow the program's layout.
-    void adoptAppearance();
-    // The page shows whether it is the navigator's current page.
-    void setRouteCurrent(std::function<bool()> isCurrent) { m_routeCurrent = std::move(isCurrent); }
 
     // ---- the engine ----
     void pause();
@@ -163,6 +159,7 @@ public:
     QCoro::Task<bool> save();
     void flushStudyTime();
     void focusInput();
+    // The program went to the background or came back (from the page).
     void applicationStateChanged(Qt::ApplicationState state);
 
     // ---- the learner's actions on the current cue ----
@@ -291,6 +288,9 @@ private:
     QCoro::Task<void> setRateAction(double rate);
     QCoro::Task<void> pausePlayer();
     QCoro::Task<void> saveLayout(AppearanceSettings* appearance, LocalMediaLayout layout);
+    // Follows the layout the program's appearance holds.
+    void adoptAppearance();
+    static QCoro::Task<std::optional<QByteArray>> readScreenshot(LocalMediaStore* store, QString name);
     QCoro::Task<void> finish();
     void startWatchdog(int generation);
     void startRepeatTimer(int generation, qint64 start);
@@ -307,15 +307,14 @@ private:
     LocalMediaStore& m_store;
     std::function<void(LocalMediaLayout)> m_onLayoutChanged;
     LocalLearningEnvironment m_environment;
-    QPointer<QWidget> m_page;
-    std::function<bool()> m_routeCurrent;
+    // Cleared once the visit ends: its dialogs and pages go with the page.
+    LocalLearningHost* m_host;
     bool m_started = false;
 
     LocalReviewSettings* m_reviewSettings = nullptr;
     std::optional<QFuture<void>> m_reviewReady;
     std::unique_ptr<LocalMediaPlayback> m_playback;
     QList<QMetaObject::Connection> m_subscriptions;
-    QMetaObject::Connection m_lifecycle;
     std::optional<qint64> m_durationReady;
     SerialQueue m_actions;
     SerialQueue m_saves;
@@ -326,6 +325,4 @@ private:
     int m_watchdogGeneration = 0;
     int m_repeatGeneration = 0;
     qint64 m_repeatStart = 0;
-    // Holds the window open until the last save is written (see AppRoot::holdWindowOpen).
-    QPointer<QObject> m_windowHold;
 };

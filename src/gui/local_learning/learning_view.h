@@ -8,9 +8,14 @@
 
 #include <QWidget>
 
+#include <functional>
+
 class LocalMediaLayoutMenu;
 class PageTopBar;
 class QLineEdit;
+
+// The picture of a playback, for the video area; a black box stands in without one.
+using LocalVideoViewFactory = std::function<QWidget*(LocalMediaPlayback& playback, QWidget* parent)>;
 
 class LocalLearningView : public QWidget {
     Q_OBJECT

@@ -140,9 +140,9 @@ public:
         return it;
     }
 
-    LocalLearningEnvironment environment()
+    LocalLearningPageEnvironment environment()
     {
-        LocalLearningEnvironment e;
+        LocalLearningPageEnvironment e;
         e.playback = realPlayer ? realPlayer : players.factory();
         e.reviewSettings = &m_services->reviewSettings();
         if (!realClock)
