@@ -3,9 +3,9 @@
 #include "core/base/task.h"
 #include "core/base/text_util.h"
 #include "core/local_learning/local_learning_rules.h"
+#include "core/local_learning/local_media_learning_state.h"
 #include "gui/local_learning/classic_look.h"
 #include "gui/local_learning/learning_basic_view.h"
-#include "gui/local_learning/learning_state.h"
 #include "gui/ui/plain_label.h"
 
 #include <QComboBox>

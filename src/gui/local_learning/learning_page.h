@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/appearance/local_media_layout.h"
-#include "gui/local_learning/learning_state.h"
+#include "core/local_learning/local_media_learning_state.h"
 #include "gui/local_learning/learning_tools.h"
 #include "gui/local_learning/learning_view.h"
 #include "gui/ui/navigator.h"

@@ -1,8 +1,8 @@
 #include "gui/local_learning/learning_tools.h"
 
 #include "core/base/task.h"
+#include "core/local_learning/local_media_learning_state.h"
 #include "gui/assistant/local_media_ai_page.h"
-#include "gui/local_learning/learning_state.h"
 #include "gui/local_learning/notebook_page.h"
 #include "gui/local_learning/review_settings_page.h"
 #include "gui/local_media/history_page.h"

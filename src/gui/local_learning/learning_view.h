@@ -4,7 +4,7 @@
 // its operations; the page around it owns the bar, the keys and the route.
 
 #include "core/appearance/local_media_layout.h"
-#include "gui/local_learning/learning_state.h"
+#include "core/local_learning/local_media_learning_state.h"
 
 #include <QWidget>
 

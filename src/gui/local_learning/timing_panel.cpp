@@ -1,8 +1,8 @@
 #include "gui/local_learning/timing_panel.h"
 
 #include "core/base/task.h"
+#include "core/local_learning/local_media_learning_state.h"
 #include "gui/local_learning/learning_basic_view.h"
-#include "gui/local_learning/learning_state.h"
 #include "gui/ui/page_top_bar.h"
 #include "gui/ui/plain_label.h"
 #include "gui/ui/theme.h"

@@ -281,6 +281,54 @@ private Q_SLOTS:
         QCOMPARE(f.stored().positionMs(), 0);
     }
 
+    void theErrorLineShowsWhatWentWrong_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("no length") << QStringLiteral("length") << LocalMediaLearningState::playFailedText();
+        QTest::newRow("a seek nobody confirms") << QStringLiteral("seek") << LocalMediaLearningState::seekStalledText();
+        QTest::newRow("a failed save") << QStringLiteral("save") << LocalMediaLearningState::saveFailedText();
+    }
+    void theErrorLineShowsWhatWentWrong()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, text);
+        Fixture f({.autosaveMs = 100, .seekWatchdogMs = 200, .durationWaitMs = 150});
+        if (fault == QStringLiteral("length"))
+            f.players.setSetup([](FakeLocalMediaPlayback&) {});
+        auto* page = f.open({.positionMs = cueStartMs(0)}, fault != QStringLiteral("length"));
+        auto* error = page->findChild<QLabel*>(QStringLiteral("local-error"));
+        auto* opening = page->findChild<QProgressBar*>(QStringLiteral("local-opening"));
+        QCOMPARE(opening->isVisible(), fault == QStringLiteral("length"));
+        QVERIFY(!error->isVisible());
+        if (fault == QStringLiteral("seek")) {
+            f.player().confirmSeeks = false;
+            page->state().seekTo(cueStartMs(2), {.play = true});
+        } else if (fault == QStringLiteral("save")) {
+            f.writeFaults().set([](atomic_file::Step step) { return step == atomic_file::Step::rename; });
+            page->state().seekTo(cueStartMs(2));
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(error->text(), text, kWaitMs);
+        QVERIFY(error->isVisible());
+        if (fault != QStringLiteral("save"))
+            return;
+        // A save that works again clears it.
+        f.writeFaults().clear();
+        QTRY_VERIFY_WITH_TIMEOUT(!error->isVisible(), kWaitMs);
+    }
+
+    void theScreenFollowsTheProgramsLayout()
+    {
+        Fixture f;
+        auto* page = f.open({});
+        AppearanceSettings& appearance = f.services().appearance();
+        QCOMPARE(page->state().fields().appearance.data(), &appearance);
+        test_support::runTask(appearance.selectLayout(LocalMediaLayout::cards));
+        QCOMPARE(page->state().fields().layout, LocalMediaLayout::cards);
+        QTRY_VERIFY_WITH_TIMEOUT(page->findChild<QWidget*>(QStringLiteral("local-learning-cards-view")), kWaitMs);
+        QVERIFY(f.layoutsReported.isEmpty());
+    }
+
     void theLibraryPlaysTheItemHereAndReloads()
     {
         Fixture f;

@@ -1,4 +1,4 @@
-#include "gui/local_learning/learning_state.h"
+#include "core/local_learning/local_media_learning_state.h"
 
 #include "core/appearance/appearance_settings.h"
 #include "core/base/task.h"
