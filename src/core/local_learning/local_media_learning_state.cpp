@@ -199,6 +199,14 @@ void LocalMediaLearningState::dispose()
     startTask(this, finish());
 }
 
+void LocalMediaLearningState::detachHost()
+{
+    m_hostGone = true;
+    dispose();
+    if (m_finished)
+        deleteLater();
+}
+
 QCoro::Task<void> LocalMediaLearningState::finish()
 {
     QPointer<LocalMediaLearningState> self(this);
@@ -226,7 +234,12 @@ QCoro::Task<void> LocalMediaLearningState::finish()
     // object they may still be inside goes away with this state.
     auto drained = drainActions();
     co_await std::move(drained);
-    if (self)
+    if (!self)
+        co_return;
+    // The page may still be there (a window closing after a failed save ends the visit early):
+    // it reads this state until it goes.
+    m_finished = true;
+    if (m_hostGone)
         deleteLater();
 }
 

@@ -100,9 +100,10 @@ struct LocalLearningFields {
 // Both layouts are thin views over it. What the learner decides in a dialog, and the pages it
 // opens over the screen, it asks of its host (the page).
 //
-// It outlives its page: dispose() (from the page's destructor) starts the last save and the
-// release of the player, and the object deletes itself once both chains have drained. Work that
-// resumes after that finds `disposed` set and does nothing; the host is never asked again.
+// It outlives its page, and the page never outlives it: dispose() starts the last save and the
+// release of the player; the object deletes itself once both chains have drained and its host
+// has gone (detachHost(), from the page's destructor). Work that resumes after dispose() finds
+// `disposed` set and does nothing; the host is never asked again.
 class LocalMediaLearningState : public QObject {
     Q_OBJECT
 public:
@@ -139,8 +140,12 @@ public:
     // layout the screen follows and where a layout choice is saved.
     void start(AppearanceSettings* appearance);
     bool started() const { return m_started; }
-    // When the screen is gone.
+    // The visit ends (the screen closes, or the window quits with it): the last save and the
+    // release of the player start.
     void dispose();
+    // The host is going away: the visit ends if it has not, and the engine deletes itself once
+    // nothing of the visit is left to do.
+    void detachHost();
 
     // ---- the engine ----
     void pause();
@@ -310,6 +315,9 @@ private:
     // Cleared once the visit ends: its dialogs and pages go with the page.
     LocalLearningHost* m_host;
     bool m_started = false;
+    bool m_hostGone = false;
+    // The last save is written and the player released.
+    bool m_finished = false;
 
     LocalReviewSettings* m_reviewSettings = nullptr;
     std::optional<QFuture<void>> m_reviewReady;

@@ -96,6 +96,7 @@ LocalMediaLearningPage::~LocalMediaLearningPage()
     m_view->input()->removeEventFilter(this);
     // The state stays until its last save and the player's release are done.
     endVisit();
+    m_state->detachHost();
 }
 
 void LocalMediaLearningPage::endVisit()

@@ -83,6 +83,7 @@ private:
     // Ends the visit: the engine writes its last save, and the window waits for it.
     void endVisit();
 
+    // Lives at least as long as the page (detachHost in the destructor lets it go).
     LocalMediaLearningState* m_state;
     PageTopBar* m_bar = nullptr;
     LocalLearningView* m_view;

@@ -49,8 +49,8 @@ public:
         return state;
     }
 
-    // The screen goes away: the visit ends.
-    void close(LocalMediaLearningState* state) { state->dispose(); }
+    // The screen goes away, as the page's destructor does it.
+    void close(LocalMediaLearningState* state) { state->detachHost(); }
 
     // Waits until the engines of closed screens are gone.
     bool statesGone()

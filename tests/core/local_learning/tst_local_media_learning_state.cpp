@@ -364,6 +364,25 @@ private Q_SLOTS:
         QCOMPARE(f.layoutsReported.size(), 1);
     }
 
+    void theEngineOutlivesItsHost()
+    {
+        EngineFixture f;
+        QPointer<LocalMediaLearningState> state = f.open({.positionMs = cueStartMs(0)});
+        QSignalSpy released(state, &LocalMediaLearningState::released);
+        state->seekTo(cueStartMs(1));
+        // The visit ends before the host goes (a window closing after a failed save).
+        state->dispose();
+        QVERIFY(released.wait(kWaitMs));
+        QCOMPARE(f.stored().positionMs(), cueStartMs(1));
+        QVERIFY(f.player().disposed());
+        QTRY_VERIFY_WITH_TIMEOUT(!state || (state->pendingActions() == 0 && state->pendingSaves() == 0), kWaitMs);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(state);
+        // The host goes: so does the engine.
+        state->detachHost();
+        QVERIFY(f.statesGone());
+    }
+
     // ---- what the engine asks of its host ----
 
     void theCompletionFollowsTheHostsAnswer_data()

@@ -255,6 +255,8 @@ private Q_SLOTS:
     {
         Fixture f;
         auto* page = f.open({.positionMs = cueStartMs(0)});
+        QPointer<LocalMediaLearningState> state(&page->state());
+        QSignalSpy released(state, &LocalMediaLearningState::released);
         f.writeFaults().set([](atomic_file::Step step) { return step == atomic_file::Step::rename; });
         QVERIFY(!f.window().close());
         QTRY_VERIFY_WITH_TIMEOUT(page->state().fields().saveError.has_value(), kWaitMs);
@@ -264,6 +266,14 @@ private Q_SLOTS:
         // A full disk must not trap the learner: the second close goes.
         QVERIFY(!f.window().close());
         QTRY_VERIFY_WITH_TIMEOUT(!f.window().isVisible(), kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(released.count(), 1, kWaitMs);
+        // The state has nothing left to do, but the page still reads it: it stays until the page
+        // goes, and goes with it.
+        QTRY_VERIFY_WITH_TIMEOUT(!state || (state->pendingActions() == 0 && state->pendingSaves() == 0), kWaitMs);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(state);
+        QVERIFY(page->allowWindowClose());
+        f.navigator()->popToRoot();
         QVERIFY(f.statesGone());
     }
 
