@@ -36,7 +36,3 @@ protected:
     // screen to change to it.
     static LocalMediaLayoutMenu* addLayoutMenu(PageTopBar* bar, LocalMediaLearningState& state);
 };
-
-// The body for the layout the screen opened in.
-LocalLearningView* createLocalLearningView(LocalMediaLayout layout, LocalMediaLearningState& state,
-                                           LocalVideoViewFactory videoView, QWidget* parent);

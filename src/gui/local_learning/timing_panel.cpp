@@ -2,7 +2,7 @@
 
 #include "core/base/task.h"
 #include "core/local_learning/local_media_learning_state.h"
-#include "gui/local_learning/learning_basic_view.h"
+#include "gui/local_learning/learning_display.h"
 #include "gui/ui/page_top_bar.h"
 #include "gui/ui/plain_label.h"
 #include "gui/ui/theme.h"
@@ -16,45 +16,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-
-QList<double> localSpeedChoices(double current)
-{
-    QList<double> speeds{0.5, 0.75, 1.0, 1.25, 1.5, 2.0};
-    if (!speeds.contains(current))
-        speeds << current;
-    std::sort(speeds.begin(), speeds.end());
-    return speeds;
-}
-
-QString localSpeedText(double speed)
-{
-    QString value = QString::number(speed, 'g', QLocale::FloatingPointShortest);
-    if (!value.contains(QLatin1Char('.')) && !value.contains(QLatin1Char('e')))
-        value += QStringLiteral(".0");
-    return value + QStringLiteral("x");
-}
-
-QString localSpeedLabel(double speed)
-{
-    return QStringLiteral("播放速度 ") + localSpeedText(speed);
-}
-
-void localShowSpeeds(QComboBox* list, QList<double>& shown, double speed, QString (*label)(double))
-{
-    const QList<double> speeds = localSpeedChoices(speed);
-    if (speeds != shown) {
-        shown = speeds;
-        list->clear();
-        for (double s : speeds)
-            list->addItem(label(s));
-    }
-    list->setCurrentIndex(int(shown.indexOf(speed)));
-}
-
-QString localCueTime(qint64 ms)
-{
-    return localLearningTime(ms) + QLatin1Char('.') + QStringLiteral("%1").arg(std::max<qint64>(0, ms) % 1000, 3, 10, QLatin1Char('0'));
-}
 
 LocalLearningTimingPanel::LocalLearningTimingPanel(LocalMediaLearningState& state, QWidget* parent)
     : QWidget(parent), m_state(state)

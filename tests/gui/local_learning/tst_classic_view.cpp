@@ -13,6 +13,7 @@
 #include "gui/local_learning/classic_view.h"
 #include "gui/local_learning/dictation_input.h"
 #include "gui/local_learning/learning_dialogs.h"
+#include "gui/local_learning/learning_display.h"
 #include "support/fake_learning_service.h"
 
 #include <QAbstractButton>
