@@ -352,7 +352,7 @@ LocalLearningClassicView::LocalLearningClassicView(LocalMediaLearningState& stat
     timing->addWidget(scroll, 1);
     column->addWidget(m_timing, 1);
 
-    m_dictation = new LocalLegacyLearningInput([this](const QString& text) { m_state.setInput(text); },
+    m_dictation = new LocalClassicLearningInput([this](const QString& text) { m_state.setInput(text); },
                                                [this] { m_state.submit(); }, m_column);
     column->addWidget(m_dictation, 1);
 
@@ -505,7 +505,7 @@ void LocalLearningClassicView::renderSidebar()
     }
     if (!m_sidebar) {
         LocalMediaLearningState* s = &m_state;
-        LocalLegacySidebarActions actions{
+        LocalClassicSidebarActions actions{
             .select = [s](int i) {
                 s->seekSentence(i);
                 s->focusInput();
@@ -517,7 +517,7 @@ void LocalLearningClassicView::renderSidebar()
             .lookup = [s](const QString& word) { s->lookup(word); },
             .ai = [s] { startTask(s, s->learningTool(LocalLearningTool::assistant)); },
         };
-        m_sidebar = new LocalLegacySidebar(std::move(actions), this);
+        m_sidebar = new LocalClassicSidebar(std::move(actions), this);
         m_sidebar->show();
     }
     m_sidebar->setInputs({.item = f.item,

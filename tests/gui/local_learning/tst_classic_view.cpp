@@ -164,11 +164,11 @@ private Q_SLOTS:
         const QList<QColor> strip{QColor(0xBD, 0xBD, 0xBD), QColor(0xF4, 0x43, 0x36), QColor(0xFF, 0x98, 0x00),
                                   QColor(0x4C, 0xAF, 0x50), QColor(0xF4, 0x43, 0x36), QColor(0x61, 0x61, 0x61)};
         for (int i = 0; i < 6; ++i) {
-            QCOMPARE(localLegacySubtitleColor(item, i, now), panel[i]);
+            QCOMPARE(localClassicSubtitleColor(item, i, now), panel[i]);
             QCOMPARE(localSentenceColor(item, i, now), strip[i]);
         }
         QCOMPARE(localDoneCount(item, now), 2);
-        const QStringList words = localLegacyVocabulary(item);
+        const QStringList words = localClassicVocabulary(item);
         QCOMPARE(words.count(u"don't"_s), 1);
         QVERIFY(words.contains(u"rock-n-roll"_s));
         QVERIFY(!words.contains(u"i"_s));
@@ -467,7 +467,7 @@ private Q_SLOTS:
 
         // A word handed over opens the dictionary and is looked up once.
         state.lookup(u"water"_s);
-        LocalLegacySidebar* panel = classicView(page)->sidebar();
+        LocalClassicSidebar* panel = classicView(page)->sidebar();
         QVERIFY(panel);
         auto* field = named<QLineEdit>(panel, u"local-dictionary-input"_s);
         QCOMPARE(field->text(), u"water"_s);
@@ -551,9 +551,9 @@ private Q_SLOTS:
         Fixture f;
         auto* page = f.open();
         page->state().lookup(u"water"_s);
-        LocalLegacySidebar* panel = classicView(page)->sidebar();
+        LocalClassicSidebar* panel = classicView(page)->sidebar();
         QTRY_COMPARE_WITH_TIMEOUT(named<QLabel>(panel, u"local-dictionary-error"_s)->text(),
-                                  LocalLegacySidebar::unavailableText(), kWaitMs);
+                                  LocalClassicSidebar::unavailableText(), kWaitMs);
     }
 
     void tabRevealsAndLooksUpTheFirstUnrevealedWord()
@@ -574,7 +574,7 @@ private Q_SLOTS:
         QVERIFY(state.fields().originalVisible);
         QCOMPARE(state.fields().lookupWord, std::optional<QString>(u"says"_s));
         QCOMPARE(state.fields().sidebarTab, LocalSidebarTab::dictionary);
-        LocalLegacySidebar* panel = classicView(page)->sidebar();
+        LocalClassicSidebar* panel = classicView(page)->sidebar();
         QTRY_COMPARE_WITH_TIMEOUT(texts(panel, u"local-dictionary-word"_s), QStringList{u"says"_s}, kWaitMs);
         QCOMPARE(service.countTo(u"/dict/v1/words/en/says"_s), 1);
         QVERIFY(input->hasFocus());
@@ -585,7 +585,7 @@ private Q_SLOTS:
         Fixture f;
         auto* page = f.open({.positionMs = cueStartMs(0)});
         LocalMediaLearningState& state = page->state();
-        auto* input = named<LocalLegacyLearningInput>(page, u"local-dictation-input"_s);
+        auto* input = named<LocalClassicLearningInput>(page, u"local-dictation-input"_s);
         QLineEdit* field = page->input();
         QCOMPARE(input->field(), field);
         QCOMPARE(named<LocalFittedText>(page, u"local-word-reveal"_s)->text(), u"___0 ____ _____"_s);
@@ -680,7 +680,7 @@ private Q_SLOTS:
         QFETCH(int, mode);
         QFETCH(double, keyboard);
         QFETCH(double, band);
-        LocalLegacyLearningInput input(nullptr, nullptr);
+        LocalClassicLearningInput input(nullptr, nullptr);
         while (input.inputMode() != mode)
             input.cycleMode();
         input.resize(400, height);

@@ -109,7 +109,7 @@ private Q_SLOTS:
         f.window().resize(500, 800);
         QVERIFY(shoot(window, u"classic_narrow_panel.png"_s));
         state.setSidebar(true, false, LocalSidebarTab::statistics);
-        auto* input = page->findChild<LocalLegacyLearningInput*>(u"local-dictation-input"_s);
+        auto* input = page->findChild<LocalClassicLearningInput*>(u"local-dictation-input"_s);
         input->cycleMode();
         QVERIFY(shoot(window, u"classic_narrow_keyboard.png"_s));
         input->cycleMode();
