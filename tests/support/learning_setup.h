@@ -141,6 +141,16 @@ public:
         return spinUntil([&state] { return state.pendingActions() == 0 && state.pendingSaves() == 0; }, kWaitMs);
     }
 
+    // Waits until the engines of closed screens are gone. An engine let go by the test itself
+    // (outside any event) is deleted here, as the event loop would.
+    bool statesGone()
+    {
+        return spinUntil([this] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return std::all_of(m_states.cbegin(), m_states.cend(), [](const auto& s) { return !s; });
+        }, kWaitMs);
+    }
+
     test_support::FakePlaybackFactory players;
     // Another player than the fakes, and the system clock instead of `clock` (for a real player).
     LocalMediaPlaybackFactory realPlayer;
@@ -150,7 +160,19 @@ public:
 protected:
     LocalLearningTimings m_timings;
     test_support::TestServices m_services;
+    // The engines the test opened.
+    QList<QPointer<LocalMediaLearningState>> m_states;
 };
+
+// Starts playback and waits until the player plays and the seek is confirmed.
+inline bool startPlaying(LocalMediaLearningState& state, LearningSetup& f)
+{
+    const int plays = f.player().count(QStringLiteral("play"));
+    state.togglePlaying();
+    return spinUntil([&] {
+        return f.player().count(QStringLiteral("play")) > plays && !state.fields().seekTarget && !state.fields().seeking;
+    }, kWaitMs);
+}
 
 // A gate for the store's writes: while closed, every write waits at its first step.
 class WriteGate {

@@ -52,31 +52,10 @@ public:
     // The screen goes away, as the page's destructor does it.
     void close(LocalMediaLearningState* state) { state->detachHost(); }
 
-    // Waits until the engines of closed screens are gone.
-    bool statesGone()
-    {
-        return spinUntil([this] { return std::all_of(m_states.cbegin(), m_states.cend(), [](const auto& s) { return !s; }); },
-                         kWaitMs);
-    }
-
     FakeLearningHost host;
     // The program's appearance handed to the engine at its start; none by default.
     AppearanceSettings* appearance = nullptr;
     QList<LocalMediaLayout> layoutsReported;
-
-private:
-    QList<QPointer<LocalMediaLearningState>> m_states;
 };
-
-// Starts playback and waits until the player plays and the seek is confirmed.
-inline bool startPlaying(LocalMediaLearningState* state, EngineFixture& f)
-{
-    const int plays = f.player().count(QStringLiteral("play"));
-    state->togglePlaying();
-    return spinUntil([&] {
-        return f.player().count(QStringLiteral("play")) > plays && !state->fields().seekTarget
-            && !state->fields().seeking;
-    }, kWaitMs);
-}
 
 } // namespace learning_test

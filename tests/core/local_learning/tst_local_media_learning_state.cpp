@@ -77,7 +77,7 @@ private Q_SLOTS:
     {
         EngineFixture f;
         LocalMediaLearningState* state = f.open({.positionMs = cueStartMs(0), .repeatDelaySeconds = 1});
-        QVERIFY(startPlaying(state, f));
+        QVERIFY(startPlaying(*state, f));
         QCOMPARE(f.player().named(QStringLiteral("seek")).last(), QStringLiteral("seek %1").arg(cueStartMs(0)));
 
         // A typed word stays through the repeat.
@@ -108,7 +108,7 @@ private Q_SLOTS:
     {
         EngineFixture f;
         LocalMediaLearningState* state = f.open({.positionMs = cueStartMs(0), .repeatDelaySeconds = 30});
-        QVERIFY(startPlaying(state, f));
+        QVERIFY(startPlaying(*state, f));
         playTo(f, cueEndMs(0), 2000);
         QVERIFY(state->fields().repeating);
         QTRY_VERIFY_WITH_TIMEOUT(!f.player().playing(), kWaitMs);
@@ -153,7 +153,7 @@ private Q_SLOTS:
         QFETCH(int, indexAfterGap);
         EngineFixture f;
         LocalMediaLearningState* state = f.open({.cues = 4, .positionMs = cueStartMs(0), .autoSkipGaps = autoSkip, .done = LocalCueSet{0, 1}});
-        QVERIFY(startPlaying(state, f));
+        QVERIFY(startPlaying(*state, f));
         const int plays = f.player().count(QStringLiteral("play"));
         playTo(f, cueEndMs(0), 2000);
         QVERIFY(!state->fields().repeating);
@@ -246,7 +246,7 @@ private Q_SLOTS:
         EngineFixture f;
         LocalMediaLearningState* state = f.open({.positionMs = cueStartMs(0)});
         if (errorEvent) {
-            QVERIFY(startPlaying(state, f));
+            QVERIFY(startPlaying(*state, f));
             f.player().emitError(QStringLiteral("demuxer failed"));
         } else {
             f.player().failures.insert(QStringLiteral("play"), 1);
@@ -480,7 +480,7 @@ private Q_SLOTS:
         QFETCH(std::optional<qint64>, answer);
         EngineFixture f;
         LocalMediaLearningState* state = f.open({.cues = 3, .selected = 1});
-        QVERIFY(startPlaying(state, f));
+        QVERIFY(startPlaying(*state, f));
         const int seeks = f.player().count(u"seek"_s);
         f.host.offsetAnswer = answer;
         startTask(state, state->adjustOffset());

@@ -44,8 +44,7 @@ public:
             m_root->navigator()->popToRoot();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         // The states end their last saves before the store and the clock they use go away.
-        spinUntil([this] { return std::all_of(m_states.cbegin(), m_states.cend(), [](const auto& s) { return !s; }); },
-                  kWaitMs);
+        statesGone();
         m_services.writeFaults.clear();
     }
 
@@ -80,13 +79,6 @@ public:
     QMainWindow& window() { return m_window; }
     Navigator* navigator() const { return m_root->navigator(); }
 
-    // Waits until the states of closed screens are gone.
-    bool statesGone()
-    {
-        return spinUntil([this] { return std::all_of(m_states.cbegin(), m_states.cend(), [](const auto& s) { return !s; }); },
-                         kWaitMs);
-    }
-
     // The sign-in state under the window's root, for what reaches the service through it.
     void provideAppState() { m_root->provide(&m_services->state()); }
 
@@ -99,18 +91,12 @@ public:
 private:
     QMainWindow m_window;
     QPointer<AppRoot> m_root;
-    QList<QPointer<LocalMediaLearningState>> m_states;
 };
 
 // Starts playback and waits until the player plays and the seek is confirmed.
 inline bool startPlaying(LocalMediaLearningPage* page, Fixture& f)
 {
-    const int plays = f.player().count(QStringLiteral("play"));
-    page->state().togglePlaying();
-    return spinUntil([&] {
-        return f.player().count(QStringLiteral("play")) > plays && !page->state().fields().seekTarget
-            && !page->state().fields().seeking;
-    }, kWaitMs);
+    return startPlaying(page->state(), f);
 }
 
 // The shown dialog with this object name, once it is there; null when none came.
