@@ -41,7 +41,7 @@ private:
 struct CourseReviewEntry {
     std::shared_ptr<CourseLesson> lesson;
     std::shared_ptr<CourseUnit> unit;
-    QString mode;
+    PracticeMode mode = PracticeMode::typing;
 
     QString label() const;
 };

@@ -19,10 +19,6 @@ namespace text = course_practice_text;
 
 namespace {
 
-const QString reading = QStringLiteral("reading");
-
-bool isGradedMode(const QString& mode) { return courseModeLabel(mode).has_value(); }
-
 // The failure text of a refused queue (the store's own sentence) or of the service.
 QString failureText(const std::exception_ptr& failure)
 {
@@ -37,13 +33,13 @@ QString failureText(const std::exception_ptr& failure)
 
 } // namespace
 
-const QList<QPair<QString, QString>>& CoursePracticeState::modeLabels()
+const QList<QPair<PracticeMode, QString>>& CoursePracticeState::modeLabels()
 {
-    static const QList<QPair<QString, QString>> labels{
-        {QStringLiteral("reading"), QStringLiteral("阅读")},
-        {QStringLiteral("order"), QStringLiteral("组句")},
-        {QStringLiteral("typing"), QStringLiteral("中译英")},
-        {QStringLiteral("dictation"), QStringLiteral("听写")},
+    static const QList<QPair<PracticeMode, QString>> labels{
+        {PracticeMode::reading, QStringLiteral("阅读")},
+        {PracticeMode::order, QStringLiteral("组句")},
+        {PracticeMode::typing, QStringLiteral("中译英")},
+        {PracticeMode::dictation, QStringLiteral("听写")},
     };
     return labels;
 }
@@ -161,7 +157,7 @@ void CoursePracticeState::choose(int index)
     reset();
 }
 
-void CoursePracticeState::switchMode(const QString& mode)
+void CoursePracticeState::switchMode(PracticeMode mode)
 {
     if (m_busy)
         return;
@@ -173,7 +169,7 @@ void CoursePracticeState::switchMode(const QString& mode)
         if (qualifies)
             target = i;
     }
-    if (mode == reading || target < 0) {
+    if (mode == PracticeMode::reading || target < 0) {
         m_reviewOnly = false;
         m_index = 0;
     } else {
@@ -267,7 +263,7 @@ QCoro::Task<void> CoursePracticeState::submit()
     if (m_busy || !gradedMode())
         co_return;
     QString answer;
-    if (m_mode == QLatin1String("order")) {
+    if (m_mode == PracticeMode::order) {
         const QStringList w = words();
         QStringList picked;
         for (const int i : std::as_const(m_chosen))
@@ -276,7 +272,7 @@ QCoro::Task<void> CoursePracticeState::submit()
     } else {
         answer = m_input;
     }
-    if (m_mode == QLatin1String("dictation") && !m_listened) {
+    if (m_mode == PracticeMode::dictation && !m_listened) {
         m_error = text::listenFirst;
         Q_EMIT changed();
         co_return;
@@ -294,7 +290,7 @@ QCoro::Task<void> CoursePracticeState::submit()
         .value(target->id)
         .beginObject()
         .field("unit_revision", attempt.unitRevision)
-        .field("mode", attempt.mode)
+        .field("mode", practiceModeWire(attempt.mode))
         .field("answer", attempt.answer)
         .field("used_hint", attempt.usedHint)
         .endObject()
@@ -305,7 +301,7 @@ QCoro::Task<void> CoursePracticeState::submit()
         m_submissionId = newRequestId();
     }
     attempt.submissionId = *m_submissionId;
-    const QString mode = m_mode;
+    const PracticeMode mode = m_mode;
 
     setBusy(true);
     m_error.reset();

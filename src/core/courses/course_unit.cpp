@@ -2,25 +2,6 @@
 
 #include "core/courses/course_json.h"
 
-const QList<QPair<QString, QString>>& courseModeLabels()
-{
-    static const QList<QPair<QString, QString>> labels{
-        {QStringLiteral("typing"), QStringLiteral("中译英")},
-        {QStringLiteral("order"), QStringLiteral("组句")},
-        {QStringLiteral("dictation"), QStringLiteral("听写")},
-    };
-    return labels;
-}
-
-std::optional<QString> courseModeLabel(const QString& mode)
-{
-    for (const auto& [key, label] : courseModeLabels()) {
-        if (key == mode)
-            return label;
-    }
-    return std::nullopt;
-}
-
 CourseUnit CourseUnit::fromJson(const json::Value& object)
 {
     using namespace course_json;
@@ -74,29 +55,37 @@ QByteArray CourseUnit::toJson() const
     return w.bytes();
 }
 
-bool CourseUnit::needsReview(const QString& mode) const
+bool CourseUnit::needsReview(PracticeMode mode) const
 {
-    if (mode == u"order")
+    switch (mode) {
+    case PracticeMode::order:
         return orderNeedsReview;
-    if (mode == u"typing")
+    case PracticeMode::typing:
         return typedNeedsReview;
-    if (mode == u"dictation")
+    case PracticeMode::dictation:
         return dictationNeedsReview;
+    case PracticeMode::reading:
+        break;
+    }
     return false;
 }
 
-bool CourseUnit::completed(const QString& mode) const
+bool CourseUnit::completed(PracticeMode mode) const
 {
-    if (mode == u"order")
+    switch (mode) {
+    case PracticeMode::order:
         return orderCompleted;
-    if (mode == u"typing")
+    case PracticeMode::typing:
         return typedCompleted;
-    if (mode == u"dictation")
+    case PracticeMode::dictation:
         return dictationCompleted;
+    case PracticeMode::reading:
+        break;
+    }
     return false;
 }
 
-void CourseUnit::applyResult(const QString& mode, const json::Value& result, bool countAttempt)
+void CourseUnit::applyResult(PracticeMode mode, const json::Value& result, bool countAttempt)
 {
     if (countAttempt)
         ++attemptCount;
@@ -104,16 +93,20 @@ void CourseUnit::applyResult(const QString& mode, const json::Value& result, boo
 
     bool* completedFlag = nullptr;
     bool* reviewFlag = nullptr;
-    if (mode == u"typing") {
+    switch (mode) {
+    case PracticeMode::typing:
         completedFlag = &typedCompleted;
         reviewFlag = &typedNeedsReview;
-    } else if (mode == u"order") {
+        break;
+    case PracticeMode::order:
         completedFlag = &orderCompleted;
         reviewFlag = &orderNeedsReview;
-    } else if (mode == u"dictation") {
+        break;
+    case PracticeMode::dictation:
         completedFlag = &dictationCompleted;
         reviewFlag = &dictationNeedsReview;
-    } else {
+        break;
+    case PracticeMode::reading:
         return;
     }
     // Once completed, a mode stays completed unless the service says otherwise.

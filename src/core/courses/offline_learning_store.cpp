@@ -198,7 +198,8 @@ void applyAccepted(json::Document& doc, const json::Value& item, const json::Val
                                    json::integer(json::member(body, "unit_revision")));
         if (!unit)
             return;
-        unit->applyResult(json::string(json::member(body, "mode")).value_or(QString()), answer, false);
+        if (const std::optional<PracticeMode> mode = practiceModeFromWire(bodyText(item, "mode")))
+            unit->applyResult(*mode, answer, false);
         storeDetail(*entry, detail, doc.GetAllocator());
     } catch (const TypeError&) {
     } catch (const FormatError&) {

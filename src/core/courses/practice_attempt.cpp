@@ -7,7 +7,7 @@ QByteArray PracticeAttempt::toJson() const
     json::Writer w;
     w.beginObject()
         .field("unit_revision", unitRevision)
-        .field("mode", mode)
+        .field("mode", practiceModeWire(mode))
         .field("answer", answer)
         .field("used_hint", usedHint)
         .field("submission_id", submissionId)

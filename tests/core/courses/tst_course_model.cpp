@@ -238,13 +238,14 @@ private Q_SLOTS:
         auto u = CourseUnit::fromJson(parse(unitJson));
         u.typedCompleted = u.orderCompleted = u.dictationCompleted = wasCompleted;
         const CourseUnit before = u;
-        u.applyResult(mode, parse(result), countAttempt);
+        const PracticeMode practiceMode = *practiceModeFromWire(mode);
+        u.applyResult(practiceMode, parse(result), countAttempt);
         QCOMPARE(u.attemptCount, attempts);
-        if (!courseModeLabel(mode)) {
+        if (!isGradedMode(practiceMode)) {
             QCOMPARE(u.toJson(), [&] { auto b = before; b.attemptCount = attempts; return b.toJson(); }());
             return;
         }
-        QCOMPARE(u.needsReview(mode), review);
+        QCOMPARE(u.needsReview(practiceMode), review);
         const bool flag = mode == u"typing" ? u.typedCompleted : mode == u"order" ? u.orderCompleted : u.dictationCompleted;
         QCOMPARE(flag, completed);
     }
@@ -254,8 +255,8 @@ private Q_SLOTS:
         auto d = course(gappedCourse);
         auto entries = courseReviewEntries(d);
         QCOMPARE(entries.size(), size_t(2));
-        QCOMPARE(entries[0].mode, QStringLiteral("typing"));
-        QCOMPARE(entries[1].mode, QStringLiteral("dictation"));
+        QCOMPARE(entries[0].mode, PracticeMode::typing);
+        QCOMPARE(entries[1].mode, PracticeMode::dictation);
         QCOMPARE(entries[0].unit.get(), d.lessons()[0]->units[0].get());
         QCOMPARE(entries[1].label(), QStringLiteral("a1 · 听写 · 嗨"));
     }
@@ -281,8 +282,19 @@ private Q_SLOTS:
 
     void attemptBodyKeyOrder()
     {
-        PracticeAttempt a{3, QStringLiteral("order"), QStringLiteral("a b"), true, QStringLiteral("id-1")};
+        PracticeAttempt a{3, PracticeMode::order, QStringLiteral("a b"), true, QStringLiteral("id-1")};
         QCOMPARE(a.toJson(), QByteArray(R"({"unit_revision":3,"mode":"order","answer":"a b","used_hint":true,"submission_id":"id-1"})"));
+    }
+
+    void modesOnTheWire()
+    {
+        for (const PracticeMode mode : {PracticeMode::reading, PracticeMode::order, PracticeMode::typing, PracticeMode::dictation})
+            QCOMPARE(practiceModeFromWire(practiceModeWire(mode)), std::optional(mode));
+        QCOMPARE(practiceModeWire(PracticeMode::typing), QStringLiteral("typing"));
+        QCOMPARE(practiceModeFromWire(u"Typing"), std::nullopt);
+        QCOMPARE(practiceModeFromWire(u""), std::nullopt);
+        QCOMPARE(courseModeLabel(u"dictation"), std::optional(QStringLiteral("听写")));
+        QCOMPARE(courseModeLabel(u"reading"), std::nullopt);   // no learning flags, no review entry
     }
 };
 

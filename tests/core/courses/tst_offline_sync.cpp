@@ -68,7 +68,7 @@ class TestOfflineSync : public QObject {
         runTask(store().saveCourse(kUser, CourseDetail::fromJson(parse(course5))));
         for (int unit : {10, 11, 12}) {
             runTask(store().enqueue(kUser, 5, unit,
-                                    PracticeAttempt{1, QStringLiteral("typing"), QStringLiteral("x"), false,
+                                    PracticeAttempt{1, PracticeMode::typing, QStringLiteral("x"), false,
                                                     QStringLiteral("s-%1").arg(unit)}));
         }
         m_writes = 0;
