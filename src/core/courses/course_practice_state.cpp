@@ -379,23 +379,12 @@ QCoro::Task<void> CoursePracticeState::lookup(QString word)
             if (!self)
                 co_return;
         }
-        const QString path = dictionaryWordPath(word);
-        auto asking = m_config.client->dictGet(path);
-        const json::Document entry = co_await std::move(asking);
+        auto asking = lookUpWord(*m_config.client, word);
+        const DictionaryEntry entry = co_await std::move(asking);
         if (!self)
             co_return;
 
-        QStringList definitions;
-        const json::Value* list = entry.IsObject() ? json::member(entry, "definitions") : nullptr;
-        if (list && list->IsArray()) {
-            for (const json::Value& item : list->GetArray()) {
-                const json::Value* object = item.IsObject() ? &item : nullptr;
-                definitions.append(object ? json::string(json::member(*object, "translation"))
-                                                .value_or(json::string(json::member(*object, "meaning")).value_or(QString()))
-                                          : QString());
-            }
-        }
-        const QString definitionText = definitions.join(QLatin1Char('\n'));
+        const QString definitionText = entry.senses();
         bool collect = false;
         if (m_dialog) {
             auto asked = m_dialog(WordLookupPrompt{word, definitionText.trimmed().isEmpty() ? QString() : definitionText,
