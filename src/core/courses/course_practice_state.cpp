@@ -250,7 +250,7 @@ QCoro::Task<json::Document> CoursePracticeState::grade(PracticeAttempt attempt, 
             .endObject();
         co_return json::parse(w.bytes(), QString());
     }
-    const QString path = QStringLiteral("/api/v1/courses/%1/units/%2/attempts").arg(m_config.courseId).arg(u.id);
+    const QString path = PracticeAttempt::path(m_config.courseId, u.id);
     auto posting = m_config.client->post(path, attempt.toJson(), {}, false);
     json::Document answerDocument = co_await std::move(posting);
     if (!answerDocument.IsObject())

@@ -535,9 +535,8 @@ QCoro::Task<OfflineSyncResult> OfflineLearningStore::sync(qint64 userId, ApiClie
                 continue;
             }
             // The ids were checked to be integers when the document was loaded.
-            const QString attemptPath = QStringLiteral("/api/v1/courses/%1/units/%2/attempts")
-                                            .arg(*json::integer(json::member(item, "course")))
-                                            .arg(*json::integer(json::member(item, "unit")));
+            const QString attemptPath = PracticeAttempt::path(*json::integer(json::member(item, "course")),
+                                                              *json::integer(json::member(item, "unit")));
             ApiRequestOptions post = options;
             post.method = "POST";
             post.body = json::serialize(*json::member(item, "body"));

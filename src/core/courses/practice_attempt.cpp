@@ -14,3 +14,8 @@ QByteArray PracticeAttempt::toJson() const
         .endObject();
     return w.bytes();
 }
+
+QString PracticeAttempt::path(qint64 courseId, qint64 unitId)
+{
+    return QStringLiteral("/api/v1/courses/%1/units/%2/attempts").arg(courseId).arg(unitId);
+}

@@ -15,4 +15,6 @@ struct PracticeAttempt {
     QString submissionId;   // kept while the same content is resent, so the service counts it once
 
     QByteArray toJson() const;
+    // Where an answer to a unit of a course goes: "/api/v1/courses/{course}/units/{unit}/attempts".
+    static QString path(qint64 courseId, qint64 unitId);
 };
