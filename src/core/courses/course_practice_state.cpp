@@ -111,8 +111,7 @@ int CoursePracticeState::completedCount() const
 void CoursePracticeState::setBusy(bool busy)
 {
     m_busy = busy;
-    if (m_config.onBusy)
-        m_config.onBusy(busy);
+    Q_EMIT busyChanged(busy);
 }
 
 void CoursePracticeState::setInput(const QString& text)
@@ -283,7 +282,7 @@ QCoro::Task<void> CoursePracticeState::submit()
         co_return;
     }
 
-    const std::shared_ptr<CourseUnit> target = m_config.units.at(m_index);
+    const std::shared_ptr<const CourseUnit> target = m_config.units.at(m_index);
     PracticeAttempt attempt{target->revision, m_mode, answer, m_usedHint, QString()};
     json::Writer fingerprint;
     fingerprint.beginArray()
@@ -333,7 +332,9 @@ QCoro::Task<void> CoursePracticeState::submit()
         m_result = PracticeResult{json::isTrue(json::member(value, "correct")),
                                   json::isTrue(json::member(value, "used_hint")),
                                   json::string(json::member(value, "reference")).value_or(target->sentence)};
-        target->applyResult(mode, value);
+        Q_EMIT answerGraded(target->id, mode, UnitGrade::fromJson(value));
+        if (!self)
+            co_return;
         m_usedHint = true;
         m_submissionId.reset();
         m_submissionFingerprint.reset();
@@ -344,8 +345,6 @@ QCoro::Task<void> CoursePracticeState::submit()
     }
     setBusy(false);
     Q_EMIT changed();
-    if (graded && m_config.onChanged)
-        m_config.onChanged();
 }
 
 QCoro::Task<void> CoursePracticeState::lookup(QString word)
@@ -394,8 +393,7 @@ QCoro::Task<void> CoursePracticeState::lookup(QString word)
                 co_return;
         }
         if (collect && m_config.guest) {
-            if (m_config.onLogin)
-                m_config.onLogin();
+            requestLogin();
         } else if (collect) {
             const std::optional<qint64> now = m_config.currentUserId ? m_config.currentUserId() : std::nullopt;
             if (now == user && user) {
@@ -429,8 +427,7 @@ QCoro::Task<void> CoursePracticeState::collectSentence()
         co_return;
     }
     if (m_config.guest) {
-        if (m_config.onLogin)
-            m_config.onLogin();
+        requestLogin();
         co_return;
     }
     if (m_busy)

@@ -24,11 +24,10 @@ class OfflineLearningStore;
 struct CoursePracticeConfig {
     ApiClient* client = nullptr;
     qint64 courseId = 0;
-    QList<std::shared_ptr<CourseUnit>> units;   // never empty
+    // The lesson's units as their owner keeps them, never empty. The practice only reads them: a
+    // graded answer goes to the owner (answerGraded), who applies it to the unit shown here.
+    QList<std::shared_ptr<const CourseUnit>> units;
     bool guest = false;
-    std::function<void()> onChanged;            // a graded answer changed a unit's flags
-    std::function<void()> onLogin;              // leads a guest to the sign-in page
-    std::function<void(bool)> onBusy;
     std::optional<QString> mediaUrl;            // absolute; none offline and for lessons without media
     std::optional<PracticeMode> initialMode;    // a graded mode: opens review-only in it
     std::optional<qint64> initialUnitId;
@@ -100,6 +99,8 @@ public:
     const QList<int>& wordBank() const { return m_wordBank; }
     const QList<int>& chosen() const { return m_chosen; }
     bool offline() const { return m_config.offlineUserId.has_value(); }
+    // Leads a guest to the sign-in page (loginRequested).
+    void requestLogin() { Q_EMIT loginRequested(); }
 
     QList<int> reviewIndices() const;
     int next() const;
@@ -129,6 +130,12 @@ Q_SIGNALS:
     void changed();
     // `reset` emptied the answer field.
     void inputCleared();
+    // A request started or ended.
+    void busyChanged(bool busy);
+    // A guest chose something that needs an account.
+    void loginRequested();
+    // An answer to the unit was graded; its owner applies the grade.
+    void answerGraded(qint64 unitId, PracticeMode mode, UnitGrade grade);
 
 private:
     void setBusy(bool busy);

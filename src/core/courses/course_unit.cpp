@@ -2,6 +2,12 @@
 
 #include "core/courses/course_json.h"
 
+UnitGrade UnitGrade::fromJson(const json::Value& result)
+{
+    return {json::isTrue(json::member(result, "correct")), json::isTrue(json::member(result, "used_hint")),
+            json::boolean(json::member(result, "mode_completed")), json::boolean(json::member(result, "needs_review"))};
+}
+
 CourseUnit CourseUnit::fromJson(const json::Value& object)
 {
     using namespace course_json;
@@ -85,11 +91,11 @@ bool CourseUnit::completed(PracticeMode mode) const
     return false;
 }
 
-void CourseUnit::applyResult(PracticeMode mode, const json::Value& result, bool countAttempt)
+void CourseUnit::applyResult(PracticeMode mode, const UnitGrade& grade, bool countAttempt)
 {
     if (countAttempt)
         ++attemptCount;
-    const bool clean = json::isTrue(json::member(result, "correct")) && !json::isTrue(json::member(result, "used_hint"));
+    const bool clean = grade.correct && !grade.usedHint;
 
     bool* completedFlag = nullptr;
     bool* reviewFlag = nullptr;
@@ -110,8 +116,8 @@ void CourseUnit::applyResult(PracticeMode mode, const json::Value& result, bool 
         return;
     }
     // Once completed, a mode stays completed unless the service says otherwise.
-    const bool completed = json::boolean(json::member(result, "mode_completed")).value_or(*completedFlag || clean);
-    const bool review = json::boolean(json::member(result, "needs_review")).value_or(!clean);
+    const bool completed = grade.modeCompleted.value_or(*completedFlag || clean);
+    const bool review = grade.needsReview.value_or(!clean);
     *completedFlag = completed;
     *reviewFlag = review;
 }

@@ -7,8 +7,18 @@
 
 #include <optional>
 
-// One sentence unit of a lesson. Its learning flags change as answers are graded, so it is held by
-// shared pointer: the course page and its practice panel work on the same unit.
+// What grading an answer found ({"correct", "used_hint", optional "mode_completed",
+// "needs_review"}, as the service answers or the device grades).
+struct UnitGrade {
+    bool correct = false;          // only a literal true
+    bool usedHint = false;
+    std::optional<bool> modeCompleted;
+    std::optional<bool> needsReview;
+
+    static UnitGrade fromJson(const json::Value& result);
+};
+
+// One sentence unit of a lesson with its learning flags, which change as answers are graded.
 struct CourseUnit {
     qint64 id = 0;
     qint64 revision = 0;
@@ -32,6 +42,6 @@ struct CourseUnit {
     bool needsReview(PracticeMode mode) const;
     // Whether the mode was answered correctly without help; reading has no flag (false).
     bool completed(PracticeMode mode) const;
-    // Applies a graded answer ({"correct", "used_hint", optional "mode_completed", "needs_review"}).
-    void applyResult(PracticeMode mode, const json::Value& result, bool countAttempt = true);
+    // Applies a graded answer; the service's own flags win over the rule.
+    void applyResult(PracticeMode mode, const UnitGrade& grade, bool countAttempt = true);
 };

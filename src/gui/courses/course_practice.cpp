@@ -247,7 +247,12 @@ void CoursePractice::renewAssistant(bool wanted)
     delete m_assistant;
     if (!wanted || !s.config().client)
         return;
-    m_assistant = new UnitAssistant(*s.config().client, s.unitHandle(), s.config().guest, s.config().onLogin, this);
+    QPointer<CoursePracticeState> state = m_state;
+    const auto login = [state] {
+        if (state)
+            state->requestLogin();
+    };
+    m_assistant = new UnitAssistant(*s.config().client, s.unitHandle(), s.config().guest, login, this);
     m_assistantHolder->addWidget(m_assistant);
 }
 

@@ -59,20 +59,33 @@ class TestCoursePracticeState : public QObject {
     int m_logins = 0;
     QList<bool> m_busy;
 
+    QList<std::shared_ptr<const CourseUnit>> constUnits() const
+    {
+        return QList<std::shared_ptr<const CourseUnit>>(m_units.cbegin(), m_units.cend());
+    }
+
+    // The test owns the units, as the course page's state does: it applies the graded answers.
     std::unique_ptr<CoursePracticeState> practice(bool guest = false, std::optional<qint64> offlineUser = std::nullopt)
     {
         CoursePracticeConfig config;
         config.client = m_client.get();
         config.courseId = 5;
-        config.units = m_units;
+        config.units = constUnits();
         config.guest = guest;
-        config.onChanged = [this] { ++m_changed; };
-        config.onLogin = [this] { ++m_logins; };
-        config.onBusy = [this](bool busy) { m_busy.append(busy); };
         config.offlineStore = m_store.get();
         config.offlineUserId = offlineUser;
         config.currentUserId = [this] { return m_userId; };
-        return std::make_unique<CoursePracticeState>(std::move(config));
+        auto p = std::make_unique<CoursePracticeState>(std::move(config));
+        connect(p.get(), &CoursePracticeState::answerGraded, this, [this](qint64 unitId, PracticeMode mode, const UnitGrade& grade) {
+            for (const auto& unit : std::as_const(m_units)) {
+                if (unit->id == unitId)
+                    unit->applyResult(mode, grade);
+            }
+            ++m_changed;
+        });
+        connect(p.get(), &CoursePracticeState::loginRequested, this, [this] { ++m_logins; });
+        connect(p.get(), &CoursePracticeState::busyChanged, this, [this](bool busy) { m_busy.append(busy); });
+        return p;
     }
 
     // Answers the mode with the unit's own sentence (or `wrong`).
@@ -295,7 +308,7 @@ private Q_SLOTS:
         m_units[1]->typedNeedsReview = true;
         CoursePracticeConfig config;
         config.client = m_client.get();
-        config.units = m_units;
+        config.units = constUnits();
         config.initialMode = PracticeMode::typing;
         config.initialUnitId = 99;   // not among the units
         CoursePracticeState p(std::move(config));

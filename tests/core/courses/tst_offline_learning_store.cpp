@@ -346,8 +346,8 @@ private Q_SLOTS:
         QCOMPARE(queue[0].body, attempt(QStringLiteral("  i DO not   know")).toJson());
 
         auto copy = runTask(store().cached(kUser, 5));
-        const auto& right = *copy->lessons()[0]->units[0];
-        const auto& wrong = *copy->lessons()[0]->units[1];
+        const auto& right = copy->lessons()[0]->units[0];
+        const auto& wrong = copy->lessons()[0]->units[1];
         QCOMPARE(right.attemptCount, 1);
         QVERIFY(right.typedCompleted && !right.typedNeedsReview);
         QCOMPARE(wrong.attemptCount, 1);
@@ -375,9 +375,9 @@ private Q_SLOTS:
         auto detail = CourseDetail::fromJson(parse(QByteArray(courseJson(5)).replace("We are here!", "We're here.")));
         runTask(store().saveCourse(kUser, detail));
         runTask(store().enqueue(kUser, 5, 11, PracticeAttempt{2, PracticeMode::dictation, answer, hint, QStringLiteral("s")}));
-        const auto unit = runTask(store().cached(kUser, 5))->lessons()[0]->units[1];
-        QCOMPARE(unit->dictationCompleted, clean);
-        QCOMPARE(unit->dictationNeedsReview, !clean);
+        const CourseUnit unit = runTask(store().cached(kUser, 5))->lessons()[0]->units[1];
+        QCOMPARE(unit.dictationCompleted, clean);
+        QCOMPARE(unit.dictationNeedsReview, !clean);
     }
 
     void enqueueRefusals()

@@ -162,9 +162,9 @@ private Q_SLOTS:
             QCOMPARE(left[0].state, state);
         }
         // The service's verdict reaches the copy without counting the answer twice.
-        const auto unit = runTask(store().cached(kUser, 5))->lessons()[0]->units[0];
-        QVERIFY(unit->typedCompleted && !unit->typedNeedsReview);
-        QCOMPARE(unit->attemptCount, 1);
+        const CourseUnit unit = runTask(store().cached(kUser, 5))->lessons()[0]->units[0];
+        QVERIFY(unit.typedCompleted && !unit.typedNeedsReview);
+        QCOMPARE(unit.attemptCount, 1);
 
         // Refused answers are never sent again.
         m_service->clearRequests();

@@ -49,10 +49,10 @@ class TestCoursePractice : public QObject {
             unit->translation = texts[i].second;
             unit->startSeconds = 2.0 * i;
             unit->endSeconds = 2.0 * i + 1.8;
+            unit->typedNeedsReview = i == 1 % units;
+            unit->typedCompleted = i == 0 && units > 1;
             config.units.append(unit);
         }
-        config.units[1 % units]->typedNeedsReview = true;
-        config.units[0]->typedCompleted = units > 1;
         config.guest = guest;
         config.mediaUrl = u"https://media.example/lesson-3.mp3"_s;
         config.offlineUserId = offlineUser;
