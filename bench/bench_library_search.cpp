@@ -1,7 +1,11 @@
 // Types a search, one key at a time, into the library page over a large library and prints the
-// time from each key press to the repainted list (BENCH_VERBOSE=1 prints every key).
+// time from each key press to the repainted list (BENCH_VERBOSE=1 prints every key), and the
+// memory the library takes: the growth of the resident set from before the items are made to
+// the shown list, per item.
 // usage: bench_library_search [items, default 2000] [cues per item, default 500] [query]
 #include "gui/local_media/library_page.h"
+
+#include "bench_rss.h"
 
 #include "core/local_media/local_media_store.h"
 #include "gui/local_media/library_body.h"
@@ -73,12 +77,18 @@ int main(int argc, char** argv)
     while (page.state().loading)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 
+    const long rssBefore = benchRssKiB();
     QElapsedTimer load;
     load.start();
     auto data = library(items, cues);
     std::printf("library_figures %lld ms\n", static_cast<long long>(load.elapsed()));
     page.controller().applyLoaded(data);
     page.setClock([] { return 1700000500000LL; });
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    const long rssShown = benchRssKiB();
+    std::printf("rss_shown %.1f MiB\n", rssShown / 1024.0);
+    std::printf("rss_per_item %.1f KiB\n", double(rssShown - rssBefore) / std::max(items, 1));
 
     auto run = [&](const char* name) {
         auto* field = page.body()->findChild<QLineEdit*>(QStringLiteral("library-search"));
@@ -126,5 +136,6 @@ int main(int argc, char** argv)
     run("album");
     page.backToAlbums();
     run("albums_overview");
+    std::printf("rss_peak %.1f MiB\n", benchPeakRssKiB() / 1024.0);
     return 0;
 }

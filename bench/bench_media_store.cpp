@@ -1,10 +1,13 @@
 // Media store at the index cap: wall time of list, save and importFileResult (with a duplicate
 // check over every stored copy), and the longest stretch the user-interface thread was busy.
 // "list_cold" and "save_cold" run on a store that has not written the index yet (a fresh start);
-// the others find the index as the store last wrote it.
+// the others find the index as the store last wrote it. Beside each cold list the benchmark
+// reads and parses the same index with RapidJSON alone (the floor for any reader of the file)
+// and prints the cold list's ratio to it.
 // usage: bench_media_store [items=300] [cues=300] [rounds=5]
 
 #include "bench_media_items.h"
+#include "bench_median.h"
 #include "core/local_media/local_media_store.h"
 
 #include <QCoreApplication>
@@ -13,6 +16,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
+
+#include <rapidjson/document.h>
 
 #include <algorithm>
 #include <ctime>
@@ -108,6 +113,26 @@ QCoro::Task<LocalImportOutcome> doImport(LocalMediaStore& store, int round)
     return store.importFileResult(QStringLiteral("基准"), name, g_sourceDir + QLatin1Char('/') + name);
 }
 
+// Wall milliseconds of reading the file and parsing it into a RapidJSON document, with the
+// encoding checked and the iterative parser, as the store's JSON layer asks for.
+// Also gives the thread's CPU milliseconds in `cpuMs`: wall times swing with the machine's load.
+double rapidJsonReadParse(const QString& path, double* cpuMs)
+{
+    QElapsedTimer t;
+    t.start();
+    const qint64 cpuStart = cpuNanos(CLOCK_THREAD_CPUTIME_ID);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray bytes = file.readAll();
+    rapidjson::Document document;
+    document.Parse<rapidjson::kParseValidateEncodingFlag | rapidjson::kParseIterativeFlag>(bytes.constData(), size_t(bytes.size()));
+    if (document.HasParseError() || !document.IsObject())
+        return -1;
+    *cpuMs = (cpuNanos(CLOCK_THREAD_CPUTIME_ID) - cpuStart) / 1e6;
+    return t.nsecsElapsed() / 1e6;
+}
+
 void print(const char* name, const std::vector<Figures>& runs)
 {
     std::vector<double> wall;
@@ -178,10 +203,18 @@ int main(int argc, char** argv)
 
     LocalMediaStore store(dir.path());
     std::vector<Figures> coldLists, lists, coldSaves, saves, imports;
+    std::vector<double> floor, ratios, cpuRatios;
     try {
-        for (int r = 0; r < std::min(rounds, 3); ++r) {
+        for (int r = 0; r < std::max(rounds, 3); ++r) {
+            double parseCpu = 0;
+            const double parse = rapidJsonReadParse(file.fileName(), &parseCpu);
+            if (parse < 0)
+                return 1;
             LocalMediaStore fresh(dir.path());
             coldLists.push_back(measure(doList, fresh, r));
+            floor.push_back(parse);
+            ratios.push_back(coldLists.back().wallMs / parse);
+            cpuRatios.push_back(coldLists.back().workerCpuMs / parseCpu);
         }
         for (int r = 0; r < std::min(rounds, 3); ++r) {
             LocalMediaStore fresh(dir.path());
@@ -204,6 +237,13 @@ int main(int argc, char** argv)
     g_kept.clear();
     std::printf("list_result_free %.1f ms\n", freeing.nsecsElapsed() / 1e6);
     print("list_cold", coldLists);
+    std::sort(floor.begin(), floor.end());
+    std::sort(ratios.begin(), ratios.end());
+    std::printf("rapidjson_read_parse_median %.1f ms\n", floor[floor.size() / 2]);
+    std::printf("list_cold_to_rapidjson_median %.2f x\n", ratios[ratios.size() / 2]);
+    std::printf("list_cold_to_rapidjson_max %.2f x\n", ratios.back());
+    // The store's worker CPU time against the parse's own.
+    std::printf("list_cold_cpu_to_rapidjson_cpu_median %.2f x\n", benchMedian(cpuRatios));
     print("list", lists);
     print("save_cold", coldSaves);
     print("save", saves);

@@ -1,12 +1,15 @@
 // Start-up: the time from starting the program to the first painted frame of the sign-in page,
-// against a bare QMainWindow with one label started by this same program, in turns (app, bare,
-// app, bare, ...) after one unmeasured start of each. Each start is a new process whose
+// against a bare QMainWindow started by this same program, in turns (app, bare, app, bare, ...)
+// after one unmeasured start of each. The bare window draws the sign-in page's Chinese heading
+// and one line of its body text in the same font family, so both pay for finding and loading
+// the CJK font and shaping its first glyphs. Each start is a new process whose
 // standard directories point at one private folder without a signed-in account; the time runs
 // from just before the process is started to the line it prints once the page has painted.
 // usage: bench_startup [runs 5]
 // Runs on the display it is given (xvfb-run for a headless one), else offscreen.
 #include "bench_median.h"
 #include "gui/app/app.h"
+#include "gui/ui/theme.h"
 #include "host_setup.h"
 #include "main_window.h"
 
@@ -17,6 +20,7 @@
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <cstdio>
@@ -73,13 +77,26 @@ int runApp(int argc, char** argv)
 int runBare(int argc, char** argv)
 {
     QApplication application(argc, argv);
-    FirstPaint watch(QStringLiteral("bare-label"));
+    FirstPaint watch(QStringLiteral("bare-page"));
     application.installEventFilter(&watch);
     QMainWindow window;
     window.resize(1200, 800);
-    auto* label = new QLabel(QStringLiteral("Veldmark"), &window);
-    label->setObjectName(QStringLiteral("bare-label"));
-    window.setCentralWidget(label);
+    auto* page = new QWidget(&window);
+    page->setObjectName(QStringLiteral("bare-page"));
+    auto* column = new QVBoxLayout(page);
+    auto label = [&](const QString& text, int px, QFont::Weight weight) {
+        auto* l = new QLabel(text, page);
+        QFont f;
+        f.setFamilies(KorrinTheme::fontFamilies());
+        f.setPixelSize(px);
+        f.setWeight(weight);
+        l->setFont(f);
+        column->addWidget(l);
+    };
+    label(QStringLiteral("继续你的学习"), 28, QFont::ExtraBold);
+    label(QStringLiteral("使用用户名、邮箱或手机号登录。旧版账号和密码仍可使用。"), 14, QFont::Normal);
+    column->addStretch(1);
+    window.setCentralWidget(page);
     window.show();
     return QApplication::exec();
 }

@@ -1,0 +1,204 @@
+// Memory of the local half over a library at the index size cap: the peak resident set of a
+// process that lists the library, shows the library page, opens the studied item (3,000 cues,
+// a real video file) in each layout and plays it for a few seconds with the real player (null
+// audio and video outputs), printed beside the peak of a bare process that only shows a bare
+// window and holds the same index parsed into a RapidJSON document. Each runs in a process of
+// its own, started from this program.
+// usage: bench_memory [items=2000] [cues=3000] [play_seconds=5]
+// Needs the test helpers (VELDMARK_TESTS) for the media writer.
+// Runs on the display it is given (xvfb-run for a headless one), else offscreen.
+
+#include "bench_media_items.h"
+#include "bench_rss.h"
+#include "core/base/json.h"
+#include "core/base/task.h"
+#include "core/local_media/local_media_store.h"
+#include "core/playback/native_local_media_playback.h"
+#include "gui/local_learning/learning_page.h"
+#include "gui/local_media/library_page.h"
+#include "gui/local_media/library_page_state.h"
+#include "gui/shell/page_factories.h"
+#include "gui/ui/app_root.h"
+#include "gui/ui/navigator.h"
+#include "support/test_media.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QMainWindow>
+#include <QPointer>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+namespace {
+
+constexpr qint64 kIndexCap = 20971520;
+
+void spinUntil(const std::function<bool()>& done, int limitMs = 60000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+        if (t.elapsed() > limitMs)
+            qFatal("the benchmark waited too long");
+    }
+}
+
+void spinFor(int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+}
+
+// The index: the studied item first, then items of equal size filling the cap, as many as
+// `items` asks for.
+void writeLibrary(const QString& root, int items, int cues)
+{
+    QDir().mkpath(root + QStringLiteral("/files"));
+    // Matroska: the player's encoder writes its test pattern and tone into it.
+    LocalMediaItem::Fields fields = benchMediaItem(root, 0, cues).fields();
+    fields.path.replace(QStringLiteral(".mp4"), QStringLiteral(".mkv"));
+    const LocalMediaItem studied(fields);
+    const qint64 studiedBytes = studied.toJson().size();
+    const qint64 emptyBytes = benchMediaItem(root, 1, 0).toJson().size();
+    const qint64 hundredBytes = benchMediaItem(root, 1, 100).toJson().size();
+    const qint64 perOther = (kIndexCap - 64 * 1024 - studiedBytes) / std::max(items - 1, 1);
+    const int otherCues = int(std::max<qint64>(0, (perOther - emptyBytes) * 100 / (hundredBytes - emptyBytes)));
+    json::Writer w;
+    w.beginObject().field("version", 1).key("items").beginArray();
+    studied.toJson(w);
+    for (int i = 1; i < items; ++i)
+        benchMediaItem(root, i, otherCues).toJson(w);
+    w.endArray().key("library");
+    LocalMediaLibrary().toJson(w);
+    w.endObject();
+    const QByteArray bytes = w.bytes();
+    QFile index(root + QStringLiteral("/index.json"));
+    if (!index.open(QIODevice::WriteOnly) || index.write(bytes) != bytes.size())
+        qFatal("cannot write the index");
+    std::printf("index_bytes %lld bytes\n", static_cast<long long>(bytes.size()));
+    std::printf("items %d count\n", items);
+    std::printf("cues_per_other_item %d count\n", otherCues);
+    test_support::writeTestMedia(studied.path(), {.seconds = 20, .video = true, .audio = true});
+}
+
+int runApp(const QString& data, int playSeconds)
+{
+    QMainWindow window;
+    auto* appRoot = new AppRoot(&window);
+    window.setCentralWidget(appRoot);
+    window.resize(1200, 800);
+    LocalMediaStore store(data);
+    LocalLearningPageEnvironment learning;
+    learning.playback = [] {
+        NativeLocalMediaPlayback::Options options;
+        options.audioOutput = QStringLiteral("null");
+        return std::make_unique<NativeLocalMediaPlayback>(options);
+    };
+    LocalMediaLearningPage::registerPage(appRoot->pages(), learning);
+    auto* library = new LocalMediaLibraryPage(false, store);
+    appRoot->navigator()->setRoot(library);
+    window.show();
+    spinUntil([&] { return !library->state().loading && !library->state().data->items().isEmpty(); });
+    spinFor(300);
+    std::printf("app_rss_library_shown %.1f MiB\n", benchRssKiB() / 1024.0);
+
+    const QString id = library->state().data->items().front().id();
+    for (const LocalMediaLayout layout : {LocalMediaLayout::classic, LocalMediaLayout::cards}) {
+        auto changing = library->changeLayout(layout);
+        startTask(library, std::move(changing));
+        auto playing = library->play(id);
+        startTask(library, std::move(playing));
+        QPointer<LocalMediaLearningPage> page;
+        spinUntil([&] {
+            page = qobject_cast<LocalMediaLearningPage*>(appRoot->navigator()->top());
+            return page && page->state().fields().ready;
+        });
+        QPointer<LocalMediaLearningState> state(&page->state());
+        state->togglePlaying();
+        spinFor(playSeconds * 1000);
+        std::printf("app_rss_playing_%s %.1f MiB\n", layout == LocalMediaLayout::classic ? "classic" : "cards",
+                    benchRssKiB() / 1024.0);
+        appRoot->navigator()->popPage(page);
+        // The library lists the store again once the screen has gone.
+        spinUntil([&] { return !state; });
+        spinFor(500);
+    }
+    std::printf("app_rss_peak %.1f MiB\n", benchPeakRssKiB() / 1024.0);
+    return 0;
+}
+
+// The floor: a bare window and the parsed index, nothing else.
+int runBare(const QString& data)
+{
+    QMainWindow window;
+    window.resize(1200, 800);
+    window.setCentralWidget(new QLabel(QStringLiteral("Veldmark")));
+    window.show();
+    QFile file(data + QStringLiteral("/local_media/index.json"));
+    if (!file.open(QIODevice::ReadOnly))
+        return 1;
+    const auto document = json::tryParse(file.readAll());
+    if (!document || !document->IsObject())
+        return 1;
+    spinFor(300);
+    std::printf("bare_rss_peak %.1f MiB\n", benchPeakRssKiB() / 1024.0);
+    return 0;
+}
+
+double figure(const QByteArray& output, const QByteArray& name)
+{
+    for (const QByteArray& line : output.split('\n')) {
+        if (line.startsWith(name + ' '))
+            return line.split(' ').value(1).toDouble();
+    }
+    return -1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    if (argc > 3 && QByteArray(argv[1]) == "--child") {
+        QApplication app(argc, argv);
+        std::setlocale(LC_NUMERIC, "C");
+        const QString data = QString::fromLocal8Bit(argv[3]);
+        return QByteArray(argv[2]) == "app" ? runApp(data, argc > 4 ? std::atoi(argv[4]) : 5) : runBare(data);
+    }
+
+    QCoreApplication app(argc, argv);
+    const int items = argc > 1 ? std::atoi(argv[1]) : 2000;
+    const int cues = argc > 2 ? std::atoi(argv[2]) : 3000;
+    const QString playSeconds = QString::number(argc > 3 ? std::atoi(argv[3]) : 5);
+    QTemporaryDir dir;
+    writeLibrary(dir.path() + QStringLiteral("/local_media"), items, cues);
+
+    auto child = [&](const QString& mode) {
+        QProcess process;
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(QCoreApplication::applicationFilePath(),
+                      {QStringLiteral("--child"), mode, dir.path(), playSeconds});
+        if (!process.waitForFinished(300000) || process.exitCode() != 0) {
+            std::fprintf(stderr, "the %s process failed\n", qPrintable(mode));
+            std::exit(1);
+        }
+        const QByteArray out = process.readAllStandardOutput();
+        std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
+        return out;
+    };
+    const QByteArray bare = child(QStringLiteral("bare"));
+    const QByteArray used = child(QStringLiteral("app"));
+    const double ratio = figure(used, "app_rss_peak") / figure(bare, "bare_rss_peak");
+    std::printf("app_to_bare_peak %.2f x\n", ratio);
+    return 0;
+}
