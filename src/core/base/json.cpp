@@ -1,8 +1,7 @@
 #include "core/base/json.h"
 
 #include "core/base/errors.h"
-
-#include <QStringDecoder>
+#include "core/base/text_util.h"
 
 #include <rapidjson/memorystream.h>
 #include <rapidjson/reader.h>
@@ -181,14 +180,8 @@ std::optional<bool> boolean(const Value* v)
 
 QString toQString(const Value& v)
 {
-    const char* s = v.GetString();
-    const auto n = qsizetype(v.GetStringLength());
-    // QString::fromUtf8 drops a leading U+FEFF; in a value it is text and must stay.
-    if (n >= 3 && std::memcmp(s, "\xEF\xBB\xBF", 3) == 0) {
-        QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
-        return decoder.decode(QByteArrayView(s, n));
-    }
-    return QString::fromUtf8(s, n);
+    // A leading U+FEFF in a value is text and must stay.
+    return text::fromUtf8(QByteArrayView(v.GetString(), qsizetype(v.GetStringLength())));
 }
 
 Value makeString(const QString& s, Allocator& allocator)

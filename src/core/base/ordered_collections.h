@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QList>
 #include <QSet>
 
 #include <algorithm>
@@ -9,7 +10,9 @@
 #include <vector>
 
 // A map that keeps its keys in insertion order. Setting an existing key keeps its place;
-// removing a key and setting it again moves it to the end. Lookup is hashed.
+// removing a key and setting it again moves it to the end. Lookup is hashed once the map has
+// more than a few entries. Items hold several of these per cue, so the lookup table is only an
+// array of positions into the entries (open addressing), not a hash of nodes.
 template <typename K, typename V>
 class OrderedMap {
 public:
@@ -25,13 +28,13 @@ public:
 
     qsizetype size() const { return qsizetype(m_entries.size()); }
     bool isEmpty() const { return m_entries.empty(); }
-    bool contains(const K& key) const { return m_index.contains(key); }
+    bool contains(const K& key) const { return position(key) >= 0; }
 
     // The value at `key`, or nullptr.
     const V* find(const K& key) const
     {
-        auto it = m_index.constFind(key);
-        return it == m_index.cend() ? nullptr : &m_entries[size_t(*it)].second;
+        const qsizetype at = position(key);
+        return at < 0 ? nullptr : &m_entries[size_t(at)].second;
     }
     V value(const K& key, const V& fallback = V()) const
     {
@@ -41,13 +44,17 @@ public:
 
     void insert(const K& key, V value)
     {
-        auto it = m_index.constFind(key);
-        if (it != m_index.cend()) {
-            m_entries[size_t(*it)].second = std::move(value);
+        if (const qsizetype at = position(key); at >= 0) {
+            m_entries[size_t(at)].second = std::move(value);
             return;
         }
-        m_index.insert(key, qsizetype(m_entries.size()));
         m_entries.emplace_back(key, std::move(value));
+        if (m_entries.size() > kLinear) {
+            if (m_entries.size() * 2 > m_slots.size())
+                reindex();
+            else
+                place(m_entries.size() - 1);
+        }
     }
 
     bool remove(const K& key)
@@ -65,6 +72,10 @@ public:
             reindex();
         return qsizetype(before - m_entries.size());
     }
+
+    // Gives back room reserved beyond the entries (for maps kept long).
+    void squeeze() { m_entries.shrink_to_fit(); }
+    void reserve(qsizetype n) { m_entries.reserve(size_t(n)); }
 
     QList<K> keys() const
     {
@@ -92,19 +103,58 @@ public:
     }
 
 private:
+    // Up to this many entries a scan is as quick as a table and takes no memory.
+    static constexpr size_t kLinear = 8;
+
+    size_t slotOf(const K& key) const { return size_t(qHash(key, size_t(0x9e3779b9))) & (m_slots.size() - 1); }
+
+    qsizetype position(const K& key) const
+    {
+        if (m_slots.empty()) {
+            for (size_t i = 0; i < m_entries.size(); ++i) {
+                if (m_entries[i].first == key)
+                    return qsizetype(i);
+            }
+            return -1;
+        }
+        for (size_t s = slotOf(key);; s = (s + 1) & (m_slots.size() - 1)) {
+            const qint32 at = m_slots[s];
+            if (at < 0)
+                return -1;
+            if (m_entries[size_t(at)].first == key)
+                return at;
+        }
+    }
+
+    void place(size_t entry)
+    {
+        size_t s = slotOf(m_entries[entry].first);
+        while (m_slots[s] >= 0)
+            s = (s + 1) & (m_slots.size() - 1);
+        m_slots[s] = qint32(entry);
+    }
+
     void reindex()
     {
-        m_index.clear();
-        m_index.reserve(qsizetype(m_entries.size()));
+        m_slots.clear();
+        if (m_entries.size() <= kLinear) {
+            m_slots.shrink_to_fit();
+            return;
+        }
+        size_t n = 16;
+        while (n < m_entries.size() * 2)
+            n *= 2;
+        m_slots.assign(n, -1);
         for (size_t i = 0; i < m_entries.size(); ++i)
-            m_index.insert(m_entries[i].first, qsizetype(i));
+            place(i);
     }
 
     std::vector<Entry> m_entries;
-    QHash<K, qsizetype> m_index;
+    std::vector<qint32> m_slots; // positions in m_entries, -1 for a free slot; empty below kLinear
 };
 
-// A set of cue indexes that keeps the order of first insertion.
+// A set of cue indexes that keeps the order of first insertion. Lookup is a bitmap over the
+// indexes a cue list has; other values go to a hash.
 class IndexSet {
 public:
     IndexSet() = default;
@@ -116,22 +166,47 @@ public:
 
     qsizetype size() const { return qsizetype(m_values.size()); }
     bool isEmpty() const { return m_values.empty(); }
-    bool contains(int v) const { return m_lookup.contains(v); }
+    bool contains(int v) const
+    {
+        if (!inBitmap(v))
+            return m_other.contains(v);
+        const size_t word = size_t(v) / 64;
+        return word < m_bits.size() && (m_bits[word] >> (size_t(v) % 64) & 1) != 0;
+    }
     // True when the value was not there yet.
     bool insert(int v)
     {
-        if (m_lookup.contains(v))
+        if (contains(v))
             return false;
-        m_lookup.insert(v);
+        if (inBitmap(v)) {
+            const size_t word = size_t(v) / 64;
+            if (word >= m_bits.size())
+                m_bits.resize(word + 1);
+            m_bits[word] |= quint64(1) << (size_t(v) % 64);
+        } else {
+            m_other.insert(v);
+        }
         m_values.push_back(v);
         return true;
     }
     bool remove(int v)
     {
-        if (!m_lookup.remove(v))
+        if (!contains(v))
             return false;
+        if (inBitmap(v))
+            m_bits[size_t(v) / 64] &= ~(quint64(1) << (size_t(v) % 64));
+        else
+            m_other.remove(v);
         std::erase(m_values, v);
         return true;
+    }
+
+    void reserve(qsizetype n) { m_values.reserve(size_t(n)); }
+    // Gives back room reserved beyond the values (for sets kept long).
+    void squeeze()
+    {
+        m_values.shrink_to_fit();
+        m_bits.shrink_to_fit();
     }
 
     std::vector<int> sorted() const
@@ -145,9 +220,23 @@ public:
     std::vector<int>::const_iterator end() const { return m_values.end(); }
 
     // Set equality: order does not count.
-    friend bool operator==(const IndexSet& a, const IndexSet& b) { return a.size() == b.size() && a.sorted() == b.sorted(); }
+    friend bool operator==(const IndexSet& a, const IndexSet& b)
+    {
+        if (a.size() != b.size())
+            return false;
+        for (int v : a.m_values) {
+            if (!b.contains(v))
+                return false;
+        }
+        return true;
+    }
 
 private:
+    // Cue lists stay far below this; a bitmap up to it takes at most 128 KiB.
+    static constexpr int kBitmapLimit = 1 << 20;
+    static bool inBitmap(int v) { return v >= 0 && v < kBitmapLimit; }
+
     std::vector<int> m_values;
-    QSet<int> m_lookup;
+    std::vector<quint64> m_bits;
+    QSet<int> m_other;
 };

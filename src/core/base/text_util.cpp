@@ -1,5 +1,9 @@
 #include "core/base/text_util.h"
 
+#include <QStringDecoder>
+
+#include <cstring>
+
 namespace text {
 
 bool isTrimmable(QChar c)
@@ -14,6 +18,15 @@ bool isTrimmable(QChar c)
     default:
         return u >= 0x2000 && u <= 0x200A;
     }
+}
+
+QString fromUtf8(QByteArrayView utf8)
+{
+    if (utf8.size() >= 3 && std::memcmp(utf8.data(), "\xEF\xBB\xBF", 3) == 0) {
+        QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+        return decoder.decode(utf8);
+    }
+    return QString::fromUtf8(utf8);
 }
 
 QString trim(const QString& s)

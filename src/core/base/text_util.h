@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
 
 namespace text {
@@ -9,6 +10,9 @@ bool isTrimmable(QChar c);
 
 // Removes leading and trailing Unicode white space and U+FEFF; QString::trimmed keeps U+FEFF.
 QString trim(const QString& s);
+
+// UTF-8 text as it is: a leading U+FEFF stays (QString::fromUtf8 drops it).
+QString fromUtf8(QByteArrayView utf8);
 
 // Replaces every run of Unicode white space by one blank, after trimming.
 QString collapseWhitespace(const QString& s);

@@ -142,7 +142,7 @@ QString LocalMediaLearningState::cueText() const
 {
     if (!hasCue())
         return {};
-    const QString& text = m_f.item.subtitles().at(m_f.index).text();
+    const QString text = m_f.item.subtitles().at(m_f.index).text();
     return m_f.originalVisible ? text : localMaskedSentence(text, m_f.revealed);
 }
 
@@ -1139,7 +1139,7 @@ void LocalMediaLearningState::adjustCue(qint64 deltaMs, bool start)
 {
     if (!hasCue())
         return;
-    const QList<LocalSubtitle>& cues = m_f.item.subtitles();
+    const LocalSubtitleList& cues = m_f.item.subtitles();
     const int i = m_f.index;
     const LocalSubtitle& cue = cues.at(i);
     const qint64 newStart = start ? cue.startMs() + deltaMs : cue.startMs();
@@ -1150,8 +1150,8 @@ void LocalMediaLearningState::adjustCue(qint64 deltaMs, bool start)
         || (i + 1 < cues.size() && newStart > cues.at(i + 1).startMs()))
         return;
     pause();
-    QList<LocalSubtitle> changedCues = cues;
-    changedCues[i] = cue.copyWith({.startMs = newStart, .endMs = newEnd});
+    LocalSubtitleList changedCues = cues;
+    changedCues.replace(i, cue.copyWith({.startMs = newStart, .endMs = newEnd}));
     update(m_f.item.copyWith({.subtitles = changedCues}));
     seekSentence(i, false, false);
 }

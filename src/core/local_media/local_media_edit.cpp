@@ -79,7 +79,7 @@ std::optional<std::pair<QString, QString>> splitLocalSubtitleText(const QString&
 
 std::optional<LocalMediaItem> editLocalSubtitle(const LocalMediaItem& item, int index, LocalSubtitleEdit edit)
 {
-    const QList<LocalSubtitle>& cues = item.subtitles();
+    const LocalSubtitleList& cues = item.subtitles();
     const int n = int(cues.size());
     if (index < 0 || index >= n)
         return std::nullopt;
@@ -142,7 +142,14 @@ std::optional<LocalMediaItem> editLocalSubtitle(const LocalMediaItem& item, int 
     if (!added.isEmpty() && !notes.isEmpty())
         f.notes.insert(index, notes.join(QLatin1Char('\n')));
 
-    f.subtitles = cues.mid(0, index) + added + cues.mid(index + replaced);
+    LocalSubtitleList next;
+    next.reserve(n - replaced + added.size());
+    next.append(cues, 0, index);
+    for (const LocalSubtitle& part : std::as_const(added))
+        next.append(part);
+    next.append(cues, index + replaced, n);
+    next.squeeze();
+    f.subtitles = std::move(next);
     const int selected = std::clamp(index, 0, int(f.subtitles.size()) - 1);
     f.selectedSubtitle = selected;
     f.positionMs = std::max<qint64>(0, f.subtitles.at(selected).startMs() + f.subtitleOffsetMs);

@@ -84,6 +84,7 @@ LocalCueSet readCueSet(const json::Value& object, std::string_view key, int cueC
         return out;
     if (!v->IsArray())
         throw TypeError(kItemInvalid);
+    out.reserve(qsizetype(v->Size()));
     for (const auto& element : v->GetArray()) {
         const auto n = json::integer(&element);
         if (!n)
@@ -100,6 +101,7 @@ LocalCueTimes readCueTimes(const json::Value& object, std::string_view key, int 
     const json::Value* v = optionalObject(object, key);
     if (!v)
         return out;
+    out.reserve(qsizetype(v->MemberCount()));
     for (const auto& m : v->GetObject()) {
         const auto index = cueKey(m.name, cueCount);
         const auto value = json::integer(&m.value);
@@ -227,9 +229,17 @@ LocalMediaItem LocalMediaItem::fromJson(const json::Value& object)
     if (const json::Value* cues = json::member(object, "subtitles"); !absentOrNull(cues)) {
         if (!cues->IsArray())
             throw TypeError(kItemInvalid);
-        f.subtitles.reserve(qsizetype(cues->Size()));
+        // One pass for the room the texts take, so the list is allocated once.
+        qsizetype textBytes = 0;
+        for (const auto& cue : cues->GetArray()) {
+            for (const char* key : {"text", "translation"}) {
+                if (const json::Value* v = json::member(cue, key); v && v->IsString())
+                    textBytes += qsizetype(v->GetStringLength());
+            }
+        }
+        f.subtitles.reserve(qsizetype(cues->Size()), textBytes);
         for (const auto& cue : cues->GetArray())
-            f.subtitles.append(LocalSubtitle::fromJson(cue));
+            f.subtitles.appendJson(cue);
     }
     const int cueCount = int(f.subtitles.size());
 
@@ -256,6 +266,7 @@ LocalMediaItem LocalMediaItem::fromJson(const json::Value& object)
     f.notes = readCueTexts(notes, cueCount);
     f.screenshots = readCueTexts(screenshots, cueCount);
     if (history) {
+        f.history.reserve(qsizetype(history->MemberCount()));
         for (const auto& m : history->GetObject()) {
             if (const auto index = cueKey(m.name, cueCount))
                 f.history.insert(*index, LocalSentenceHistory::fromJson(m.value));
@@ -283,10 +294,8 @@ void LocalMediaItem::toJson(json::Writer& w) const
         .field("path", f.path)
         .field("album", f.album)
         .field("video", f.video);
-    w.key("subtitles").beginArray();
-    for (const auto& cue : f.subtitles)
-        cue.toJson(w);
-    w.endArray();
+    w.key("subtitles");
+    f.subtitles.writeJson(w);
     w.field("positionMs", f.positionMs);
     writeCueSet(w, "mastered", f.mastered);
     writeCueSet(w, "ignored", f.ignored);

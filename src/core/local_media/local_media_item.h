@@ -29,7 +29,7 @@ public:
         QString path;
         QString album = localDefaultAlbum();
         bool video = false;
-        QList<LocalSubtitle> subtitles;
+        LocalSubtitleList subtitles;
         qint64 positionMs = 0;
         LocalCueSet mastered;
         LocalCueSet ignored;
@@ -56,7 +56,7 @@ public:
     struct Changes {
         std::optional<QString> title{};
         std::optional<QString> album{};
-        std::optional<QList<LocalSubtitle>> subtitles{};
+        std::optional<LocalSubtitleList> subtitles{};
         std::optional<qint64> positionMs{};
         std::optional<LocalCueSet> mastered{};
         std::optional<LocalCueSet> ignored{};
@@ -84,7 +84,7 @@ public:
     const QString& path() const { return f.path; }
     const QString& album() const { return f.album; }
     bool video() const { return f.video; }
-    const QList<LocalSubtitle>& subtitles() const { return f.subtitles; }
+    const LocalSubtitleList& subtitles() const { return f.subtitles; }
     qint64 positionMs() const { return f.positionMs; }
     const LocalCueSet& mastered() const { return f.mastered; }
     const LocalCueSet& ignored() const { return f.ignored; }

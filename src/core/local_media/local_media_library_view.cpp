@@ -7,29 +7,41 @@
 
 namespace {
 
-bool isAsciiLetter(QChar c)
+bool isAsciiLetter(char c)
 {
-    const char16_t u = c.unicode();
-    return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z');
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
-int wordsIn(const QString& text)
+// Counted on the UTF-8 text as the cue list holds it: words are ASCII letters, and the
+// apostrophes (' and U+2019, three bytes) join two letter runs.
+int wordsIn(QByteArrayView text)
 {
     int count = 0;
     const qsizetype n = text.size();
+    const char* s = text.data();
+    auto apostrophe = [&](qsizetype i) -> qsizetype {
+        if (s[i] == '\'')
+            return 1;
+        if (i + 2 < n && s[i] == '\xE2' && s[i + 1] == '\x80' && s[i + 2] == '\x99')
+            return 3;
+        return 0;
+    };
     qsizetype i = 0;
     while (i < n) {
-        if (!isAsciiLetter(text[i])) {
+        if (!isAsciiLetter(s[i])) {
             ++i;
             continue;
         }
         ++count;
-        while (i < n && isAsciiLetter(text[i]))
+        while (i < n && isAsciiLetter(s[i]))
             ++i;
         // An apostrophe joins two letter runs into one word.
-        while (i + 1 < n && (text[i] == u'\'' || text[i] == u'\u2019') && isAsciiLetter(text[i + 1])) {
-            ++i;
-            while (i < n && isAsciiLetter(text[i]))
+        while (i < n) {
+            const qsizetype width = apostrophe(i);
+            if (width == 0 || i + width >= n || !isAsciiLetter(s[i + width]))
+                break;
+            i += width;
+            while (i < n && isAsciiLetter(s[i]))
                 ++i;
         }
     }
@@ -85,8 +97,9 @@ const QList<int> noItems;
 int localLibraryWordCount(const LocalMediaItem& item)
 {
     int count = 0;
-    for (const auto& cue : item.subtitles())
-        count += wordsIn(cue.text());
+    const LocalSubtitleList& cues = item.subtitles();
+    for (qsizetype i = 0; i < cues.size(); ++i)
+        count += wordsIn(cues.textUtf8(i));
     return count;
 }
 

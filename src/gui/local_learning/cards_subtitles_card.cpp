@@ -212,7 +212,7 @@ LocalCardsSubtitlesCard::LocalCardsSubtitlesCard(LocalMediaLearningState& state,
 void LocalCardsSubtitlesCard::render()
 {
     const LocalLearningFields& f = m_state.fields();
-    const QList<LocalSubtitle>& cues = f.item.subtitles();
+    const LocalSubtitleList& cues = f.item.subtitles();
     const qint64 now = m_state.now().toMSecsSinceEpoch();
     const int count = int(cues.size());
     m_progress->setText(QStringLiteral("%1 / %2 已完成").arg(localDoneCount(f.item, now)).arg(count));
@@ -223,7 +223,7 @@ void LocalCardsSubtitlesCard::render()
     rows.reserve(count);
     for (int i = 0; i < count; ++i) {
         const bool current = i == f.index;
-        rows.append({.title = current && f.originalVisible ? cues.at(i).text() : QStringLiteral("第 %1 句").arg(i + 1),
+        rows.append({.title = current && f.originalVisible ? cues.text(i) : QStringLiteral("第 %1 句").arg(i + 1),
                      .times = localLearningTime(m_state.cueStart(i)) + QStringLiteral(" – ") + localLearningTime(m_state.cueEnd(i)),
                      .color = localSentenceColor(f.item, i, now),
                      .current = current});

@@ -491,7 +491,7 @@ void LocalClassicSidebar::render()
 
 void LocalClassicSidebar::renderCues()
 {
-    const QList<LocalSubtitle>& cues = m_in.item.subtitles();
+    const LocalSubtitleList& cues = m_in.item.subtitles();
     m_cueEmpty->setVisible(cues.isEmpty());
     m_cueListArea->setVisible(!cues.isEmpty());
     // Entries are kept and only told what changed: a long list stays quick while the learner types.
@@ -507,10 +507,9 @@ void LocalClassicSidebar::renderCues()
     }
     const qint64 offset = m_in.item.subtitleOffsetMs();
     for (int i = 0; i < cues.size(); ++i) {
-        const LocalSubtitle& cue = cues.at(i);
-        m_cueEntries.at(i)->present(QString::number(i + 1) + QStringLiteral(". ") + cue.text(),
-                                 localLearningTime(cue.startMs() + offset) + QStringLiteral(" — ")
-                                     + localLearningTime(cue.endMs() + offset),
+        m_cueEntries.at(i)->present(QString::number(i + 1) + QStringLiteral(". ") + cues.text(i),
+                                 localLearningTime(cues.startMs(i) + offset) + QStringLiteral(" — ")
+                                     + localLearningTime(cues.endMs(i) + offset),
                                  localClassicSubtitleColor(m_in.item, i, m_in.nowMs), i == m_in.index, m_in.enabled);
     }
 }

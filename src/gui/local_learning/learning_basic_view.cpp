@@ -140,7 +140,7 @@ void LocalLearningBasicView::render()
         m_timingPanel->render();
     if (cue) {
         m_cue->setText(m_state.cueText());
-        const QString& translation = f.item.subtitles().at(f.index).translation();
+        const QString translation = f.item.subtitles().at(f.index).translation();
         m_translation->setText(translation);
         m_translation->setVisible(f.translationVisible && !translation.isEmpty());
     } else {

@@ -57,7 +57,7 @@ int localDoneCount(const LocalMediaItem& item, qint64 nowMs)
 
 bool localSameForDisplay(const LocalMediaItem& a, const LocalMediaItem& b)
 {
-    const bool sameCues = a.subtitles().constData() == b.subtitles().constData() || a.subtitles() == b.subtitles();
+    const bool sameCues = a.subtitles().sharesDataWith(b.subtitles()) || a.subtitles() == b.subtitles();
     return sameCues && a.subtitleOffsetMs() == b.subtitleOffsetMs() && a.repeatDelaySeconds() == b.repeatDelaySeconds()
         && a.autoSkipGaps() == b.autoSkipGaps() && sameEntries(a.mastered(), b.mastered())
         && sameEntries(a.ignored(), b.ignored()) && sameEntries(a.wrong(), b.wrong())

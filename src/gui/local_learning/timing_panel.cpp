@@ -101,7 +101,7 @@ void LocalLearningTimingPanel::render()
     const LocalLearningFields& f = m_state.fields();
     if (!m_state.hasCue())
         return;
-    const QList<LocalSubtitle>& cues = f.item.subtitles();
+    const LocalSubtitleList& cues = f.item.subtitles();
     const LocalSubtitle& cue = cues.at(f.index);
     m_times->setText(localCueTime(cue.startMs()) + QStringLiteral(" → ") + localCueTime(cue.endMs()));
     m_merge->setEnabled(f.index + 1 < cues.size());

@@ -156,7 +156,7 @@ void LocalMediaHistoryPage::showItems(const QList<LocalMediaItem>& items)
     body->addWidget(plainLabel(u"尝试 %1 次 · 完成 %2 次 · 看答案/错误记录 %3 次"_s.arg(s.attempts).arg(s.correct).arg(s.errors),
                                column, {.role = u"body"_s, .objectName = u"history-counters"_s, .wrap = true}));
 
-    const QList<LocalSubtitle>& cues = m_item.subtitles();
+    const LocalSubtitleList& cues = m_item.subtitles();
     for (int i = 0; i < cues.size(); ++i) {
         const LocalSentenceHistory* history = m_item.history().find(i);
         if (!history)

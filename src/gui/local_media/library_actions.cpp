@@ -329,7 +329,7 @@ QCoro::Task<void> LocalMediaLibraryActions::runEdit(LocalMediaItem item, MediaEd
         auto saving = m_store->update(id, [cues, matched](const LocalMediaItem& current) {
             if (current.subtitles().isEmpty())
                 throw StateError(QStringLiteral("请先添加原文字幕"));
-            const LocalTranslationMatch match = matchLocalTranslations(current.subtitles(), cues);
+            const LocalTranslationMatch match = matchLocalTranslations(current.subtitles().toList(), cues);
             if (match.matched == 0)
                 throw StateError(QStringLiteral("译文时间与原文没有匹配，请检查所选字幕"));
             *matched = {match.matched, current.subtitles().size()};

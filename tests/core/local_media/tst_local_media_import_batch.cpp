@@ -84,7 +84,7 @@ public:
         const LocalMediaLibrary library = runTask(store.library());
         Items out;
         for (const LocalMediaItem& item : runTask(store.list())) {
-            const QList<LocalSubtitle>& cues = item.subtitles();
+            const LocalSubtitleList& cues = item.subtitles();
             const LocalSubtitle first = cues.value(0);
             out.insert(library.sources().value(item.id()).name(),
                        QStringList{item.album(), first.text(), first.translation(), QString::number(cues.size())}.join(u'|'));

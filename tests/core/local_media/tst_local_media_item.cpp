@@ -266,6 +266,36 @@ private Q_SLOTS:
         QCOMPARE(h, LocalSentenceHistory(2, 2, 0, std::nullopt));
     }
 
+    // The cue list keeps its texts as UTF-8 and its times in 32 bits until one does not fit.
+    void cueListKeepsEveryCue()
+    {
+        const qint64 late = qint64(1) << 40;
+        const QList<LocalSubtitle> cues{LocalSubtitle(0, 900, QStringLiteral("\uFEFFHello."), QStringLiteral("你好。")),
+                                        LocalSubtitle(900, 1800, QStringLiteral("It’s 𝄞"), QString()),
+                                        LocalSubtitle(late, late + 5, QStringLiteral(" late "), QStringLiteral("晚"))};
+        LocalSubtitleList list;
+        for (const LocalSubtitle& cue : cues.mid(0, 2))
+            list << cue;
+        const LocalSubtitleList narrow = list;
+        list << cues[2];
+        QCOMPARE(list.toList(), cues);
+        QCOMPARE(narrow.toList(), cues.mid(0, 2)); // the copy kept its own cues
+        QCOMPARE(list.at(0).text().front(), QChar(0xFEFF));
+
+        LocalMediaItem::Fields f = fullItem().fields();
+        f.subtitles = cues;
+        f.mastered = {2};
+        const LocalMediaItem back = LocalMediaItem(f).roundTrip();
+        QCOMPARE(back.subtitles(), list);
+        QCOMPARE(back.subtitles().at(2).startMs(), late);
+        QVERIFY(back.mastered().contains(2));
+
+        LocalSubtitleList replaced = list;
+        replaced.replace(1, LocalSubtitle(1000, 1100, QStringLiteral("new")));
+        QCOMPARE(replaced.toList(), (QList<LocalSubtitle>{cues[0], LocalSubtitle(1000, 1100, QStringLiteral("new")), cues[2]}));
+        QCOMPARE(list.toList(), cues);
+    }
+
     void subtitleCopyAndDefaults()
     {
         const LocalSubtitle cue = LocalSubtitle::fromJson(json::parse(R"({"startMs":0,"endMs":1,"text":" a ","translation":null})", {}));

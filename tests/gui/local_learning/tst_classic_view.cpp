@@ -157,7 +157,7 @@ private Q_SLOTS:
         fields.mastered.insert(4);
         fields.wrong.insert(4);
         fields.reviewAt.insert(4, now + 60000);
-        fields.subtitles[5] = LocalSubtitle(21000, 23000, u"Don't stop, don't! I saw a rock-n-roll band"_s);
+        fields.subtitles.replace(5, LocalSubtitle(21000, 23000, u"Don't stop, don't! I saw a rock-n-roll band"_s));
         const LocalMediaItem item(fields);
         const QList<QColor> panel{QColor(0xBD, 0xBD, 0xBD), QColor(0xF4, 0x43, 0x36), QColor(0xFF, 0x98, 0x00),
                                   QColor(0x4C, 0xAF, 0x50), QColor(0x4C, 0xAF, 0x50), QColor(0x61, 0x61, 0x61)};
