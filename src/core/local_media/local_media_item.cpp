@@ -286,8 +286,15 @@ LocalMediaItem LocalMediaItem::fromJson(const json::Value& object)
     return LocalMediaItem(std::move(f));
 }
 
+const LocalMediaItem::Fields& LocalMediaItem::emptyFields()
+{
+    static const Fields empty;
+    return empty;
+}
+
 void LocalMediaItem::toJson(json::Writer& w) const
 {
+    const Fields& f = fields();
     w.beginObject()
         .field("id", f.id)
         .field("title", f.title)
@@ -335,7 +342,7 @@ QByteArray LocalMediaItem::toJson() const
 LocalMediaItem LocalMediaItem::roundTrip() const
 {
     // JSON has no infinity or NaN: such a speed must not come back as the default.
-    if (!std::isfinite(f.speed))
+    if (!std::isfinite(speed()))
         throw FormatError(kItemInvalid);
     const json::Document doc = json::parse(toJson(), kItemInvalid);
     return fromJson(doc);
@@ -343,7 +350,7 @@ LocalMediaItem LocalMediaItem::roundTrip() const
 
 LocalMediaItem LocalMediaItem::copyWith(const Changes& c) const
 {
-    Fields n = f;
+    Fields n = fields();
     keepOr(n.title, c.title);
     keepOr(n.album, c.album);
     keepOr(n.subtitles, c.subtitles);

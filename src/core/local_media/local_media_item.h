@@ -7,6 +7,7 @@
 
 #include <QList>
 #include <QString>
+#include <memory>
 #include <optional>
 
 // The album an import without an album goes to.
@@ -77,32 +78,32 @@ public:
     };
 
     LocalMediaItem() = default;
-    explicit LocalMediaItem(Fields fields) : f(std::move(fields)) {}
+    explicit LocalMediaItem(Fields fields) : m_fields(std::make_shared<const Fields>(std::move(fields))) {}
 
-    const QString& id() const { return f.id; }
-    const QString& title() const { return f.title; }
-    const QString& path() const { return f.path; }
-    const QString& album() const { return f.album; }
-    bool video() const { return f.video; }
-    const LocalSubtitleList& subtitles() const { return f.subtitles; }
-    qint64 positionMs() const { return f.positionMs; }
-    const LocalCueSet& mastered() const { return f.mastered; }
-    const LocalCueSet& ignored() const { return f.ignored; }
-    const LocalCueSet& wrong() const { return f.wrong; }
-    const LocalCueTimes& reviewAt() const { return f.reviewAt; }
-    const LocalCueTimes& reviewStartedAt() const { return f.reviewStartedAt; }
-    const LocalCueTimes& reviewProgress() const { return f.reviewProgress; }
-    const LocalCueTexts& notes() const { return f.notes; }
-    const LocalCueHistories& history() const { return f.history; }
-    const LocalStudyTime& studyMsByDay() const { return f.studyMsByDay; }
-    const LocalCueTexts& screenshots() const { return f.screenshots; }
-    const std::optional<QString>& legacySourceKey() const { return f.legacySourceKey; }
-    double speed() const { return f.speed; }
-    qint64 subtitleOffsetMs() const { return f.subtitleOffsetMs; }
-    int repeatDelaySeconds() const { return f.repeatDelaySeconds; }
-    bool autoSkipGaps() const { return f.autoSkipGaps; }
-    std::optional<int> selectedSubtitle() const { return f.selectedSubtitle; }
-    const Fields& fields() const { return f; }
+    const QString& id() const { return fields().id; }
+    const QString& title() const { return fields().title; }
+    const QString& path() const { return fields().path; }
+    const QString& album() const { return fields().album; }
+    bool video() const { return fields().video; }
+    const LocalSubtitleList& subtitles() const { return fields().subtitles; }
+    qint64 positionMs() const { return fields().positionMs; }
+    const LocalCueSet& mastered() const { return fields().mastered; }
+    const LocalCueSet& ignored() const { return fields().ignored; }
+    const LocalCueSet& wrong() const { return fields().wrong; }
+    const LocalCueTimes& reviewAt() const { return fields().reviewAt; }
+    const LocalCueTimes& reviewStartedAt() const { return fields().reviewStartedAt; }
+    const LocalCueTimes& reviewProgress() const { return fields().reviewProgress; }
+    const LocalCueTexts& notes() const { return fields().notes; }
+    const LocalCueHistories& history() const { return fields().history; }
+    const LocalStudyTime& studyMsByDay() const { return fields().studyMsByDay; }
+    const LocalCueTexts& screenshots() const { return fields().screenshots; }
+    const std::optional<QString>& legacySourceKey() const { return fields().legacySourceKey; }
+    double speed() const { return fields().speed; }
+    qint64 subtitleOffsetMs() const { return fields().subtitleOffsetMs; }
+    int repeatDelaySeconds() const { return fields().repeatDelaySeconds; }
+    bool autoSkipGaps() const { return fields().autoSkipGaps; }
+    std::optional<int> selectedSubtitle() const { return fields().selectedSubtitle; }
+    const Fields& fields() const { return m_fields ? *m_fields : emptyFields(); }
 
     // Strict reader. Fails with FormatError "本地媒体记录无效", "本地字幕记录无效", "旧版来源记录无效"
     // or a history's own text, or with TypeError where a list or object has the wrong kind.
@@ -115,8 +116,15 @@ public:
 
     LocalMediaItem copyWith(const Changes& changes) const;
 
-    friend bool operator==(const LocalMediaItem&, const LocalMediaItem&) = default;
+    friend bool operator==(const LocalMediaItem& a, const LocalMediaItem& b)
+    {
+        return a.m_fields == b.m_fields || a.fields() == b.fields();
+    }
 
 private:
-    Fields f;
+    static const Fields& emptyFields();
+
+    // Shared between copies: an item goes from the store to the library, the learning screen
+    // and its views, and every copy is the same record until one of them makes a changed one.
+    std::shared_ptr<const Fields> m_fields;
 };
