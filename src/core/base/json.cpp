@@ -89,27 +89,17 @@ private:
     unsigned m_depth = 0;
 };
 
-} // namespace
-
-std::optional<Document> tryParse(const QByteArray& bytes)
+// The parse both readers share: `Stream` reads the text, `extraFlags` says how.
+template <unsigned extraFlags, typename Stream>
+std::optional<Document> parseStream(Stream& stream)
 {
-    // A NUL would end the text early for the parser and hide whatever follows it.
-    if (bytes.contains('\0'))
-        return std::nullopt;
-    // A whole UTF-8 byte-order mark is allowed; part of one is not (the parser itself would
-    // skip its bytes one at a time).
-    qsizetype start = 0;
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        start = 3;
-    rapidjson::MemoryStream stream(bytes.constData() + start, size_t(bytes.size() - start));
-
     Document doc;
     bool ok = false;
     auto generate = [&](Document& target) {
         DepthLimit handler(target);
         rapidjson::Reader reader;
-        constexpr unsigned flags =
-            rapidjson::kParseValidateEncodingFlag | rapidjson::kParseIterativeFlag | rapidjson::kParseNumbersAsStringsFlag;
+        constexpr unsigned flags = rapidjson::kParseValidateEncodingFlag | rapidjson::kParseIterativeFlag
+            | rapidjson::kParseNumbersAsStringsFlag | extraFlags;
         ok = !reader.Parse<flags>(stream, handler).IsError();
         return ok;
     };
@@ -117,6 +107,37 @@ std::optional<Document> tryParse(const QByteArray& bytes)
     if (!ok)
         return std::nullopt;
     return doc;
+}
+
+// Where the text starts: after a whole UTF-8 byte-order mark. Part of one is not skipped (the
+// parser would skip its bytes one at a time). None when the text holds a NUL, which would end it
+// early for the parser and hide whatever follows.
+std::optional<qsizetype> textStart(const QByteArray& bytes)
+{
+    if (bytes.contains('\0'))
+        return std::nullopt;
+    return bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+}
+
+} // namespace
+
+std::optional<Document> tryParse(const QByteArray& bytes)
+{
+    const auto start = textStart(bytes);
+    if (!start)
+        return std::nullopt;
+    rapidjson::MemoryStream stream(bytes.constData() + *start, size_t(bytes.size() - *start));
+    return parseStream<0>(stream);
+}
+
+std::optional<Document> tryParseInPlace(QByteArray& bytes)
+{
+    const auto start = textStart(bytes);
+    if (!start)
+        return std::nullopt;
+    // The in-place stream stops at the terminating NUL every QByteArray has.
+    rapidjson::InsituStringStream stream(bytes.data() + *start);
+    return parseStream<rapidjson::kParseInsituFlag>(stream);
 }
 
 Document parse(const QByteArray& bytes, const QString& failureMessage)

@@ -23,6 +23,10 @@ using Allocator = rapidjson::Document::AllocatorType;
 // at the start is skipped; part of one is refused. The parse is iterative: no input can exhaust
 // the stack.
 std::optional<Document> tryParse(const QByteArray& bytes);
+// As tryParse, but parsing in place: the document's strings point into `bytes`, which the parse
+// changes (a failed parse leaves it changed too). The document is valid only while `bytes` lives
+// unchanged; a large text is not copied a second time.
+std::optional<Document> tryParseInPlace(QByteArray& bytes);
 // As tryParse, but fails with FormatError(failureMessage).
 Document parse(const QByteArray& bytes, const QString& failureMessage);
 

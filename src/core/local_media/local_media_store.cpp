@@ -193,6 +193,12 @@ struct Index {
     std::shared_ptr<const json::Document> document; // null when there is no index file
 };
 
+// An index text and the document parsed in place from it.
+struct ParsedText {
+    QByteArray text;
+    json::Document document;
+};
+
 bool validUtf8(const QByteArray& bytes)
 {
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
@@ -203,19 +209,26 @@ bool validUtf8(const QByteArray& bytes)
 Index readIndex(const QString& root)
 {
     const QString path = root + QStringLiteral("/index.json");
-    const atomic_file::ReadResult file = atomic_file::read(path, kIndexLimit);
+    atomic_file::ReadResult file = atomic_file::read(path, kIndexLimit);
     if (file.status == atomic_file::ReadStatus::missing)
         return {};
     if (file.status == atomic_file::ReadStatus::tooLarge)
         throw StateError(kIndexTooLarge);
-    auto parsed = json::tryParse(file.data);
-    if (!parsed) {
-        // Text that is no UTF-8 at all counts as a failed read, not as a damaged record.
-        if (!validUtf8(file.data))
+    // Parsed in place: the text's strings are not copied once more into the document, which
+    // keeps the text alive with it.
+    auto parsed = std::make_shared<ParsedText>();
+    parsed->text = std::move(file.data);
+    auto parsedDocument = json::tryParseInPlace(parsed->text);
+    if (!parsedDocument) {
+        // Text that is no UTF-8 at all counts as a failed read, not as a damaged record. The
+        // failed parse has changed the text: the check reads the file again.
+        const atomic_file::ReadResult again = atomic_file::read(path, kIndexLimit);
+        if (again.status == atomic_file::ReadStatus::ok && !validUtf8(again.data))
             fileFailure(QStringLiteral("索引文件不是 UTF-8 文本"), path);
         throw StateError(kIndexDamaged);
     }
-    auto document = std::make_shared<const json::Document>(std::move(*parsed));
+    parsed->document = std::move(*parsedDocument);
+    const std::shared_ptr<const json::Document> document(parsed, &parsed->document);
     const json::Value& top = *document;
     const auto version = json::integer(json::member(top, "version"));
     const json::Value* items = json::member(top, "items");
