@@ -540,7 +540,8 @@ QString glyphImage(const QString& glyph, const QColor& color)
         painter.setFont(font);
         painter.drawText(image.rect(), Qt::AlignCenter, glyph);
         painter.end();
-        image.save(path);
+        // The format named: from the suffix alone the writer loads every image plugin to ask it.
+        image.save(path, "PNG");
     }
     return path;
 }
