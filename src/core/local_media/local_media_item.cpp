@@ -286,6 +286,17 @@ LocalMediaItem LocalMediaItem::fromJson(const json::Value& object)
     return LocalMediaItem(std::move(f));
 }
 
+LocalMediaItem::LocalMediaItem(Fields fields)
+{
+    fields.subtitles.squeeze();
+    for (LocalCueSet* set : {&fields.mastered, &fields.ignored, &fields.wrong})
+        set->squeeze();
+    for (LocalCueTimes* times : {&fields.reviewAt, &fields.reviewStartedAt, &fields.reviewProgress})
+        times->squeeze();
+    fields.history.squeeze();
+    m_fields = std::make_shared<const Fields>(std::move(fields));
+}
+
 const LocalMediaItem::Fields& LocalMediaItem::emptyFields()
 {
     static const Fields empty;

@@ -78,7 +78,9 @@ public:
     };
 
     LocalMediaItem() = default;
-    explicit LocalMediaItem(Fields fields) : m_fields(std::make_shared<const Fields>(std::move(fields))) {}
+    // Gives back the room the lists of `fields` reserved beyond what they hold: a record is kept
+    // long, often as one of thousands.
+    explicit LocalMediaItem(Fields fields);
 
     const QString& id() const { return fields().id; }
     const QString& title() const { return fields().title; }
