@@ -56,19 +56,11 @@ LocalMediaItem writeLibrary(const QString& root, int cues, qint64* indexBytes)
     const qint64 otherBytes = benchMediaItem(root, 1, 300).toJson().size();
     const qint64 room = kIndexCap - 64 * 1024 - studiedBytes;
     const int others = int(room / (otherBytes + 1));
-    json::Writer w;
-    w.beginObject().field("version", 1).key("items").beginArray();
-    studied.toJson(w);
-    for (int i = 1; i <= others; ++i)
-        benchMediaItem(root, i, 300).toJson(w);
-    w.endArray().key("library");
-    LocalMediaLibrary().toJson(w);
-    w.endObject();
-    const QByteArray bytes = w.bytes();
-    *indexBytes = bytes.size();
-    QFile index(root + QStringLiteral("/index.json"));
-    if (!index.open(QIODevice::WriteOnly) || index.write(bytes) != bytes.size())
-        qFatal("cannot write the index");
+    *indexBytes = benchWriteIndex(root, [&](json::Writer& w) {
+        studied.toJson(w);
+        for (int i = 1; i <= others; ++i)
+            benchMediaItem(root, i, 300).toJson(w);
+    });
     QFile copy(studied.path());
     if (!copy.open(QIODevice::WriteOnly))
         qFatal("cannot write the media copy");

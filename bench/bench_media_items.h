@@ -4,8 +4,12 @@
 // sentences in three have been practised and wait for review.
 
 #include "core/local_media/local_media_item.h"
+#include "core/local_media/local_media_library.h"
 
+#include <QFile>
 #include <QString>
+
+#include <functional>
 
 inline LocalMediaItem benchMediaItem(const QString& storeRoot, int number, int cues)
 {
@@ -29,4 +33,21 @@ inline LocalMediaItem benchMediaItem(const QString& storeRoot, int number, int c
     }
     f.studyMsByDay.insert(QStringLiteral("2025-11-30"), 3600000);
     return LocalMediaItem(f);
+}
+
+// Writes "<root>/index.json" as the store lays out its index: the items `writeItems` writes and
+// an empty library record. Gives the size of the text.
+inline qint64 benchWriteIndex(const QString& root, const std::function<void(json::Writer&)>& writeItems)
+{
+    json::Writer w;
+    w.beginObject().field("version", 1).key("items").beginArray();
+    writeItems(w);
+    w.endArray().key("library");
+    LocalMediaLibrary().toJson(w);
+    w.endObject();
+    const QByteArray bytes = w.bytes();
+    QFile index(root + QStringLiteral("/index.json"));
+    if (!index.open(QIODevice::WriteOnly) || index.write(bytes) != bytes.size())
+        qFatal("cannot write the index");
+    return bytes.size();
 }

@@ -71,19 +71,12 @@ void writeLibrary(const QString& root, int items, int cues)
     const qint64 hundredBytes = benchMediaItem(root, 1, 100).toJson().size();
     const qint64 perOther = (kIndexCap - 64 * 1024 - studiedBytes) / std::max(items - 1, 1);
     const int otherCues = int(std::max<qint64>(0, (perOther - emptyBytes) * 100 / (hundredBytes - emptyBytes)));
-    json::Writer w;
-    w.beginObject().field("version", 1).key("items").beginArray();
-    studied.toJson(w);
-    for (int i = 1; i < items; ++i)
-        benchMediaItem(root, i, otherCues).toJson(w);
-    w.endArray().key("library");
-    LocalMediaLibrary().toJson(w);
-    w.endObject();
-    const QByteArray bytes = w.bytes();
-    QFile index(root + QStringLiteral("/index.json"));
-    if (!index.open(QIODevice::WriteOnly) || index.write(bytes) != bytes.size())
-        qFatal("cannot write the index");
-    std::printf("index_bytes %lld bytes\n", static_cast<long long>(bytes.size()));
+    const qint64 bytes = benchWriteIndex(root, [&](json::Writer& w) {
+        studied.toJson(w);
+        for (int i = 1; i < items; ++i)
+            benchMediaItem(root, i, otherCues).toJson(w);
+    });
+    std::printf("index_bytes %lld bytes\n", static_cast<long long>(bytes));
     std::printf("items %d count\n", items);
     std::printf("cues_per_other_item %d count\n", otherCues);
     test_support::writeTestMedia(studied.path(), {.seconds = 20, .video = true, .audio = true});
