@@ -175,6 +175,13 @@ QCoro::Task<void> SentenceListeningState::stop()
     notify();
 }
 
+void SentenceListeningState::throwIfPlayerFailed() const
+{
+    // A player that reported a failure plays no further: no need to wait out the deadline.
+    if (m_playerFailure)
+        throw PlaybackError(*m_playerFailure);
+}
+
 QCoro::Task<void> SentenceListeningState::openPlayer(LocalMediaPlaybackFactory factory, QString source)
 {
     // Every pass opens the media anew, in a player of its own.
@@ -189,7 +196,9 @@ QCoro::Task<void> SentenceListeningState::openPlayer(LocalMediaPlaybackFactory f
     m_playerPositionMs = -1;
     m_playerDurationMs = -1;
     m_playerCompleted = false;
+    m_playerFailure.reset();
     LocalMediaPlayback* player = m_player.get();
+    connect(player, &LocalMediaPlayback::errorOccurred, this, [this](const QString& message) { m_playerFailure = message; });
     connect(player, &LocalMediaPlayback::positionChanged, this, [this](qint64 ms) { m_playerPositionMs = ms; });
     connect(player, &LocalMediaPlayback::durationChanged, this, [this](qint64 ms) { m_playerDurationMs = ms; });
     connect(player, &LocalMediaPlayback::completedChanged, this, [this](bool done) { m_playerCompleted = done; });
@@ -210,6 +219,7 @@ QCoro::Task<bool> SentenceListeningState::clipPass(int generation)
 
     QDeadlineTimer durationWait(m_env.durationWaitMs);
     while (m_playerDurationMs <= 0) {
+        throwIfPlayerFailed();
         if (durationWait.hasExpired())
             throw PlaybackError(QStringLiteral("课程媒体没有时长"));
         co_await QCoro::sleepFor(std::chrono::milliseconds(m_env.pollMs));
@@ -243,6 +253,7 @@ QCoro::Task<bool> SentenceListeningState::clipPass(int generation)
         // The media's own end counts too: a clip may end a little past it.
         if (static_cast<double>(m_playerPositionMs) >= endMs - 30 || m_playerCompleted)
             break;
+        throwIfPlayerFailed();
         if (deadline.hasExpired())
             throw PlaybackError(QStringLiteral("句子没有在时限内播完"));
         co_await QCoro::sleepFor(std::chrono::milliseconds(m_env.pollMs));
@@ -320,7 +331,7 @@ QCoro::Task<void> SentenceListeningState::play()
             co_return;
         if (current(generation)) {
             if (clip)
-                m_error = text::clipFailed;
+                m_error = playerFailureText(m_playerFailure.value_or(QString()), text::clipFailed);
             else
                 m_error = ownMessage(failure).value_or(text::voiceFailed);
         }
@@ -365,6 +376,7 @@ QCoro::Task<void> SentenceListeningState::replay()
             }
             QDeadlineTimer limit(m_env.replayLimitMs);
             while (mine() && !m_playerCompleted) {
+                throwIfPlayerFailed();
                 if (limit.hasExpired())
                     throw PlaybackError(QStringLiteral("录音没有在时限内播完"));
                 co_await QCoro::sleepFor(std::chrono::milliseconds(m_env.pollMs));
@@ -382,7 +394,7 @@ QCoro::Task<void> SentenceListeningState::replay()
         if (!self)
             co_return;
         if (current(generation))
-            m_error = text::replayFailed;
+            m_error = playerFailureText(m_playerFailure.value_or(QString()), text::replayFailed);
     }
     if (current(generation)) {
         m_playing = false;
