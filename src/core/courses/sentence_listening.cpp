@@ -38,16 +38,18 @@ QCoro::Task<void> cancelQuietly(QPointer<AudioRecorder> recorder)
     }
 }
 
-// The learner's text for a failure: our own errors carry one; the platform's tell what the
-// device lacks (no microphone, no speech service).
-std::optional<QString> ownMessage(const std::exception_ptr& failure)
+// The learner's text for a failure: our own errors carry one; with `platform`, the platform's
+// too, which tell what the device lacks (no microphone).
+std::optional<QString> ownMessage(const std::exception_ptr& failure, bool platform)
 {
     try {
         std::rethrow_exception(failure);
     } catch (const StateError& error) {
         return error.message();
     } catch (const PlatformError& error) {
-        return error.message();
+        if (platform)
+            return error.message();
+        return std::nullopt;
     } catch (...) {
         return std::nullopt;
     }
@@ -330,10 +332,11 @@ QCoro::Task<void> SentenceListeningState::play()
         if (!self)
             co_return;
         if (current(generation)) {
+            // The speech service's own words are the toolkit's, not the learner's language.
             if (clip)
                 m_error = playerFailureText(m_playerFailure.value_or(QString()), text::clipFailed);
             else
-                m_error = ownMessage(failure).value_or(text::voiceFailed);
+                m_error = ownMessage(failure, false).value_or(text::voiceFailed);
         }
     }
     if (current(generation)) {
@@ -456,7 +459,7 @@ QCoro::Task<void> SentenceListeningState::record()
     if (!self)
         co_return;
     if (failure && current(generation))
-        m_error = ownMessage(failure).value_or(text::recordFailed);
+        m_error = ownMessage(failure, true).value_or(text::recordFailed);
     if (current(generation)) {
         m_waitingPermission = false;
         notify();
