@@ -138,49 +138,6 @@ private:
 
 namespace {
 
-// A value of the dictionary's answer as text: a text as it is, anything else in its JSON form.
-QString textForm(const json::Value& v)
-{
-    return v.IsString() ? json::toQString(v) : QString::fromUtf8(json::serialize(v));
-}
-
-LocalLegacySidebar::Entry readEntry(const json::Value& object, const QString& typed)
-{
-    LocalLegacySidebar::Entry entry;
-    const json::Value* word = json::member(object, "word");
-    entry.word = word ? textForm(*word) : typed;
-    const json::Value* phonetic = json::member(object, "phonetic");
-    if (phonetic && !phonetic->IsNull())
-        entry.phonetic = textForm(*phonetic);
-    const json::Value* definitions = json::member(object, "definitions");
-    if (definitions && definitions->IsArray()) {
-        for (const json::Value& d : definitions->GetArray()) {
-            if (!d.IsObject())
-                continue;
-            const json::Value* pos = json::member(d, "pos");
-            const json::Value* translation = json::member(d, "translation");
-            const json::Value* meaning = json::member(d, "meaning");
-            const json::Value* shown = translation ? translation : meaning;
-            entry.definitions << (pos ? textForm(*pos) + QStringLiteral("  ") : QString())
-                                     + (shown ? textForm(*shown) : QString());
-        }
-    }
-    const json::Value* examples = json::member(object, "examples");
-    if (examples && examples->IsArray()) {
-        for (const json::Value& e : examples->GetArray()) {
-            if (entry.examples.size() >= 5)
-                break;
-            if (!e.IsObject())
-                continue;
-            const json::Value* sentence = json::member(e, "sentence");
-            const json::Value* translation = json::member(e, "translation");
-            entry.examples.append({sentence ? textForm(*sentence) : QString(),
-                                   translation ? std::optional<QString>(textForm(*translation)) : std::nullopt});
-        }
-    }
-    return entry;
-}
-
 QWidget* statRow(const QString& label, QLabel*& value, const QString& name, QWidget* parent)
 {
     auto* row = new QWidget(parent);
@@ -489,16 +446,16 @@ QCoro::Task<void> LocalLegacySidebar::lookup()
         co_return;
     }
     QPointer<LocalLegacySidebar> self(this);
-    std::optional<Entry> entry;
+    std::optional<DictionaryEntry> entry;
     std::optional<QString> failure;
     try {
-        auto asking = app->api().dictGet(dictionaryWordPath(word));
-        const json::Document answer = co_await std::move(asking);
+        auto asking = lookUpWord(app->api(), word);
+        DictionaryEntry answer = co_await std::move(asking);
         if (!self || m_serial != serial)
             co_return;
-        if (!answer.IsObject())
-            throw std::runtime_error("the dictionary answered no object");
-        entry = readEntry(answer, m_query->text());
+        if (!answer.word)
+            answer.word = m_query->text();
+        entry = std::move(answer);
     } catch (...) {
         failure = errorMessage(std::current_exception());
     }
@@ -585,18 +542,21 @@ void LocalLegacySidebar::renderDictionary()
         l->setStyleSheet(QStringLiteral("color: ") + colour + QLatin1Char(';'));
         m_entryColumn->addWidget(l);
     };
-    line(m_entry->word, QStringLiteral("local-dictionary-word"), 24, QStringLiteral("#ffffff"), QFont::Bold);
+    line(m_entry->word.value_or(QString()), QStringLiteral("local-dictionary-word"), 24, QStringLiteral("#ffffff"), QFont::Bold);
     if (m_entry->phonetic)
         line(QLatin1Char('/') + *m_entry->phonetic + QLatin1Char('/'), QStringLiteral("local-dictionary-phonetic"), 14,
              QStringLiteral("rgba(255,255,255,160)"));
     if (m_entry->definitions.isEmpty())
         line(QStringLiteral("暂无释义"), QStringLiteral("local-dictionary-definition"), 15, QStringLiteral("#ffffff"));
-    for (const QString& d : m_entry->definitions)
-        line(d, QStringLiteral("local-dictionary-definition"), 15, QStringLiteral("#ffffff"));
-    for (const auto& [sentence, translation] : m_entry->examples) {
-        line(sentence, QStringLiteral("local-dictionary-example"), 13, QStringLiteral("rgba(255,255,255,200)"));
-        if (translation)
-            line(*translation, QStringLiteral("local-dictionary-example-translation"), 13, QStringLiteral("rgba(255,255,255,140)"));
+    for (const DictionaryDefinition& d : m_entry->definitions)
+        line((d.pos ? *d.pos + QStringLiteral("  ") : QString()) + d.sense(), QStringLiteral("local-dictionary-definition"), 15,
+             QStringLiteral("#ffffff"));
+    const qsizetype examples = std::min<qsizetype>(m_entry->examples.size(), DictionaryEntry::shownExamples);
+    for (const DictionaryExample& example : m_entry->examples.first(examples)) {
+        line(example.sentence, QStringLiteral("local-dictionary-example"), 13, QStringLiteral("rgba(255,255,255,200)"));
+        if (example.translation)
+            line(*example.translation, QStringLiteral("local-dictionary-example-translation"), 13,
+                 QStringLiteral("rgba(255,255,255,140)"));
     }
     m_entryColumn->addStretch();
 }

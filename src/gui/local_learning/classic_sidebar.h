@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/local_media/local_media_item.h"
+#include "core/session/dictionary_lookup.h"
 
 #include <QCoro/QCoroTask>
 #include <QColor>
@@ -65,14 +66,6 @@ class LocalLegacySidebar : public QFrame {
 public:
     static QString unavailableText();
 
-    // A dictionary answer as the panel shows it.
-    struct Entry {
-        QString word;
-        std::optional<QString> phonetic;
-        QStringList definitions;
-        QList<std::pair<QString, std::optional<QString>>> examples;
-    };
-
     explicit LocalLegacySidebar(LocalLegacySidebarActions actions, QWidget* parent = nullptr);
     ~LocalLegacySidebar() override;
 
@@ -119,7 +112,7 @@ private:
     QLabel* m_error;
     QWidget* m_entryCard;
     QVBoxLayout* m_entryColumn;
-    std::optional<Entry> m_entry;
+    std::optional<DictionaryEntry> m_entry;   // its word filled in from the field when absent
     std::optional<QString> m_lookupError;
     bool m_loading = false;
     int m_serial = 0;
