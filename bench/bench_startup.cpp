@@ -10,8 +10,8 @@
 #include "bench_median.h"
 #include "gui/app/app.h"
 #include "gui/ui/theme.h"
-#include "host_setup.h"
-#include "main_window.h"
+#include "host/host_setup.h"
+#include "host/main_window.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
