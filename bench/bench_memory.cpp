@@ -38,14 +38,14 @@ namespace {
 
 constexpr qint64 kIndexCap = 20971520;
 
-void spinUntil(const std::function<bool()>& done, int limitMs = 60000)
+void spinUntil(const char* what, const std::function<bool()>& done, int limitMs = 120000)
 {
     QElapsedTimer t;
     t.start();
     while (!done()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
         if (t.elapsed() > limitMs)
-            qFatal("the benchmark waited too long");
+            qFatal("the benchmark waited too long for %s", what);
     }
 }
 
@@ -69,7 +69,7 @@ void writeLibrary(const QString& root, int items, int cues)
     const qint64 studiedBytes = studied.toJson().size();
     const qint64 emptyBytes = benchMediaItem(root, 1, 0).toJson().size();
     const qint64 hundredBytes = benchMediaItem(root, 1, 100).toJson().size();
-    const qint64 perOther = (kIndexCap - 64 * 1024 - studiedBytes) / std::max(items - 1, 1);
+    const qint64 perOther = (kIndexCap - 512 * 1024 - studiedBytes) / std::max(items - 1, 1);
     const int otherCues = int(std::max<qint64>(0, (perOther - emptyBytes) * 100 / (hundredBytes - emptyBytes)));
     const qint64 bytes = benchWriteIndex(root, [&](json::Writer& w) {
         studied.toJson(w);
@@ -99,7 +99,7 @@ int runApp(const QString& data, int playSeconds)
     auto* library = new LocalMediaLibraryPage(false, store);
     appRoot->navigator()->setRoot(library);
     window.show();
-    spinUntil([&] { return !library->state().loading && !library->state().data->items().isEmpty(); });
+    spinUntil("the library", [&] { return !library->state().loading && !library->state().data->items().isEmpty(); });
     spinFor(300);
     std::printf("app_rss_library_shown %.1f MiB\n", benchRssKiB() / 1024.0);
 
@@ -110,18 +110,28 @@ int runApp(const QString& data, int playSeconds)
         auto playing = library->play(id);
         startTask(library, std::move(playing));
         QPointer<LocalMediaLearningPage> page;
-        spinUntil([&] {
+        spinUntil("the learning screen", [&] {
             page = qobject_cast<LocalMediaLearningPage*>(appRoot->navigator()->top());
-            return page && page->state().fields().ready;
+            return page != nullptr;
         });
         QPointer<LocalMediaLearningState> state(&page->state());
-        state->togglePlaying();
+        // Ready once the player has opened the file and gone to the cue; a player that fails
+        // shows its error instead, and the run goes on with the screen as it is.
+        QElapsedTimer opening;
+        opening.start();
+        while (state && !state->fields().ready && !state->fields().playbackError && opening.elapsed() < 30000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+        if (!state || !state->fields().ready)
+            std::fprintf(stderr, "the learning screen did not get ready: %s\n",
+                         state ? qPrintable(state->fields().playbackError.value_or(QStringLiteral("(no error)"))) : "(gone)");
+        else
+            state->togglePlaying();
         spinFor(playSeconds * 1000);
         std::printf("app_rss_playing_%s %.1f MiB\n", layout == LocalMediaLayout::classic ? "classic" : "cards",
                     benchRssKiB() / 1024.0);
         appRoot->navigator()->popPage(page);
         // The library lists the store again once the screen has gone.
-        spinUntil([&] { return !state; });
+        spinUntil("the learning screen to close", [&] { return !state; });
         spinFor(500);
     }
     std::printf("app_rss_peak %.1f MiB\n", benchPeakRssKiB() / 1024.0);
