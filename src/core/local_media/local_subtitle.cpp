@@ -178,20 +178,21 @@ void LocalSubtitleList::append(qint64 startMs, qint64 endMs, QByteArrayView text
     Data& data = detach();
     if (data.texts.size() + size_t(textUtf8.size() + translationUtf8.size()) > std::numeric_limits<quint32>::max())
         throw FormatError(kCueInvalid);
-    const bool narrow = data.wideTimes.empty() && fits32(startMs) && fits32(endMs);
-    if (!narrow && data.wideTimes.empty()) {
-        data.wideTimes.reserve(2 * data.cues.capacity());
+    const bool wide = !data.wideTimes.empty() || !fits32(startMs) || !fits32(endMs);
+    if (wide && data.wideTimes.empty()) {
+        // The first time that does not fit: the times so far move over.
+        data.wideTimes.reserve(2 * data.cues.capacity() + 2);
         for (const Cue& c : data.cues) {
             data.wideTimes.push_back(c.startMs);
             data.wideTimes.push_back(c.endMs);
         }
     }
-    Cue c{narrow ? qint32(startMs) : 0, narrow ? qint32(endMs) : 0, quint32(data.texts.size()), 0};
+    Cue c{wide ? 0 : qint32(startMs), wide ? 0 : qint32(endMs), quint32(data.texts.size()), 0};
     data.texts.append(textUtf8.data(), size_t(textUtf8.size()));
     c.translationAt = quint32(data.texts.size());
     data.texts.append(translationUtf8.data(), size_t(translationUtf8.size()));
     data.cues.push_back(c);
-    if (!data.wideTimes.empty()) {
+    if (wide) {
         data.wideTimes.push_back(startMs);
         data.wideTimes.push_back(endMs);
     }

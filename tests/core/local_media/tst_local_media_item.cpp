@@ -280,6 +280,7 @@ private Q_SLOTS:
         list << cues[2];
         QCOMPARE(list.toList(), cues);
         QCOMPARE(narrow.toList(), cues.mid(0, 2)); // the copy kept its own cues
+        QCOMPARE(LocalSubtitleList{cues[2]}.toList(), cues.mid(2)); // a late first cue
         QCOMPARE(list.at(0).text().front(), QChar(0xFEFF));
 
         LocalMediaItem::Fields f = fullItem().fields();
