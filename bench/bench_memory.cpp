@@ -84,11 +84,12 @@ void writeLibrary(const QString& root, int items, int cues)
 
 int runApp(const QString& data, int playSeconds)
 {
+    // The store outlives the window and the pages that use it.
+    LocalMediaStore store(data);
     QMainWindow window;
     auto* appRoot = new AppRoot(&window);
     window.setCentralWidget(appRoot);
     window.resize(1200, 800);
-    LocalMediaStore store(data);
     LocalLearningPageEnvironment learning;
     learning.playback = [] {
         NativeLocalMediaPlayback::Options options;
@@ -130,9 +131,9 @@ int runApp(const QString& data, int playSeconds)
         std::printf("app_rss_playing_%s %.1f MiB\n", layout == LocalMediaLayout::classic ? "classic" : "cards",
                     benchRssKiB() / 1024.0);
         appRoot->navigator()->popPage(page);
-        // The library lists the store again once the screen has gone.
-        spinUntil("the learning screen to close", [&] { return !state; });
-        spinFor(500);
+        // The screen's engine saves and lets the player go after the page has gone; the
+        // library lists the store again meanwhile.
+        spinFor(2000);
     }
     std::printf("app_rss_peak %.1f MiB\n", benchPeakRssKiB() / 1024.0);
     return 0;
@@ -191,12 +192,13 @@ int main(int argc, char** argv)
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process.start(QCoreApplication::applicationFilePath(),
                       {QStringLiteral("--child"), mode, dir.path(), playSeconds});
-        if (!process.waitForFinished(300000) || process.exitCode() != 0) {
+        const bool finished = process.waitForFinished(300000) && process.exitCode() == 0;
+        const QByteArray out = process.readAllStandardOutput();
+        std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
+        if (!finished) {
             std::fprintf(stderr, "the %s process failed\n", qPrintable(mode));
             std::exit(1);
         }
-        const QByteArray out = process.readAllStandardOutput();
-        std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
         return out;
     };
     const QByteArray bare = child(QStringLiteral("bare"));
