@@ -27,7 +27,7 @@
 #include "gui/app/veldmark_app.h"
 #include "gui/ui/app_root.h"
 #include "gui/ui/navigator.h"
-#include "gui/shell/page_factories.h"
+#include "gui/ui/page_factories.h"
 
 #include <QCoro/QCoroFuture>
 #include <QLocale>

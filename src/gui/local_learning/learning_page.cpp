@@ -3,7 +3,7 @@
 #include "core/base/task.h"
 #include "gui/local_learning/learning_view.h"
 #include "gui/local_learning/learning_tools.h"
-#include "gui/shell/page_factories.h"
+#include "gui/ui/page_factories.h"
 #include "gui/ui/app_root.h"
 #include "gui/ui/notice.h"
 #include "gui/ui/page_top_bar.h"

@@ -3,7 +3,7 @@
 #include "gui/local_learning/cards_view.h"
 #include "gui/local_learning/classic_view.h"
 #include "gui/local_learning/learning_basic_view.h"
-#include "gui/local_media/layout_menu.h"
+#include "gui/ui/layout_menu.h"
 #include "gui/ui/page_top_bar.h"
 
 #include <QBoxLayout>

@@ -12,7 +12,7 @@
 #include "gui/appearance/settings_page.h"
 #include "gui/ui/navigator.h"
 #include "gui/ui/app_root.h"
-#include "gui/shell/page_factories.h"
+#include "gui/ui/page_factories.h"
 
 #include <QMenu>
 #include <QPointer>

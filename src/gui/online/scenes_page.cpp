@@ -4,7 +4,7 @@
 #include "core/base/text_util.h"
 #include "core/session/api_client.h"
 #include "core/session/api_exception.h"
-#include "gui/assistant/text_area.h"
+#include "gui/ui/text_area.h"
 #include "gui/courses/sentence_listening_card.h"
 #include "gui/ui/flow_layout.h"
 #include "gui/ui/plain_label.h"

@@ -6,7 +6,7 @@
 #include "core/base/task.h"
 #include "gui/local_learning/dictation_input.h"
 #include "gui/local_media/library_page.h"
-#include "gui/shell/page_factories.h"
+#include "gui/ui/page_factories.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>

@@ -4,7 +4,7 @@
 #include "gui/local_media/legacy_import_page.h"
 #include "gui/appearance/settings_page.h"
 #include "gui/local_media/library_classic_delegates.h"
-#include "gui/local_media/layout_menu.h"
+#include "gui/ui/layout_menu.h"
 #include "gui/local_media/library_classic_body.h"
 
 #include <QCheckBox>
