@@ -367,10 +367,11 @@ QCoro::Task<void> CourseDetailPage::load()
     bool offlineCopy = false;
     if (!course && !m_guest && !reachedService) {
         const AppState* state = appState();
+        AppServices* services = ServiceScope::maybeOf(this);
         const std::optional<qint64> userId = state ? state->userId() : std::nullopt;
-        if (userId && state) {
+        if (userId && services) {
             try {
-                auto reading = state->offlineLearning().cached(*userId, m_courseId);
+                auto reading = services->offlineLearning().cached(*userId, m_courseId);
                 std::optional<CourseDetail> cached = co_await std::move(reading);
                 if (!self || m_closed || generation != m_generation)
                     co_return;
@@ -616,7 +617,8 @@ QCoro::Task<void> CourseDetailPage::favorite()
 QCoro::Task<void> CourseDetailPage::download()
 {
     AppState* state = appState();
-    if (m_guest || !m_detail || m_offline || m_saving || !state)
+    AppServices* services = ServiceScope::maybeOf(this);
+    if (m_guest || !m_detail || m_offline || m_saving || !state || !services)
         co_return;
     const std::optional<qint64> userId = state->userId();
     if (!userId)
@@ -626,7 +628,7 @@ QCoro::Task<void> CourseDetailPage::download()
     m_saving = true;
     render();
     try {
-        auto saving = state->offlineLearning().saveCourse(*userId, *m_detail);
+        auto saving = services->offlineLearning().saveCourse(*userId, *m_detail);
         co_await std::move(saving);
         if (self && !m_closed && generation == m_generation)
             m_message = text::downloaded;
@@ -773,8 +775,9 @@ void CourseDetailPage::renewPractice()
         if (self)
             co_await self->pauseMedia();
     };
+    AppServices* services = ServiceScope::maybeOf(this);
     if (state) {
-        config.offlineStore = &state->offlineLearning();
+        config.offlineStore = services ? &services->offlineLearning() : nullptr;
         if (m_offline)
             config.offlineUserId = state->userId();
         QPointer<AppState> watched(state);
@@ -783,7 +786,7 @@ void CourseDetailPage::renewPractice()
     SentenceListeningEnvironment listening;
     if (m_env.listening) {
         listening = *m_env.listening;
-    } else if (AppServices* services = ServiceScope::maybeOf(this)) {
+    } else if (services) {
         listening = SentenceListeningCard::defaultEnvironment(services->platform());
     }
     m_practice = new CoursePractice(std::move(config), std::move(listening), this);

@@ -4,8 +4,8 @@
 #include "core/base/task.h"
 #include "core/courses/course_unit.h"
 #include "core/session/api_exception.h"
-#include "core/session/app_state.h"
 #include "gui/ui/plain_label.h"
+#include "gui/ui/service_scope.h"
 #include "gui/ui/theme.h"
 
 #include <QFrame>
@@ -72,8 +72,8 @@ OfflineCoursesPage::OfflineCoursesPage(QWidget* parent)
 
 OfflineLearningStore* OfflineCoursesPage::store() const
 {
-    AppState* state = appState();
-    return state ? &state->offlineLearning() : nullptr;
+    AppServices* services = ServiceScope::maybeOf(this);
+    return services ? &services->offlineLearning() : nullptr;
 }
 
 void OfflineCoursesPage::resetAccount()
