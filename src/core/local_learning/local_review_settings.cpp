@@ -1,28 +1,13 @@
 #include "core/local_learning/local_review_settings.h"
 
-#include "core/base/task.h"
 #include "core/base/errors.h"
-
-#include <QPromise>
 
 #include <atomic>
 #include <chrono>
-#include <memory>
 
 namespace {
 
 const QString kLoadError = QStringLiteral("无法读取本机复习计划，暂用当前计划。请重试，原文件不会被覆盖。");
-
-// Drives one queued load to its end and settles the shared future; nobody awaits this task.
-QCoro::Task<void> settle(QCoro::Task<void> load, std::shared_ptr<QPromise<void>> promise)
-{
-    try {
-        co_await std::move(load);
-    } catch (...) {
-        // A load never fails; its outcome is in the settings' flags.
-    }
-    promise->finish();
-}
 
 } // namespace
 
@@ -52,15 +37,12 @@ LocalReviewPlan LocalReviewSettings::activePlan() const
 
 QFuture<void> LocalReviewSettings::load(bool reload)
 {
-    if (m_loadFuture && !reload)
-        return *m_loadFuture;
-    auto promise = std::make_shared<QPromise<void>>();
-    promise->start();
-    m_loadFuture = promise->future();
-    // Queued now, so the load keeps its place in call order among changes.
-    std::function<QCoro::Task<void>()> step = [this] { return runLoad(); };
-    startTask(this, settle(m_queue.run<void>(std::move(step)), promise));
-    return *m_loadFuture;
+    // Queued when asked, so the load keeps its place in call order among changes.
+    const auto queueLoad = [this] {
+        std::function<QCoro::Task<void>()> step = [this] { return runLoad(); };
+        return m_queue.run<void>(std::move(step));
+    };
+    return m_load.get(this, queueLoad, reload);
 }
 
 QCoro::Task<void> LocalReviewSettings::runLoad()
