@@ -2,12 +2,15 @@
 
 #include "core/base/errors.h"
 
+#include <QPointer>
+
 #include <atomic>
 #include <chrono>
 
 namespace {
 
 const QString kLoadError = QStringLiteral("无法读取本机复习计划，暂用当前计划。请重试，原文件不会被覆盖。");
+const QString kClosed = QStringLiteral("本机复习计划已关闭，修改未保存");
 
 } // namespace
 
@@ -35,11 +38,18 @@ LocalReviewPlan LocalReviewSettings::activePlan() const
     return LocalReviewPlan::legacyDefault();
 }
 
+// The settings can go while a queued operation waits for its turn or for the file: every step
+// holds a QPointer to them, does not start once they are gone and checks again after each wait.
 QFuture<void> LocalReviewSettings::load(bool reload)
 {
     // Queued when asked, so the load keeps its place in call order among changes.
     const auto queueLoad = [this] {
-        std::function<QCoro::Task<void>()> step = [this] { return runLoad(); };
+        std::function<QCoro::Task<void>()> step = [self = QPointer<LocalReviewSettings>(this)]() -> QCoro::Task<void> {
+            if (!self)
+                co_return;
+            QCoro::Task<void> loading = self->runLoad();
+            co_await std::move(loading);
+        };
         return m_queue.run<void>(std::move(step));
     };
     return m_load.get(this, queueLoad, reload);
@@ -47,14 +57,22 @@ QFuture<void> LocalReviewSettings::load(bool reload)
 
 QCoro::Task<void> LocalReviewSettings::runLoad()
 {
+    QPointer<LocalReviewSettings> self(this);
     m_loading = true;
     Q_EMIT changed();
+    std::optional<LocalReviewConfiguration> read;
     try {
-        QCoro::Task<LocalReviewConfiguration> read = m_store.read();
-        m_configuration = co_await std::move(read);
+        QCoro::Task<LocalReviewConfiguration> reading = m_store.read();
+        read = co_await std::move(reading);
+    } catch (...) {
+    }
+    if (!self)
+        co_return;
+    if (read) {
+        m_configuration = std::move(*read);
         m_loadFailed = false;
         m_loadError.reset();
-    } catch (...) {
+    } else {
         m_loadFailed = true;
         m_loadError = kLoadError;
     }
@@ -66,7 +84,10 @@ QCoro::Task<void> LocalReviewSettings::change(Update update)
 {
     // A change acts on the loaded file: the first load is queued ahead of it when none was asked.
     load();
-    std::function<QCoro::Task<void>()> step = [this, update = std::move(update)]() -> QCoro::Task<void> {
+    std::function<QCoro::Task<void>()> step = [this, self = QPointer<LocalReviewSettings>(this),
+                                                update = std::move(update)]() -> QCoro::Task<void> {
+        if (!self)
+            throw StateError(kClosed);
         if (m_loadFailed)
             throw StateError(QStringLiteral("请先重新读取本机复习计划，再进行修改"));
         m_saving = true;
@@ -77,10 +98,15 @@ QCoro::Task<void> LocalReviewSettings::change(Update update)
             QCoro::Task<void> write = m_store.write(*next);
             co_await std::move(write);
         } catch (...) {
-            m_saving = false;
-            Q_EMIT changed();
+            if (self) {
+                m_saving = false;
+                Q_EMIT changed();
+            }
             throw;
         }
+        // Written; nobody is left to show it.
+        if (!self)
+            co_return;
         m_configuration = std::move(*next);
         m_loadError.reset();
         m_saving = false;

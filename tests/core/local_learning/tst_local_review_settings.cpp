@@ -262,6 +262,34 @@ private Q_SLOTS:
         QCOMPARE(settings->activePlan().name(), QStringLiteral("改"));
     }
 
+    // The settings can go while a load or a change waits for the file or for its turn: what
+    // runs on touches nothing of them (AddressSanitizer builds catch the slip).
+    void goneWhileLoading()
+    {
+        writeFile(m_path, withPlans(1, QStringLiteral("p0")));
+        LocalReviewSettings* settings = make();
+        const QFuture<void> loading = settings->load();
+        // Queued behind the load, so it waits for its turn when the settings go.
+        auto activating = settings->activate(QStringLiteral("p0"));
+        delete settings;
+        QVERIFY(spinUntil([&] { return loading.isFinished(); }));
+        QCOMPARE(expectFailure<StateError>(std::move(activating)), QStringLiteral("本机复习计划已关闭，修改未保存"));
+        QCOMPARE(fileBytes(m_path), withPlans(1, QStringLiteral("p0")));
+    }
+
+    void goneWhileSaving()
+    {
+        LocalReviewSettings* settings = make();
+        waitLoaded(*settings);
+        auto saving = settings->savePlan(QStringLiteral("甲"), kShort, true);
+        delete settings;
+        const LocalReviewPlan plan = runTask(std::move(saving));
+        // The file was being written: it is whole and holds the plan.
+        std::unique_ptr<LocalReviewSettings> reader(make());
+        waitLoaded(*reader);
+        QCOMPARE(reader->activePlan(), plan);
+    }
+
     void programSettingsUseTheDataDirectory()
     {
         TestServices services;
