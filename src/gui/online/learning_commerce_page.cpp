@@ -49,25 +49,16 @@ QCoro::Task<void> LearningCommercePage::load()
 {
     if (!accountId())
         co_return;
-    QPointer<LearningCommercePage> self(this);
-    const int g = generation();
-    m_loading = true;
-    m_error.reset();
-    render();
-    try {
+    Fetch fetch = [this](Applies) -> QCoro::Task<Apply> {
         auto asking = ownedRequest(LearningCommerce::path);
         const json::Document answer = co_await std::move(asking);
-        if (!self || !current(g))
-            co_return;
-        m_data = LearningCommerce::fromJson(answer);
-        ++m_version;
-    } catch (...) {
-        if (!self || !current(g))
-            co_return;
-        m_error = errorMessage(std::current_exception());
-    }
-    m_loading = false;
-    render();
+        co_return [this, data = LearningCommerce::fromJson(answer)] {
+            m_data = data;
+            ++m_version;
+        };
+    };
+    QCoro::Task<void> loading = runLoad(std::move(fetch));
+    co_await std::move(loading);
 }
 
 void LearningCommercePage::rebuildRows()

@@ -122,21 +122,16 @@ QCoro::Task<void> LearningGroupsPage::load()
 {
     if (!accountId())
         co_return;
-    QPointer<LearningGroupsPage> self(this);
-    const int g = generation();
-    try {
+    Fetch fetch = [this](Applies) -> QCoro::Task<Apply> {
         auto asking = ownedRequest(learning_groups::listPath);
         const json::Document answer = co_await std::move(asking);
-        if (!self || !current(g))
-            co_return;
-        m_groups = learning_groups::summaries(answer);
-        ++m_groupsVersion;
-    } catch (...) {
-        if (!self || !current(g))
-            co_return;
-        m_error = errorMessage(std::current_exception());
-    }
-    render();
+        co_return [this, groups = learning_groups::summaries(answer)] {
+            m_groups = groups;
+            ++m_groupsVersion;
+        };
+    };
+    QCoro::Task<void> loading = runLoad(std::move(fetch));
+    co_await std::move(loading);
 }
 
 QCoro::Task<void> LearningGroupsPage::run(QString path, QByteArray method, std::optional<QByteArray> body)

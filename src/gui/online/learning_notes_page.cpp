@@ -62,7 +62,6 @@ void LearningNotesPage::resetAccount()
     m_removing = false;
     m_hasMore = false;
     m_error.reset();
-    ++m_fetchSerial;
     ++m_version;
 }
 
@@ -75,34 +74,22 @@ QCoro::Task<void> LearningNotesPage::fetch(bool append)
 {
     if (!accountId())
         co_return;
-    QPointer<LearningNotesPage> self(this);
-    const int g = generation();
-    const int serial = ++m_fetchSerial;
-    m_loading = true;
-    m_error.reset();
-    render();
     const bool after = append && !m_notes.isEmpty();
     const QString path = learningNotesPath(m_search->text(), after ? std::optional(m_notes.last().id) : std::nullopt);
-    auto applies = [&] { return self && current(g) && m_fetchSerial == serial; };
-    try {
+    Fetch fetching = [this, path, append](Applies) -> QCoro::Task<Apply> {
         auto asking = ownedRequest(path);
         const json::Document answer = co_await std::move(asking);
-        if (!applies())
-            co_return;
-        LearningNotesBatch page = LearningNotesBatch::fromJson(answer);
-        if (append)
-            m_notes.append(page.items);
-        else
-            m_notes = std::move(page.items);
-        m_hasMore = page.hasMore;
-        ++m_version;
-    } catch (...) {
-        if (!applies())
-            co_return;
-        m_error = errorMessage(std::current_exception());
-    }
-    m_loading = false;
-    render();
+        co_return [this, append, page = LearningNotesBatch::fromJson(answer)] {
+            if (append)
+                m_notes.append(page.items);
+            else
+                m_notes = page.items;
+            m_hasMore = page.hasMore;
+            ++m_version;
+        };
+    };
+    QCoro::Task<void> loading = runLoad(std::move(fetching));
+    co_await std::move(loading);
 }
 
 QCoro::Task<void> LearningNotesPage::remove(LearningNote note)

@@ -152,27 +152,18 @@ QCoro::Task<void> LearningReportPage::load()
 {
     if (!accountId())
         co_return;
-    QPointer<LearningReportPage> self(this);
-    const int g = generation();
-    m_loading = true;
-    m_error.reset();
-    render();
-    try {
-        auto asking = ownedRequest(learning_report::reportPath(m_days));
+    Fetch fetch = [this, path = learning_report::reportPath(m_days)](Applies) -> QCoro::Task<Apply> {
+        auto asking = ownedRequest(path);
         const json::Document answer = co_await std::move(asking);
-        if (!self || !current(g))
-            co_return;
-        m_report = LearningReport::fromJson(answer);
-        m_targetUnits->setText(m_report->targetUnitsText);
-        m_targetMinutes->setText(m_report->targetMinutesText);
-        ++m_version;
-    } catch (...) {
-        if (!self || !current(g))
-            co_return;
-        m_error = errorMessage(std::current_exception());
-    }
-    m_loading = false;
-    render();
+        co_return [this, report = LearningReport::fromJson(answer)] {
+            m_report = report;
+            m_targetUnits->setText(m_report->targetUnitsText);
+            m_targetMinutes->setText(m_report->targetMinutesText);
+            ++m_version;
+        };
+    };
+    QCoro::Task<void> loading = runLoad(std::move(fetch));
+    co_await std::move(loading);
 }
 
 QCoro::Task<void> LearningReportPage::save()

@@ -91,31 +91,32 @@ QCoro::Task<void> OfflineCoursesPage::load()
     OfflineLearningStore* offline = store();
     if (!accountId() || !offline)
         co_return;
-    QPointer<OfflineCoursesPage> self(this);
-    const int g = generation();
-    const qint64 account = *accountId();
-    try {
+    Fetch fetch = [this, offline, account = *accountId()](Applies applies) -> QCoro::Task<Apply> {
         auto readingCourses = offline->courses(account);
         QList<OfflineCourseEntry> courses = co_await std::move(readingCourses);
-        if (!self || !current(g))
-            co_return;
+        if (!applies())
+            co_return Apply();
         auto readingQueue = offline->queue(account);
         QList<OfflineQueuedAttempt> queue = co_await std::move(readingQueue);
-        if (!self || !current(g))
-            co_return;
-        m_courses = std::move(courses);
-        m_queue = std::move(queue);
-        ++m_version;
+        co_return [this, courses, queue] {
+            m_courses = courses;
+            m_queue = queue;
+            ++m_version;
+        };
+    };
+    QCoro::Task<void> loading = runLoad(std::move(fetch));
+    co_await std::move(loading);
+}
+
+QString OfflineCoursesPage::loadErrorText(const std::exception_ptr& failure) const
+{
+    try {
+        std::rethrow_exception(failure);
     } catch (const StateError& e) {
-        if (!self || !current(g))
-            co_return;
-        m_error = e.message();
+        return e.message();
     } catch (...) {
-        if (!self || !current(g))
-            co_return;
-        m_error = u"无法读取本机下载，请检查存储空间"_s;
+        return u"无法读取本机下载，请检查存储空间"_s;
     }
-    render();
 }
 
 QCoro::Task<void> OfflineCoursesPage::sync()
@@ -141,15 +142,16 @@ QCoro::Task<void> OfflineCoursesPage::sync()
     }
     if (!self || !current(g))
         co_return;
-    if (failure)
-        m_error = storeOrServiceMessage(failure);
-    else
+    if (!failure)
         m_message = u"已同步 %1 条练习，%2 条需要处理"_s.arg(result.saved).arg(result.blocked);
     render();
     auto loading = load();
     co_await std::move(loading);
     if (!self || !current(g))
         co_return;
+    // Set after the reload, which clears the error as it starts.
+    if (failure)
+        m_error = storeOrServiceMessage(failure);
     m_syncing = false;
     render();
 }

@@ -183,21 +183,14 @@ QCoro::Task<void> ScenesPage::load()
     ApiClient* client = api();
     if (!client)
         co_return;
-    QPointer<ScenesPage> self(this);
-    const int g = generation();
-    const int serial = ++m_loadSerial;
-    const std::optional<qint64> account = accountId();
-    m_loading = true;
-    m_error.reset();
-    render();
-    auto applies = [&] { return self && current(g) && m_loadSerial == serial; };
-    try {
+    // Choosing a scene does not touch a load: only a newer load or an account change does.
+    Fetch fetch = [this, client, account = accountId()](Applies applies) -> QCoro::Task<Apply> {
         ApiRequestOptions publicOptions;
         publicOptions.authenticated = false;
         auto asking = client->request(scene_practice::publicScenesPath, publicOptions);
         const json::Document answer = co_await std::move(asking);
         if (!applies())
-            co_return;
+            co_return Apply();
         QList<SceneRecord> scenes = scene_practice::scenes(answer);
         bool available = false;
         QList<SceneSummary> conversations;
@@ -205,27 +198,23 @@ QCoro::Task<void> ScenesPage::load()
             auto askingCapabilities = ownedRequest(scene_practice::capabilitiesPath);
             const json::Document capabilities = co_await std::move(askingCapabilities);
             if (!applies())
-                co_return;
+                co_return Apply();
             available = scene_practice::aiAvailable(capabilities);
             auto askingOwn = ownedRequest(scene_practice::conversationsPath);
             const json::Document own = co_await std::move(askingOwn);
-            if (!applies())
-                co_return;
             conversations = scene_practice::summaries(own);
         }
-        m_scenes = std::move(scenes);
-        m_aiAvailable = available;
-        m_conversations = std::move(conversations);
-        ++m_scenesVersion;
-        ++m_areaVersion;
-        ++m_conversationsVersion;
-    } catch (...) {
-        if (!applies())
-            co_return;
-        m_error = errorMessage(std::current_exception());
-    }
-    m_loading = false;
-    render();
+        co_return [this, scenes, available, conversations] {
+            m_scenes = scenes;
+            m_aiAvailable = available;
+            m_conversations = conversations;
+            ++m_scenesVersion;
+            ++m_areaVersion;
+            ++m_conversationsVersion;
+        };
+    };
+    QCoro::Task<void> loading = runLoad(std::move(fetch));
+    co_await std::move(loading);
 }
 
 void ScenesPage::select(const SceneRecord& scene)
