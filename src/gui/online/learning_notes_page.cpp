@@ -47,7 +47,7 @@ LearningNotesPage::LearningNotesPage(QWidget* parent)
                          {.role = u"secondary"_s, .objectName = name(u"empty"_s), .wrap = true});
     body()->addWidget(m_empty);
     m_rows = new Rows(name(u"list"_s), b, cardSpacing(10));
-    body()->addWidget(m_rows->widget());
+    body()->addWidget(m_rows);
     m_more = button(u"加载更多"_s, u"text"_s, name(u"more"_s), b);
     connect(m_more, &QPushButton::clicked, this, [this] { startTask(this, fetch(true)); });
     body()->addWidget(m_more, 0, Qt::AlignHCenter);
@@ -125,7 +125,7 @@ void LearningNotesPage::rebuildRows()
     m_rows->clear();
     int index = 0;
     for (const LearningNote& note : m_notes) {
-        QFrame* c = card(name(u"note-%1"_s.arg(index)), m_rows->widget());
+        QFrame* c = card(name(u"note-%1"_s.arg(index)), m_rows);
         auto* column = static_cast<QVBoxLayout*>(c->layout());
         column->addWidget(plainLabel(note.courseTitle + u" · "_s + (note.fromAssistant ? u"AI 讲解"_s : u"我的笔记"_s), c,
                                      {.role = u"caption"_s, .objectName = name(u"note-source"_s), .wrap = true}));
@@ -148,7 +148,7 @@ void LearningNotesPage::rebuildRows()
         m_rows->track(del);
         row->addWidget(del);
         column->addWidget(actions);
-        m_rows->layout()->addWidget(c);
+        m_rows->column()->addWidget(c);
         ++index;
     }
 }

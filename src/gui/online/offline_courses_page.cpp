@@ -56,7 +56,7 @@ OfflineCoursesPage::OfflineCoursesPage(QWidget* parent)
                          {.role = u"secondary"_s, .objectName = name(u"empty"_s), .wrap = true});
     body()->addWidget(m_empty);
     m_courseRows = new Rows(name(u"courses"_s), b, cardSpacing(8));
-    body()->addWidget(m_courseRows->widget());
+    body()->addWidget(m_courseRows);
     m_queueHeading = plainLabel(QString(), b, {.role = u"subtitle"_s, .objectName = name(u"queue-heading"_s)});
     body()->addWidget(m_queueHeading);
     m_sync = button(u"联网同步练习"_s, u"filled"_s, name(u"sync"_s), b);
@@ -64,7 +64,7 @@ OfflineCoursesPage::OfflineCoursesPage(QWidget* parent)
     connect(m_sync, &QPushButton::clicked, this, [this] { startTask(this, sync()); });
     body()->addWidget(m_sync, 0, Qt::AlignLeft);
     m_queueRows = new Rows(name(u"queue"_s), b, 4);
-    body()->addWidget(m_queueRows->widget());
+    body()->addWidget(m_queueRows);
     body()->addWidget(plainLabel(u"同步使用原账号和原提交编号。课程版本或访问权限发生变化时保留待处理记录，不估算离线学习时长。"_s, b,
                                  {.role = u"caption"_s, .objectName = name(u"sync-note"_s), .wrap = true}));
     body()->addStretch(1);
@@ -216,7 +216,7 @@ void OfflineCoursesPage::rebuildRows()
                             startTask(self, self->load());
                     });
             },
-            name(u"course-%1"_s.arg(index)), m_courseRows->widget());
+            name(u"course-%1"_s.arg(index)), m_courseRows);
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(16, 12, 8, 12);
         auto* texts = new QVBoxLayout;
@@ -230,14 +230,14 @@ void OfflineCoursesPage::rebuildRows()
         connect(remove, &QToolButton::clicked, this, [this, entry] { startTask(this, this->remove(entry)); });
         m_courseRows->track(remove);
         line->addWidget(remove, 0, Qt::AlignVCenter);
-        m_courseRows->layout()->addWidget(row);
+        m_courseRows->column()->addWidget(row);
         ++index;
     }
 
     m_queueRows->clear();
     index = 0;
     for (const OfflineQueuedAttempt& attempt : m_queue) {
-        auto* row = new QFrame(m_queueRows->widget());
+        auto* row = new QFrame(m_queueRows);
         row->setObjectName(name(u"attempt-%1"_s.arg(index)));
         row->setProperty("surface", u"panel"_s);
         auto* line = new QHBoxLayout(row);
@@ -256,7 +256,7 @@ void OfflineCoursesPage::rebuildRows()
         connect(drop, &QPushButton::clicked, this, [this, attempt] { startTask(this, discard(attempt)); });
         m_queueRows->track(drop);
         line->addWidget(drop, 0, Qt::AlignVCenter);
-        m_queueRows->layout()->addWidget(row);
+        m_queueRows->column()->addWidget(row);
         ++index;
     }
 }
@@ -273,7 +273,7 @@ void OfflineCoursesPage::render()
     setLine(m_messageLabel, m_message.value_or(QString()));
     m_progress->setVisible(m_syncing);
     m_empty->setVisible(m_courses.isEmpty());
-    m_courseRows->widget()->setVisible(!m_courses.isEmpty());
+    m_courseRows->setVisible(!m_courses.isEmpty());
     m_queueHeading->setText(u"待同步练习 · %1 条"_s.arg(m_queue.size()));
     m_sync->setEnabled(!m_syncing && !m_queue.isEmpty());
     m_courseRows->setButtonsEnabled(!m_syncing);

@@ -237,18 +237,17 @@ void setLine(QLabel* label, const QString& text)
     label->setVisible(!text.isEmpty());
 }
 
-Rows::Rows(const QString& objectName, QWidget* parent, int spacing) : m_widget(new QWidget(parent))
+Rows::Rows(const QString& objectName, QWidget* parent, int spacing) : QWidget(parent), m_column(new QVBoxLayout(this))
 {
-    m_widget->setObjectName(objectName);
-    m_layout = new QVBoxLayout(m_widget);
-    m_layout->setContentsMargins(0, 0, 0, 0);
-    m_layout->setSpacing(spacing);
+    setObjectName(objectName);
+    m_column->setContentsMargins(0, 0, 0, 0);
+    m_column->setSpacing(spacing);
 }
 
 void Rows::clear()
 {
     m_buttons.clear();
-    while (QLayoutItem* item = m_layout->takeAt(0)) {
+    while (QLayoutItem* item = m_column->takeAt(0)) {
         if (QWidget* w = item->widget()) {
             w->hide();
             w->setObjectName(QString());   // not found by name while it waits to be deleted

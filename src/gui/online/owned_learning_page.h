@@ -75,7 +75,7 @@ protected:
     const QString& prefix() const { return m_prefix; }
     QString name(const QString& part) const { return m_prefix + QLatin1Char('-') + part; }
 
-    // The page's own actions set these too; a new account clears them.
+    // The pages' own actions set these too; their resetAccount clears them.
     std::optional<QString> m_error;
     bool m_loading = false;
 
@@ -129,19 +129,17 @@ void setLine(QLabel* label, const QString& text);
 
 // A column of rows rebuilt from the state when its content changes. Old rows are hidden at once
 // and deleted later: a row's button may be what started the change.
-class Rows {
+class Rows : public QWidget {
 public:
     Rows(const QString& objectName, QWidget* parent, int spacing = 8);
-    QWidget* widget() const { return m_widget; }
-    QVBoxLayout* layout() const { return m_layout; }
+    QVBoxLayout* column() const { return m_column; }
     void clear();
     // Controls of the rows that follow a busy flag.
     void track(QWidget* control) { m_buttons.append(control); }
     void setButtonsEnabled(bool enabled);
 
 private:
-    QWidget* m_widget;
-    QVBoxLayout* m_layout;
+    QVBoxLayout* m_column;
     QList<QPointer<QWidget>> m_buttons;
 };
 

@@ -63,7 +63,7 @@ void ScenesPage::build()
     body()->addWidget(plainLabel(u"选择场景，先练表达，再尝试对话。表达建议基于文字，不是发音评分。"_s, b,
                                  {.role = u"secondary"_s, .objectName = name(u"intro"_s), .wrap = true}));
     m_sceneRows = new Rows(name(u"list"_s), b, cardSpacing(8));
-    body()->addWidget(m_sceneRows->widget());
+    body()->addWidget(m_sceneRows);
 
     m_sceneArea = new QWidget(b);
     m_sceneArea->setObjectName(name(u"scene"_s));
@@ -73,7 +73,7 @@ void ScenesPage::build()
     m_sceneTitle = plainLabel(QString(), m_sceneArea, {.role = u"title"_s, .objectName = name(u"scene-title"_s), .wrap = true});
     area->addWidget(m_sceneTitle);
     m_chips = new Rows(name(u"suggestions"_s), m_sceneArea, 0);
-    area->addWidget(m_chips->widget());
+    area->addWidget(m_chips);
     m_line = selectable(plainLabel(QString(), m_sceneArea, {.role = u"subtitle"_s, .objectName = name(u"line"_s), .wrap = true}));
     area->addWidget(m_line);
     m_cardHolder = new QWidget(m_sceneArea);
@@ -86,7 +86,7 @@ void ScenesPage::build()
     connect(m_start, &QPushButton::clicked, this, [this] { startTask(this, create()); });
     area->addWidget(m_start, 0, Qt::AlignLeft);
     m_turns = new Rows(name(u"turns"_s), m_sceneArea, cardSpacing(8));
-    area->addWidget(m_turns->widget());
+    area->addWidget(m_turns);
     area->addWidget(plainLabel(u"你的英文表达"_s, m_sceneArea, {.role = u"caption"_s}));
     m_input = growingTextArea(name(u"input"_s), u"你的英文表达"_s, 2, 4, m_sceneArea);
     m_input->setPlaceholderText(u"你的英文表达"_s);
@@ -131,7 +131,7 @@ void ScenesPage::build()
     });
     body()->addWidget(m_conversationsToggle, 0, Qt::AlignLeft);
     m_conversationRows = new Rows(name(u"conversations"_s), b, 4);
-    body()->addWidget(m_conversationRows->widget());
+    body()->addWidget(m_conversationRows);
     body()->addStretch(1);
 }
 
@@ -373,7 +373,7 @@ void ScenesPage::rebuildScenes()
     int index = 0;
     for (const SceneRecord& scene : m_scenes) {
         const QString objectName = name(u"scene-%1"_s.arg(index++));
-        auto* row = new ClickableCard([this, scene] { select(scene); }, objectName, m_sceneRows->widget());
+        auto* row = new ClickableCard([this, scene] { select(scene); }, objectName, m_sceneRows);
         const bool chosen = m_scene && m_scene->key == scene.key;
         row->setProperty("selected", chosen);
         if (chosen)
@@ -391,7 +391,7 @@ void ScenesPage::rebuildScenes()
             line->addWidget(mark, 0, Qt::AlignVCenter);
         }
         m_sceneRows->track(row);
-        m_sceneRows->layout()->addWidget(row);
+        m_sceneRows->column()->addWidget(row);
     }
 }
 
@@ -402,7 +402,7 @@ void ScenesPage::rebuildSceneArea()
     if (!m_scene)
         return;
     m_sceneTitle->setText(m_scene->title);
-    auto* chipBox = new QWidget(m_chips->widget());
+    auto* chipBox = new QWidget(m_chips);
     auto* chipFlow = new FlowLayout(chipBox, 8, 8);
     for (const QString& suggestion : m_scene->suggestions) {
         auto* chip = button(suggestion, u"chip"_s, name(u"chip"_s), chipBox);
@@ -413,16 +413,16 @@ void ScenesPage::rebuildSceneArea()
         m_chips->track(chip);
         chipFlow->addWidget(chip);
     }
-    m_chips->layout()->addWidget(chipBox);
+    m_chips->column()->addWidget(chipBox);
     if (m_conversation) {
         int index = 0;
         for (const SceneTurn& turn : m_conversation->finishedTurns()) {
-            QFrame* c = card(name(u"turn-%1"_s.arg(index++)), m_turns->widget());
+            QFrame* c = card(name(u"turn-%1"_s.arg(index++)), m_turns);
             auto* column = static_cast<QVBoxLayout*>(c->layout());
             column->addWidget(plainLabel(u"我："_s + turn.learner, c, {.role = u"body"_s, .objectName = name(u"turn-learner"_s), .wrap = true}));
             column->addWidget(selectable(plainLabel(u"对话："_s + turn.assistant, c,
                                                     {.role = u"secondary"_s, .objectName = name(u"turn-assistant"_s), .wrap = true})));
-            m_turns->layout()->addWidget(c);
+            m_turns->column()->addWidget(c);
         }
     }
 }
@@ -434,7 +434,7 @@ void ScenesPage::rebuildConversations()
     for (const SceneSummary& summary : m_conversations) {
         const auto found = std::find_if(m_scenes.cbegin(), m_scenes.cend(), [&](const SceneRecord& s) { return s.key == summary.sceneKey; });
         auto* row = new ClickableCard([this, summary] { startTask(this, resume(summary)); }, name(u"conversation-%1"_s.arg(index++)),
-                                      m_conversationRows->widget(), u"panel"_s);
+                                      m_conversationRows, u"panel"_s);
         auto* column = new QVBoxLayout(row);
         column->setContentsMargins(16, 8, 16, 8);
         column->setSpacing(2);
@@ -442,7 +442,7 @@ void ScenesPage::rebuildConversations()
                                      {.role = u"body"_s, .objectName = name(u"conversation-title"_s)}));
         column->addWidget(plainLabel(summary.createdAt, row, {.role = u"caption"_s, .objectName = name(u"conversation-time"_s)}));
         m_conversationRows->track(row);
-        m_conversationRows->layout()->addWidget(row);
+        m_conversationRows->column()->addWidget(row);
     }
 }
 
@@ -510,6 +510,6 @@ void ScenesPage::render()
     m_busyBar->setVisible(m_busy);
 
     m_conversationsToggle->setVisible(!m_conversations.isEmpty());
-    m_conversationRows->widget()->setVisible(!m_conversations.isEmpty() && m_conversationsToggle->isChecked());
+    m_conversationRows->setVisible(!m_conversations.isEmpty() && m_conversationsToggle->isChecked());
     m_conversationRows->setButtonsEnabled(!m_busy);
 }
