@@ -20,7 +20,7 @@ class QScrollArea;
 class LocalMediaLibraryClassicBody : public LocalMediaLibraryBody {
     Q_OBJECT
 public:
-    LocalMediaLibraryClassicBody(LocalMediaLibraryPage& page, QWidget* parent);
+    LocalMediaLibraryClassicBody(const LocalMediaLibraryParts& parts, QWidget* parent);
 
     void render() override;
 

@@ -125,7 +125,7 @@ public:
     {
         auto* page = new LocalMediaLibraryPage(embedded, store());
         if (clock)
-            page->setClock(std::move(clock));
+            page->controller().setClock(std::move(clock));
         if (embedded)
             m_root.navigator()->setRoot(page);
         else
