@@ -31,7 +31,6 @@ public:
 
     void render() override;
 
-    QScrollArea* scrollArea() const { return m_scroll; }
     QListView* mediaView() const { return m_mediaView; }
     LocalLibraryMediaModel* mediaModel() const { return m_mediaModel; }
 

@@ -33,14 +33,6 @@ LocalMediaLayoutMenu::LocalMediaLayoutMenu(LocalMediaLayout layout,
     connect(this, &QToolButton::clicked, this, &LocalMediaLayoutMenu::openMenu);
 }
 
-void LocalMediaLayoutMenu::setLayout(LocalMediaLayout layout)
-{
-    m_layout = layout;
-    const QString name = QStringLiteral("local-layout-") + localMediaLayoutName(layout);
-    for (QAction* action : m_menu->actions())
-        action->setChecked(action->objectName() == name);
-}
-
 void LocalMediaLayoutMenu::openMenu()
 {
     for (QAction* action : m_menu->actions())
