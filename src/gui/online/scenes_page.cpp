@@ -185,13 +185,10 @@ QCoro::Task<void> ScenesPage::load()
         co_return;
     // Choosing a scene does not touch a load: only a newer load or an account change does.
     Fetch fetch = [this, client, account = accountId()](Applies applies) -> QCoro::Task<Apply> {
-        ApiRequestOptions publicOptions;
-        publicOptions.authenticated = false;
-        auto asking = client->request(scene_practice::publicScenesPath, publicOptions);
-        const json::Document answer = co_await std::move(asking);
+        auto asking = scene_practice::fetchPublicScenes(*client);
+        QList<SceneRecord> scenes = co_await std::move(asking);
         if (!applies())
             co_return Apply();
-        QList<SceneRecord> scenes = scene_practice::scenes(answer);
         bool available = false;
         QList<SceneSummary> conversations;
         if (account) {
