@@ -5,6 +5,8 @@
 #include "support/test_services.h"
 #include "support/write_faults.h"
 
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -262,19 +264,50 @@ private Q_SLOTS:
         QCOMPARE(settings->activePlan().name(), QStringLiteral("改"));
     }
 
-    // The settings can go while a load or a change waits for the file or for its turn: what
-    // runs on touches nothing of them (AddressSanitizer builds catch the slip).
+    // The settings can go while a load reads the file or a change waits for its turn: what runs
+    // on touches nothing of them (AddressSanitizer builds catch the slip).
     void goneWhileLoading()
     {
         writeFile(m_path, withPlans(1, QStringLiteral("p0")));
         LocalReviewSettings* settings = make();
         const QFuture<void> loading = settings->load();
-        // Queued behind the load, so it waits for its turn when the settings go.
-        auto activating = settings->activate(QStringLiteral("p0"));
         delete settings;
         QVERIFY(spinUntil([&] { return loading.isFinished(); }));
-        QCOMPARE(expectFailure<StateError>(std::move(activating)), QStringLiteral("本机复习计划已关闭，修改未保存"));
         QCOMPARE(fileBytes(m_path), withPlans(1, QStringLiteral("p0")));
+    }
+
+    void goneWhileWaitingForTurn()
+    {
+        LocalReviewSettings* settings = make();
+        waitLoaded(*settings);
+        // The first change's write is held on its worker thread, so the second change is surely
+        // still queued when the settings go.
+        QSemaphore writing, proceed;
+        bool held = false; // read and set under the faults' lock
+        m_writeFaults.set([&](atomic_file::Step) {
+            if (!held) {
+                held = true;
+                writing.release();
+                proceed.acquire();
+            }
+            return false;
+        });
+        // A failed check must not leave the worker waiting nor the rule holding these locals.
+        const auto unhold = qScopeGuard([&] {
+            proceed.release();
+            m_writeFaults.clear();
+        });
+        auto saving = settings->savePlan(QStringLiteral("甲"), kShort, true);
+        auto activating = settings->activate(QStringLiteral("legacy-default"));
+        QVERIFY(spinUntil([&] { return writing.available() > 0; }));
+        delete settings;
+        proceed.release();
+        const LocalReviewPlan plan = runTask(std::move(saving));
+        QCOMPARE(expectFailure<StateError>(std::move(activating)), QStringLiteral("本机复习计划已关闭，修改未保存"));
+        // The held write finished; the refused change wrote nothing.
+        std::unique_ptr<LocalReviewSettings> reader(make());
+        waitLoaded(*reader);
+        QCOMPARE(reader->activePlan(), plan);
     }
 
     void goneWhileSaving()
