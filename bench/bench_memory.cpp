@@ -15,9 +15,11 @@
 #include "core/local_media/local_media_store.h"
 #include "core/playback/native_local_media_playback.h"
 #include "gui/local_learning/learning_page.h"
+#include "gui/local_media/library_actions.h"
+#include "gui/local_media/library_controller.h"
 #include "gui/local_media/library_page.h"
 #include "gui/local_media/library_page_state.h"
-#include "gui/shell/page_factories.h"
+#include "gui/ui/page_factories.h"
 #include "gui/ui/app_root.h"
 #include "gui/ui/navigator.h"
 #include "support/test_media.h"
@@ -106,9 +108,9 @@ int runApp(const QString& data, int playSeconds)
 
     const QString id = library->state().data->items().front().id();
     for (const LocalMediaLayout layout : {LocalMediaLayout::classic, LocalMediaLayout::cards}) {
-        auto changing = library->changeLayout(layout);
+        auto changing = library->controller().changeLayout(layout);
         startTask(library, std::move(changing));
-        auto playing = library->play(id);
+        auto playing = library->actions().play(id);
         startTask(library, std::move(playing));
         QPointer<LocalMediaLearningPage> page;
         spinUntil("the learning screen", [&] {
