@@ -934,6 +934,8 @@ QCoro::Task<void> LocalMediaLearningState::complete(bool ignore)
         if (!saved && current)
             f.playing = false;
     });
+    // Typing goes on where it was, for the next cue or this one again.
+    focusInput();
     if (saved && current)
         advance();
 }

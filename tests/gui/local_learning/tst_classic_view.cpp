@@ -5,6 +5,7 @@
 
 #include "core/base/task.h"
 #include "core/base/text_util.h"
+#include "core/local_learning/local_learning_rules.h"
 #include "core/session/api_client.h"
 #include "core/session/api_exception.h"
 #include "core/session/dictionary_lookup.h"
@@ -23,6 +24,7 @@
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QRegularExpression>
+#include <QWindow>
 
 using namespace learning_test;
 using namespace Qt::StringLiterals;
@@ -578,6 +580,61 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(texts(panel, u"local-dictionary-word"_s), QStringList{u"says"_s}, kWaitMs);
         QCOMPARE(service.countTo(u"/dict/v1/words/en/says"_s), 1);
         QVERIFY(input->hasFocus());
+    }
+
+    void typingThroughCuesKeepsTheKeyboard_data()
+    {
+        QTest::addColumn<int>("tab");
+        QTest::newRow("statistics") << int(LocalSidebarTab::statistics);
+        // The dictionary's field is the next one that could take the keyboard.
+        QTest::newRow("dictionary") << int(LocalSidebarTab::dictionary);
+    }
+
+    void typingThroughCuesKeepsTheKeyboard()
+    {
+        QFETCH(int, tab);
+        Fixture f;
+        auto* page = f.open({.cues = 4, .positionMs = cueStartMs(0)});
+        LocalMediaLearningState& state = page->state();
+        state.setSidebar(true, true, LocalSidebarTab(tab));
+        QLineEdit* input = page->input();
+        QTRY_VERIFY_WITH_TIMEOUT(input->hasFocus(), kWaitMs);
+        // Every key goes through the window, to whatever holds the keyboard.
+        QWindow* window = f.window().windowHandle();
+        QVERIFY(window);
+        QStringList focused;
+        QObject watch;
+        connect(qApp, &QApplication::focusChanged, &watch, [&focused](QWidget*, QWidget* now) {
+            focused << (now ? now->objectName() + u':' + QString::fromLatin1(now->metaObject()->className()) : u"none"_s);
+        });
+        const auto type = [&](const QString& text) {
+            for (const QChar c : text)
+                QTest::keyClick(window, c == u' ' ? Qt::Key_Space : Qt::Key(c.toUpper().unicode()), Qt::NoModifier);
+        };
+        const auto typeCue = [&](int cue) {
+            for (const QString& word : localLearningWords(state.fields().item.subtitles().at(cue).text()))
+                type(word + u' ');
+        };
+
+        // Two cues typed through: each completes and the next one comes, the keyboard staying.
+        for (int cue = 0; cue < 2; ++cue) {
+            QCOMPARE(state.fields().index, cue);
+            typeCue(cue);
+            QTRY_COMPARE_WITH_TIMEOUT(state.fields().index, cue + 1, kWaitMs);
+            QTRY_VERIFY_WITH_TIMEOUT(!state.fields().completing && input->hasFocus(), kWaitMs);
+            QTRY_VERIFY_WITH_TIMEOUT(f.stored().mastered().contains(cue), kWaitMs);
+        }
+        // The keyboard never left the input on the way.
+        QVERIFY2(focused.isEmpty(), qPrintable(focused.join(u", "_s)));
+        // After a control that completes (ignoring the cue) it comes back.
+        QTest::mouseClick(named<QWidget>(page, u"local-ignore"_s), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(state.fields().index, 3, kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!state.fields().completing && input->hasFocus(), kWaitMs);
+        QVERIFY(f.stored().ignored().contains(2));
+        type(u"says "_s);
+        QCOMPARE(state.fields().revealed, QSet<QString>{u"says"_s});
+        // No Space went to the page, where it would have started playback.
+        QVERIFY(!state.fields().playing);
     }
 
     void dictationInputModes()
