@@ -453,7 +453,7 @@ void LocalLearningClassicView::render()
 {
     const LocalLearningFields& f = m_state.fields();
     m_landscape = landscape();
-    m_opening->setVisible(!f.ready);
+    m_opening->setVisible(opening(f));
     const std::optional<QString> error = f.playbackError ? f.playbackError : f.saveError;
     m_error->setText(error.value_or(QString()));
     m_error->setVisible(error.has_value());
