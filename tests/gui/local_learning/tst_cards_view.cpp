@@ -6,6 +6,7 @@
 #include "gui/local_learning/cards_practice_card.h"
 #include "gui/local_learning/cards_subtitles_card.h"
 #include "gui/local_learning/cards_view.h"
+#include "gui/local_learning/cue_list_model.h"
 #include "gui/local_learning/classic_controls.h"
 #include "gui/local_learning/learning_display.h"
 #include "gui/local_media/layout_menu.h"
@@ -278,15 +279,15 @@ private Q_SLOTS:
         QAbstractItemModel* model = list->model();
         QCOMPARE(model->rowCount(), 3);
         const auto row = [model](int i, int role) { return model->index(i, 0).data(role); };
-        QCOMPARE(row(1, LocalCardsSubtitleModel::KeyRole).toString(), u"local-subtitle-1"_s);
+        QCOMPARE(row(1, LocalCueListModel::KeyRole).toString(), u"local-subtitle-1"_s);
         QCOMPARE(row(0, Qt::DisplayRole).toString(), u"第 1 句"_s);
-        QCOMPARE(row(0, LocalCardsSubtitleModel::TimesRole).toString(), u"0:01 – 0:03"_s);
-        QCOMPARE(row(0, LocalCardsSubtitleModel::ColorRole).value<QColor>(),
+        QCOMPARE(row(0, LocalCueListModel::TimesRole).toString(), u"0:01 – 0:03"_s);
+        QCOMPARE(row(0, LocalCueListModel::ColorRole).value<QColor>(),
                  localSentenceColor(state.fields().item, 0, f.clock.toMSecsSinceEpoch()));
-        QCOMPARE(row(1, LocalCardsSubtitleModel::ColorRole).value<QColor>(), QColor(0xBD, 0xBD, 0xBD));
-        QVERIFY(row(0, LocalCardsSubtitleModel::ColorRole) != row(2, LocalCardsSubtitleModel::ColorRole));
-        QVERIFY(row(2, LocalCardsSubtitleModel::CurrentRole).toBool());
-        QVERIFY(!row(0, LocalCardsSubtitleModel::CurrentRole).toBool());
+        QCOMPARE(row(1, LocalCueListModel::ColorRole).value<QColor>(), QColor(0xBD, 0xBD, 0xBD));
+        QVERIFY(row(0, LocalCueListModel::ColorRole) != row(2, LocalCueListModel::ColorRole));
+        QVERIFY(row(2, LocalCueListModel::CurrentRole).toBool());
+        QVERIFY(!row(0, LocalCueListModel::CurrentRole).toBool());
 
         // The current row shows its text while the text is shown.
         state.showOriginal(true);
@@ -297,12 +298,12 @@ private Q_SLOTS:
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(model->index(0, 0)).center());
         QTRY_COMPARE_WITH_TIMEOUT(state.fields().index, 0, kWaitMs);
         QTRY_COMPARE_WITH_TIMEOUT(f.player().named(QStringLiteral("seek")).last(), u"seek %1"_s.arg(cueStartMs(0)), kWaitMs);
-        QVERIFY(row(0, LocalCardsSubtitleModel::CurrentRole).toBool());
+        QVERIFY(row(0, LocalCueListModel::CurrentRole).toBool());
         QCOMPARE(row(2, Qt::DisplayRole).toString(), u"第 3 句"_s);
 
         // The global offset moves the times shown.
         state.update(state.fields().item.copyWith({.subtitleOffsetMs = 60000}));
-        QCOMPARE(row(0, LocalCardsSubtitleModel::TimesRole).toString(), u"1:01 – 1:03"_s);
+        QCOMPARE(row(0, LocalCueListModel::TimesRole).toString(), u"1:01 – 1:03"_s);
     }
 
     void subtitleRowsWaitForTheMedia()

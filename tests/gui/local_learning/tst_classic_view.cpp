@@ -12,6 +12,7 @@
 #include "gui/local_learning/classic_controls.h"
 #include "gui/local_learning/classic_sidebar.h"
 #include "gui/local_learning/classic_view.h"
+#include "gui/local_learning/cue_list_model.h"
 #include "gui/local_learning/dictation_input.h"
 #include "gui/local_learning/learning_dialogs.h"
 #include "gui/local_learning/learning_display.h"
@@ -21,6 +22,7 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QListView>
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QRegularExpression>
@@ -327,10 +329,18 @@ private Q_SLOTS:
 
         // The cue list: one entry per cue, tapping one seeks there.
         state.setSidebar(true, true, LocalSidebarTab::subtitles);
-        QCOMPARE(page->findChildren<QWidget*>(QRegularExpression(u"^local-subtitle-[0-9]+$"_s)).size(), 16);
-        auto* entry = named<QWidget>(page, u"local-subtitle-9"_s);
-        QTest::mouseClick(entry, Qt::LeftButton, {}, QPoint(4, 4));
+        auto* cues = named<QListView>(page, u"local-subtitle-list"_s);
+        QAbstractItemModel* rows = cues->model();
+        QCOMPARE(rows->rowCount(), 16);
+        QCOMPARE(rows->index(9, 0).data(LocalCueListModel::KeyRole).toString(), u"local-subtitle-9"_s);
+        QCOMPARE(rows->index(9, 0).data().toString(), u"10. Cue9 says hello"_s);
+        QCOMPARE(rows->index(9, 0).data(LocalCueListModel::TimesRole).toString(), u"0:37 — 0:39"_s);
+        QCOMPARE(rows->index(5, 0).data(LocalCueListModel::ColorRole).value<QColor>(),
+                 localClassicSubtitleColor(state.fields().item, 5, f.clock.toMSecsSinceEpoch()));
+        cues->scrollTo(rows->index(9, 0));
+        QTest::mouseClick(cues->viewport(), Qt::LeftButton, {}, cues->visualRect(rows->index(9, 0)).center());
         QCOMPARE(state.fields().index, 9);
+        QVERIFY(rows->index(9, 0).data(LocalCueListModel::CurrentRole).toBool());
 
         // The words tab: a tapped word is looked up.
         state.setSidebar(true, true, LocalSidebarTab::words);
