@@ -54,8 +54,9 @@ public:
         p->setBrush(tint);
         p->drawEllipse(circle);
         p->setPen(colour);
-        p->setFont(sized(option.font, 12, QFont::DemiBold));
-        p->drawText(circle, Qt::AlignCenter, QString::number(index.row() + 1));
+        const QString number = QString::number(index.row() + 1);
+        p->setFont(localCueNumberFont(option.font, 12, number, circle.width()));
+        p->drawText(circle, Qt::AlignCenter, number);
 
         const int left = int(circle.right()) + 16;
         const int width = std::max(0, r.right() - 16 - left);
@@ -85,6 +86,18 @@ QString cardsTitle(const LocalSubtitle& cue, int index, bool textShown)
 }
 
 } // namespace
+
+QFont localCueNumberFont(const QFont& base, int pixelSize, const QString& text, double diameter)
+{
+    QFont font = sized(base, pixelSize, QFont::DemiBold);
+    // Inside the circle, not against its edge.
+    const double room = diameter - 6;
+    while (font.pixelSize() > 6 && QFontMetricsF(font).horizontalAdvance(text) > room)
+        font.setPixelSize(font.pixelSize() - 1);
+    return font;
+}
+
+// ---- the card ----
 
 LocalCardsSubtitlesCard::LocalCardsSubtitlesCard(LocalMediaLearningState& state, QWidget* parent)
     : QFrame(parent), m_state(state)

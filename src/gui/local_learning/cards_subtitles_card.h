@@ -2,11 +2,17 @@
 
 #include "core/local_learning/local_media_learning_state.h"
 
+#include <QFont>
 #include <QFrame>
 
 class QLabel;
 class QListView;
+
 class LocalCueListModel;
+
+// The number of a cue in its circle: the font at `pixelSize`, made smaller until `text` fits
+// the circle's `diameter` with a little room.
+QFont localCueNumberFont(const QFont& base, int pixelSize, const QString& text, double diameter);
 
 // The subtitles card of the cards layout: the header with the count done, and the list of cues;
 // choosing a row moves to its cue once the media is ready.

@@ -368,6 +368,24 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(page->input()->hasFocus(), kWaitMs);
     }
 
+    void bigNumbersFitTheirCircle_data()
+    {
+        QTest::addColumn<QString>("number");
+        QTest::newRow("3") << u"3"_s;
+        QTest::newRow("3000") << u"3000"_s;
+        QTest::newRow("30000") << u"30000"_s;
+    }
+
+    void bigNumbersFitTheirCircle()
+    {
+        QFETCH(QString, number);
+        const QFont font = localCueNumberFont(QApplication::font(), 12, number, 28);
+        QVERIFY(QFontMetricsF(font).horizontalAdvance(number) <= 24);
+        // Small numbers keep the size the row asks for.
+        if (number.size() == 1)
+            QCOMPARE(font.pixelSize(), 12);
+    }
+
     void timelineWaitsForTheMedia()
     {
         Fixture f;
