@@ -11,7 +11,9 @@
 #include <QListView>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollArea>
 #include <QStyledItemDelegate>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -166,5 +168,30 @@ void LocalCardsSubtitlesCard::render()
     if (count > 0 && f.index != m_shownIndex) {
         m_shownIndex = f.index;
         m_list->scrollTo(m_model->index(std::clamp(f.index, 0, count - 1)), QAbstractItemView::EnsureVisible);
+    }
+    // A drag of the timeline ended: the learner chose the place and looks for its row, once the
+    // seek chose the cue.
+    if (m_dragging && !f.dragMs)
+        QTimer::singleShot(0, this, &LocalCardsSubtitlesCard::showCurrentRow);
+    m_dragging = f.dragMs.has_value();
+}
+
+void LocalCardsSubtitlesCard::showCurrentRow()
+{
+    const int count = m_model->rowCount();
+    if (count == 0 || !m_list->isVisible())
+        return;
+    // In the middle of the list, with the cues around it in sight.
+    const QModelIndex current = m_model->index(std::clamp(m_state.fields().index, 0, count - 1));
+    m_list->scrollTo(current, QAbstractItemView::PositionAtCenter);
+    const QRect row = m_list->visualRect(current);
+    // The page scrolls too when the list stands partly outside it.
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
+        auto* page = qobject_cast<QScrollArea*>(w);
+        if (!page || !page->widget())
+            continue;
+        const QPoint centre = m_list->viewport()->mapTo(page->widget(), row.center());
+        page->ensureVisible(centre.x(), centre.y(), 0, row.height() / 2 + 16);
+        return;
     }
 }

@@ -25,10 +25,14 @@ public:
     void render();
 
 private:
+    // Shows the current cue's row in the middle of the list, and on the page.
+    void showCurrentRow();
+
     LocalMediaLearningState& m_state;
     QLabel* m_progress;
     QLabel* m_empty;
     QListView* m_list;
     LocalCueListModel* m_model;
     int m_shownIndex = -1;
+    bool m_dragging = false;
 };

@@ -18,7 +18,9 @@
 #include <QListView>
 #include <QMenu>
 #include <QScrollArea>
+#include <QMouseEvent>
 #include <QSlider>
+#include <QStyleOptionSlider>
 
 using namespace learning_test;
 using namespace Qt::StringLiterals;
@@ -47,6 +49,29 @@ QWidget* shown(QWidget* page, const QString& name)
         if (w->isVisible())
             return w;
     return nullptr;
+}
+
+// A drag of the slider's handle by the mouse to `fraction` of its track.
+void dragSlider(QSlider* slider, double fraction)
+{
+    struct Opened : QSlider {
+        using QSlider::initStyleOption;
+    };
+    QStyleOptionSlider option;
+    static_cast<Opened*>(slider)->initStyleOption(&option);
+    const QRect handle = slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider);
+    const QRect groove = slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderGroove, slider);
+    const QPointF from = handle.center();
+    const double span = groove.width() - handle.width();
+    const QPointF to(groove.left() + handle.width() / 2.0 + span * fraction, from.y());
+    const auto send = [slider](QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons held) {
+        QMouseEvent event(type, at, slider->mapToGlobal(at), button, held, {});
+        QApplication::sendEvent(slider, &event);
+    };
+    send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+    for (int step = 1; step <= 4; ++step)
+        send(QEvent::MouseMove, from + (to - from) * step / 4.0, Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
 }
 
 QString textOf(QWidget* page, const QString& name)
@@ -366,6 +391,32 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(state.fields().positionMs, 42500, kWaitMs);
         QCOMPARE(state.fields().index, state.indexAt(42500));
         QTRY_VERIFY_WITH_TIMEOUT(page->input()->hasFocus(), kWaitMs);
+    }
+
+    void theCurrentRowFollowsADrag()
+    {
+        Fixture f;
+        // Many short cues: the list scrolls inside its card.
+        QList<std::pair<qint64, qint64>> times;
+        for (int i = 0; i < 300; ++i)
+            times << std::pair<qint64, qint64>(i * 200, i * 200 + 150);
+        auto* page = openCards(f, {.cues = 300, .positionMs = 0, .times = times});
+        LocalMediaLearningState& state = page->state();
+        // A window whose lower edge cuts through the list.
+        f.window().resize(1000, 640);
+        QTRY_VERIFY_WITH_TIMEOUT(page->height() <= 640, kWaitMs);
+        auto* list = named<QListView>(page, QStringLiteral("local-subtitle-list"));
+        auto* slider = named<QSlider>(named(page, QStringLiteral("local-media-card")), QStringLiteral("local-media-position"));
+        dragSlider(slider, 0.8);
+        QTRY_VERIFY_WITH_TIMEOUT(state.fields().index > 200, kWaitMs);
+        // Its row stands in the list and on the page, whose card reached below the window.
+        auto* pageArea = named<QScrollArea>(page, QStringLiteral("local-cards-layout"));
+        const auto shown = [&] {
+            const QRect row = list->visualRect(list->model()->index(state.fields().index, 0));
+            const QRect onPage(list->viewport()->mapTo(pageArea->viewport(), row.topLeft()), row.size());
+            return list->viewport()->rect().contains(row) && pageArea->viewport()->rect().contains(onPage);
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(shown(), kWaitMs);
     }
 
     void bigNumbersFitTheirCircle_data()
