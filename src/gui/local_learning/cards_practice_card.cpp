@@ -93,6 +93,14 @@ LocalCardsPracticeCard::LocalCardsPracticeCard(LocalMediaLearningState& state, Q
     body->addLayout(submitRow);
 
     m_feedback = plainLabel(QString(), m_practice, {.objectName = QStringLiteral("local-answer-result"), .wrap = true});
+    // Its line stays when there is no verdict: the buttons below do not move under the pointer.
+    QSizePolicy feedbackPolicy = m_feedback->sizePolicy();
+    feedbackPolicy.setRetainSizeWhenHidden(true);
+    m_feedback->setSizePolicy(feedbackPolicy);
+    // As high as a line of verdict, with the marks and the Chinese it holds.
+    m_feedback->setText(QStringLiteral("本句 ✓ ✗"));
+    m_feedback->setMinimumHeight(m_feedback->sizeHint().height());
+    m_feedback->clear();
     body->addWidget(m_feedback);
 
     auto* switches = new QWidget(m_practice);

@@ -377,6 +377,12 @@ QWidget* LocalClassicSidebar::buildStatistics()
     column->addWidget(m_attemptsRow);
     m_correctRow = statRow(QStringLiteral("正确 / 错误"), m_correct, QStringLiteral("local-stat-correct"), m_statsBody);
     column->addWidget(m_correctRow);
+    // A cue without a history leaves their place empty: the buttons below stay under the pointer.
+    for (QWidget* row : {m_attemptsRow, m_correctRow}) {
+        QSizePolicy policy = row->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        row->setSizePolicy(policy);
+    }
     column->addSpacing(8);
     auto* progressRow = new QHBoxLayout;
     progressRow->addWidget(plainLabel(QStringLiteral("完成进度"), m_statsBody, {.pixelSize = 24}));

@@ -217,6 +217,22 @@ private Q_SLOTS:
         QCOMPARE(textOf(page, QStringLiteral("local-current-sentence")), QStringLiteral("第 2 / 3 句"));
     }
 
+    void theVerdictMovesNoButton()
+    {
+        Fixture f;
+        auto* page = openCards(f, {.positionMs = cueStartMs(0)});
+        auto* complete = named(page, QStringLiteral("local-complete"));
+        const auto top = [&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            return complete->mapTo(page, QPoint()).y();
+        };
+        const int before = top();
+        page->state().setInput(QStringLiteral("nope"));
+        page->state().submit();
+        QVERIFY(named(page, QStringLiteral("local-answer-result"))->isVisible());
+        QCOMPARE(top(), before);
+    }
+
     void practiceCardButtons_data()
     {
         QTest::addColumn<QString>("button");

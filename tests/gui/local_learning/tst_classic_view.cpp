@@ -352,6 +352,26 @@ private Q_SLOTS:
         QCOMPARE(state.fields().sidebarTab, LocalSidebarTab::dictionary);
     }
 
+    void theCueButtonsStayPut()
+    {
+        Fixture f;
+        LocalMediaItem::Fields spec = f.item({.cues = 3}).fields();
+        spec.history.insert(1, LocalSentenceHistory().record(false, 1));
+        auto* page = f.openItem(LocalMediaItem(spec));
+        LocalMediaLearningState& state = page->state();
+        QCOMPARE(state.fields().sidebarTab, LocalSidebarTab::statistics);
+        auto* complete = named<QWidget>(page, u"local-complete"_s);
+        const auto top = [&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            return complete->mapTo(page, QPoint()).y();
+        };
+        const int before = top();
+        // A cue with a history shows its attempts above the buttons.
+        click(page, u"local-next-sentence"_s);
+        QVERIFY(named<QWidget>(page, u"local-stat-attempts"_s)->isVisibleTo(page));
+        QCOMPARE(top(), before);
+    }
+
     void railAndPanelSwitches()
     {
         Fixture f;
