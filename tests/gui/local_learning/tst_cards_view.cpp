@@ -409,6 +409,32 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(page->input()->hasFocus(), kWaitMs);
     }
 
+    void theTimingPanelScrubs()
+    {
+        Fixture f;
+        auto* page = openCards(f, {.cues = 12, .positionMs = cueStartMs(1), .selected = 1});
+        LocalMediaLearningState& state = page->state();
+        named<QPushButton>(page, QStringLiteral("local-timing-toggle"))->click();
+        QWidget* panel = named(page, QStringLiteral("local-timing-panel"));
+        QVERIFY(panel->isVisible());
+        // The panel's own timeline stands in for the media card's.
+        auto* slider = named<QSlider>(panel, QStringLiteral("local-media-position"));
+        QVERIFY(slider && slider->isVisible());
+        QVERIFY(!named(named(page, QStringLiteral("local-media-card")), QStringLiteral("local-media-position"))->isVisible());
+        QCOMPARE(slider->maximum(), int(kDurationMs));
+        QCOMPARE(slider->value(), int(cueStartMs(1)));
+
+        dragSlider(slider, 0.75);
+        const QString seek = f.player().named(QStringLiteral("seek")).constLast();
+        QTRY_VERIFY_WITH_TIMEOUT(f.player().named(QStringLiteral("seek")).constLast() != seek, kWaitMs);
+        const qint64 target = f.player().named(QStringLiteral("seek")).constLast().mid(5).toLongLong();
+        QVERIFY2(std::abs(target - kDurationMs * 3 / 4) < kDurationMs / 20, qPrintable(QString::number(target)));
+        QTRY_COMPARE_WITH_TIMEOUT(state.fields().positionMs, target, kWaitMs);
+        QCOMPARE(state.fields().index, state.indexAt(target));
+        QVERIFY(state.fields().timingVisible);
+        QCOMPARE(textOf(panel, QStringLiteral("local-timeline-position")), localLearningTime(target));
+    }
+
     void theCurrentRowFollowsADrag()
     {
         Fixture f;
