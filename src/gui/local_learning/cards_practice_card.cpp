@@ -157,6 +157,11 @@ LocalCardsPracticeCard::LocalCardsPracticeCard(LocalMediaLearningState& state, Q
                         QStringLiteral("local-offset"), [this] { startTask(&m_state, m_state.adjustOffset()); });
     m_timingToggle = button(QString(), QStringLiteral("tune"), QStringLiteral("text"), QStringLiteral("local-timing-toggle"),
                             [this] { m_state.setTimingVisible(!m_state.fields().timingVisible); });
+    // As wide as its longer label: the row does not wrap differently, so no button moves away from
+    // under the pointer that pressed it.
+    m_timingToggle->setText(QStringLiteral("收起字幕微调"));
+    m_timingToggle->ensurePolished();
+    m_timingToggle->setMinimumWidth(m_timingToggle->sizeHint().width());
     m_actions << m_timingToggle;
     for (QPushButton* b : std::as_const(m_actions))
         actionRow->addWidget(b);

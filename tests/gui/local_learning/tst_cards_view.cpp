@@ -18,6 +18,7 @@
 #include <QListView>
 #include <QMenu>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QMouseEvent>
 #include <QSlider>
 #include <QStyleOptionSlider>
@@ -231,6 +232,21 @@ private Q_SLOTS:
         page->state().submit();
         QVERIFY(named(page, QStringLiteral("local-answer-result"))->isVisible());
         QCOMPARE(top(), before);
+
+        // The timing switch keeps its place when its label grows (on a page that scrolls already:
+        // its scroll bar coming would move everything).
+        f.window().resize(1000, 480);
+        QTRY_VERIFY_WITH_TIMEOUT(named<QScrollArea>(page, QStringLiteral("local-cards-layout"))->verticalScrollBar()->isVisible(),
+                                 kWaitMs);
+        auto* timing = named<QPushButton>(page, QStringLiteral("local-timing-toggle"));
+        const auto place = [&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            return timing->mapTo(page, QPoint());
+        };
+        const QPoint at = place();
+        QTest::mouseClick(timing, Qt::LeftButton);
+        QCOMPARE(timing->text(), u"收起字幕微调"_s);
+        QCOMPARE(place(), at);
     }
 
     void practiceCardButtons_data()
