@@ -739,7 +739,9 @@ private Q_SLOTS:
         state.setInput(u"ab"_s);
         startTask(&state, state.complete(true));
         QVERIFY(state.fields().completing);
-        QVERIFY(!field->isEnabled());
+        // Read-only, not disabled: the field keeps the keyboard.
+        QVERIFY(field->isReadOnly());
+        QVERIFY(field->isEnabled());
         const std::optional<QString> feedback = state.fields().feedback;
         click(page, u"local-soft-key-q"_s);
         click(page, u"local-input-backspace"_s);
