@@ -13,12 +13,12 @@ qint64 shifted(qint64 ms, qint64 offsetMs)
 
 qint64 localCueStart(const LocalMediaItem& item, int index)
 {
-    return shifted(item.subtitles().at(index).startMs(), item.subtitleOffsetMs());
+    return shifted(item.subtitles().startMs(index), item.subtitleOffsetMs());
 }
 
 qint64 localCueEnd(const LocalMediaItem& item, int index)
 {
-    return shifted(item.subtitles().at(index).endMs(), item.subtitleOffsetMs());
+    return shifted(item.subtitles().endMs(index), item.subtitleOffsetMs());
 }
 
 int localCueIndexAt(const LocalMediaItem& item, qint64 positionMs)
