@@ -82,9 +82,9 @@ public:
     }
 };
 
-QString cardsTitle(const LocalSubtitle& cue, int index, bool textShown)
+QString cardsTitle(const LocalSubtitleList& cues, int index, bool textShown)
 {
-    return textShown ? cue.text() : QStringLiteral("第 %1 句").arg(index + 1);
+    return textShown ? cues.text(index) : QStringLiteral("第 %1 句").arg(index + 1);
 }
 
 } // namespace

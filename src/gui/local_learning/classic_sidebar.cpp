@@ -86,9 +86,9 @@ QFont cueFont(const QFont& base, int px)
     return font;
 }
 
-QString classicTitle(const LocalSubtitle& cue, int index, bool)
+QString classicTitle(const LocalSubtitleList& cues, int index, bool)
 {
-    return QString::number(index + 1) + QStringLiteral(". ") + cue.text();
+    return QString::number(index + 1) + QStringLiteral(". ") + cues.text(index);
 }
 
 } // namespace
@@ -178,7 +178,7 @@ int classicCueLines(const LocalMediaItem& item, const QFont& font, int width)
     int lines = 1;
     for (size_t k = 0; k < measured && lines < kCueMaxLines; ++k) {
         const int i = rows[k];
-        lines = std::max(lines, int(localWrappedLines(classicTitle(cues.at(i), i, false), font, width, kCueMaxLines).size()));
+        lines = std::max(lines, int(localWrappedLines(classicTitle(cues, i, false), font, width, kCueMaxLines).size()));
     }
     return lines;
 }

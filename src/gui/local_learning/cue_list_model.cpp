@@ -24,7 +24,7 @@ QVariant LocalCueListModel::data(const QModelIndex& index, int role) const
     switch (role) {
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:
-        return m_look.title(m_item.subtitles().at(i), i, i == m_current && m_textShown);
+        return m_look.title(m_item.subtitles(), i, i == m_current && m_textShown);
     case TimesRole:
         return localLearningTime(localCueStart(m_item, i)) + m_look.timesSeparator
             + localLearningTime(localCueEnd(m_item, i));

@@ -9,8 +9,9 @@
 
 // How a layout's cue list writes and colours its rows.
 struct LocalCueListLook {
-    // The row's title; `textShown`: the row is the current cue and its text is shown.
-    QString (*title)(const LocalSubtitle& cue, int index, bool textShown) = nullptr;
+    // The title of the row of cue `index`; `textShown`: the row is the current cue and its text is
+    // shown. Given the list, not a cue: a row reads only the text it shows.
+    QString (*title)(const LocalSubtitleList& cues, int index, bool textShown) = nullptr;
     // The colour of the cue's state.
     QColor (*color)(const LocalMediaItem& item, int index, qint64 nowMs) = nullptr;
     // Between the start and the end time.
