@@ -8,11 +8,11 @@
 #include "core/session/api_exception.h"
 #include "core/session/app_state.h"
 #include "core/session/dictionary_lookup.h"
-#include "gui/local_learning/classic_look.h"
 #include "gui/local_learning/learning_display.h"
 #include "gui/session/app_scope.h"
 #include "gui/ui/busy_indicator.h"
 #include "gui/ui/plain_label.h"
+#include "gui/ui/theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -26,6 +26,7 @@
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -33,17 +34,16 @@
 #include <algorithm>
 #include <stdexcept>
 
-using namespace classic_look;
-
 QColor localClassicSubtitleColor(const LocalMediaItem& item, int index, qint64 nowMs)
 {
+    const AppTheme::CueStates& cue = KorrinTheme::current().cue;
     if (item.ignored().contains(index))
-        return lightGrey();
+        return cue.ignored;
     if (item.mastered().contains(index))
-        return localSentencePending(item, index, nowMs) ? orange() : green();
+        return localSentencePending(item, index, nowMs) ? cue.due : cue.mastered;
     if (item.wrong().contains(index))
-        return red();
-    return darkGrey();
+        return cue.wrong;
+    return cue.fresh;
 }
 
 QStringList localClassicVocabulary(const LocalMediaItem& item)
@@ -76,8 +76,8 @@ public:
         auto* column = new QVBoxLayout(this);
         column->setContentsMargins(10, 6, 10, 6);
         column->setSpacing(2);
-        m_text = plainLabel(QString(), this, {.wrap = true, .pixelSize = 14});
-        m_times = plainLabel(QString(), this, {.pixelSize = 11});
+        m_text = plainLabel(QString(), this, {.role = QStringLiteral("cue-text"), .wrap = true, .pixelSize = 14});
+        m_times = plainLabel(QString(), this, {.role = QStringLiteral("cue-times"), .pixelSize = 11});
         column->addWidget(m_text);
         column->addWidget(m_times);
     }
@@ -92,10 +92,11 @@ public:
         }
         m_text->setText(text);
         m_times->setText(times);
-        const QString textColour = current ? QStringLiteral("color: #ffffff;") : QStringLiteral("color: rgba(255,255,255,150);");
-        if (m_current != current || m_text->styleSheet().isEmpty()) {
-            m_text->setStyleSheet(textColour);
-            m_times->setStyleSheet(QStringLiteral("color: rgba(255,255,255,120);"));
+        if (!m_text->property("current").isValid() || m_text->property("current").toBool() != current) {
+            // The current cue's text is brighter; the style sheet reads the property once per polish.
+            m_text->setProperty("current", current);
+            m_text->style()->unpolish(m_text);
+            m_text->style()->polish(m_text);
         }
         m_enabled = enabled;
         if (m_color != color || m_current != current) {
@@ -112,10 +113,8 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         QColor border = m_color;
         border.setAlphaF(0.7f);
-        QColor fill = blue();
-        fill.setAlphaF(0.2f);
         p.setPen(QPen(border, 1.5));
-        p.setBrush(m_current ? QBrush(fill) : QBrush(Qt::NoBrush));
+        p.setBrush(m_current ? QBrush(KorrinTheme::current().dark.current) : QBrush(Qt::NoBrush));
         p.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), 6, 6);
     }
     void mouseReleaseEvent(QMouseEvent* event) override
@@ -142,8 +141,7 @@ QWidget* statRow(const QString& label, QLabel*& value, const QString& name, QWid
     auto* row = new QWidget(parent);
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(0, 2, 0, 2);
-    auto* text = plainLabel(label, row, {.pixelSize = 22});
-    text->setStyleSheet(QStringLiteral("color: rgba(255,255,255,180);"));
+    auto* text = plainLabel(label, row, {.role = QStringLiteral("secondary"), .pixelSize = 22});
     value = plainLabel(QString(), row, {.objectName = name, .pixelSize = 24, .weight = QFont::Bold});
     value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     line->addWidget(text);
@@ -202,9 +200,9 @@ QWidget* LocalClassicSidebar::buildCues()
     auto* column = new QVBoxLayout(m_cuePage);
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(header(QStringLiteral("字幕列表"), m_cuePage));
-    m_cueEmpty = plainLabel(QStringLiteral("暂无字幕"), m_cuePage, {.objectName = QStringLiteral("local-subtitle-empty")});
+    m_cueEmpty = plainLabel(QStringLiteral("暂无字幕"), m_cuePage,
+                            {.role = QStringLiteral("placeholder"), .objectName = QStringLiteral("local-subtitle-empty")});
     m_cueEmpty->setAlignment(Qt::AlignCenter);
-    m_cueEmpty->setStyleSheet(QStringLiteral("color: #9E9E9E;"));
     column->addWidget(m_cueEmpty, 1);
     auto* list = new QWidget;
     m_cueColumn = new QVBoxLayout(list);
@@ -230,7 +228,7 @@ QWidget* LocalClassicSidebar::buildDictionary()
     m_search = new QToolButton(page);
     m_search->setObjectName(QStringLiteral("local-dictionary-search"));
     m_search->setToolTip(QStringLiteral("查词"));
-    m_search->setIcon(classic_look::icon(QStringLiteral("search"), white(), 20));
+    m_search->setIcon(localDarkIcon(QStringLiteral("search"), KorrinTheme::current().dark.icon, 20));
     m_search->setIconSize(QSize(20, 20));
     m_search->setFocusPolicy(Qt::NoFocus);
     row->addWidget(m_query, 1);
@@ -241,13 +239,13 @@ QWidget* LocalClassicSidebar::buildDictionary()
     connect(m_search, &QToolButton::clicked, this, [this] { startTask(this, lookup()); });
 
     m_busy = new BusyIndicator(22, page);
+    m_busy->setColor(KorrinTheme::current().dark.text);
     m_busy->setObjectName(QStringLiteral("local-dictionary-busy"));
     column->addWidget(m_busy, 0, Qt::AlignHCenter);
-    m_error = plainLabel(QString(), page, {.objectName = QStringLiteral("local-dictionary-error"), .wrap = true});
-    m_error->setStyleSheet(QStringLiteral("color: #FF9800;"));
+    m_error = plainLabel(QString(), page, {.role = QStringLiteral("error"), .objectName = QStringLiteral("local-dictionary-error"), .wrap = true});
     column->addWidget(m_error);
-    m_idle = plainLabel(QStringLiteral("输入单词查询释义"), page, {.objectName = QStringLiteral("local-dictionary-idle")});
-    m_idle->setStyleSheet(QStringLiteral("color: #9E9E9E;"));
+    m_idle = plainLabel(QStringLiteral("输入单词查询释义"), page,
+                        {.role = QStringLiteral("placeholder"), .objectName = QStringLiteral("local-dictionary-idle")});
     m_idle->setAlignment(Qt::AlignCenter);
     column->addWidget(m_idle);
     auto* card = new QWidget;
@@ -269,11 +267,11 @@ QWidget* LocalClassicSidebar::buildVocabulary()
     m_wordsHeader = header(QStringLiteral("字幕单词"), page);
     m_wordsHeader->setObjectName(QStringLiteral("local-vocabulary-header"));
     column->addWidget(m_wordsHeader);
-    m_wordsNote = plainLabel(QStringLiteral("依据原文字幕识别拼写，去重后按字母排序，仅供快速浏览。"), page, {.wrap = true, .pixelSize = 12});
-    m_wordsNote->setStyleSheet(QStringLiteral("color: rgba(255,255,255,150);"));
+    m_wordsNote = plainLabel(QStringLiteral("依据原文字幕识别拼写，去重后按字母排序，仅供快速浏览。"), page,
+                             {.role = QStringLiteral("faint"), .wrap = true, .pixelSize = 12});
     column->addWidget(m_wordsNote);
-    m_wordsEmpty = plainLabel(QStringLiteral("暂无字幕单词"), page, {.objectName = QStringLiteral("local-vocabulary-empty")});
-    m_wordsEmpty->setStyleSheet(QStringLiteral("color: #9E9E9E;"));
+    m_wordsEmpty = plainLabel(QStringLiteral("暂无字幕单词"), page,
+                              {.role = QStringLiteral("placeholder"), .objectName = QStringLiteral("local-vocabulary-empty")});
     m_wordsEmpty->setAlignment(Qt::AlignCenter);
     column->addWidget(m_wordsEmpty, 1);
     m_words = new QListWidget(page);
@@ -294,8 +292,8 @@ QWidget* LocalClassicSidebar::buildStatistics()
     auto* outer = new QVBoxLayout(page);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(header(QStringLiteral("学习统计"), page));
-    m_statsEmpty = plainLabel(QStringLiteral("暂无学习数据"), page, {.objectName = QStringLiteral("local-stats-empty")});
-    m_statsEmpty->setStyleSheet(QStringLiteral("color: #9E9E9E;"));
+    m_statsEmpty = plainLabel(QStringLiteral("暂无学习数据"), page,
+                              {.role = QStringLiteral("placeholder"), .objectName = QStringLiteral("local-stats-empty")});
     m_statsEmpty->setAlignment(Qt::AlignCenter);
     outer->addWidget(m_statsEmpty, 1);
 
@@ -330,7 +328,7 @@ QWidget* LocalClassicSidebar::buildStatistics()
     column->addWidget(refresh);
     auto* line = new QFrame(m_statsBody);
     line->setFixedHeight(1);
-    line->setStyleSheet(QStringLiteral("background: rgba(255,255,255,30);"));
+    line->setProperty("divider", QStringLiteral("dark"));
     column->addSpacing(6);
     column->addWidget(line);
     column->addWidget(plainLabel(QStringLiteral("当前句子"), m_statsBody, {.pixelSize = 28, .weight = QFont::Bold}));
@@ -371,8 +369,8 @@ QWidget* LocalClassicSidebar::buildAssistant()
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(header(QStringLiteral("AI对话"), page));
-    auto* text = plainLabel(QStringLiteral("讲解当前字幕或查到的词语。仅在主动提问时发送文字。"), page, {.wrap = true, .pixelSize = 14});
-    text->setStyleSheet(QStringLiteral("color: rgba(255,255,255,180);"));
+    auto* text = plainLabel(QStringLiteral("讲解当前字幕或查到的词语。仅在主动提问时发送文字。"), page,
+                            {.role = QStringLiteral("secondary"), .wrap = true, .pixelSize = 14});
     column->addWidget(text);
     m_ai = new QPushButton(QStringLiteral("AI 学词 / 学句"), page);
     m_ai->setObjectName(QStringLiteral("local-sidebar-ai"));
@@ -536,26 +534,22 @@ void LocalClassicSidebar::renderDictionary()
         delete old;
     }
     QWidget* card = m_entryColumn->parentWidget();
-    const auto line = [&](const QString& text, const QString& name, int px, const QString& colour, QFont::Weight weight = QFont::Normal) {
-        auto* l = plainLabel(text, card, {.objectName = name, .wrap = true, .pixelSize = px, .weight = weight});
-        l->setStyleSheet(QStringLiteral("color: ") + colour + QLatin1Char(';'));
-        m_entryColumn->addWidget(l);
+    // Their colours come with their names from the dark style sheet.
+    const auto line = [&](const QString& text, const QString& name, int px, QFont::Weight weight = QFont::Normal) {
+        m_entryColumn->addWidget(plainLabel(text, card, {.objectName = name, .wrap = true, .pixelSize = px, .weight = weight}));
     };
-    line(m_entry->word.value_or(QString()), QStringLiteral("local-dictionary-word"), 24, QStringLiteral("#ffffff"), QFont::Bold);
+    line(m_entry->word.value_or(QString()), QStringLiteral("local-dictionary-word"), 24, QFont::Bold);
     if (m_entry->phonetic)
-        line(QLatin1Char('/') + *m_entry->phonetic + QLatin1Char('/'), QStringLiteral("local-dictionary-phonetic"), 14,
-             QStringLiteral("rgba(255,255,255,160)"));
+        line(QLatin1Char('/') + *m_entry->phonetic + QLatin1Char('/'), QStringLiteral("local-dictionary-phonetic"), 14);
     if (m_entry->definitions.isEmpty())
-        line(QStringLiteral("暂无释义"), QStringLiteral("local-dictionary-definition"), 15, QStringLiteral("#ffffff"));
+        line(QStringLiteral("暂无释义"), QStringLiteral("local-dictionary-definition"), 15);
     for (const DictionaryDefinition& d : m_entry->definitions)
-        line((d.pos ? *d.pos + QStringLiteral("  ") : QString()) + d.sense(), QStringLiteral("local-dictionary-definition"), 15,
-             QStringLiteral("#ffffff"));
+        line((d.pos ? *d.pos + QStringLiteral("  ") : QString()) + d.sense(), QStringLiteral("local-dictionary-definition"), 15);
     const qsizetype examples = std::min<qsizetype>(m_entry->examples.size(), DictionaryEntry::shownExamples);
     for (const DictionaryExample& example : m_entry->examples.first(examples)) {
-        line(example.sentence, QStringLiteral("local-dictionary-example"), 13, QStringLiteral("rgba(255,255,255,200)"));
+        line(example.sentence, QStringLiteral("local-dictionary-example"), 13);
         if (example.translation)
-            line(*example.translation, QStringLiteral("local-dictionary-example-translation"), 13,
-                 QStringLiteral("rgba(255,255,255,140)"));
+            line(*example.translation, QStringLiteral("local-dictionary-example-translation"), 13);
     }
     m_entryColumn->addStretch();
 }

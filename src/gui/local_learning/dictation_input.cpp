@@ -1,6 +1,7 @@
 #include "gui/local_learning/dictation_input.h"
 
-#include "gui/local_learning/classic_look.h"
+#include "gui/local_learning/learning_display.h"
+#include "gui/ui/theme.h"
 
 #include <QGuiApplication>
 #include <QInputMethod>
@@ -12,8 +13,6 @@
 #include <QToolButton>
 
 #include <algorithm>
-
-using namespace classic_look;
 
 // The on-screen keyboard: three rows of letters and the apostrophe, and one wide key that submits.
 // No key takes the focus, so the field keeps it.
@@ -68,7 +67,7 @@ private:
     QToolButton* m_submit;
 };
 
-LocalFittedText::LocalFittedText(QWidget* parent) : QWidget(parent)
+LocalFittedText::LocalFittedText(QWidget* parent) : QWidget(parent), m_color(KorrinTheme::current().dark.text)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
@@ -140,7 +139,7 @@ LocalClassicLearningInput::LocalClassicLearningInput(std::function<void(const QS
     m_backspace->setObjectName(QStringLiteral("local-input-backspace"));
     m_backspace->setToolTip(QStringLiteral("退格"));
     m_backspace->setFocusPolicy(Qt::NoFocus);
-    m_backspace->setIcon(classic_look::icon(QStringLiteral("backspace"), white(0.7), 20));
+    m_backspace->setIcon(localDarkIcon(QStringLiteral("backspace"), KorrinTheme::current().dark.iconMuted, 20));
     connect(m_backspace, &QToolButton::clicked, this, [this] { backspace(); });
 
     m_field = new QLineEdit(this);
@@ -176,12 +175,13 @@ void LocalClassicLearningInput::setInputs(const Inputs& inputs, const QString& t
 
 QColor LocalClassicLearningInput::resultColor() const
 {
+    const AppTheme::Dark& dark = KorrinTheme::current().dark;
     const QString result = m_in.resultText.value_or(QString());
     if (result.contains(QStringLiteral("✓")))
-        return green();
+        return dark.success;
     if (result.contains(QStringLiteral("✗")))
-        return red();
-    return white();
+        return dark.danger;
+    return dark.text;
 }
 
 void LocalClassicLearningInput::cycleMode()
@@ -208,11 +208,12 @@ void LocalClassicLearningInput::renderMode()
         const char* glyph;
         QColor color;
     };
-    const Look look = m_mode == 1   ? Look{"输入模式：隐藏", "keyboard_hide", white(0.7)}
-                      : m_mode == 2 ? Look{"输入模式：软键盘", "keyboard", blue()}
-                                    : Look{"输入模式：系统输入法", "edit", orange()};
+    const AppTheme::Dark& dark = KorrinTheme::current().dark;
+    const Look look = m_mode == 1   ? Look{"输入模式：隐藏", "keyboard_hide", dark.iconMuted}
+                      : m_mode == 2 ? Look{"输入模式：软键盘", "keyboard", dark.accent}
+                                    : Look{"输入模式：系统输入法", "edit", dark.warning};
     m_modeButton->setToolTip(QString::fromUtf8(look.tooltip));
-    m_modeButton->setIcon(classic_look::icon(QString::fromLatin1(look.glyph), look.color, 20));
+    m_modeButton->setIcon(localDarkIcon(QString::fromLatin1(look.glyph), look.color, 20));
     // Only the system input method mode lets the platform's input method and suggestions in.
     const bool system = m_mode == 3;
     m_field->setAttribute(Qt::WA_InputMethodEnabled, system);

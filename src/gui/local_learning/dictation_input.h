@@ -91,7 +91,7 @@ protected:
 
 private:
     QString m_text;
-    QColor m_color = Qt::white;
+    QColor m_color;
     double m_pixelSize = 14;
     bool m_bold = false;
     double m_spacing = 0;

@@ -3,6 +3,7 @@
 #include "support/run_task.h"
 #include "support/temp_app_dirs.h"
 #include "gui/ui/theme.h"
+#include "gui/contrast.h"
 #include "gui/ui/app_root.h"
 #include "gui/ui/empty_state.h"
 #include "gui/ui/page_header.h"
@@ -50,6 +51,53 @@ private Q_SLOTS:
         const int typed = palette.color(QPalette::Text).lightness();
         const int hint = palette.color(QPalette::PlaceholderText).lightness();
         QVERIFY2(hint - typed >= 80, qPrintable(QStringLiteral("%1 vs %2").arg(hint).arg(typed)));
+    }
+
+    // Every text of the dark learning screen on what it stands on, at 4.5:1 or more.
+    void darkTextReads_data()
+    {
+        QTest::addColumn<QColor>("text");
+        QTest::addColumn<QColor>("ground");
+        const AppTheme theme = KorrinTheme::classic();
+        const AppTheme::Dark& d = theme.dark;
+        const QColor currentCue = composed(d.current, d.surface);
+        QTest::newRow("panel text") << d.text << d.surface;
+        QTest::newRow("panel secondary") << d.textMuted << d.surface;
+        QTest::newRow("other cues") << d.textFaint << d.surface;
+        QTest::newRow("current cue") << d.text << currentCue;
+        QTest::newRow("current cue times") << d.textFaint << currentCue;
+        QTest::newRow("dictionary example") << d.textSecondary << d.surface;
+        QTest::newRow("empty tab") << d.idle << d.surface;
+        QTest::newRow("look-up failure") << d.warning << d.surface;
+        QTest::newRow("panel button") << d.text << d.field;
+        QTest::newRow("progress figures") << d.textSecondary << d.background;
+        QTest::newRow("legend and notices") << d.textMuted << d.background;
+        QTest::newRow("failure line") << d.warning << d.background;
+        QTest::newRow("right word") << d.success << d.background;
+        QTest::newRow("wrong word") << d.danger << d.background;
+        QTest::newRow("translation") << d.text << composed(d.translationStrip, d.background);
+        QTest::newRow("timeline times") << d.textMuted << composed(d.timeline, d.background);
+        QTest::newRow("delay") << d.text << d.controlBar;
+        QTest::newRow("menu entry") << d.text << d.menu;
+        QTest::newRow("chosen entry") << d.text << d.selection;
+        QTest::newRow("keys") << d.text << d.track;
+        QTest::newRow("submit key") << d.text << d.selection;
+        QTest::newRow("timing panel") << d.textMuted << d.controlBar;
+        QTest::newRow("timing panel link") << d.link << d.controlBar;
+    }
+    void darkTextReads()
+    {
+        QFETCH(QColor, text);
+        QFETCH(QColor, ground);
+        const double ratio = contrast(composed(text, ground), ground);
+        QVERIFY2(ratio >= 4.5, qPrintable(QString::number(ratio)));
+    }
+
+    // The dark look is the same in both themes and names no colour it was not given.
+    void darkLookIsShared()
+    {
+        QCOMPARE(KorrinTheme::classic().darkStyleSheet(), KorrinTheme::light().darkStyleSheet());
+        QVERIFY(!KorrinTheme::classic().darkStyleSheet().contains(QLatin1Char('@')));
     }
 
     void followsTheLayoutAtOnce()

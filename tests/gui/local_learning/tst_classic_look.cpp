@@ -1,0 +1,154 @@
+// The classic learning screen as a learner sees it under the application's theme: what is read on
+// the dark screen, measured on the drawn window at the widths a learner uses.
+
+#include "gui/local_learning/learning_fixture.h"
+
+#include "gui/contrast.h"
+#include "gui/local_learning/classic_view.h"
+#include "gui/local_learning/dictation_input.h"
+#include "gui/ui/theme.h"
+#include "support/fake_learning_service.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QListWidget>
+#include <QScrollArea>
+#include <QScrollBar>
+
+using namespace learning_test;
+using namespace test_support;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The window as drawn.
+QImage drawn(QWidget* window)
+{
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    return window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// The part of `w` a learner sees, in the window's coordinates.
+QRect seen(QWidget* w)
+{
+    const QRect visible = w->visibleRegion().boundingRect();
+    if (visible.isEmpty())
+        return {};
+    return QRect(w->mapTo(w->window(), visible.topLeft()), visible.size()) & w->window()->rect();
+}
+
+// Each shown, enabled text of the screen that reads at less than 4.5:1, with its ratio.
+QStringList faintTexts(QWidget* window, QWidget* screen)
+{
+    const QImage shot = drawn(window);
+    QStringList faint;
+    const auto check = [&](QWidget* w, const QString& text) {
+        if (text.trimmed().isEmpty() || !w->isVisible() || !w->isEnabled())
+            return;
+        const QRect area = seen(w);
+        if (area.width() < 2 || area.height() < 2)
+            return;
+        const double ratio = strongestContrast(shot, area);
+        if (ratio < 4.5)
+            faint << u"%1 \"%2\": %3"_s.arg(w->objectName(), text.left(20)).arg(ratio, 0, 'f', 2);
+    };
+    for (QLabel* label : screen->findChildren<QLabel*>())
+        check(label, label->text());
+    for (QAbstractButton* button : screen->findChildren<QAbstractButton*>())
+        check(button, button->text());
+    for (QComboBox* box : screen->findChildren<QComboBox*>())
+        check(box, box->currentText());
+    for (QListWidget* list : screen->findChildren<QListWidget*>())
+        check(list->viewport(), list->count() ? list->item(0)->text() : QString());
+    return faint;
+}
+
+LocalMediaItem someStates(Fixture& f, int cues)
+{
+    LocalMediaItem::Fields fields = f.item({.cues = cues}).fields();
+    const qint64 now = f.clock.toMSecsSinceEpoch();
+    fields.mastered.insert(1);
+    fields.reviewAt.insert(1, now + 86'400'000LL);
+    fields.wrong.insert(2);
+    fields.ignored.insert(3);
+    fields.subtitles[0] = LocalSubtitle(fields.subtitles[0].startMs(), fields.subtitles[0].endMs(),
+                                        u"She says hello to the neighbours every single morning"_s, u"她每天早上都向邻居问好"_s);
+    return LocalMediaItem(fields);
+}
+
+} // namespace
+
+class TestClassicLook : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase()
+    {
+        // The screen stands in the application, under its theme's style sheet.
+        KorrinTheme::apply(LocalMediaLayout::classic);
+    }
+
+    // Every text on the dark screen, in every tab of the side panel, with the timing panel and
+    // the on-screen keyboard, in a wide and a narrow window.
+    void everyTextReads()
+    {
+        test_support::FakeLearningService service;
+        QVERIFY(service.start());
+        service.onJson("GET", u"/dict/v1/words/en/says"_s, 200,
+                       R"({"word":"says","phonetic":"sez","definitions":[{"pos":"v.","translation":"说"}],)"
+                       R"("examples":[{"sentence":"She says hello.","translation":"她说你好。"}]})");
+        Fixture f({.autosaveMs = 600000, .seekWatchdogMs = 3000, .durationWaitMs = 15000}, service.baseUrl());
+        f.provideAppState();
+        f.window().resize(1400, 900);
+        auto* page = f.openItem(someStates(f, 12));
+        LocalMediaLearningState& state = page->state();
+        QWidget* window = &f.window();
+        state.setTranslationVisible(true);
+        state.showOriginal(true);
+        state.setInput(u"sa"_s);
+
+        QStringList faint;
+        const auto look = [&](const QString& where) {
+            for (const QString& text : faintTexts(window, window))
+                faint << where + u": "_s + text;
+        };
+        for (const LocalSidebarTab tab : {LocalSidebarTab::subtitles, LocalSidebarTab::words, LocalSidebarTab::statistics,
+                                          LocalSidebarTab::assistant}) {
+            state.setSidebar(true, true, tab);
+            look(u"tab %1"_s.arg(int(tab)));
+        }
+        state.lookup(u"says"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(page->findChild<QLabel*>(u"local-dictionary-word"_s), kWaitMs);
+        look(u"dictionary"_s);
+        state.setTimingVisible(true);
+        look(u"timing"_s);
+        state.setTimingVisible(false);
+
+        f.window().resize(420, 900);
+        state.setSidebar(true, false, LocalSidebarTab::statistics);
+        look(u"narrow"_s);
+        auto* input = page->findChild<LocalClassicLearningInput*>(u"local-dictation-input"_s);
+        QVERIFY(input);
+        input->cycleMode();
+        look(u"keyboard"_s);
+        QVERIFY2(faint.isEmpty(), qPrintable(faint.join(u"\n"_s)));
+    }
+
+    // The cue list's scroll bar stands out from the dark panel (3:1 for a control).
+    void cueListScrollBarShows()
+    {
+        Fixture f;
+        f.window().resize(1400, 900);
+        auto* page = f.openItem(someStates(f, 40));
+        page->state().setSidebar(true, true, LocalSidebarTab::subtitles);
+        auto* list = page->findChild<QScrollArea*>(u"local-subtitle-list"_s);
+        QVERIFY(list);
+        QScrollBar* bar = list->verticalScrollBar();
+        QTRY_VERIFY(bar->isVisible());
+        const double ratio = strongestContrast(drawn(&f.window()), seen(bar));
+        QVERIFY2(ratio >= 3, qPrintable(QString::number(ratio)));
+    }
+};
+
+QTEST_MAIN(TestClassicLook)
+#include "tst_classic_look.moc"
