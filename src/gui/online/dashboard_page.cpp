@@ -130,8 +130,8 @@ DashboardPage::DashboardPage(std::function<void()> onOpenVocabulary, std::functi
         if (highlighted) {
             for (QLabel* faded : {label, caption}) {
                 QColor text = KorrinTheme::current().onPrimary;
-                text.setAlphaF(0.8);
-                faded->setStyleSheet(u"color: rgba(%1, %2, %3, 80%);"_s.arg(text.red()).arg(text.green()).arg(text.blue()));
+                text.setAlphaF(0.8f);
+                faded->setStyleSheet(u"color: %1;"_s.arg(cssColor(text)));
             }
         }
         m_cards.append(metric);
