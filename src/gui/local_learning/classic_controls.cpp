@@ -15,6 +15,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QSlider>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -121,7 +123,8 @@ void LocalClassicControls::render(bool landscape)
          skip ? dark.amber : dark.iconFaint, learning && f.loop);
 
     const QList<int> delays = localRepeatDelayChoices(f.item.repeatDelaySeconds());
-    if (delays != m_delays) {
+    const bool delaysChanged = delays != m_delays;
+    if (delaysChanged) {
         m_delays = delays;
         m_delay->clear();
         for (int d : delays)
@@ -143,7 +146,8 @@ void LocalClassicControls::render(bool landscape)
     look(cell(11), QStringLiteral("忽略当前句"), QStringLiteral("visibility_off"), plain, learning && !f.completing);
     look(cell(12), f.timingVisible ? QStringLiteral("隐藏字幕微调") : QStringLiteral("字幕时间微调"), QStringLiteral("tune"),
          f.timingVisible ? dark.amber : off, learning);
-    if (landscapeChanged)
+    // Other choices can want another width for the drop-down.
+    if (landscapeChanged || delaysChanged)
         arrange();
 }
 
@@ -160,10 +164,22 @@ void LocalClassicControls::arrange()
     if (minimumHeight() != wanted || maximumHeight() != wanted)
         setFixedHeight(wanted);
     const auto place = [this](int from, int to, double top, double rowHeight) {
-        const double cellWidth = double(width()) / (to - from);
+        // The cells share the row evenly, but the delay's drop-down keeps the width its longest
+        // choice needs: "10秒" is not cut short in a narrow bar.
+        const int count = to - from;
+        double cellWidth = double(width()) / count;
+        double delayWidth = cellWidth;
+        const int delayCell = int(m_cells.indexOf(m_delay));
+        if (from <= delayCell && delayCell < to && count > 1) {
+            delayWidth = std::max(cellWidth, double(this->delayWidth() + 4));
+            cellWidth = std::max(0.0, (width() - delayWidth) / (count - 1));
+        }
+        double left = 0;
         for (int i = from; i < to; ++i) {
             QWidget* cell = m_cells.at(i);
-            const QRectF box(cellWidth * (i - from), top, cellWidth, rowHeight);
+            const double cellSpan = cell == m_delay ? delayWidth : cellWidth;
+            const QRectF box(left, top, cellSpan, rowHeight);
+            left += cellSpan;
             if (cell == m_delay) {
                 const int h = std::min(int(rowHeight), 24);
                 cell->setGeometry(QRectF(box.left() + 2, box.center().y() - h / 2.0, box.width() - 4, h).toRect());
@@ -180,6 +196,22 @@ void LocalClassicControls::arrange()
         place(6, 13, first + 1, wanted - first - 1);
     }
     update();
+}
+
+int LocalClassicControls::delayWidth() const
+{
+    // As the drop-down measures itself, but for its present choices and style.
+    m_delay->ensurePolished();
+    QStyleOptionComboBox option;
+    option.initFrom(m_delay);
+    option.frame = m_delay->hasFrame();
+    option.iconSize = m_delay->iconSize();
+    const QFontMetrics metrics = m_delay->fontMetrics();
+    int text = 0;
+    for (int i = 0; i < m_delay->count(); ++i)
+        text = std::max(text, metrics.horizontalAdvance(m_delay->itemText(i)));
+    const QSize contents(option.iconSize.width() + 4 + text, std::max(metrics.height(), option.iconSize.height()));
+    return m_delay->style()->sizeFromContents(QStyle::CT_ComboBox, &option, contents, m_delay).width();
 }
 
 void LocalClassicControls::paintEvent(QPaintEvent*)

@@ -420,14 +420,37 @@ QLineEdit#local-word-input { background: transparent; border: none; color: @dark
 #local-soft-keyboard QToolButton:hover { background: @darkFieldHover; }
 #local-soft-keyboard QToolButton#local-word-submit { background: @darkSelection; }
 
-/* Drop-downs on the dark surfaces */
-#local-player-column QComboBox#local-media-speed {
-    background: @darkField; color: @darkText; border: 1px solid @darkFieldBorder; border-radius: 8px; padding: 4px 8px;
+/* Drop-downs on the dark surfaces; the repeat delay's is dense, without a frame */
+#local-classic-view QComboBox, #local-cards-timing QComboBox {
+    background: @darkField; color: @darkText; border: 1px solid @darkFieldBorder; border-radius: 8px; padding: 4px 28px 4px 8px; min-height: 0;
 }
-#local-player-column QComboBox#local-media-speed QAbstractItemView { background: @darkMenu; color: @darkText; }
-QComboBox#local-repeat-delay { background: transparent; border: none; color: @darkText; font-size: 12px; padding: 0 2px; min-height: 0; }
-QComboBox#local-repeat-delay QAbstractItemView { background: @darkMenu; color: @darkText; selection-background-color: @darkSelection; }
-QComboBox#local-repeat-delay::drop-down { border: none; width: 0; }
+#local-classic-view QComboBox:disabled, #local-cards-timing QComboBox:disabled { color: @darkTextDisabled; border-color: @darkTrack; }
+#local-classic-view QComboBox::drop-down, #local-cards-timing QComboBox::drop-down {
+    subcontrol-origin: padding; subcontrol-position: center right; width: 24px; border: none; background: transparent;
+}
+#local-classic-view QComboBox::down-arrow, #local-cards-timing QComboBox::down-arrow { image: url(@darkArrow); width: 16px; height: 16px; }
+#local-classic-view QComboBox::down-arrow:disabled, #local-cards-timing QComboBox::down-arrow:disabled { image: url(@darkArrowDisabled); }
+#local-classic-view QComboBox QAbstractItemView, #local-cards-timing QComboBox QAbstractItemView {
+    background: @darkMenu; color: @darkText; border: none; border-radius: 6px; padding: 4px; outline: 0;
+    selection-background-color: @darkSelection; selection-color: @darkText;
+}
+#local-classic-view QComboBox QAbstractItemView::item, #local-cards-timing QComboBox QAbstractItemView::item {
+    color: @darkText; background: transparent; padding: 4px 8px; border-radius: 4px;
+}
+#local-classic-view QComboBox QAbstractItemView::item:hover, #local-cards-timing QComboBox QAbstractItemView::item:hover { background: @darkHover; }
+#local-classic-view QComboBox QAbstractItemView::item:selected, #local-cards-timing QComboBox QAbstractItemView::item:selected {
+    background: @darkSelection; color: @darkText;
+}
+/* A list shown as a menu draws its entries as the drop-down's items */
+#local-classic-view QComboBox::item, #local-cards-timing QComboBox::item { color: @darkText; background: transparent; }
+#local-classic-view QComboBox::item:selected, #local-cards-timing QComboBox::item:selected { color: @darkText; background: @darkSelection; }
+#local-classic-view QComboBox#local-repeat-delay {
+    background: transparent; border: none; border-radius: 4px; color: @darkText; font-size: 12px; padding: 0 14px 0 2px;
+}
+#local-classic-view QComboBox#local-repeat-delay:hover { background: @darkHover; }
+#local-classic-view QComboBox#local-repeat-delay:disabled { color: @darkTextDisabled; }
+#local-classic-view QComboBox#local-repeat-delay::drop-down { width: 12px; }
+#local-classic-view QComboBox#local-repeat-delay::down-arrow { width: 12px; height: 12px; }
 
 /* The rail and the side panel */
 #local-sidebar-rail QToolButton { background: transparent; border: none; border-bottom: 1px solid @darkRailEdge; border-radius: 0; }
@@ -470,7 +493,6 @@ QFrame#local-cards-timing QLabel[role="secondary"] { color: @darkTextMuted; }
 QFrame#local-cards-timing QPushButton { color: @darkLink; background: transparent; border: none; }
 QFrame#local-cards-timing QToolButton { background: transparent; border: none; }
 QFrame#local-cards-timing QToolButton:hover { background: @darkHover; border-radius: 16px; }
-QFrame#local-cards-timing QComboBox { background: @darkField; color: @darkText; border: 1px solid @darkFieldBorder; }
 )QSS";
 
 const char* const styleTemplate = R"QSS(
@@ -903,6 +925,8 @@ QString AppTheme::darkStyleSheet() const
                     {QStringLiteral("darkTranslationStrip"), css(d.translationStrip)},
                     {QStringLiteral("darkMask"), css(d.mask)},
                     {QStringLiteral("darkTimeline"), css(d.timeline)},
+                    {QStringLiteral("darkArrow"), glyphImage(QStringLiteral("expand_more"), d.iconMuted)},
+                    {QStringLiteral("darkArrowDisabled"), glyphImage(QStringLiteral("expand_more"), d.iconDisabled)},
                 });
 }
 

@@ -14,6 +14,7 @@
 #include <QListWidget>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyleOptionComboBox>
 
 using namespace learning_test;
 using namespace test_support;
@@ -62,6 +63,20 @@ QStringList faintTexts(QWidget* window, QWidget* screen)
     for (QListWidget* list : screen->findChildren<QListWidget*>())
         check(list->viewport(), list->count() ? list->item(0)->text() : QString());
     return faint;
+}
+
+// The option a drop-down paints itself with.
+QStyleOptionComboBox optionOf(const QComboBox* box)
+{
+    QStyleOptionComboBox option;
+    option.initFrom(box);
+    option.editable = box->isEditable();
+    option.frame = box->hasFrame();
+    option.currentText = box->currentText();
+    option.currentIcon = box->itemIcon(box->currentIndex());
+    option.iconSize = box->iconSize();
+    option.subControls = QStyle::SC_All;
+    return option;
 }
 
 LocalMediaItem someStates(Fixture& f, int cues)
@@ -132,6 +147,53 @@ private Q_SLOTS:
         input->cycleMode();
         look(u"keyboard"_s);
         QVERIFY2(faint.isEmpty(), qPrintable(faint.join(u"\n"_s)));
+    }
+
+    // The repeat delay's drop-down: "10秒" whole beside its clock and a real arrow, closed; every
+    // choice whole and the current one legible, open.
+    void delayDropDownReads_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("1400") << 1400;
+        QTest::newRow("700") << 700;
+        QTest::newRow("420") << 420;
+    }
+    void delayDropDownReads()
+    {
+        QFETCH(int, width);
+        Fixture f;
+        f.window().resize(width, 900);
+        auto* page = f.open({.cues = 3, .repeatDelaySeconds = 10});
+        page->state().setSidebar(true, false, LocalSidebarTab::statistics);
+        auto* delay = page->findChild<QComboBox*>(u"local-repeat-delay"_s);
+        QVERIFY(delay && delay->isVisible() && delay->isEnabled());
+        QCOMPARE(delay->currentText(), u"10秒"_s);
+
+        const QImage shot = drawn(&f.window());
+        const QStyleOptionComboBox option = optionOf(delay);
+        const QRect text = delay->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, delay);
+        const int needed = delay->iconSize().width() + 4 + QFontMetrics(delay->font()).horizontalAdvance(u"10秒"_s);
+        QVERIFY2(text.width() >= needed, qPrintable(u"%1 < %2"_s.arg(text.width()).arg(needed)));
+        const QRect arrow = delay->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, delay);
+        QVERIFY(arrow.width() >= 8 && arrow.right() < delay->width());
+        const double arrowInk = strongestContrast(shot, QRect(delay->mapTo(&f.window(), arrow.topLeft()), arrow.size()));
+        QVERIFY2(arrowInk >= 3, qPrintable(QString::number(arrowInk)));
+
+        delay->showPopup();
+        QAbstractItemView* list = delay->view();
+        QTRY_VERIFY(list->isVisible());
+        for (int row = 0; row < delay->count(); ++row) {
+            const QModelIndex index = list->model()->index(row, 0);
+            QVERIFY2(list->visualRect(index).width() >= list->sizeHintForIndex(index).width(), qPrintable(delay->itemText(row)));
+        }
+        // The pointer rests on it, as after the click that opened the list.
+        QTest::mouseMove(list->viewport(), list->visualRect(list->currentIndex()).center());
+        const QImage open = list->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        // The entry's text, right of its clock.
+        const QRect entry = list->visualRect(list->currentIndex()).adjusted(delay->iconSize().width() + 12, 0, 0, 0);
+        const double current = strongestContrast(open, entry & open.rect());
+        QVERIFY2(current >= 4.5, qPrintable(QString::number(current)));
+        delay->hidePopup();
     }
 
     // The cue list's scroll bar stands out from the dark panel (3:1 for a control).
