@@ -250,9 +250,16 @@ void LocalClassicLearningInput::arrange()
     m_modeButton->setGeometry(inputBand.left() + 8, inputBand.center().y() - button / 2, button, button);
     m_backspace->setGeometry(inputBand.right() - 8 - button, inputBand.center().y() - button / 2, button, button);
     const QRect middle = inputBand.adjusted(button + 16, 0, -(button + 16), 0);
+    // The field's type: at most 0.76 of the band, and smaller where the font's line (its ascent
+    // and descent, tall in the Chinese fonts) would not fit the band, so nothing typed is cut.
     QFont fieldFont = font();
     fieldFont.setBold(true);
-    fieldFont.setPixelSize(std::max(1, int(std::min(m_font, 0.76 * m_band))));
+    int fieldPx = std::max(1, int(std::min(m_font, 0.76 * m_band)));
+    const double room = std::max(1.0, m_band - 2);
+    for (fieldFont.setPixelSize(fieldPx); fieldPx > 1 && QFontMetricsF(fieldFont).height() > room;
+         fieldFont.setPixelSize(fieldPx)) {
+        fieldPx = std::max(1, std::min(fieldPx - 1, int(fieldPx * room / QFontMetricsF(fieldFont).height())));
+    }
     m_field->setFont(fieldFont);
     m_mirror->setStyle(std::min(m_font, 0.76 * m_band), true, 0);
     if (m_mode == 3) {

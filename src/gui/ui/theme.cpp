@@ -414,7 +414,11 @@ QLabel#local-translation { background: @darkTranslationStrip; color: @darkText; 
 #local-timeline QSlider::groove:horizontal { height: 2px; background: @darkIdle; }
 #local-timeline QSlider::sub-page:horizontal { background: @darkAccent; }
 #local-timeline QSlider::handle:horizontal { background: @darkAccent; width: 12px; height: 12px; margin: -5px 0; border-radius: 6px; }
-QLineEdit#local-word-input { background: transparent; border: none; color: @darkText; }
+/* The typed word fills its band: none of the application's field padding (it would cut it) */
+QLineEdit#local-word-input, QLineEdit#local-word-input:focus, QLineEdit#local-word-input:disabled {
+    background: transparent; border: none; padding: 0; margin: 0; color: @darkText;
+    selection-background-color: @darkSelection; selection-color: @darkText;
+}
 #local-soft-keyboard { background: @darkKeyboard; }
 #local-soft-keyboard QToolButton { background: @darkTrack; color: @darkText; border-radius: 4px; font-size: 16px; }
 #local-soft-keyboard QToolButton:hover { background: @darkFieldHover; }

@@ -11,10 +11,15 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyleOptionComboBox>
+
+#include <cmath>
+#include <optional>
 
 using namespace learning_test;
 using namespace test_support;
@@ -33,10 +38,12 @@ QImage drawn(QWidget* window)
 // The part of `w` a learner sees, in the window's coordinates.
 QRect seen(QWidget* w)
 {
-    const QRect visible = w->visibleRegion().boundingRect();
-    if (visible.isEmpty())
-        return {};
-    return QRect(w->mapTo(w->window(), visible.topLeft()), visible.size()) & w->window()->rect();
+    QWidget* window = w->window();
+    QRect area(w->mapTo(window, QPoint(0, 0)), w->size());
+    // Clipped by every parent, a scroll area's viewport among them.
+    for (QWidget* p = w->parentWidget(); p && p != window; p = p->parentWidget())
+        area &= QRect(p->mapTo(window, QPoint(0, 0)), p->size());
+    return area & window->rect();
 }
 
 // Each shown, enabled text of the screen that reads at less than 4.5:1, with its ratio.
@@ -63,6 +70,36 @@ QStringList faintTexts(QWidget* window, QWidget* screen)
     for (QListWidget* list : screen->findChildren<QListWidget*>())
         check(list->viewport(), list->count() ? list->item(0)->text() : QString());
     return faint;
+}
+
+// The box around everything drawn in `area` that stands out from its ground; none when nothing
+// does.
+std::optional<QRect> inkBox(const QImage& shot, const QRect& area)
+{
+    const QColor base = ground(shot, area);
+    QRect box;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (contrast(QColor(shot.pixel(x, y)), base) > 1.5)
+                box |= QRect(x, y, 1, 1);
+    if (box.isEmpty())
+        return std::nullopt;
+    return box;
+}
+
+// The height of `text`'s ink in `font`, drawn with room all round.
+int inkHeight(const QString& text, const QFont& font)
+{
+    const QFontMetrics metrics(font);
+    QImage canvas(metrics.horizontalAdvance(text) + 40, metrics.height() * 3, QImage::Format_RGB32);
+    canvas.fill(Qt::black);
+    QPainter painter(&canvas);
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    painter.drawText(canvas.rect(), Qt::AlignCenter, text);
+    painter.end();
+    const std::optional<QRect> ink = inkBox(canvas, canvas.rect());
+    return ink ? ink->height() : 0;
 }
 
 // The option a drop-down paints itself with.
@@ -194,6 +231,57 @@ private Q_SLOTS:
         const double current = strongestContrast(open, entry & open.rect());
         QVERIFY2(current >= 4.5, qPrintable(QString::number(current)));
         delay->hidePopup();
+    }
+
+    // The word typed stands whole in its band, in a type no taller than 0.76 of the band, in the
+    // middle of it: with the on-screen keyboard in a wide window, in the system input method's
+    // band in a middle one, alone in a narrow one.
+    void typedWordIsWhole_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("mode");
+        QTest::newRow("1400, on-screen keyboard") << 1400 << 2;
+        QTest::newRow("700, system input method") << 700 << 3;
+        QTest::newRow("420, field alone") << 420 << 1;
+    }
+    void typedWordIsWhole()
+    {
+        QFETCH(int, width);
+        QFETCH(int, mode);
+        Fixture f;
+        f.window().resize(width, 900);
+        auto* page = f.open({.cues = 3});
+        LocalMediaLearningState& state = page->state();
+        state.setSidebar(true, false, LocalSidebarTab::statistics);
+        auto* input = page->findChild<LocalClassicLearningInput*>(u"local-dictation-input"_s);
+        QVERIFY(input);
+        while (input->inputMode() != mode)
+            input->cycleMode();
+        // The mode button gives the field the keyboard back, then the learner types.
+        QTRY_VERIFY(input->field()->hasFocus());
+        QLineEdit* field = input->field();
+        const QString text = u"Jigsaw"_s;
+        QTest::keyClicks(field, text);
+        QCOMPARE(field->text(), text);
+        QVERIFY(field->font().pixelSize() <= 0.76 * input->bandHeight() + 0.5);
+
+        const QRect band = seen(field);
+        const QImage shot = drawn(&f.window());
+        // Leave the caret out: it is as tall as the line, not the word.
+        const QRect caret = field->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+        const int caretX = field->mapTo(&f.window(), caret.center()).x();
+        std::optional<QRect> ink;
+        for (const QRect part : {QRect(QPoint(band.left(), band.top()), QPoint(caretX - 3, band.bottom())),
+                                 QRect(QPoint(caretX + 3, band.top()), band.bottomRight())}) {
+            if (const std::optional<QRect> some = inkBox(shot, part & band))
+                ink = ink ? (*ink | *some) : *some;
+        }
+        QVERIFY(ink);
+        const int whole = inkHeight(text, field->font());
+        QVERIFY2(ink->height() >= whole - 1, qPrintable(u"drawn %1 of %2"_s.arg(ink->height()).arg(whole)));
+        QVERIFY(ink->top() > band.top() && ink->bottom() < band.bottom());
+        // Centred: the word's middle in the band's middle third.
+        QVERIFY(std::abs(ink->center().y() - band.center().y()) <= band.height() / 6);
     }
 
     // The cue list's scroll bar stands out from the dark panel (3:1 for a control).
