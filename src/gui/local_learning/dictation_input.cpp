@@ -96,27 +96,44 @@ void LocalFittedText::setStyle(double pixelSize, bool bold, double letterSpacing
     update();
 }
 
+QFont LocalFittedText::fittedFont() const
+{
+    const int wanted = std::max(1, int(m_pixelSize));
+    const auto sized = [this, wanted](int px) {
+        QFont f = font();
+        f.setBold(m_bold);
+        f.setPixelSize(px);
+        // The spacing shrinks with the letters: kept whole, it alone can outgrow a narrow box.
+        f.setLetterSpacing(QFont::AbsoluteSpacing, m_spacing * px / wanted);
+        return f;
+    };
+    // A pixel of air at each side of the box, so the ink never meets its edges.
+    const QSizeF room(std::max(0, width() - 16 - 2), height());
+    const auto extent = [this](const QFont& f) {
+        const QFontMetricsF metrics(f);
+        return QSizeF(std::max(metrics.horizontalAdvance(m_text), metrics.boundingRect(m_text).width()), metrics.height());
+    };
+    QFont f = sized(wanted);
+    QSizeF size = extent(f);
+    if (m_text.isEmpty() || (size.width() <= room.width() && size.height() <= room.height()))
+        return f;
+    // The proportional size first; then a pixel at a time, where hinting rounds a size up.
+    int px = std::max(1, int(wanted * std::min(room.width() / size.width(), room.height() / size.height())));
+    for (f = sized(px), size = extent(f); px > 1 && (size.width() > room.width() || size.height() > room.height());
+         f = sized(--px), size = extent(f)) {
+    }
+    return f;
+}
+
 void LocalFittedText::paintEvent(QPaintEvent*)
 {
     if (m_text.isEmpty())
         return;
     QPainter p(this);
     p.setRenderHint(QPainter::TextAntialiasing);
-    QFont f = font();
-    f.setBold(m_bold);
-    f.setLetterSpacing(QFont::AbsoluteSpacing, m_spacing);
-    f.setPixelSize(std::max(1, int(m_pixelSize)));
-    // Scaled down, never up, to the box less 8 at each side.
-    const QRectF box = QRectF(rect()).adjusted(8, 0, -8, 0);
-    const QFontMetricsF metrics(f);
-    const double w = metrics.horizontalAdvance(m_text);
-    const double h = metrics.height();
-    const double scale = std::min({1.0, w > 0 ? box.width() / w : 1.0, h > 0 ? box.height() / h : 1.0});
-    if (scale < 1.0)
-        f.setPixelSize(std::max(1, int(m_pixelSize * scale)));
-    p.setFont(f);
+    p.setFont(fittedFont());
     p.setPen(m_color);
-    p.drawText(box, Qt::AlignCenter, m_text);
+    p.drawText(QRectF(rect()).adjusted(8, 0, -8, 0), Qt::AlignCenter, m_text);
 }
 
 LocalClassicLearningInput::LocalClassicLearningInput(std::function<void(const QString&)> onEdited,

@@ -233,6 +233,35 @@ private Q_SLOTS:
         delay->hidePopup();
     }
 
+    // The masked line is scaled down whole into its band: no letter is cut at either edge, in a
+    // wide and a narrow window.
+    void maskedLineFitsItsBand_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("1400") << 1400;
+        QTest::newRow("420") << 420;
+    }
+    void maskedLineFitsItsBand()
+    {
+        QFETCH(int, width);
+        Fixture f;
+        f.window().resize(width, 900);
+        LocalMediaItem::Fields fields = f.item({.cues = 2}).fields();
+        fields.subtitles[0] = LocalSubtitle(fields.subtitles[0].startMs(), fields.subtitles[0].endMs(),
+                                            u"The committee postponed the announcement until the representatives had finished"_s);
+        auto* page = f.openItem(LocalMediaItem(fields));
+        page->state().setSidebar(true, false, LocalSidebarTab::statistics);
+        auto* reveal = page->findChild<QWidget*>(u"local-word-reveal"_s);
+        QVERIFY(reveal && reveal->isVisible());
+        const QImage shot = drawn(&f.window());
+        const QRect band = seen(reveal);
+        const std::optional<QRect> ink = inkBox(shot, band);
+        QVERIFY(ink);
+        // The text box is 8 in from each side; ink that meets its edges was cut there.
+        QVERIFY2(ink->left() > band.left() + 8 && ink->right() < band.right() - 8,
+                 qPrintable(u"band %1..%2, ink %3..%4"_s.arg(band.left()).arg(band.right()).arg(ink->left()).arg(ink->right())));
+    }
+
     // The word typed stands whole in its band, in a type no taller than 0.76 of the band, in the
     // middle of it: with the on-screen keyboard in a wide window, in the system input method's
     // band in a middle one, alone in a narrow one.
@@ -265,8 +294,8 @@ private Q_SLOTS:
         QCOMPARE(field->text(), text);
         QVERIFY(field->font().pixelSize() <= 0.76 * input->bandHeight() + 0.5);
 
-        const QRect band = seen(field);
         const QImage shot = drawn(&f.window());
+        const QRect band = seen(field);
         // Leave the caret out: it is as tall as the line, not the word.
         const QRect caret = field->inputMethodQuery(Qt::ImCursorRectangle).toRect();
         const int caretX = field->mapTo(&f.window(), caret.center()).x();
@@ -295,7 +324,8 @@ private Q_SLOTS:
         QVERIFY(list);
         QScrollBar* bar = list->verticalScrollBar();
         QTRY_VERIFY(bar->isVisible());
-        const double ratio = strongestContrast(drawn(&f.window()), seen(bar));
+        const QImage shot = drawn(&f.window());
+        const double ratio = strongestContrast(shot, seen(bar));
         QVERIFY2(ratio >= 3, qPrintable(QString::number(ratio)));
     }
 };
