@@ -401,7 +401,8 @@ const char* const darkTemplate = R"QSS(
 #local-video-mask-panel { background: @darkMask; }
 #local-video-mask-bar { background: @darkGrip; border-radius: 1px; }
 #local-subtitle-band QToolButton { color: @darkText; text-decoration: underline; font-size: 18px; padding: 0 1px; }
-QLabel#local-translation { background: @darkTranslationStrip; color: @darkText; padding: 2px 8px; }
+/* Under the scroll areas' transparent content rule, which would otherwise win over it */
+#local-classic-view QScrollArea > QWidget > QLabel#local-translation { background: @darkTranslationStrip; color: @darkText; padding: 2px 8px; }
 #local-controls { background: @darkControlBar; }
 #local-current-sentence QLabel#local-progress-percent, #local-current-sentence QLabel#local-progress-count { color: @darkTextSecondary; }
 #local-player-column QPushButton {

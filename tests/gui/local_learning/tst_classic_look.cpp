@@ -313,6 +313,20 @@ private Q_SLOTS:
         QVERIFY(std::abs(ink->center().y() - band.center().y()) <= band.height() / 6);
     }
 
+    // The cue's translation stands on its faint green strip.
+    void translationStripIsGreen()
+    {
+        Fixture f;
+        f.window().resize(1400, 900);
+        auto* page = f.openItem(someStates(f, 3));
+        page->state().setTranslationVisible(true);
+        auto* strip = page->findChild<QLabel*>(u"local-translation"_s);
+        QVERIFY(strip && strip->isVisible());
+        const QImage shot = drawn(&f.window());
+        const QColor under = ground(shot, seen(strip));
+        QVERIFY2(under.green() > under.red() + 8 && under.green() > under.blue() + 8, qPrintable(under.name()));
+    }
+
     // The cue list's scroll bar stands out from the dark panel (3:1 for a control).
     void cueListScrollBarShows()
     {
