@@ -28,31 +28,6 @@ QFont sized(QFont f, int px, QFont::Weight weight = QFont::Normal)
     return f;
 }
 
-// At most `maxLines` lines of `text` in `width`, the last one cut with an ellipsis.
-QStringList wrapped(const QString& text, const QFont& font, int width, int maxLines)
-{
-    QStringList lines;
-    QTextLayout layout(text, font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    for (;;) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid())
-            break;
-        line.setLineWidth(width);
-        if (lines.size() == maxLines - 1) {
-            const QString rest = text.mid(line.textStart()).simplified();
-            lines << QFontMetrics(font).elidedText(rest, Qt::ElideRight, width);
-            break;
-        }
-        lines << text.mid(line.textStart(), line.textLength()).trimmed();
-    }
-    layout.endLayout();
-    return lines;
-}
-
 class SubtitleRowDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
@@ -85,7 +60,7 @@ public:
         const int width = std::max(0, r.right() - 16 - left);
         const QFont titleFont = sized(option.font, 14, QFont::Medium);
         const QFont timesFont = sized(option.font, 12);
-        const QStringList lines = wrapped(index.data(Qt::DisplayRole).toString(), titleFont, width, 2);
+        const QStringList lines = elidedLines(index.data(Qt::DisplayRole).toString(), titleFont, width, 2);
         const int titleLine = QFontMetrics(titleFont).height();
         const int timesLine = QFontMetrics(timesFont).height();
         int y = r.center().y() - (int(lines.size()) * titleLine + 2 + timesLine) / 2;

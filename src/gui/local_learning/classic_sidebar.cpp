@@ -24,6 +24,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QStyle>
@@ -76,7 +77,9 @@ public:
         auto* column = new QVBoxLayout(this);
         column->setContentsMargins(10, 6, 10, 6);
         column->setSpacing(2);
-        m_text = plainLabel(QString(), this, {.role = QStringLiteral("cue-text"), .wrap = true, .pixelSize = 14});
+        m_text = plainLabel(QString(), this, {.role = QStringLiteral("cue-text"), .pixelSize = 14});
+        // Its lines are broken here, three at most: it takes the width it is given.
+        m_text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         m_times = plainLabel(QString(), this, {.role = QStringLiteral("cue-times"), .pixelSize = 11});
         column->addWidget(m_text);
         column->addWidget(m_times);
@@ -84,13 +87,10 @@ public:
 
     void present(const QString& text, const QString& times, const QColor& color, bool current, bool enabled)
     {
-        // Three lines at most, the rest elided.
         if (m_source != text) {
             m_source = text;
-            const QFontMetrics metrics(m_text->font());
-            m_text->setMaximumHeight(metrics.lineSpacing() * 3 + 2);
+            fitText();
         }
-        m_text->setText(text);
         m_times->setText(times);
         if (!m_text->property("current").isValid() || m_text->property("current").toBool() != current) {
             // The current cue's text is brighter; the style sheet reads the property once per polish.
@@ -107,6 +107,12 @@ public:
     }
 
 protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QWidget::resizeEvent(event);
+        if (event->size().width() != event->oldSize().width())
+            fitText();
+    }
     void paintEvent(QPaintEvent*) override
     {
         QPainter p(this);
@@ -124,6 +130,18 @@ protected:
     }
 
 private:
+    // Three lines at most, the last one ending in "…" when the cue goes on.
+    void fitText()
+    {
+        const QMargins margins = layout()->contentsMargins();
+        const int width = std::max(1, this->width() - margins.left() - margins.right());
+        // Most cues take one line: no need to lay them out.
+        if (m_text->fontMetrics().horizontalAdvance(m_source) <= width)
+            m_text->setText(m_source);
+        else
+            m_text->setText(elidedLines(m_source, m_text->font(), width, 3).join(QLatin1Char('\n')));
+    }
+
     int m_index;
     std::function<void(int)> m_onTap;
     QLabel* m_text;

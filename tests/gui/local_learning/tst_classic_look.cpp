@@ -327,6 +327,44 @@ private Q_SLOTS:
         QVERIFY2(under.green() > under.red() + 8 && under.green() > under.blue() + 8, qPrintable(under.name()));
     }
 
+    // A long cue in the side panel's list stops after three lines with "…"; a short one shows
+    // whole. In a wide window and in the panel of a narrow one.
+    void longCueEndsWithAnEllipsis_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("1400") << 1400;
+        QTest::newRow("420") << 420;
+    }
+    void longCueEndsWithAnEllipsis()
+    {
+        QFETCH(int, width);
+        Fixture f;
+        f.window().resize(width, 900);
+        LocalMediaItem::Fields fields = f.item({.cues = 3}).fields();
+        const QString lengthy = u"The committee postponed the announcement until the international representatives had "
+                                u"finished reviewing every single one of the documents submitted during the "
+                                u"extraordinary session last Thursday afternoon."_s;
+        fields.subtitles[1] = LocalSubtitle(fields.subtitles[1].startMs(), fields.subtitles[1].endMs(), lengthy);
+        auto* page = f.openItem(LocalMediaItem(fields));
+        page->state().setSidebar(true, true, LocalSidebarTab::subtitles);
+        drawn(&f.window());
+        const auto cueText = [page](int i) {
+            auto* entry = page->findChild<QWidget*>(u"local-subtitle-%1"_s.arg(i));
+            return entry ? entry->findChild<QLabel*>() : nullptr;
+        };
+        QLabel* longOne = cueText(1);
+        QVERIFY(longOne);
+        const QStringList lines = longOne->text().split(QLatin1Char('\n'));
+        QCOMPARE(lines.size(), 3);
+        QVERIFY2(lines.last().endsWith(u"…"_s), qPrintable(lines.last()));
+        for (const QString& line : lines)
+            QVERIFY(longOne->fontMetrics().horizontalAdvance(line) <= longOne->contentsRect().width());
+        QVERIFY(longOne->text().startsWith(u"2. The committee"_s));
+        QLabel* shortOne = cueText(0);
+        QVERIFY(shortOne);
+        QVERIFY(!shortOne->text().contains(u"…"_s));
+    }
+
     // The cue list's scroll bar stands out from the dark panel (3:1 for a control).
     void cueListScrollBarShows()
     {
