@@ -446,7 +446,9 @@ QLineEdit#local-word-input, QLineEdit#local-word-input:focus, QLineEdit#local-wo
 #local-classic-view QComboBox QAbstractItemView::item:selected, #local-cards-timing QComboBox QAbstractItemView::item:selected {
     background: @darkSelection; color: @darkText;
 }
-/* A list shown as a menu draws its entries as the drop-down's items */
+/* These lists open as menus, as wide as their entries; such a list draws its entries as the
+   drop-down's items */
+#local-classic-view QComboBox, #local-cards-timing QComboBox { combobox-popup: 1; }
 #local-classic-view QComboBox::item, #local-cards-timing QComboBox::item { color: @darkText; background: transparent; }
 #local-classic-view QComboBox::item:selected, #local-cards-timing QComboBox::item:selected { color: @darkText; background: @darkSelection; }
 #local-classic-view QComboBox#local-repeat-delay {
@@ -638,6 +640,9 @@ QAbstractSpinBox::up-arrow { image: url(@arrowUp); width: 20px; height: 20px; }
 QAbstractSpinBox::down-arrow { image: url(@arrowDown); width: 20px; height: 20px; }
 QAbstractSpinBox::up-arrow:disabled, QAbstractSpinBox::up-arrow:off { image: url(@arrowUpDisabled); }
 QAbstractSpinBox::down-arrow:disabled, QAbstractSpinBox::down-arrow:off { image: url(@arrowDownDisabled); }
+/* Lists open as lists (the menu-like popup sized its window without the list's padding and hid the
+   last entry behind its scroll arrows) */
+QComboBox { combobox-popup: 0; }
 QComboBox QAbstractItemView { background: @surface; border: 1px solid @outlineVariant; border-radius: 8px; padding: 4px; outline: 0; }
 
 /* Lists and tables */
