@@ -21,6 +21,7 @@ class LocalMediaLibraryBody;
 class LocalMediaStore;
 class PageFactories;
 struct LocalImportFile;
+class ElidedLabel;
 class QLabel;
 class QMenu;
 class QToolButton;
@@ -116,7 +117,7 @@ private:
     QWidget* m_bar = nullptr;
     QToolButton* m_back = nullptr;
     QToolButton* m_pageBack = nullptr;
-    QLabel* m_title = nullptr;
+    ElidedLabel* m_title = nullptr;
     LocalMediaLayoutMenu* m_layoutMenu = nullptr;
     QToolButton* m_settings = nullptr;
     QToolButton* m_importFiles = nullptr;
