@@ -279,7 +279,8 @@ QCoro::Task<void> LocalMediaLearningState::actionTurn(QPointer<LocalMediaLearnin
     qWarning("learning screen: a player action failed: %s", qUtf8Printable(why));
     self->invalidate();
     self->set([](LocalLearningFields& f) {
-        f.playbackError = playFailedText();
+        // A machine without sound stays the reason: the refused command only follows from it.
+        f.playbackError = playerFailureText(f.playbackError.value_or(QString()), playFailedText());
         f.playing = false;
     });
     if (self->m_playback) {
@@ -467,8 +468,8 @@ void LocalMediaLearningState::onPlayerError(const QString& message)
         return;
     qWarning("learning screen: the player reported: %s", qUtf8Printable(message));
     invalidate();
-    set([](LocalLearningFields& f) {
-        f.playbackError = decodeFailedText();
+    set([&message](LocalLearningFields& f) {
+        f.playbackError = playerFailureText(message, decodeFailedText());
         f.playing = false;
     });
     enqueue([this] { return pausePlayer(); });
