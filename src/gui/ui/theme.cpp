@@ -374,8 +374,8 @@ QTreeView[surface="none"]::item, QTreeView[surface="none"]::item:hover, QTreeVie
 QTreeView[surface="none"]::branch { background: transparent; border: none; }
 )QSS";
 
-// The dark look (AppTheme::darkStyleSheet): the classic learning screen, its page bar and the
-// cards layout's timing panel. Hooks: QLabel property "role" = "secondary" (quieter text),
+// The dark look (AppTheme::darkStyleSheet): the classic learning screen, its page bar, its
+// dialogs and the cards layout's timing panel. Hooks: QLabel property "role" = "secondary" (quieter text),
 // "faint" (quieter still), "placeholder" (an empty tab's message), "error" (a failure line),
 // "cue-text" / "cue-times" (a cue in the side panel's list; property "current" = true for the
 // current one), "legend"; the rail's entries carry "open" = true for the open tab; QFrame
@@ -492,6 +492,20 @@ PageTopBar[look="dark"] QLabel { color: @darkText; background: transparent; }
 PageTopBar[look="dark"] QToolButton { background: transparent; border: none; padding: 2px; }
 PageTopBar[look="dark"] QToolButton:hover { background: @darkHover; border-radius: 4px; }
 PageTopBar[look="dark"] QToolButton::menu-indicator { image: none; }
+
+/* The learning screen's dialogs over the dark screen (MessageDialog property "look" = "dark") */
+MessageDialog[look="dark"] { background: @darkSurface; }
+MessageDialog[look="dark"] QLabel { color: @darkText; background: transparent; }
+MessageDialog[look="dark"] QLabel[role="dialog-line"] { color: @darkTextSecondary; }
+MessageDialog[look="dark"] QPushButton[variant="text"] { color: @darkLink; }
+MessageDialog[look="dark"] QPushButton[variant="text"]:hover, MessageDialog[look="dark"] QPushButton[variant="text"]:pressed { background: @darkHover; }
+MessageDialog[look="dark"] QPushButton[variant="tonal"] { background: @darkField; color: @darkText; border: 1px solid @darkFieldBorder; }
+MessageDialog[look="dark"] QPushButton[variant="tonal"]:hover, MessageDialog[look="dark"] QPushButton[variant="tonal"]:pressed { background: @darkFieldHover; }
+MessageDialog[look="dark"] QPlainTextEdit {
+    background: @darkField; color: @darkText; border: 1px solid @darkFieldBorder; border-radius: 8px;
+    selection-background-color: @darkSelection; selection-color: @darkText;
+}
+MessageDialog[look="dark"] QProgressBar { background: @darkTrack; border: none; }
 
 /* The cards layout's timing panel */
 QFrame#local-cards-timing { background: @darkControlBar; border: none; border-radius: 12px; }

@@ -189,8 +189,8 @@ struct AppTheme {
     QPalette palette() const;
     QString styleSheet() const;
     // The style sheet of the dark look, for the widget that holds it: the classic learning
-    // screen ("local-classic-view"), a page bar with the property "look" = "dark", and the cards
-    // layout's timing panel ("local-cards-timing"). It is set on that widget, not on the
+    // screen ("local-classic-view"), a page bar or a dialog with the property "look" = "dark", and
+    // the cards layout's timing panel ("local-cards-timing"). It is set on that widget, not on the
     // application, so its rules win over the application's general ones.
     QString darkStyleSheet() const;
 };

@@ -3,6 +3,7 @@
 
 #include "gui/local_learning/learning_fixture.h"
 
+#include "core/base/task.h"
 #include "gui/contrast.h"
 #include "gui/local_learning/classic_view.h"
 #include "gui/local_learning/dictation_input.h"
@@ -363,6 +364,25 @@ private Q_SLOTS:
         QLabel* shortOne = cueText(0);
         QVERIFY(shortOne);
         QVERIFY(!shortOne->text().contains(u"…"_s));
+    }
+
+    // The dialogs over the dark screen are dark, every text on them legible.
+    void dialogsAreDark()
+    {
+        Fixture f;
+        f.window().resize(1400, 900);
+        auto* page = f.open({.cues = 3});
+        startTask(page, [](LocalMediaLearningPage* p) -> QCoro::Task<void> {
+            auto asking = p->askSubtitleOffset(1500);
+            co_await std::move(asking);
+        }(page));
+        QDialog* dialog = nullptr;
+        QTRY_VERIFY((dialog = page->findChild<QDialog*>(u"local-offset-dialog"_s)) != nullptr && dialog->isVisible());
+        const QImage shot = drawn(dialog);
+        QVERIFY2(luminance(ground(shot, shot.rect())) < 0.05, qPrintable(ground(shot, shot.rect()).name()));
+        const QStringList faint = faintTexts(dialog, dialog);
+        QVERIFY2(faint.isEmpty(), qPrintable(faint.join(u"\n"_s)));
+        dialog->reject();
     }
 
     // The cue list's scroll bar stands out from the dark panel (3:1 for a control).
