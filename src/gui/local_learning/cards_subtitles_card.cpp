@@ -1,6 +1,7 @@
 #include "gui/local_learning/cards_subtitles_card.h"
 
 #include "core/local_learning/local_learning_rules.h"
+#include "gui/local_learning/cue_list_model.h"
 #include "gui/local_learning/learning_display.h"
 #include "gui/ui/plain_label.h"
 #include "gui/ui/theme.h"
@@ -10,8 +11,9 @@
 #include <QListView>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollArea>
 #include <QStyledItemDelegate>
-#include <QTextLayout>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -38,10 +40,10 @@ public:
     {
         const AppTheme& theme = KorrinTheme::current();
         const QRect r = option.rect;
-        const QColor colour = index.data(LocalCardsSubtitleModel::ColorRole).value<QColor>();
+        const QColor colour = index.data(LocalCueListModel::ColorRole).value<QColor>();
         p->save();
         p->setRenderHint(QPainter::Antialiasing);
-        if (index.data(LocalCardsSubtitleModel::CurrentRole).toBool())
+        if (index.data(LocalCueListModel::CurrentRole).toBool())
             p->fillRect(r, theme.practice.wash);
         else if (option.state & QStyle::State_MouseOver && option.state & QStyle::State_Enabled)
             p->fillRect(r, theme.practice.rowHover);
@@ -53,14 +55,15 @@ public:
         p->setBrush(tint);
         p->drawEllipse(circle);
         p->setPen(colour);
-        p->setFont(sized(option.font, 12, QFont::DemiBold));
-        p->drawText(circle, Qt::AlignCenter, QString::number(index.row() + 1));
+        const QString number = QString::number(index.row() + 1);
+        p->setFont(localCueNumberFont(option.font, 12, number, circle.width()));
+        p->drawText(circle, Qt::AlignCenter, number);
 
         const int left = int(circle.right()) + 16;
         const int width = std::max(0, r.right() - 16 - left);
         const QFont titleFont = sized(option.font, 14, QFont::Medium);
         const QFont timesFont = sized(option.font, 12);
-        const QStringList lines = elidedLines(index.data(Qt::DisplayRole).toString(), titleFont, width, 2);
+        const QStringList lines = localWrappedLines(index.data(Qt::DisplayRole).toString(), titleFont, width, 2);
         const int titleLine = QFontMetrics(titleFont).height();
         const int timesLine = QFontMetrics(timesFont).height();
         int y = r.center().y() - (int(lines.size()) * titleLine + 2 + timesLine) / 2;
@@ -73,63 +76,26 @@ public:
         p->setFont(timesFont);
         p->setPen(theme.onSurfaceVariant);
         p->drawText(QRect(left, y + 2, width, timesLine), Qt::AlignLeft | Qt::AlignVCenter,
-                    index.data(LocalCardsSubtitleModel::TimesRole).toString());
+                    index.data(LocalCueListModel::TimesRole).toString());
         p->restore();
     }
 };
 
+QString cardsTitle(const LocalSubtitle& cue, int index, bool textShown)
+{
+    return textShown ? cue.text() : QStringLiteral("第 %1 句").arg(index + 1);
+}
+
 } // namespace
 
-// ---- the model ----
-
-int LocalCardsSubtitleModel::rowCount(const QModelIndex& parent) const
+QFont localCueNumberFont(const QFont& base, int pixelSize, const QString& text, double diameter)
 {
-    return parent.isValid() ? 0 : int(m_rows.size());
-}
-
-QVariant LocalCardsSubtitleModel::data(const QModelIndex& index, int role) const
-{
-    if (!index.isValid() || index.row() >= m_rows.size())
-        return {};
-    const Row& row = m_rows.at(index.row());
-    switch (role) {
-    case Qt::DisplayRole:
-    case Qt::AccessibleTextRole:
-        return row.title;
-    case TimesRole:
-        return row.times;
-    case ColorRole:
-        return row.color;
-    case CurrentRole:
-        return row.current;
-    case KeyRole:
-        return QStringLiteral("local-subtitle-%1").arg(index.row());
-    default:
-        return {};
-    }
-}
-
-void LocalCardsSubtitleModel::setRows(QList<Row> rows)
-{
-    if (rows.size() != m_rows.size()) {
-        beginResetModel();
-        m_rows = std::move(rows);
-        endResetModel();
-        return;
-    }
-    // Only the rows that differ repaint: most changes touch one or two cues.
-    int first = -1;
-    for (int i = 0; i <= int(rows.size()); ++i) {
-        const bool differs = i < rows.size() && !(rows.at(i) == m_rows.at(i));
-        if (differs && first < 0)
-            first = i;
-        if (!differs && first >= 0) {
-            for (int j = first; j < i; ++j)
-                m_rows[j] = rows.at(j);
-            Q_EMIT dataChanged(index(first), index(i - 1));
-            first = -1;
-        }
-    }
+    QFont font = sized(base, pixelSize, QFont::DemiBold);
+    // Inside the circle, not against its edge.
+    const double room = diameter - 6;
+    while (font.pixelSize() > 6 && QFontMetricsF(font).horizontalAdvance(text) > room)
+        font.setPixelSize(font.pixelSize() - 1);
+    return font;
 }
 
 // ---- the card ----
@@ -157,7 +123,8 @@ LocalCardsSubtitlesCard::LocalCardsSubtitlesCard(LocalMediaLearningState& state,
     m_empty->setContentsMargins(16, 4, 16, 8);
     column->addWidget(m_empty);
 
-    m_model = new LocalCardsSubtitleModel(this);
+    m_model = new LocalCueListModel({.title = &cardsTitle, .color = &localSentenceColor, .timesSeparator = QStringLiteral(" – ")},
+                                    this);
     m_list = new QListView(this);
     m_list->setObjectName(QStringLiteral("local-subtitle-list"));
     m_list->setModel(m_model);
@@ -193,21 +160,37 @@ void LocalCardsSubtitlesCard::render()
     m_empty->setVisible(count == 0);
     m_list->setVisible(count > 0);
 
-    QList<LocalCardsSubtitleModel::Row> rows;
-    rows.reserve(count);
-    for (int i = 0; i < count; ++i) {
-        const bool current = i == f.index;
-        rows.append({.title = current && f.originalVisible ? cues.at(i).text() : QStringLiteral("第 %1 句").arg(i + 1),
-                     .times = localLearningTime(m_state.cueStart(i)) + QStringLiteral(" – ") + localLearningTime(m_state.cueEnd(i)),
-                     .color = localSentenceColor(f.item, i, now),
-                     .current = current});
-    }
-    m_model->setRows(std::move(rows));
+    m_model->present(f.item, f.index, now, f.originalVisible);
     m_list->setFixedHeight(std::min(kListMaxHeight, count * kRowHeight));
     m_list->setEnabled(true);
     m_list->viewport()->setCursor(f.ready ? Qt::PointingHandCursor : Qt::ArrowCursor);
     if (count > 0 && f.index != m_shownIndex) {
         m_shownIndex = f.index;
         m_list->scrollTo(m_model->index(std::clamp(f.index, 0, count - 1)), QAbstractItemView::EnsureVisible);
+    }
+    // A drag of the timeline ended: the learner chose the place and looks for its row, once the
+    // seek chose the cue.
+    if (m_dragging && !f.dragMs)
+        QTimer::singleShot(0, this, &LocalCardsSubtitlesCard::showCurrentRow);
+    m_dragging = f.dragMs.has_value();
+}
+
+void LocalCardsSubtitlesCard::showCurrentRow()
+{
+    const int count = m_model->rowCount();
+    if (count == 0 || !m_list->isVisible())
+        return;
+    // In the middle of the list, with the cues around it in sight.
+    const QModelIndex current = m_model->index(std::clamp(m_state.fields().index, 0, count - 1));
+    m_list->scrollTo(current, QAbstractItemView::PositionAtCenter);
+    const QRect row = m_list->visualRect(current);
+    // The page scrolls too when the list stands partly outside it.
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
+        auto* page = qobject_cast<QScrollArea*>(w);
+        if (!page || !page->widget())
+            continue;
+        const QPoint centre = m_list->viewport()->mapTo(page->widget(), row.center());
+        page->ensureVisible(centre.x(), centre.y(), 0, row.height() / 2 + 16);
+        return;
     }
 }

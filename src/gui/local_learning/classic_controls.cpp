@@ -6,6 +6,7 @@
 #include "core/local_learning/local_media_learning_state.h"
 #include "gui/local_learning/learning_display.h"
 #include "gui/ui/plain_label.h"
+#include "gui/ui/position_slider.h"
 #include "gui/ui/theme.h"
 
 #include <QComboBox>
@@ -414,7 +415,7 @@ LocalTimeline::LocalTimeline(LocalMediaLearningState& state, QWidget* parent) : 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(8, 0, 8, 0);
     m_position = plainLabel(QString(), this, {.objectName = QStringLiteral("local-timeline-position"), .pixelSize = 11});
-    m_slider = new QSlider(Qt::Horizontal, this);
+    m_slider = new PositionSlider(this);
     m_slider->setObjectName(QStringLiteral("local-media-position"));
     m_slider->setFocusPolicy(Qt::NoFocus);
     m_duration = plainLabel(QString(), this, {.objectName = QStringLiteral("local-timeline-duration"), .pixelSize = 11});

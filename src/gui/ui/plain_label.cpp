@@ -1,8 +1,6 @@
 #include "gui/ui/plain_label.h"
 
-#include <QFontMetrics>
 #include <QLabel>
-#include <QTextLayout>
 
 QLabel* plainLabel(const QString& text, QWidget* parent, const PlainLabelStyle& style)
 {
@@ -20,30 +18,6 @@ QLabel* plainLabel(const QString& text, QWidget* parent, const PlainLabelStyle& 
         label->setFont(f);
     }
     return label;
-}
-
-QStringList elidedLines(const QString& text, const QFont& font, int width, int maxLines)
-{
-    QStringList lines;
-    QTextLayout layout(text, font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    for (;;) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid())
-            break;
-        line.setLineWidth(width);
-        if (lines.size() == maxLines - 1) {
-            const QString rest = text.mid(line.textStart()).simplified();
-            lines << QFontMetrics(font).elidedText(rest, Qt::ElideRight, width);
-            break;
-        }
-        lines << text.mid(line.textStart(), line.textLength()).trimmed();
-    }
-    layout.endLayout();
-    return lines;
 }
 
 QString plainToolTip(const QString& text)

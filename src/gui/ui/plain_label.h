@@ -2,7 +2,6 @@
 
 #include <QFont>
 #include <QString>
-#include <QStringList>
 
 class QLabel;
 class QWidget;
@@ -22,10 +21,6 @@ QLabel* plainLabel(const QString& text, QWidget* parent, const PlainLabelStyle& 
 // A tool tip that shows `text` literally. Tool tips guess rich text on their own, so outside text
 // is escaped and wrapped as rich text that keeps its spaces and lines.
 QString plainToolTip(const QString& text);
-
-// At most `maxLines` lines of `text` wrapped in `width` with `font`, the last one cut with "…"
-// when the text goes on.
-QStringList elidedLines(const QString& text, const QFont& font, int width, int maxLines);
 
 // Button text shown literally: `&` would otherwise mark a shortcut.
 QString plainButtonText(const QString& text);

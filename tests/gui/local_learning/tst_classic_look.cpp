@@ -6,6 +6,7 @@
 #include "core/base/task.h"
 #include "gui/contrast.h"
 #include "gui/local_learning/classic_view.h"
+#include "gui/local_learning/cue_list_model.h"
 #include "gui/local_learning/dictation_input.h"
 #include "gui/ui/theme.h"
 #include "support/fake_learning_service.h"
@@ -13,6 +14,7 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QListView>
 #include <QListWidget>
 #include <QPainter>
 #include <QScrollArea>
@@ -349,21 +351,24 @@ private Q_SLOTS:
         auto* page = f.openItem(LocalMediaItem(fields));
         page->state().setSidebar(true, true, LocalSidebarTab::subtitles);
         drawn(&f.window());
-        const auto cueText = [page](int i) {
-            auto* entry = page->findChild<QWidget*>(u"local-subtitle-%1"_s.arg(i));
-            return entry ? entry->findChild<QLabel*>() : nullptr;
-        };
-        QLabel* longOne = cueText(1);
-        QVERIFY(longOne);
-        const QStringList lines = longOne->text().split(QLatin1Char('\n'));
+        auto* list = page->findChild<QListView*>(u"local-subtitle-list"_s);
+        QVERIFY(list && list->isVisible());
+        // The entries draw their text as their delegate breaks it, 14 px, 10 px in from each side.
+        QFont font = list->font();
+        font.setPixelSize(14);
+        const int room = list->viewport()->width() - 20;
+        const QModelIndex longOne = list->model()->index(1, 0);
+        QVERIFY(longOne.data().toString().startsWith(u"2. The committee"_s));
+        const QStringList lines = localWrappedLines(longOne.data().toString(), font, room, 3);
         QCOMPARE(lines.size(), 3);
         QVERIFY2(lines.last().endsWith(u"…"_s), qPrintable(lines.last()));
         for (const QString& line : lines)
-            QVERIFY(longOne->fontMetrics().horizontalAdvance(line) <= longOne->contentsRect().width());
-        QVERIFY(longOne->text().startsWith(u"2. The committee"_s));
-        QLabel* shortOne = cueText(0);
-        QVERIFY(shortOne);
-        QVERIFY(!shortOne->text().contains(u"…"_s));
+            QVERIFY(QFontMetrics(font).horizontalAdvance(line) <= room);
+        // The entry has room for all three.
+        QVERIFY(list->visualRect(longOne).height() >= 3 * QFontMetrics(font).lineSpacing());
+        const QStringList shortOne = localWrappedLines(list->model()->index(0, 0).data().toString(), font, room, 3);
+        QCOMPARE(shortOne.size(), 1);
+        QVERIFY(!shortOne.first().contains(u"…"_s));
     }
 
     // The dialogs over the dark screen are dark, every text on them legible.
@@ -392,7 +397,7 @@ private Q_SLOTS:
         f.window().resize(1400, 900);
         auto* page = f.openItem(someStates(f, 40));
         page->state().setSidebar(true, true, LocalSidebarTab::subtitles);
-        auto* list = page->findChild<QScrollArea*>(u"local-subtitle-list"_s);
+        auto* list = page->findChild<QAbstractScrollArea*>(u"local-subtitle-list"_s);
         QVERIFY(list);
         QScrollBar* bar = list->verticalScrollBar();
         QTRY_VERIFY(bar->isVisible());
