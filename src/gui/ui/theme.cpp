@@ -377,8 +377,7 @@ QTreeView[surface="none"]::branch { background: transparent; border: none; }
 // The dark look (AppTheme::darkStyleSheet): the classic learning screen, its page bar, its
 // dialogs and the cards layout's timing panel. Hooks: QLabel property "role" = "secondary" (quieter text),
 // "faint" (quieter still), "placeholder" (an empty tab's message), "error" (a failure line),
-// "cue-text" / "cue-times" (a cue in the side panel's list; property "current" = true for the
-// current one), "legend"; the rail's entries carry "open" = true for the open tab; QFrame
+// "legend"; the rail's entries carry "open" = true for the open tab; QFrame
 // property "divider" = "dark".
 const char* const darkTemplate = R"QSS(
 #local-classic-view { background: @darkBackground; color: @darkText; }
@@ -464,9 +463,6 @@ QLineEdit#local-word-input, QLineEdit#local-word-input:focus, QLineEdit#local-wo
 #local-sidebar-rail QToolButton[open="true"] { background: @darkRailSelected; }
 #local-sidebar-rail QToolButton#local-sidebar-switch { border: none; }
 #local-sidebar { background: @darkSurface; }
-#local-sidebar QLabel[role="cue-text"] { color: @darkTextFaint; }
-#local-sidebar QLabel[role="cue-text"][current="true"] { color: @darkText; }
-#local-sidebar QLabel[role="cue-times"] { color: @darkTextFaint; }
 #local-sidebar QLabel#local-dictionary-phonetic, #local-sidebar QLabel#local-dictionary-example-translation { color: @darkTextFaint; }
 #local-sidebar QLabel#local-dictionary-example { color: @darkTextSecondary; }
 #local-sidebar QLineEdit {
