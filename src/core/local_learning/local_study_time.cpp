@@ -1,5 +1,7 @@
 #include "core/local_learning/local_study_time.h"
 
+#include "core/base/saturating.h"
+
 namespace {
 constexpr qint64 kLongestCountedGapMs = 10'000;
 constexpr qint64 kCountedOfLongGapMs = 5'000;
@@ -17,7 +19,7 @@ LocalMediaItem addLocalStudyTime(const LocalMediaItem& item, const QDateTime& fr
         const QDateTime nextDay(cursor.date().addDays(1), QTime(0, 0), Qt::LocalTime);
         const QDateTime partEnd = std::min(nextDay, end);
         const QString key = localStudyDay(cursor);
-        days.insert(key, days.value(key, 0) + cursor.msecsTo(partEnd));
+        days.insert(key, saturatingAdd(days.value(key, 0), cursor.msecsTo(partEnd)));
         cursor = partEnd;
     }
     return item.copyWith({.studyMsByDay = days});

@@ -2,6 +2,8 @@
 
 #include <QtTest>
 
+#include <limits>
+
 namespace {
 
 QDateTime local(int year, int month, int day, int hour, int minute, int second, int ms = 0)
@@ -78,6 +80,25 @@ private Q_SLOTS:
         QCOMPARE(after.studyMsByDay().size(), before.studyMsByDay().size() + fresh);
         // Nothing but the day totals changes.
         QCOMPARE(after.copyWith({.studyMsByDay = before.studyMsByDay()}), before);
+    }
+
+    void totalsNearTheLimitStayAtTheLimit()
+    {
+        // A stored total this close to the largest qint64 (a damaged or hostile file) must not
+        // wrap round to a negative time on the next step or in the summary.
+        const qint64 most = std::numeric_limits<qint64>::max();
+        const QString day = QStringLiteral("2024-01-05");
+        const LocalMediaItem item = itemWith(LocalStudyTime{{day, most - 1000}, {QStringLiteral("2024-01-04"), 5000}});
+        const LocalMediaItem after = addLocalStudyTime(item, local(2024, 1, 5, 10, 0, 0), local(2024, 1, 5, 10, 0, 4));
+        QCOMPARE(after.studyMsByDay().value(day), most);
+
+        LocalMediaItem::Fields other;
+        other.id = QStringLiteral("other");
+        other.path = QStringLiteral("/media/other.mp3");
+        other.studyMsByDay = LocalStudyTime{{day, most}};
+        const LocalStudySummary summary = summarizeLocalStudy({LocalMediaItem(other)}, after, day);
+        QCOMPARE(summary.todayMs, most);
+        QCOMPARE(summary.totalMs, most);
     }
 
     void emptyOrReversedSpansChangeNothing_data()
