@@ -2,6 +2,7 @@
 
 #include <QtTest>
 
+#include <ctime>
 #include <limits>
 
 namespace {
@@ -20,6 +21,28 @@ LocalMediaItem itemWith(const LocalStudyTime& days = {})
     f.positionMs = 1234;
     return LocalMediaItem(f);
 }
+
+// Runs the enclosed code in another local time zone.
+class LocalZone {
+public:
+    explicit LocalZone(const char* zone) : m_saved(qgetenv("TZ")), m_had(qEnvironmentVariableIsSet("TZ"))
+    {
+        qputenv("TZ", zone);
+        tzset();
+    }
+    ~LocalZone()
+    {
+        if (m_had)
+            qputenv("TZ", m_saved);
+        else
+            qunsetenv("TZ");
+        tzset();
+    }
+
+private:
+    QByteArray m_saved;
+    bool m_had;
+};
 
 } // namespace
 
@@ -80,6 +103,18 @@ private Q_SLOTS:
         QCOMPARE(after.studyMsByDay().size(), before.studyMsByDay().size() + fresh);
         // Nothing but the day totals changes.
         QCOMPARE(after.copyWith({.studyMsByDay = before.studyMsByDay()}), before);
+    }
+
+    void spanOverSkippedMidnight()
+    {
+        // In São Paulo the clocks went from 2018-11-03 23:59:59 straight to 2018-11-04 01:00:00.
+        const LocalZone zone("America/Sao_Paulo");
+        const QDateTime from = QDateTime::fromMSecsSinceEpoch(Q_INT64_C(1541300398000), Qt::UTC);   // 23:59:58 -03
+        const QDateTime to = from.addMSecs(5000);                                                  // 01:00:03 -02
+        QCOMPARE(localStudyDay(to), QStringLiteral("2018-11-04"));
+        const LocalMediaItem after = addLocalStudyTime(itemWith(), from, to);
+        QCOMPARE(after.studyMsByDay(), (LocalStudyTime{{QStringLiteral("2018-11-03"), 2000},
+                                                       {QStringLiteral("2018-11-04"), 3000}}));
     }
 
     void totalsNearTheLimitStayAtTheLimit()
