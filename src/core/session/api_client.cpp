@@ -122,7 +122,6 @@ QCoro::Task<ApiClient::Answer> ApiClient::send(QString path, ApiRequestOptions o
     }
     if (options.body)
         request.setRawHeader("content-type", kJson);
-    bool carriesBearer = request.hasRawHeader("authorization");
     // An expected token holds with or without the client's own header: a caller that sends its
     // own bearer header names the token it read, and nothing goes out once another is stored.
     if (options.authenticated || options.expectedAccessToken) {
@@ -135,14 +134,13 @@ QCoro::Task<ApiClient::Answer> ApiClient::send(QString path, ApiRequestOptions o
             if (!headerSafe(value))
                 throw ApiException(401, QStringLiteral("UNAUTHENTICATED"));
             request.setRawHeader("authorization", value);
-            carriesBearer = true;
         }
     }
-    co_return co_await exchange(std::move(request), options.method, options.body, carriesBearer);
+    co_return co_await exchange(std::move(request), options.method, options.body);
 }
 
 QCoro::Task<ApiClient::Answer> ApiClient::exchange(QNetworkRequest request, QByteArray method,
-                                                   std::optional<QByteArray> body, bool carriesBearer)
+                                                   std::optional<QByteArray> body)
 {
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
     // setTransferTimeout only times inactivity; the whole exchange gets its own timer below.
@@ -153,10 +151,9 @@ QCoro::Task<ApiClient::Answer> ApiClient::exchange(QNetworkRequest request, QByt
     int refusedRedirectStatus = 0;
     const QUrl origin = request.url();
     connect(reply, &QNetworkReply::redirected, reply, [&, reply, origin](const QUrl& target) {
-        const bool downgrade = origin.scheme() == QLatin1String("https") && target.scheme() != QLatin1String("https");
-        const bool web = target.scheme() == QLatin1String("http") || target.scheme() == QLatin1String("https");
-        // A bearer token never follows a redirect to another origin.
-        if (web && !downgrade && (!carriesBearer || sameOrigin(origin, target))) {
+        // Whatever the request carries (a bearer token, a password, a refresh token) stays
+        // with its own origin: a redirect elsewhere is the answer, and fails as one.
+        if (sameOrigin(origin, target)) {
             Q_EMIT reply->redirectAllowed();
             return;
         }
@@ -298,7 +295,7 @@ QCoro::Task<json::Document> ApiClient::dictGet(QString path)
     // The dictionary is served under the same base URL.
     QNetworkRequest request(urlFor(path));
     request.setRawHeader("accept", kJson);
-    auto exchanging = exchange(std::move(request), "GET", std::nullopt, false);
+    auto exchanging = exchange(std::move(request), "GET", std::nullopt);
     Answer answer = co_await std::move(exchanging);
     co_return api_answer::accept(answer.status, std::move(answer.value));
 }

@@ -1,4 +1,5 @@
 #include "core/session/api_answer.h"
+#include "core/session/account_service.h"
 #include "core/session/api_client.h"
 #include "core/session/api_exception.h"
 #include "support/fake_learning_service.h"
@@ -391,19 +392,57 @@ private Q_SLOTS:
         }
     }
 
-    void bearerNeverFollowsRedirectToAnotherOrigin()
+    void credentialsNeverFollowRedirectToAnotherOrigin_data()
     {
+        QTest::addColumn<QString>("call");
+        QTest::addColumn<QString>("path");   // the route answered with the redirect
+        QTest::newRow("login") << QStringLiteral("login") << QStringLiteral("/api/v1/auth/login");
+        QTest::newRow("registration") << QStringLiteral("register") << QStringLiteral("/api/v1/auth/register");
+        QTest::newRow("token refresh") << QStringLiteral("refresh") << kRefreshPath;
+        QTest::newRow("bearer token") << QStringLiteral("me") << kMe;
+        QTest::newRow("dictionary") << QStringLiteral("dict") << QStringLiteral("/dict/v1/words/en/cat");
+    }
+    void credentialsNeverFollowRedirectToAnotherOrigin()
+    {
+        QFETCH(QString, call);
+        QFETCH(QString, path);
+        // Another port of the same host is another origin.
         FakeLearningService elsewhere;
         QVERIFY(elsewhere.start());
-        elsewhere.onJson("GET", kMe, 200, R"({"id":666})");
-        storeTokens(QStringLiteral("secret"), QStringLiteral("r"));
-        service->on("GET", kMe, {302, {}, {}, 0, {{"Location", (elsewhere.baseUrl() + kMe).toUtf8()}}, std::nullopt});
-        const ApiException e = expectApiFailure(client->me());
-        QCOMPARE(e.statusCode(), 302);
-        QCOMPARE(e.code(), QStringLiteral("REQUEST_FAILED"));
-        QVERIFY(elsewhere.requests().isEmpty());
+        elsewhere.onJson("POST", path, 200, R"({"access_token":"x","refresh_token":"y"})");
+        elsewhere.onJson("GET", path, 200, R"({"id":666})");
+        const QByteArray location = (elsewhere.baseUrl() + path).toUtf8();
+        for (const QByteArray& method : {QByteArray("GET"), QByteArray("POST")})
+            service->on(method, path, {307, {}, {}, 0, {{"Location", location}}, std::nullopt});
+        if (call == QLatin1String("refresh"))
+            platform->keyStore->items.insert(kRefresh, QStringLiteral("refresh-secret"));   // refreshes first
+        else
+            storeTokens(QStringLiteral("secret"), QStringLiteral("r"));
 
-        // The same origin is followed.
+        ApiException e(0, {});
+        if (call == QLatin1String("login")) {
+            e = expectApiFailure(client->login(QStringLiteral("lin"), QStringLiteral("password-1")));
+        } else if (call == QLatin1String("register")) {
+            AccountService accounts(*client);
+            auto registering = [&]() -> QCoro::Task<json::Document> {
+                co_await accounts.registerAccount({QStringLiteral("lin"), QStringLiteral("password-1")});
+                co_return json::Document();
+            };
+            e = expectApiFailure(registering());
+        } else if (call == QLatin1String("dict")) {
+            e = expectApiFailure(client->dictGet(path));
+        } else {
+            e = expectApiFailure(client->me());
+        }
+        QCOMPARE(e.statusCode(), 307);
+        QCOMPARE(e.code(), QStringLiteral("REQUEST_FAILED"));
+        QCOMPARE(service->countTo(path), 1);
+        QVERIFY(elsewhere.requests().isEmpty());
+    }
+
+    void redirectWithinTheOriginIsFollowed()
+    {
+        storeTokens(QStringLiteral("secret"), QStringLiteral("r"));
         service->on("GET", QStringLiteral("/old"), {301, {}, {}, 0, {{"Location", "/api/v1/you"}}, std::nullopt});
         service->onJson("GET", QStringLiteral("/api/v1/you"), 200, R"({"id":1})");
         runTask(client->request(QStringLiteral("/old")));
