@@ -1,16 +1,13 @@
 #include "core/session/api_client.h"
 
+#include "core/base/bounded_exchange.h"
 #include "core/base/task.h"
 #include "core/base/worker.h"
 #include "core/session/api_answer.h"
 #include "core/session/app_config.h"
 #include "core/session/api_exception.h"
 
-#include <QCoro/QCoroNetworkReply>
-#include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QPointer>
-#include <QTimer>
 
 #include <coroutine>
 #include <stdexcept>
@@ -29,14 +26,6 @@ bool headerSafe(const QByteArray& value)
             return false;
     }
     return true;
-}
-
-bool sameOrigin(const QUrl& a, const QUrl& b)
-{
-    return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0
-           && a.host().compare(b.host(), Qt::CaseInsensitive) == 0
-           && a.port(a.scheme() == QLatin1String("https") ? 443 : 80)
-                  == b.port(b.scheme() == QLatin1String("https") ? 443 : 80);
 }
 
 QByteArray objectBody(std::initializer_list<std::pair<const char*, QString>> fields)
@@ -142,86 +131,39 @@ QCoro::Task<ApiClient::Answer> ApiClient::send(QString path, ApiRequestOptions o
 QCoro::Task<ApiClient::Answer> ApiClient::exchange(QNetworkRequest request, QByteArray method,
                                                    std::optional<QByteArray> body)
 {
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
-    // setTransferTimeout only times inactivity; the whole exchange gets its own timer below.
-    QNetworkReply* reply = body ? m_network.sendCustomRequest(request, method, *body)
-                                : m_network.sendCustomRequest(request, method);
+    bounded_exchange::Request bounded;
+    bounded.request = std::move(request);
+    bounded.method = std::move(method);
+    bounded.body = std::move(body);
+    bounded.maxBodyBytes = api_answer::maxBytes;
+    bounded.timeout = m_timeout;
+    // What a request carries (a bearer token, a password, a refresh token) never follows a
+    // redirect to another origin: such a redirect is the answer, and fails as one.
+    bounded.redirects = bounded_exchange::Redirects::sameOrigin;
+    auto exchanging = bounded_exchange::run(&m_network, std::move(bounded));
+    bounded_exchange::Answer received = co_await std::move(exchanging);
 
-    bool timedOut = false;
-    int refusedRedirectStatus = 0;
-    const QUrl origin = request.url();
-    connect(reply, &QNetworkReply::redirected, reply, [&, reply, origin](const QUrl& target) {
-        // Whatever the request carries (a bearer token, a password, a refresh token) stays
-        // with its own origin: a redirect elsewhere is the answer, and fails as one.
-        if (sameOrigin(origin, target)) {
-            Q_EMIT reply->redirectAllowed();
-            return;
-        }
-        refusedRedirectStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (refusedRedirectStatus == 0)
-            refusedRedirectStatus = 302;
-        reply->abort();
-    });
-    // Owned by the reply: the abort below resumes this coroutine inside the timer's signal.
-    auto* limit = new QTimer(reply);
-    limit->setSingleShot(true);
-    connect(limit, &QTimer::timeout, reply, [&timedOut, reply] {
-        timedOut = true;
-        reply->abort();
-    });
-    limit->start(m_timeout);
-
-    // The body is taken as it arrives, so an answer over the limit is dropped once it is known
-    // to be too long (from its declared length, or from the bytes so far) and never held whole.
-    QByteArray received;
-    bool tooLarge = false;
-    const auto declared = connect(reply, &QNetworkReply::metaDataChanged, reply, [&tooLarge, reply] {
-        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-        if (length.isValid() && length.toLongLong() > api_answer::maxBytes) {
-            tooLarge = true;
-            reply->abort();   // resumes this coroutine: touch nothing afterwards
-        }
-    });
-    const auto arriving = connect(reply, &QNetworkReply::readyRead, reply, [&tooLarge, &received, reply] {
-        if (tooLarge)
-            return;
-        const qint64 available = reply->bytesAvailable();
-        if (received.size() + available > api_answer::maxBytes) {
-            tooLarge = true;
-            reply->abort();
-            return;
-        }
-        received += reply->read(available);
-    });
-
-    co_await reply;
-    limit->stop();
-    disconnect(declared);
-    disconnect(arriving);
-    reply->deleteLater();
-
-    if (timedOut)
-        throw TimeoutError();
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!tooLarge && received.size() + reply->bytesAvailable() > api_answer::maxBytes)
-        tooLarge = true;
-    if (tooLarge)
-        api_answer::failUnreadable(status.toInt());
     Answer answer;
-    if (refusedRedirectStatus != 0) {
-        answer.status = refusedRedirectStatus;
+    switch (received.end) {
+    case bounded_exchange::End::timedOut:
+        throw TimeoutError();
+    case bounded_exchange::End::tooLarge:
+        api_answer::failUnreadable(received.status);
+    case bounded_exchange::End::redirected:
+        answer.status = received.status;
         co_return answer;
+    case bounded_exchange::End::finished:
+        break;
     }
-    if (!status.isValid())
-        throw NetworkError(reply->errorString());
-    answer.status = status.toInt();
-    received += reply->readAll();
-    if (received.size() > api_answer::workerBytes) {
+    if (received.status == 0)
+        throw NetworkError(received.errorText);
+    answer.status = received.status;
+    if (received.body.size() > api_answer::workerBytes) {
         // A large answer is decoded away from the user-interface thread.
-        auto decoding = worker::run([bytes = std::move(received)] { return api_answer::value(bytes); });
+        auto decoding = worker::run([bytes = std::move(received.body)] { return api_answer::value(bytes); });
         answer.value = co_await std::move(decoding);
     } else {
-        answer.value = api_answer::value(received);
+        answer.value = api_answer::value(received.body);
     }
     co_return answer;
 }
