@@ -39,6 +39,9 @@ struct ScriptedResponse {
     // Content-Length sent instead of the body's own; a negative one sends none, and the body
     // then ends when the connection closes.
     std::optional<qint64> declaredLength;
+    // The body sent again and again after the headers, as fast as the connection takes it,
+    // until the client goes away: an answer that never ends (no Content-Length).
+    bool endless = false;
 
     static ScriptedResponse json(int status, const QByteArray& body, int delayMs = 0)
     {
@@ -98,6 +101,27 @@ private:
     QTcpServer m_server;
     QHash<QString, Route> m_routes;     // "METHOD path"
     QList<RecordedRequest> m_requests;
+};
+
+// The fake learning service on a thread of its own, serving while the test's thread is busy, as
+// a real server would (an endless body then comes as fast as the client's side takes it, not as
+// fast as the test's own event loop lets the service write).
+class FakeServiceThread {
+public:
+    FakeServiceThread();   // starts the thread and the service in it
+    ~FakeServiceThread();
+    FakeServiceThread(const FakeServiceThread&) = delete;
+    FakeServiceThread& operator=(const FakeServiceThread&) = delete;
+
+    // Runs `step` with the service on its thread and returns when it is done (to script routes).
+    void run(const std::function<void(FakeLearningService&)>& step);
+    QString baseUrl() const { return m_baseUrl; }
+
+private:
+    class QThread* m_thread;
+    QObject* m_anchor;
+    FakeLearningService* m_service = nullptr;
+    QString m_baseUrl;
 };
 
 } // namespace test_support

@@ -1,9 +1,12 @@
 #include "core/base/bounded_exchange.h"
 
 #include <QCoro/QCoroNetworkReply>
+#include <QDeadlineTimer>
 #include <QNetworkAccessManager>
 #include <QTimer>
 #include <QUrl>
+
+#include <algorithm>
 
 namespace bounded_exchange {
 namespace {
@@ -16,6 +19,17 @@ int defaultPort(const QUrl& url)
 bool redirectStatus(int status)
 {
     return status >= 300 && status <= 399;
+}
+
+// Small bodies grow as usual; past a megabyte the buffer is made as large as the limit at once.
+// Growing it step by step copies it each time, and the old and the new copy are both held for a
+// moment: a long answer would cost up to twice the limit. Reserved pages that are never written
+// cost no memory.
+void reserveFor(QByteArray& body, qint64 needed, qint64 maxBytes)
+{
+    constexpr qint64 stepwiseBytes = 1024 * 1024;
+    if (needed > body.capacity() && needed > stepwiseBytes)
+        body.reserve(std::max(needed, maxBytes));
 }
 
 // What ended the exchange before its natural end. Lives in the coroutine's frame; the handlers
@@ -43,9 +57,12 @@ QCoro::Task<Answer> run(QNetworkAccessManager* network, Request r)
     const QUrl origin = request.url();
     const qint64 maxBytes = r.maxBodyBytes;
     const Redirects redirects = r.redirects;
-    // setTransferTimeout only times silence: the whole call has its own timer below.
+    // setTransferTimeout only times silence: the whole call has its own deadline, which the
+    // timer below and every arrival of bytes check.
+    const QDeadlineTimer deadline(r.timeout);
     QNetworkReply* reply = r.body ? network->sendCustomRequest(request, r.method, *r.body)
                                   : network->sendCustomRequest(request, r.method);
+    reply->setReadBufferSize(readAheadBytes);
     if (r.started)
         r.started(reply);
 
@@ -87,15 +104,20 @@ QCoro::Task<Answer> run(QNetworkAccessManager* network, Request r)
         end(End::redirected, status != 0 ? status : 302);
     });
     handlers << QObject::connect(reply, &QNetworkReply::readyRead, reply,
-                                 [end, reply, maxBytes, &stop, &received] {
+                                 [end, reply, maxBytes, deadline, &stop, &received] {
         if (stop.stopped)
             return;
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (deadline.hasExpired()) {
+            end(End::timedOut, 0);
+            return;
+        }
         const qint64 available = reply->bytesAvailable();
         if (received.size() + available > maxBytes) {
             end(End::tooLarge, status);
             return;
         }
+        reserveFor(received, received.size() + available, maxBytes);
         received += reply->read(available);
     });
 
@@ -123,6 +145,7 @@ QCoro::Task<Answer> run(QNetworkAccessManager* network, Request r)
         answer.end = End::tooLarge;
         co_return answer;
     }
+    reserveFor(received, received.size() + reply->bytesAvailable(), maxBytes);
     received += reply->readAll();
     answer.body = std::move(received);
     co_return answer;

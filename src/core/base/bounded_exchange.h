@@ -1,7 +1,10 @@
 #pragma once
 
 // One HTTP exchange held within limits, for every client that talks to a service: the whole
-// call (sending and reading together) within a time, the body within a size as it arrives.
+// call (sending and reading together) within a time, the body within a size, both enforced as
+// the bytes arrive. The reply reads only a small window ahead of us (Qt would otherwise take the
+// whole body off the network and queue it for us, however long it is), so an endless answer
+// costs at most the size limit and that window.
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
@@ -16,6 +19,9 @@
 class QNetworkAccessManager;
 
 namespace bounded_exchange {
+
+// How far the reply may read ahead of the body taken so far.
+inline constexpr qint64 readAheadBytes = 64 * 1024;
 
 enum class Redirects {
     sameOrigin,   // followed while they stay at the request's scheme, host and port

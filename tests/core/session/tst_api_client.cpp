@@ -4,6 +4,7 @@
 #include "core/session/api_exception.h"
 #include "support/fake_learning_service.h"
 #include "support/fake_platform.h"
+#include "support/peak_memory.h"
 #include "support/run_task.h"
 
 #include <QTcpServer>
@@ -18,6 +19,9 @@ const QString kAccess = QString::fromLatin1(SecureTokenStore::accessTokenKey);
 const QString kRefresh = QString::fromLatin1(SecureTokenStore::refreshTokenKey);
 const QString kMe = QStringLiteral("/api/v1/me");
 const QString kRefreshPath = QStringLiteral("/api/v1/auth/refresh");
+// What an endless answer may cost beyond the size limit: the reply's small window and the
+// allocator's own.
+constexpr qint64 kEndlessSlackBytes = 8 * 1024 * 1024;
 
 ApiException expectApiFailure(QCoro::Task<json::Document> task)
 {
@@ -390,6 +394,31 @@ private Q_SLOTS:
         } catch (const TimeoutError& e) {
             QCOMPARE(errorMessage(e), QStringLiteral("无法连接服务，请检查网络和服务器地址"));
         }
+    }
+
+    void endlessAnswerEndsAtTheSizeLimit()
+    {
+        // A body that never ends, from a service on a thread of its own: it comes as fast as
+        // the client's side takes it.
+        FakeServiceThread remote;
+        const QString path = QStringLiteral("/dict/v1/words/en/endless");
+        remote.run([&](FakeLearningService& s) {
+            ScriptedResponse endless = ScriptedResponse::json(200, QByteArray(64 * 1024, 'a'));
+            endless.endless = true;
+            s.on("GET", path, endless);
+        });
+        ApiClient remoteClient(remote.baseUrl(), registry);
+        const PeakMemory peak;
+        const ApiException e = expectApiFailure(remoteClient.dictGet(path));
+        QCOMPARE(e.statusCode(), 200);
+        QCOMPARE(e.code(), QStringLiteral("REQUEST_FAILED"));
+#ifndef __SANITIZE_ADDRESS__   // its quarantine keeps freed memory resident
+        // At its peak the call held the answer up to the limit and little besides; a reply that
+        // read ahead without bound held what the network brought meanwhile as well.
+        QVERIFY(peak.valid());
+        QVERIFY2(peak.grownKiB() < (api_answer::maxBytes + kEndlessSlackBytes) / 1024,
+                 qPrintable(QStringLiteral("grew by %1 KiB").arg(peak.grownKiB())));
+#endif
     }
 
     void credentialsNeverFollowRedirectToAnotherOrigin_data()
