@@ -75,6 +75,16 @@ QUrl ApiClient::urlFor(const QString& path) const
 {
     if (!path.startsWith(QLatin1Char('/')))
         throw std::invalid_argument("service paths begin with \"/\"");
+    // A segment that is "." or ".." once decoded ("%2E%2E" for a looked-up "..") cannot travel
+    // as written: QUrl decodes "%2E" and Qt drops dot segments on the wire, so the request would
+    // reach another path ("/words/en/.." is "/words"). Such a request is refused unsent.
+    const qsizetype query = path.indexOf(QLatin1Char('?'));
+    const QStringView route = QStringView(path).first(query < 0 ? path.size() : query);
+    for (const QStringView segment : route.split(QLatin1Char('/'))) {
+        const QByteArray decoded = QByteArray::fromPercentEncoding(segment.toLatin1());
+        if (decoded == "." || decoded == "..")
+            throw ApiException(400, QStringLiteral("VALIDATION_FAILED"));
+    }
     return QUrl(m_baseUrl + path, QUrl::TolerantMode);
 }
 

@@ -1,7 +1,11 @@
 #include "core/session/api_answer.h"
+#include "core/online/learning_groups.h"
+#include "core/online/learning_notes.h"
+#include "core/online/scene_practice.h"
 #include "core/session/account_service.h"
 #include "core/session/api_client.h"
 #include "core/session/api_exception.h"
+#include "core/session/dictionary_lookup.h"
 #include "support/fake_learning_service.h"
 #include "support/fake_platform.h"
 #include "support/peak_memory.h"
@@ -476,6 +480,43 @@ private Q_SLOTS:
         service->onJson("GET", QStringLiteral("/api/v1/you"), 200, R"({"id":1})");
         runTask(client->request(QStringLiteral("/old")));
         QCOMPARE(service->requestsTo(QStringLiteral("/api/v1/you")).value(0).header("authorization"), QByteArray("Bearer secret"));
+    }
+
+    void dotSegmentsNeverReachAnotherPath_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("sent");
+        QTest::newRow("looked-up word \".\"") << dictionaryWordPath(QStringLiteral(".")) << false;
+        QTest::newRow("looked-up word \"..\"") << dictionaryWordPath(QStringLiteral("..")) << false;
+        QTest::newRow("note id") << learningNotePath(QStringLiteral("..")) << false;
+        QTest::newRow("group id") << learning_groups::groupPath(QStringLiteral("..")) << false;
+        QTest::newRow("conversation id") << scene_practice::conversationPath(QStringLiteral(".")) << false;
+        QTest::newRow("three dots") << dictionaryWordPath(QStringLiteral("...")) << true;
+        QTest::newRow("dots inside a word") << dictionaryWordPath(QStringLiteral("e.g.")) << true;
+    }
+    void dotSegmentsNeverReachAnotherPath()
+    {
+        QFETCH(QString, path);
+        QFETCH(bool, sent);
+        storeTokens(QStringLiteral("a"), QStringLiteral("r"));
+        service->onHandler("GET", QUrl(QStringLiteral("http://h") + path).path(),
+                           [](const RecordedRequest&) { return ScriptedResponse::json(200, "{}"); });
+        // What the service receives is the check: a string can look right and still be rewritten.
+        auto error = runTaskError(client->request(path));
+        if (sent) {
+            QVERIFY(!error);
+            QCOMPARE(service->requests().size(), 1);
+            QCOMPARE(service->requests().value(0).target, path);
+            return;
+        }
+        QVERIFY(error);
+        try {
+            std::rethrow_exception(error);
+        } catch (const ApiException& e) {
+            QCOMPARE(e.statusCode(), 400);
+            QCOMPARE(e.code(), QStringLiteral("VALIDATION_FAILED"));
+        }
+        QVERIFY(service->requests().isEmpty());
     }
 
     void pathMustBeginWithSlash()
