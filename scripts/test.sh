@@ -3,6 +3,13 @@
 # AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+# The screens make no requests of their own: service paths and ApiClient::request calls belong to
+# the core's typed calls, so a screen cannot send what the core's tests never saw.
+if grep -rnE '"/(api|dict)/|/(api|dict)/v[0-9]|(\.|->)request\(' "$root/src/gui"; then
+  echo "test.sh: the lines above write a service path or call ApiClient::request under src/gui;" \
+       "put the request in src/core and call it from there." >&2
+  exit 1
+fi
 "$root/scripts/install-deps.sh"
 # The tests build in their own folder with the cheap "Check" build type (-O1, no debug
 # information); the application's optimised build stays in build/.

@@ -13,19 +13,46 @@ CourseDetail CourseDetail::fromJson(const json::Value& object)
     requireString(*course, "title");
 
     CourseDetail d;
-    d.m_course = std::make_shared<json::Document>();
-    d.m_course->CopyFrom(*course, d.m_course->GetAllocator());
+    auto record = std::make_shared<json::Document>();
+    record->CopyFrom(*course, record->GetAllocator());
+    d.m_course = std::move(record);
 
     const json::Value* chapters = list(object, "chapters", false);
+    std::vector<std::shared_ptr<CourseLesson>> lessons;
     int index = 0;
     for (const auto& chapter : chapters->GetArray()) {
         requireObject(chapter);
         const QString chapterTitle = requireString(chapter, "title");
         for (const auto& lesson : list(chapter, "lessons", false)->GetArray())
-            d.m_lessons.push_back(std::make_shared<CourseLesson>(CourseLesson::fromJson(lesson, chapterTitle, index)));
+            lessons.push_back(std::make_shared<CourseLesson>(CourseLesson::fromJson(lesson, chapterTitle, index)));
         ++index;
     }
+    d.adopt(std::move(lessons));
     return d;
+}
+
+CourseDetail::CourseDetail(const CourseDetail& other) : m_course(other.m_course)
+{
+    std::vector<std::shared_ptr<CourseLesson>> lessons;
+    lessons.reserve(other.m_lessons.size());
+    for (const auto& lesson : other.m_lessons)
+        lessons.push_back(std::make_shared<CourseLesson>(*lesson));
+    adopt(std::move(lessons));
+}
+
+CourseDetail& CourseDetail::operator=(const CourseDetail& other)
+{
+    if (this != &other)
+        *this = CourseDetail(other);
+    return *this;
+}
+
+CourseDetail::~CourseDetail() = default;
+
+void CourseDetail::adopt(std::vector<std::shared_ptr<CourseLesson>> lessons)
+{
+    m_lessons = std::move(lessons);
+    m_view.assign(m_lessons.begin(), m_lessons.end());
 }
 
 qint64 CourseDetail::id() const
@@ -36,6 +63,16 @@ qint64 CourseDetail::id() const
 QString CourseDetail::title() const
 {
     return json::string(json::member(*m_course, "title")).value_or(QString());
+}
+
+QString CourseDetail::description() const
+{
+    return json::string(json::member(*m_course, "description")).value_or(QString());
+}
+
+std::optional<qint64> CourseDetail::resumeLessonId() const
+{
+    return json::integer(json::member(*m_course, "resume_lesson_id"));
 }
 
 double CourseDetail::priceCents() const
@@ -50,10 +87,24 @@ bool CourseDetail::isFavorite() const
 
 void CourseDetail::setFavorite(bool favorite)
 {
-    if (json::Value* v = json::member(*m_course, "is_favorite"))
+    auto record = std::make_shared<json::Document>();
+    record->CopyFrom(*m_course, record->GetAllocator());
+    if (json::Value* v = json::member(*record, "is_favorite"))
         v->SetBool(favorite);
     else
-        m_course->AddMember("is_favorite", json::Value(favorite), m_course->GetAllocator());
+        record->AddMember("is_favorite", json::Value(favorite), record->GetAllocator());
+    m_course = std::move(record);
+}
+
+CourseUnit* CourseDetail::findUnit(qint64 unitId, qint64 revision)
+{
+    for (const auto& lesson : m_lessons) {
+        for (CourseUnit& unit : lesson->units) {
+            if (unit.id == unitId && unit.revision == revision)
+                return &unit;
+        }
+    }
+    return nullptr;
 }
 
 void CourseDetail::writeOfflineJson(json::Writer& w) const
@@ -101,10 +152,10 @@ std::vector<CourseReviewEntry> courseReviewEntries(const CourseDetail& detail)
     for (const auto& lesson : detail.lessons()) {
         if (lesson->locked)
             continue;
-        for (const auto& unit : lesson->units) {
+        for (const CourseUnit& unit : lesson->units) {
             for (const auto& [mode, label] : courseModeLabels()) {
-                if (unit->needsReview(mode))
-                    entries.push_back({lesson, unit, mode});
+                if (unit.needsReview(mode))
+                    entries.push_back({lesson, std::shared_ptr<const CourseUnit>(lesson, &unit), mode});
             }
         }
     }

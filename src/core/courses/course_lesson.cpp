@@ -19,7 +19,7 @@ CourseLesson CourseLesson::fromJson(const json::Value& object, const QString& ch
     if (const json::Value* units = list(object, "units", true)) {
         l.units.reserve(units->Size());
         for (const auto& u : units->GetArray())
-            l.units.push_back(std::make_shared<CourseUnit>(CourseUnit::fromJson(u)));
+            l.units.push_back(CourseUnit::fromJson(u));
     }
     l.positionSeconds = integerOr(object, "position_seconds", 0);
     l.completed = json::isTrue(json::member(object, "completed"));
@@ -41,8 +41,8 @@ void CourseLesson::writeOfflineJson(json::Writer& w) const
         .field("locked", locked)
         .field("media_generated", mediaGenerated);
     w.key("units").beginArray();
-    for (const auto& u : units)
-        u->writeJson(w);
+    for (const CourseUnit& u : units)
+        u.writeJson(w);
     w.endArray().endObject();
 }
 

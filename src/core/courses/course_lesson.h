@@ -2,11 +2,9 @@
 
 #include "core/courses/course_unit.h"
 
-#include <memory>
 #include <vector>
 
-// One lesson of a course with its chapter. `positionSeconds` and `completed` are updated by the
-// course page after it saved progress, so lessons are shared by pointer like their units.
+// One lesson of a course with its chapter and its sentence units.
 struct CourseLesson {
     qint64 id = 0;
     int chapterIndex = 0;
@@ -15,11 +13,14 @@ struct CourseLesson {
     QString content;
     QString mediaUrl;
     QString chapterTitle;
-    std::vector<std::shared_ptr<CourseUnit>> units;
+    std::vector<CourseUnit> units;
     qint64 positionSeconds = 0;
     bool completed = false;
     bool locked = false;
     bool mediaGenerated = false;
+
+    // An audio or video lesson: one with media to play.
+    bool playsMedia() const { return kind == u"audio" || kind == u"video"; }
 
     // Reads the service's or the offline form of a lesson. Fails with TypeError.
     static CourseLesson fromJson(const json::Value& object, const QString& chapterTitle, int chapterIndex);

@@ -19,10 +19,6 @@ namespace text = course_practice_text;
 
 namespace {
 
-const QString reading = QStringLiteral("reading");
-
-bool isGradedMode(const QString& mode) { return courseModeLabel(mode).has_value(); }
-
 // The failure text of a refused queue (the store's own sentence) or of the service.
 QString failureText(const std::exception_ptr& failure)
 {
@@ -37,13 +33,13 @@ QString failureText(const std::exception_ptr& failure)
 
 } // namespace
 
-const QList<QPair<QString, QString>>& CoursePracticeState::modeLabels()
+const QList<QPair<PracticeMode, QString>>& CoursePracticeState::modeLabels()
 {
-    static const QList<QPair<QString, QString>> labels{
-        {QStringLiteral("reading"), QStringLiteral("阅读")},
-        {QStringLiteral("order"), QStringLiteral("组句")},
-        {QStringLiteral("typing"), QStringLiteral("中译英")},
-        {QStringLiteral("dictation"), QStringLiteral("听写")},
+    static const QList<QPair<PracticeMode, QString>> labels{
+        {PracticeMode::reading, QStringLiteral("阅读")},
+        {PracticeMode::order, QStringLiteral("组句")},
+        {PracticeMode::typing, QStringLiteral("中译英")},
+        {PracticeMode::dictation, QStringLiteral("听写")},
     };
     return labels;
 }
@@ -115,8 +111,7 @@ int CoursePracticeState::completedCount() const
 void CoursePracticeState::setBusy(bool busy)
 {
     m_busy = busy;
-    if (m_config.onBusy)
-        m_config.onBusy(busy);
+    Q_EMIT busyChanged(busy);
 }
 
 void CoursePracticeState::setInput(const QString& text)
@@ -161,7 +156,7 @@ void CoursePracticeState::choose(int index)
     reset();
 }
 
-void CoursePracticeState::switchMode(const QString& mode)
+void CoursePracticeState::switchMode(PracticeMode mode)
 {
     if (m_busy)
         return;
@@ -173,7 +168,7 @@ void CoursePracticeState::switchMode(const QString& mode)
         if (qualifies)
             target = i;
     }
-    if (mode == reading || target < 0) {
+    if (mode == PracticeMode::reading || target < 0) {
         m_reviewOnly = false;
         m_index = 0;
     } else {
@@ -254,7 +249,7 @@ QCoro::Task<json::Document> CoursePracticeState::grade(PracticeAttempt attempt, 
             .endObject();
         co_return json::parse(w.bytes(), QString());
     }
-    const QString path = QStringLiteral("/api/v1/courses/%1/units/%2/attempts").arg(m_config.courseId).arg(u.id);
+    const QString path = PracticeAttempt::path(m_config.courseId, u.id);
     auto posting = m_config.client->post(path, attempt.toJson(), {}, false);
     json::Document answerDocument = co_await std::move(posting);
     if (!answerDocument.IsObject())
@@ -267,7 +262,7 @@ QCoro::Task<void> CoursePracticeState::submit()
     if (m_busy || !gradedMode())
         co_return;
     QString answer;
-    if (m_mode == QLatin1String("order")) {
+    if (m_mode == PracticeMode::order) {
         const QStringList w = words();
         QStringList picked;
         for (const int i : std::as_const(m_chosen))
@@ -276,7 +271,7 @@ QCoro::Task<void> CoursePracticeState::submit()
     } else {
         answer = m_input;
     }
-    if (m_mode == QLatin1String("dictation") && !m_listened) {
+    if (m_mode == PracticeMode::dictation && !m_listened) {
         m_error = text::listenFirst;
         Q_EMIT changed();
         co_return;
@@ -287,14 +282,14 @@ QCoro::Task<void> CoursePracticeState::submit()
         co_return;
     }
 
-    const std::shared_ptr<CourseUnit> target = m_config.units.at(m_index);
+    const std::shared_ptr<const CourseUnit> target = m_config.units.at(m_index);
     PracticeAttempt attempt{target->revision, m_mode, answer, m_usedHint, QString()};
     json::Writer fingerprint;
     fingerprint.beginArray()
         .value(target->id)
         .beginObject()
         .field("unit_revision", attempt.unitRevision)
-        .field("mode", attempt.mode)
+        .field("mode", practiceModeWire(attempt.mode))
         .field("answer", attempt.answer)
         .field("used_hint", attempt.usedHint)
         .endObject()
@@ -305,7 +300,7 @@ QCoro::Task<void> CoursePracticeState::submit()
         m_submissionId = newRequestId();
     }
     attempt.submissionId = *m_submissionId;
-    const QString mode = m_mode;
+    const PracticeMode mode = m_mode;
 
     setBusy(true);
     m_error.reset();
@@ -337,7 +332,9 @@ QCoro::Task<void> CoursePracticeState::submit()
         m_result = PracticeResult{json::isTrue(json::member(value, "correct")),
                                   json::isTrue(json::member(value, "used_hint")),
                                   json::string(json::member(value, "reference")).value_or(target->sentence)};
-        target->applyResult(mode, value);
+        Q_EMIT answerGraded(target->id, mode, UnitGrade::fromJson(value));
+        if (!self)
+            co_return;
         m_usedHint = true;
         m_submissionId.reset();
         m_submissionFingerprint.reset();
@@ -348,8 +345,6 @@ QCoro::Task<void> CoursePracticeState::submit()
     }
     setBusy(false);
     Q_EMIT changed();
-    if (graded && m_config.onChanged)
-        m_config.onChanged();
 }
 
 QCoro::Task<void> CoursePracticeState::lookup(QString word)
@@ -383,23 +378,12 @@ QCoro::Task<void> CoursePracticeState::lookup(QString word)
             if (!self)
                 co_return;
         }
-        const QString path = dictionaryWordPath(word);
-        auto asking = m_config.client->dictGet(path);
-        const json::Document entry = co_await std::move(asking);
+        auto asking = lookUpWord(*m_config.client, word);
+        const DictionaryEntry entry = co_await std::move(asking);
         if (!self)
             co_return;
 
-        QStringList definitions;
-        const json::Value* list = entry.IsObject() ? json::member(entry, "definitions") : nullptr;
-        if (list && list->IsArray()) {
-            for (const json::Value& item : list->GetArray()) {
-                const json::Value* object = item.IsObject() ? &item : nullptr;
-                definitions.append(object ? json::string(json::member(*object, "translation"))
-                                                .value_or(json::string(json::member(*object, "meaning")).value_or(QString()))
-                                          : QString());
-            }
-        }
-        const QString definitionText = definitions.join(QLatin1Char('\n'));
+        const QString definitionText = entry.senses();
         bool collect = false;
         if (m_dialog) {
             auto asked = m_dialog(WordLookupPrompt{word, definitionText.trimmed().isEmpty() ? QString() : definitionText,
@@ -409,8 +393,7 @@ QCoro::Task<void> CoursePracticeState::lookup(QString word)
                 co_return;
         }
         if (collect && m_config.guest) {
-            if (m_config.onLogin)
-                m_config.onLogin();
+            requestLogin();
         } else if (collect) {
             const std::optional<qint64> now = m_config.currentUserId ? m_config.currentUserId() : std::nullopt;
             if (now == user && user) {
@@ -444,8 +427,7 @@ QCoro::Task<void> CoursePracticeState::collectSentence()
         co_return;
     }
     if (m_config.guest) {
-        if (m_config.onLogin)
-            m_config.onLogin();
+        requestLogin();
         co_return;
     }
     if (m_busy)

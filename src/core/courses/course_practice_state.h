@@ -1,8 +1,8 @@
 #pragma once
 
-// The practice panel under a lesson: its sentence units one at a time in four modes. "reading"
-// (read, listen, look words up), "order" (build the sentence from shuffled words), "typing"
-// (write the sentence for its translation) and "dictation" (write it after hearing it). Graded
+// The practice panel under a lesson: its sentence units one at a time in four modes: reading
+// (read, listen, look words up), order (build the sentence from shuffled words), typing (write
+// the sentence for its translation) and dictation (write it after hearing it). Graded
 // answers go to the service when signed in and online; a guest and offline practice of a
 // downloaded course are graded on the device, offline answers also queued for a later upload.
 
@@ -24,13 +24,12 @@ class OfflineLearningStore;
 struct CoursePracticeConfig {
     ApiClient* client = nullptr;
     qint64 courseId = 0;
-    QList<std::shared_ptr<CourseUnit>> units;   // never empty
+    // The lesson's units as their owner keeps them, never empty. The practice only reads them: a
+    // graded answer goes to the owner (answerGraded), who applies it to the unit shown here.
+    QList<std::shared_ptr<const CourseUnit>> units;
     bool guest = false;
-    std::function<void()> onChanged;            // a graded answer changed a unit's flags
-    std::function<void()> onLogin;              // leads a guest to the sign-in page
-    std::function<void(bool)> onBusy;
     std::optional<QString> mediaUrl;            // absolute; none offline and for lessons without media
-    std::optional<QString> initialMode;         // opens review-only in this mode
+    std::optional<PracticeMode> initialMode;    // a graded mode: opens review-only in it
     std::optional<qint64> initialUnitId;
     std::function<QCoro::Task<void>()> onAudioStart;
     OfflineLearningStore* offlineStore = nullptr;
@@ -70,7 +69,7 @@ class CoursePracticeState : public QObject {
     Q_OBJECT
 public:
     // The modes in chip order with their labels.
-    static const QList<QPair<QString, QString>>& modeLabels();
+    static const QList<QPair<PracticeMode, QString>>& modeLabels();
 
     explicit CoursePracticeState(CoursePracticeConfig config, QObject* parent = nullptr);
     ~CoursePracticeState() override;
@@ -78,8 +77,8 @@ public:
     const CoursePracticeConfig& config() const { return m_config; }
     void setLookupDialog(WordLookupDialog dialog) { m_dialog = std::move(dialog); }
 
-    const QString& mode() const { return m_mode; }
-    bool gradedMode() const { return m_mode != QLatin1String("reading"); }
+    PracticeMode mode() const { return m_mode; }
+    bool gradedMode() const { return isGradedMode(m_mode); }
     int index() const { return m_index; }
     const CourseUnit& unit() const { return *m_config.units.at(m_index); }
     std::shared_ptr<const CourseUnit> unitHandle() const { return m_config.units.at(m_index); }
@@ -100,6 +99,8 @@ public:
     const QList<int>& wordBank() const { return m_wordBank; }
     const QList<int>& chosen() const { return m_chosen; }
     bool offline() const { return m_config.offlineUserId.has_value(); }
+    // Leads a guest to the sign-in page (loginRequested).
+    void requestLogin() { Q_EMIT loginRequested(); }
 
     QList<int> reviewIndices() const;
     int next() const;
@@ -111,7 +112,7 @@ public:
 
     void setInput(const QString& text);
     void choose(int index);
-    void switchMode(const QString& mode);
+    void switchMode(PracticeMode mode);
     void toggleReview();
     void reset();
     void hint();
@@ -129,6 +130,12 @@ Q_SIGNALS:
     void changed();
     // `reset` emptied the answer field.
     void inputCleared();
+    // A request started or ended.
+    void busyChanged(bool busy);
+    // A guest chose something that needs an account.
+    void loginRequested();
+    // An answer to the unit was graded; its owner applies the grade.
+    void answerGraded(qint64 unitId, PracticeMode mode, UnitGrade grade);
 
 private:
     void setBusy(bool busy);
@@ -137,7 +144,7 @@ private:
     CoursePracticeConfig m_config;
     WordLookupDialog m_dialog;
     QString m_input;
-    QString m_mode = QStringLiteral("reading");
+    PracticeMode m_mode = PracticeMode::reading;
     int m_index = 0;
     bool m_busy = false;
     bool m_usedHint = false;

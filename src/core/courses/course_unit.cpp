@@ -2,23 +2,10 @@
 
 #include "core/courses/course_json.h"
 
-const QList<QPair<QString, QString>>& courseModeLabels()
+UnitGrade UnitGrade::fromJson(const json::Value& result)
 {
-    static const QList<QPair<QString, QString>> labels{
-        {QStringLiteral("typing"), QStringLiteral("中译英")},
-        {QStringLiteral("order"), QStringLiteral("组句")},
-        {QStringLiteral("dictation"), QStringLiteral("听写")},
-    };
-    return labels;
-}
-
-std::optional<QString> courseModeLabel(const QString& mode)
-{
-    for (const auto& [key, label] : courseModeLabels()) {
-        if (key == mode)
-            return label;
-    }
-    return std::nullopt;
+    return {json::isTrue(json::member(result, "correct")), json::isTrue(json::member(result, "used_hint")),
+            json::boolean(json::member(result, "mode_completed")), json::boolean(json::member(result, "needs_review"))};
 }
 
 CourseUnit CourseUnit::fromJson(const json::Value& object)
@@ -74,51 +61,63 @@ QByteArray CourseUnit::toJson() const
     return w.bytes();
 }
 
-bool CourseUnit::needsReview(const QString& mode) const
+bool CourseUnit::needsReview(PracticeMode mode) const
 {
-    if (mode == u"order")
+    switch (mode) {
+    case PracticeMode::order:
         return orderNeedsReview;
-    if (mode == u"typing")
+    case PracticeMode::typing:
         return typedNeedsReview;
-    if (mode == u"dictation")
+    case PracticeMode::dictation:
         return dictationNeedsReview;
+    case PracticeMode::reading:
+        break;
+    }
     return false;
 }
 
-bool CourseUnit::completed(const QString& mode) const
+bool CourseUnit::completed(PracticeMode mode) const
 {
-    if (mode == u"order")
+    switch (mode) {
+    case PracticeMode::order:
         return orderCompleted;
-    if (mode == u"typing")
+    case PracticeMode::typing:
         return typedCompleted;
-    if (mode == u"dictation")
+    case PracticeMode::dictation:
         return dictationCompleted;
+    case PracticeMode::reading:
+        break;
+    }
     return false;
 }
 
-void CourseUnit::applyResult(const QString& mode, const json::Value& result, bool countAttempt)
+void CourseUnit::applyResult(PracticeMode mode, const UnitGrade& grade, bool countAttempt)
 {
     if (countAttempt)
         ++attemptCount;
-    const bool clean = json::isTrue(json::member(result, "correct")) && !json::isTrue(json::member(result, "used_hint"));
+    const bool clean = grade.correct && !grade.usedHint;
 
     bool* completedFlag = nullptr;
     bool* reviewFlag = nullptr;
-    if (mode == u"typing") {
+    switch (mode) {
+    case PracticeMode::typing:
         completedFlag = &typedCompleted;
         reviewFlag = &typedNeedsReview;
-    } else if (mode == u"order") {
+        break;
+    case PracticeMode::order:
         completedFlag = &orderCompleted;
         reviewFlag = &orderNeedsReview;
-    } else if (mode == u"dictation") {
+        break;
+    case PracticeMode::dictation:
         completedFlag = &dictationCompleted;
         reviewFlag = &dictationNeedsReview;
-    } else {
+        break;
+    case PracticeMode::reading:
         return;
     }
     // Once completed, a mode stays completed unless the service says otherwise.
-    const bool completed = json::boolean(json::member(result, "mode_completed")).value_or(*completedFlag || clean);
-    const bool review = json::boolean(json::member(result, "needs_review")).value_or(!clean);
+    const bool completed = grade.modeCompleted.value_or(*completedFlag || clean);
+    const bool review = grade.needsReview.value_or(!clean);
     *completedFlag = completed;
     *reviewFlag = review;
 }

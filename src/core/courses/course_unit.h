@@ -1,20 +1,24 @@
 #pragma once
 
 #include "core/base/json.h"
+#include "core/courses/practice_mode.h"
 
-#include <QList>
-#include <QPair>
 #include <QString>
 
 #include <optional>
 
-// Practice modes in display order with their labels.
-const QList<QPair<QString, QString>>& courseModeLabels();
-// The label of a mode, or none for a mode outside the list.
-std::optional<QString> courseModeLabel(const QString& mode);
+// What grading an answer found ({"correct", "used_hint", optional "mode_completed",
+// "needs_review"}, as the service answers or the device grades).
+struct UnitGrade {
+    bool correct = false;          // only a literal true
+    bool usedHint = false;
+    std::optional<bool> modeCompleted;
+    std::optional<bool> needsReview;
 
-// One sentence unit of a lesson. Its learning flags change as answers are graded, so it is held by
-// shared pointer: the course page and its practice panel work on the same unit.
+    static UnitGrade fromJson(const json::Value& result);
+};
+
+// One sentence unit of a lesson with its learning flags, which change as answers are graded.
 struct CourseUnit {
     qint64 id = 0;
     qint64 revision = 0;
@@ -35,9 +39,9 @@ struct CourseUnit {
     void writeJson(json::Writer& writer) const;
     QByteArray toJson() const;
 
-    bool needsReview(const QString& mode) const;
-    // Whether the mode was answered correctly without help; "reading" has no flag (false).
-    bool completed(const QString& mode) const;
-    // Applies a graded answer ({"correct", "used_hint", optional "mode_completed", "needs_review"}).
-    void applyResult(const QString& mode, const json::Value& result, bool countAttempt = true);
+    bool needsReview(PracticeMode mode) const;
+    // Whether the mode was answered correctly without help; reading has no flag (false).
+    bool completed(PracticeMode mode) const;
+    // Applies a graded answer; the service's own flags win over the rule.
+    void applyResult(PracticeMode mode, const UnitGrade& grade, bool countAttempt = true);
 };

@@ -139,18 +139,6 @@ bool isExpired(qint64 savedAt, qint64 now)
     return now - savedAt >= OfflineLearningStore::validityMs;
 }
 
-// The first unit of the copy with this id and revision.
-std::shared_ptr<CourseUnit> findUnit(const CourseDetail& detail, qint64 unitId, std::optional<qint64> revision)
-{
-    for (const auto& lesson : detail.lessons()) {
-        for (const auto& unit : lesson->units) {
-            if (unit->id == unitId && revision == unit->revision)
-                return unit;
-        }
-    }
-    return nullptr;
-}
-
 // Replaces the entry's copy by the detail's offline form; "saved_at" stays.
 void storeDetail(json::Value& entry, const CourseDetail& detail, json::Allocator& allocator)
 {
@@ -194,12 +182,13 @@ void applyAccepted(json::Document& doc, const json::Value& item, const json::Val
         return;
     const json::Value& body = *json::member(item, "body");
     try {
-        const CourseDetail detail = CourseDetail::fromJson(*json::member(*entry, "detail"));
-        const auto unit = findUnit(detail, *json::integer(json::member(item, "unit")),
-                                   json::integer(json::member(body, "unit_revision")));
+        CourseDetail detail = CourseDetail::fromJson(*json::member(*entry, "detail"));
+        const std::optional<qint64> revision = json::integer(json::member(body, "unit_revision"));
+        CourseUnit* unit = revision ? detail.findUnit(*json::integer(json::member(item, "unit")), *revision) : nullptr;
         if (!unit)
             return;
-        unit->applyResult(json::string(json::member(body, "mode")).value_or(QString()), answer, false);
+        if (const std::optional<PracticeMode> mode = practiceModeFromWire(bodyText(item, "mode")))
+            unit->applyResult(*mode, UnitGrade::fromJson(answer), false);
         storeDetail(*entry, detail, doc.GetAllocator());
     } catch (const TypeError&) {
     } catch (const FormatError&) {
@@ -452,17 +441,16 @@ QCoro::Task<void> OfflineLearningStore::enqueue(qint64 userId, qint64 courseId, 
             json::Value* entry = findCourse(doc, courseId);
             if (!entry || isExpired(*json::integer(json::member(*entry, "saved_at")), time))
                 throw StateError(QStringLiteral("课程下载已过期，请联网重新保存"));
-            const CourseDetail detail = CourseDetail::fromJson(*json::member(*entry, "detail"));
-            const auto unit = findUnit(detail, unitId, attempt.unitRevision);
+            CourseDetail detail = CourseDetail::fromJson(*json::member(*entry, "detail"));
+            CourseUnit* unit = detail.findUnit(unitId, attempt.unitRevision);
             if (!unit)
                 throw StateError(QStringLiteral("句子版本与下载内容不同，请重新下载"));
 
             // Graded as the online practice grades locally, so both agree on what counts.
-            json::Document result;
-            result.SetObject();
-            result.AddMember("correct", normalizeCourseAnswer(attempt.answer) == normalizeCourseAnswer(unit->sentence), result.GetAllocator());
-            result.AddMember("used_hint", attempt.usedHint, result.GetAllocator());
-            unit->applyResult(attempt.mode, result);
+            UnitGrade grade;
+            grade.correct = normalizeCourseAnswer(attempt.answer) == normalizeCourseAnswer(unit->sentence);
+            grade.usedHint = attempt.usedHint;
+            unit->applyResult(attempt.mode, grade);
             storeDetail(*entry, detail, a);
 
             const qint64 sequence = json::integer(json::member(doc, "sequence")).value_or(0) + 1;
@@ -535,9 +523,8 @@ QCoro::Task<OfflineSyncResult> OfflineLearningStore::sync(qint64 userId, ApiClie
                 continue;
             }
             // The ids were checked to be integers when the document was loaded.
-            const QString attemptPath = QStringLiteral("/api/v1/courses/%1/units/%2/attempts")
-                                            .arg(*json::integer(json::member(item, "course")))
-                                            .arg(*json::integer(json::member(item, "unit")));
+            const QString attemptPath = PracticeAttempt::path(*json::integer(json::member(item, "course")),
+                                                              *json::integer(json::member(item, "unit")));
             ApiRequestOptions post = options;
             post.method = "POST";
             post.body = json::serialize(*json::member(item, "body"));

@@ -3,6 +3,7 @@
 #include "core/local_learning/account_review_plan.h"
 #include "core/local_learning/local_review_plan.h"
 #include "core/online/notebook_requests.h"
+#include "core/session/api_client.h"
 #include "core/session/api_exception.h"
 #include "core/session/query_encoding.h"
 
@@ -116,6 +117,32 @@ QByteArray standardPlanBody()
 QString numberText(double value)
 {
     return QString::number(value, 'g', 15);
+}
+
+QCoro::Task<Listing> load(ApiClient& api)
+{
+    QCoro::Task<json::Document> plansRequest = api.request(plansPath());
+    QCoro::Task<json::Document> dueRequest = api.request(duePath());
+    std::exception_ptr failure;
+    json::Document plansAnswer;
+    json::Document dueAnswer;
+    try {
+        plansAnswer = co_await std::move(plansRequest);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    try {
+        dueAnswer = co_await std::move(dueRequest);
+    } catch (...) {
+        if (!failure)
+            failure = std::current_exception();
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+    Listing listing;
+    listing.plans = readPlans(plansAnswer);
+    listing.due = readDue(dueAnswer);
+    co_return listing;
 }
 
 } // namespace review_api

@@ -7,6 +7,7 @@
 #include "core/courses/retryable_submission.h"
 
 #include <QByteArray>
+#include <QCoro/QCoroTask>
 #include <QList>
 #include <QString>
 
@@ -26,6 +27,8 @@ struct DueReviewWord {
     double progress = 0;        // "review_progress", 0 when missing
 };
 
+class ApiClient;
+
 struct ReviewExerciseKind {
     QString value;
     QString label;
@@ -41,6 +44,14 @@ QString activatePath(qint64 planId);
 
 QList<ReviewPlanSummary> readPlans(const json::Value& answer);
 QList<DueReviewWord> readDue(const json::Value& answer);
+
+struct Listing {
+    QList<ReviewPlanSummary> plans;
+    QList<DueReviewWord> due;
+};
+// The plans and the due words, both requests at once. Fails with the first failure of the two
+// requests, else with the first list that cannot be read.
+QCoro::Task<Listing> load(ApiClient& api);
 
 // The five kinds in menu order; the first is where a page starts.
 const QList<ReviewExerciseKind>& exerciseKinds();

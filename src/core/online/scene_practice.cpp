@@ -1,6 +1,7 @@
 #include "core/online/scene_practice.h"
 
 #include "core/online/learning_json.h"
+#include "core/session/api_client.h"
 #include "core/session/query_encoding.h"
 
 QByteArray ScenePendingTurn::toJson() const
@@ -131,6 +132,15 @@ std::optional<QString> currentLine(const SceneRecord* scene, const SceneConversa
     if (scene && scene->opening)
         return scene->opening;
     return std::nullopt;
+}
+
+QCoro::Task<QList<SceneRecord>> fetchPublicScenes(ApiClient& api)
+{
+    ApiRequestOptions options;
+    options.authenticated = false;
+    auto asking = api.request(publicScenesPath, options);
+    const json::Document answer = co_await std::move(asking);
+    co_return scenes(answer);
 }
 
 } // namespace scene_practice

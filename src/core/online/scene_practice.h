@@ -6,11 +6,14 @@
 #include "core/base/json.h"
 
 #include <QByteArray>
+#include <QCoro/QCoroTask>
 #include <QList>
 #include <QString>
 #include <QStringList>
 
 #include <optional>
+
+class ApiClient;
 
 struct SceneRecord {
     QString key;
@@ -63,6 +66,8 @@ inline const QString conversationsPath = QStringLiteral("/api/v1/learning/scenes
 
 // A list of maps; FormatError otherwise.
 QList<SceneRecord> scenes(const json::Value& answer);
+// GET the public scenes, without authentication, and read them.
+QCoro::Task<QList<SceneRecord>> fetchPublicScenes(ApiClient& api);
 QList<SceneSummary> summaries(const json::Value& answer);
 bool aiAvailable(const json::Value& capabilities);
 QString conversationPath(const QString& id);

@@ -119,7 +119,7 @@ bool startApplication(QMainWindow* window, const StartupOptions& options)
     LocalMediaLibraryPage::registerPages(root->pages(), services->localMedia());
     // The learning screen plays through libmpv and shows the picture through the registered
     // video output (a black box without one).
-    LocalLearningEnvironment learning;
+    LocalLearningPageEnvironment learning;
     learning.reviewSettings = &services->reviewSettings();
     learning.playback = [] { return std::make_unique<NativeLocalMediaPlayback>(); };
     learning.videoView = [](LocalMediaPlayback& playback, QWidget* parent) { return createVideoView(playback, parent); };

@@ -1,13 +1,8 @@
 #include "gui/courses/course_detail_page.h"
 
 #include "core/app/app_services.h"
-#include "core/base/errors.h"
-#include "core/base/json.h"
 #include "core/base/task.h"
-#include "core/courses/course_media_url.h"
-#include "core/courses/offline_learning_store.h"
 #include "core/session/api_client.h"
-#include "core/session/api_exception.h"
 #include "core/session/app_state.h"
 #include "gui/courses/course_practice.h"
 #include "gui/courses/lesson_media.h"
@@ -26,7 +21,6 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
-#include <QCoro/QCoroTimer>
 #include <QEvent>
 #include <QFrame>
 #include <QLabel>
@@ -39,15 +33,10 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <chrono>
 
 using namespace Qt::StringLiterals;
-namespace text = course_page_text;
 
 namespace {
-
-constexpr qint64 maxPositionSeconds = 86400;
-constexpr int reviewPage = 50;
 
 QPushButton* button(const QString& label, const QString& variant, const QString& name, QWidget* parent)
 {
@@ -56,14 +45,6 @@ QPushButton* button(const QString& label, const QString& variant, const QString&
     b->setProperty("variant", variant);
     return b;
 }
-
-// The screen has drawn its next frame: the event loop has turned once.
-QCoro::Task<void> nextFrame()
-{
-    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
-}
-
-bool isMediaKind(const CourseLesson& lesson) { return lesson.kind == u"audio" || lesson.kind == u"video"; }
 
 QString lessonEntry(const CourseLesson& lesson)
 {
@@ -74,9 +55,25 @@ QString lessonEntry(const CourseLesson& lesson)
 } // namespace
 
 CourseDetailPage::CourseDetailPage(qint64 courseId, CourseDetailEnvironment environment, QWidget* parent)
-    : QWidget(parent), m_courseId(courseId), m_env(std::move(environment))
+    : QWidget(parent), m_env(std::move(environment))
 {
     setObjectName(u"course-detail-page"_s);
+    LearningStudyClock::Hooks hooks = m_env.clock;
+    QPointer<CourseDetailPage> self(this);
+    hooks.isActive = [self] {
+        if (!self || !self->isVisible() || !self->m_state->resumed() || QApplication::activeModalWidget())
+            return false;
+        const Navigator* navigator = Navigator::of(self);
+        return !navigator || navigator->top() == self;
+    };
+    hooks.isPlaying = [self] {
+        return self && ((self->m_media && self->m_media->playing()) || (self->m_practice && self->m_practice->audioPlaying()));
+    };
+    m_state = new CourseDetailState(courseId, *this, std::move(hooks), this);
+    connect(m_state, &CourseDetailState::changed, this, &CourseDetailPage::render);
+    connect(m_state, &CourseDetailState::lessonShown, this, &CourseDetailPage::renewPanels);
+    connect(m_state, &CourseDetailState::reviewOpened, this, &CourseDetailPage::renewPractice);
+
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -84,10 +81,10 @@ CourseDetailPage::CourseDetailPage(qint64 courseId, CourseDetailEnvironment envi
     m_bar = new PageTopBar(u"课程详情"_s, true, this);
     const QColor iconColor = KorrinTheme::current().shell.topBarIcon;
     m_refresh = PageTopBar::iconButton(u"refresh"_s, u"刷新课程"_s, u"course-refresh"_s, iconColor, m_bar);
-    connect(m_refresh, &QToolButton::clicked, this, [this] { startTask(this, load()); });
+    connect(m_refresh, &QToolButton::clicked, this, [this] { startTask(m_state, m_state->load()); });
     m_bar->addTrailing(m_refresh);
     m_favorite = PageTopBar::iconButton(u"bookmark_border"_s, u"收藏课程"_s, u"course-favorite"_s, iconColor, m_bar);
-    connect(m_favorite, &QToolButton::clicked, this, [this] { startTask(this, favorite()); });
+    connect(m_favorite, &QToolButton::clicked, this, [this] { startTask(m_state, m_state->favorite()); });
     m_bar->addTrailing(m_favorite);
     column->addWidget(m_bar);
 
@@ -115,7 +112,7 @@ CourseDetailPage::CourseDetailPage(qint64 courseId, CourseDetailEnvironment envi
     m_errorLabel = plainLabel(QString(), m_body, {.role = u"error"_s, .objectName = u"course-error"_s, .wrap = true});
     body->addWidget(m_errorLabel);
     m_retry = button(u"重试"_s, u"text"_s, u"course-retry"_s, m_body);
-    connect(m_retry, &QPushButton::clicked, this, [this] { startTask(this, load()); });
+    connect(m_retry, &QPushButton::clicked, this, [this] { startTask(m_state, m_state->load()); });
     body->addWidget(m_retry, 0, Qt::AlignLeft);
 
     m_courseArea = new QWidget(m_body);
@@ -129,7 +126,7 @@ CourseDetailPage::CourseDetailPage(qint64 courseId, CourseDetailEnvironment envi
     course->addWidget(m_offlineNote);
     m_download = button(u"保存文字供离线练习"_s, u"outlined"_s, u"course-download"_s, m_courseArea);
     m_download->setIcon(KorrinTheme::icon(u"download"_s, ThemeColor::primary));
-    connect(m_download, &QPushButton::clicked, this, [this] { startTask(this, download()); });
+    connect(m_download, &QPushButton::clicked, this, [this] { startTask(m_state, m_state->download()); });
     course->addWidget(m_download, 0, Qt::AlignLeft);
 
     m_guestCard = new QFrame(m_courseArea);
@@ -140,7 +137,7 @@ CourseDetailPage::CourseDetailPage(qint64 courseId, CourseDetailEnvironment envi
     guestColumn->addWidget(plainLabel(u"正在游客体验 · 离开页面后重新开始，登录后可保存后续学习记录。"_s, m_guestCard,
                                       {.role = u"body"_s, .wrap = true}));
     auto* guestLogin = button(u"登录保存学习记录"_s, u"text"_s, u"course-guest-login"_s, m_guestCard);
-    connect(guestLogin, &QPushButton::clicked, this, [this] { startTask(this, login()); });
+    connect(guestLogin, &QPushButton::clicked, this, [this] { startTask(m_state, m_state->login()); });
     guestColumn->addWidget(guestLogin, 0, Qt::AlignLeft);
     course->addWidget(m_guestCard);
 
@@ -170,10 +167,7 @@ CourseDetailPage::CourseDetailPage(qint64 courseId, CourseDetailEnvironment envi
     m_reviewRows->setSpacing(2);
     reviewColumn->addWidget(rows);
     m_reviewMore = button(u"显示更多"_s, u"text"_s, u"course-review-more"_s, m_reviewBody);
-    connect(m_reviewMore, &QPushButton::clicked, this, [this] {
-        m_reviewLimit += reviewPage;
-        render();
-    });
+    connect(m_reviewMore, &QPushButton::clicked, this, [this] { m_state->showMoreReviewEntries(); });
     reviewColumn->addWidget(m_reviewMore, 0, Qt::AlignLeft);
     course->addWidget(m_reviewBody);
 
@@ -192,9 +186,10 @@ CourseDetailPage::CourseDetailPage(qint64 courseId, CourseDetailEnvironment envi
     m_lessonMenu->setMinimumContentsLength(16);
     m_lessonMenu->view()->setTextElideMode(Qt::ElideRight);
     connect(m_lessonMenu, &QComboBox::activated, this, [this](int index) {
-        if (!m_detail || index < 0 || index >= int(m_detail->lessons().size()))
+        const std::optional<CourseDetail>& detail = m_state->detail();
+        if (!detail || index < 0 || index >= int(detail->lessons().size()))
             return;
-        startTask(this, choose(m_detail->lessons().at(size_t(index))));
+        startTask(m_state, m_state->choose(detail->lessons().at(size_t(index))));
     });
     lesson->addWidget(m_lessonMenu);
     m_lessonTitle = plainLabel(QString(), m_lessonArea, {.role = u"headline"_s, .objectName = u"course-lesson-title"_s, .wrap = true});
@@ -221,19 +216,15 @@ CourseDetailPage::CourseDetailPage(qint64 courseId, CourseDetailEnvironment envi
     auto* actions = new QWidget(m_lessonArea);
     auto* actionRow = new FlowLayout(actions, 10, 10);
     m_saveButton = button(u"保存进度"_s, u"outlined"_s, u"course-save"_s, actions);
-    connect(m_saveButton, &QPushButton::clicked, this, [this] { startTask(this, save(false, false)); });
+    connect(m_saveButton, &QPushButton::clicked, this, [this] { startTask(m_state, m_state->save(false, false)); });
     actionRow->addWidget(m_saveButton);
     m_completeButton = button(QString(), u"filled"_s, u"course-complete"_s, actions);
-    connect(m_completeButton, &QPushButton::clicked, this, [this] { startTask(this, save(true, false)); });
+    connect(m_completeButton, &QPushButton::clicked, this, [this] { startTask(m_state, m_state->save(true, false)); });
     actionRow->addWidget(m_completeButton);
     m_nextButton = button(u"下一课"_s, u"text"_s, u"course-next"_s, actions);
     connect(m_nextButton, &QPushButton::clicked, this, [this] {
-        if (!m_detail || !m_lesson)
-            return;
-        const auto& lessons = m_detail->lessons();
-        const auto at = std::find(lessons.begin(), lessons.end(), m_lesson);
-        if (at != lessons.end() && at + 1 != lessons.end())
-            startTask(this, choose(*(at + 1)));
+        if (std::shared_ptr<const CourseLesson> next = m_state->nextLesson())
+            startTask(m_state, m_state->choose(std::move(next)));
     });
     actionRow->addWidget(m_nextButton);
     lesson->addWidget(actions);
@@ -248,9 +239,13 @@ CourseDetailPage::CourseDetailPage(qint64 courseId, CourseDetailEnvironment envi
 
     m_autosave = new QTimer(this);
     m_autosave->setInterval(m_env.autosaveMs);
-    connect(m_autosave, &QTimer::timeout, this, &CourseDetailPage::autosave);
+    connect(m_autosave, &QTimer::timeout, this, [this] {
+        if (m_media && m_media->playing())
+            startTask(m_state, m_state->save(false, true));
+    });
     m_autosave->start();
-    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, &CourseDetailPage::applicationStateChanged);
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
+            [this](Qt::ApplicationState state) { m_state->applicationStateChanged(state == Qt::ApplicationActive); });
     // Pointer presses and wheel turns anywhere on the page count as activity.
     qApp->installEventFilter(this);
     render();
@@ -258,17 +253,12 @@ CourseDetailPage::CourseDetailPage(qint64 courseId, CourseDetailEnvironment envi
 
 CourseDetailPage::~CourseDetailPage()
 {
-    m_closed = true;
-    ++m_generation;
+    m_state->close();
     qApp->removeEventFilter(this);
     m_autosave->stop();
-    if (m_clock)
-        m_clock->dispose();
 }
 
 CoursePractice* CourseDetailPage::practice() const { return m_practice; }
-
-AppState* CourseDetailPage::appState() const { return AppScope::maybeOf(this); }
 
 void CourseDetailPage::showEvent(QShowEvent* event)
 {
@@ -282,193 +272,32 @@ void CourseDetailPage::showEvent(QShowEvent* event)
 bool CourseDetailPage::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
-    if ((type == QEvent::MouseButtonPress || type == QEvent::Wheel || type == QEvent::TabletPress) && m_clock
+    if ((type == QEvent::MouseButtonPress || type == QEvent::Wheel || type == QEvent::TabletPress) && m_state->clock()
         && watched->isWidgetType()) {
         auto* widget = static_cast<QWidget*>(watched);
         if (widget == m_body || m_body->isAncestorOf(widget))
-            m_clock->activate();
+            m_state->clock()->activate();
     }
     return QWidget::eventFilter(watched, event);
 }
 
 void CourseDetailPage::dependenciesChanged()
 {
-    AppState* state = appState();
-    if (!state || m_closed)
+    AppState* state = AppScope::maybeOf(this);
+    if (!state || m_state->closed())
         return;
-    m_api = &state->api();
-    if (!m_clock) {
-        LearningStudyClock::Hooks hooks = m_env.clock;
-        QPointer<CourseDetailPage> self(this);
-        hooks.isActive = [self] {
-            if (!self || !self->isVisible() || !self->m_resumed || QApplication::activeModalWidget())
-                return false;
-            const Navigator* navigator = Navigator::of(self);
-            return !navigator || navigator->top() == self;
-        };
-        hooks.isPlaying = [self] {
-            return self && ((self->m_media && self->m_media->playing()) || (self->m_practice && self->m_practice->audioPlaying()));
-        };
-        m_clock = new LearningStudyClock(*m_api, std::move(hooks), this);
-    }
-    const QString key = state->accountKey();
-    if (key == m_accountKey)
-        return;
-    m_accountKey = key;
-    m_guest = key == u"guest";
-    m_detail.reset();
-    m_lesson.reset();
-    m_practiceBusy = false;
-    // A download or favourite change of the old account ends unseen; its flag must not lock the
-    // new account's controls.
-    m_saving = false;
-    m_clock->configure(std::nullopt);
-    startTask(this, load());
+    QPointer<AppState> watched(state);
+    m_state->setServices({&state->api(), &state->offlineLearning(),
+                          [watched] { return watched ? watched->userId() : std::nullopt; }});
+    m_state->setAccount(state->accountKey());
 }
 
-QString CourseDetailPage::resolvedMediaUrl(const CourseLesson& lesson) const
+bool CourseDetailPage::allowBack()
 {
-    if (!m_api)
-        return {};
-    const std::optional<QUrl> url = resolveCourseMediaUrl(m_api->baseUrl(), lesson.mediaUrl);
-    return url ? url->toString() : QString();
-}
-
-QCoro::Task<void> CourseDetailPage::load()
-{
-    if (!m_api)
-        co_return;
-    QPointer<CourseDetailPage> self(this);
-    const int generation = ++m_generation;
-    m_loading = true;
-    m_error.reset();
-    m_offline = false;
-    render();
-
-    std::optional<CourseDetail> course;
-    std::exception_ptr failure;
-    bool reachedService = false;
-    try {
-        ApiRequestOptions options;
-        options.authenticated = !m_guest;
-        const QString path = (m_guest ? u"/api/v1/public/courses/%1"_s : u"/api/v1/courses/%1"_s).arg(m_courseId);
-        auto asking = m_api->request(path, options);
-        const json::Document answer = co_await std::move(asking);
-        course = CourseDetail::fromJson(answer);
-    } catch (const ApiException&) {
-        failure = std::current_exception();
-        reachedService = true;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self || m_closed || generation != m_generation)
-        co_return;
-
-    bool offlineCopy = false;
-    if (!course && !m_guest && !reachedService) {
-        const AppState* state = appState();
-        const std::optional<qint64> userId = state ? state->userId() : std::nullopt;
-        if (userId && state) {
-            try {
-                auto reading = state->offlineLearning().cached(*userId, m_courseId);
-                std::optional<CourseDetail> cached = co_await std::move(reading);
-                if (!self || m_closed || generation != m_generation)
-                    co_return;
-                if (cached) {
-                    course = std::move(cached);
-                    offlineCopy = true;
-                }
-            } catch (...) {
-                // The first failure is the one to tell.
-            }
-        }
-    }
-
-    if (course) {
-        const auto& lessons = course->lessons();
-        const std::optional<qint64> resume = json::integer(json::member(course->course(), "resume_lesson_id"));
-        auto chosen = std::find_if(lessons.begin(), lessons.end(), [&](const auto& l) { return resume && l->id == *resume; });
-        if (chosen == lessons.end())
-            chosen = std::find_if(lessons.begin(), lessons.end(), [](const auto& l) { return !l->completed && !l->locked; });
-        if (chosen == lessons.end())
-            chosen = lessons.begin();
-        m_detail = std::move(course);
-        m_offline = offlineCopy;
-        m_lesson = chosen == lessons.end() ? nullptr : *chosen;
-        m_reviewEntry.reset();
-        m_positionSeconds = m_lesson ? m_lesson->positionSeconds : 0;
-        renewPanels();
-        configureClock();
-    } else {
-        m_error = errorMessage(failure);
-    }
-    m_loading = false;
-    render();
-}
-
-QCoro::Task<bool> CourseDetailPage::save(bool completed, bool quiet)
-{
-    if (!m_lesson || m_saving)
-        co_return false;
-    const std::shared_ptr<CourseLesson> lesson = m_lesson;
-    if (lesson->locked)
-        co_return true;
-    if (m_offline) {
-        if (!quiet) {
-            m_message = text::offlineSaveOnly;
-            render();
-        }
-        co_return true;
-    }
-    const qint64 position = std::clamp<qint64>(std::max(m_positionSeconds, m_media ? m_media->position() : 0), 0,
-                                               maxPositionSeconds);
-    const int generation = m_generation;
-    if (m_guest) {
-        lesson->positionSeconds = std::max(lesson->positionSeconds, position);
-        if (completed)
-            lesson->completed = true;
-        if (!quiet)
-            m_message = text::guestKeptHere;
-        render();
-        co_return true;
-    }
-    if (!m_api)
-        co_return false;
-
-    m_saving = true;
-    m_error.reset();
-    render();
-    QPointer<CourseDetailPage> self(this);
-    bool saved = false;
-    std::exception_ptr failure;
-    try {
-        json::Writer body;
-        body.beginObject().field("position_seconds", position).field("completed", completed).endObject();
-        const QString path = u"/api/v1/courses/%1/lessons/%2/progress"_s.arg(m_courseId).arg(lesson->id);
-        auto posting = m_api->post(path, body.bytes(), {}, false);
-        const json::Document answer = co_await std::move(posting);
-        if (self && !m_closed && generation == m_generation) {
-            const std::optional<qint64> stored = answer.IsObject() ? json::integer(json::member(answer, "position_seconds"))
-                                                                   : std::nullopt;
-            if (!stored)
-                throw FormatError(u"进度保存的回应格式不正确"_s);
-            lesson->positionSeconds = *stored;
-            lesson->completed = json::isTrue(json::member(answer, "completed"));
-            if (!quiet)
-                m_message = completed ? text::lessonCompleted : text::progressSaved;
-            saved = true;
-        }
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return false;
-    if (failure && !m_closed && generation == m_generation)
-        m_error = errorMessage(failure);
-    if (!m_closed)
-        m_saving = false;
-    render();
-    co_return saved;
+    if (m_state->leaving())
+        return true;
+    startTask(m_state, m_state->leave());
+    return false;
 }
 
 QCoro::Task<void> CourseDetailPage::pauseMedia()
@@ -493,188 +322,31 @@ QCoro::Task<void> CourseDetailPage::stopPracticeAudio()
     co_await std::move(stopping);
 }
 
-QCoro::Task<bool> CourseDetailPage::silence()
+qint64 CourseDetailPage::mediaPosition() const
 {
-    QPointer<CourseDetailPage> self(this);
-    co_await pauseMedia();
-    if (!self || m_closed)
-        co_return false;
-    co_await stopPracticeAudio();
-    co_return self && !m_closed;
+    return m_media ? m_media->position() : 0;
 }
 
-QCoro::Task<void> CourseDetailPage::choose(std::shared_ptr<CourseLesson> lesson)
+QCoro::Task<bool> CourseDetailPage::confirmLeave()
 {
-    if (m_saving || m_practiceBusy || !lesson || lesson == m_lesson)
-        co_return;
-    QPointer<CourseDetailPage> self(this);
-    const bool shown = co_await silence();
-    if (!self || !shown)
-        co_return;
-    const bool saved = co_await save(false, true);
-    if (!self || m_closed || !saved)
-        co_return;
-    m_lesson = lesson;
-    m_reviewEntry.reset();
-    m_positionSeconds = lesson->positionSeconds;
-    m_message.reset();
-    renewPanels();
-    render();
-    configureClock();
-    co_await nextFrame();
-    if (!self || m_closed)
-        co_return;
-    // Stores the new lesson's position on the service.
-    co_await save(false, true);
+    QPointer<MessageDialog> dialog = new MessageDialog(u"进度尚未保存"_s, this);
+    dialog->setObjectName(u"course-leave-dialog"_s);
+    dialog->addLine(u"网络请求未完成。可留在课程重试，也可返回列表。"_s);
+    dialog->addButton(u"留在课程"_s, 0, u"course-leave-stay"_s);
+    dialog->addButton(u"返回列表"_s, 1, u"course-leave-go"_s, MessageDialog::Variant::filled);
+    auto asking = dialog->ask();
+    const int answer = co_await std::move(asking);
+    if (dialog)
+        dialog->deleteLater();
+    co_return answer == 1;
 }
 
-void CourseDetailPage::configureClock()
+QCoro::Task<void> CourseDetailPage::signIn()
 {
-    if (!m_clock)
-        return;
-    bool numeric = false;
-    const qint64 account = m_accountKey ? m_accountKey->toLongLong(&numeric) : 0;
-    if (!m_guest && !m_offline && numeric && m_lesson && !m_lesson->locked)
-        m_clock->configure(LearningClockTarget{m_courseId, account, m_lesson->id});
-    else
-        m_clock->configure(std::nullopt);
-}
-
-bool CourseDetailPage::allowBack()
-{
-    if (m_leaving)
-        return true;
-    startTask(this, leave());
-    return false;
-}
-
-QCoro::Task<void> CourseDetailPage::leave()
-{
-    if (m_saving || m_practiceBusy || m_leaving)
-        co_return;
-    QPointer<CourseDetailPage> self(this);
-    const bool shown = co_await silence();
-    if (!self || !shown)
-        co_return;
-    bool saved = true;
-    if (m_lesson) {
-        saved = co_await save(false, true);
-        if (!self)
-            co_return;
-    }
-    if (!saved) {
-        QPointer<MessageDialog> dialog = new MessageDialog(u"进度尚未保存"_s, this);
-        dialog->setObjectName(u"course-leave-dialog"_s);
-        dialog->addLine(u"网络请求未完成。可留在课程重试，也可返回列表。"_s);
-        dialog->addButton(u"留在课程"_s, 0, u"course-leave-stay"_s);
-        dialog->addButton(u"返回列表"_s, 1, u"course-leave-go"_s, MessageDialog::Variant::filled);
-        auto asking = dialog->ask();
-        const int answer = co_await std::move(asking);
-        if (dialog)
-            dialog->deleteLater();
-        if (!self || m_closed || answer != 1)
-            co_return;
-    }
-    m_leaving = true;
-    render();
-    co_await nextFrame();
-    if (!self)
-        co_return;
-    if (Navigator* navigator = Navigator::of(this))
-        navigator->popPage(this);
-}
-
-QCoro::Task<void> CourseDetailPage::favorite()
-{
-    if (m_guest) {
-        co_await login();
-        co_return;
-    }
-    if (m_saving || !m_detail || !m_api)
-        co_return;
-    QPointer<CourseDetailPage> self(this);
-    CourseDetail detail = *m_detail;
-    m_saving = true;
-    render();
-    try {
-        json::Writer body;
-        body.beginObject().field("favorite", !detail.isFavorite()).endObject();
-        auto posting = m_api->post(u"/api/v1/courses/%1/favorite"_s.arg(m_courseId), body.bytes(), {}, false);
-        const json::Document answer = co_await std::move(posting);
-        if (self && !m_closed)
-            detail.setFavorite(answer.IsObject() && json::isTrue(json::member(answer, "favorite")));
-    } catch (...) {
-        if (self && !m_closed)
-            m_error = errorMessage(std::current_exception());
-    }
-    if (!self || m_closed)
-        co_return;
-    m_saving = false;
-    render();
-}
-
-QCoro::Task<void> CourseDetailPage::download()
-{
-    AppState* state = appState();
-    if (m_guest || !m_detail || m_offline || m_saving || !state)
-        co_return;
-    const std::optional<qint64> userId = state->userId();
-    if (!userId)
-        co_return;
-    QPointer<CourseDetailPage> self(this);
-    const int generation = m_generation;
-    m_saving = true;
-    render();
-    try {
-        auto saving = state->offlineLearning().saveCourse(*userId, *m_detail);
-        co_await std::move(saving);
-        if (self && !m_closed && generation == m_generation)
-            m_message = text::downloaded;
-    } catch (const StateError& refused) {
-        if (self && !m_closed && generation == m_generation)
-            m_error = refused.message();
-    } catch (...) {
-        if (self && !m_closed && generation == m_generation)
-            m_error = errorMessage(std::current_exception());
-    }
-    if (!self || m_closed || generation != m_generation)
-        co_return;
-    m_saving = false;
-    render();
-}
-
-QCoro::Task<void> CourseDetailPage::review(CourseReviewEntry entry)
-{
-    if (m_saving || m_practiceBusy)
-        co_return;
-    QPointer<CourseDetailPage> self(this);
-    if (entry.lesson != m_lesson) {
-        co_await choose(entry.lesson);
-        if (!self)
-            co_return;
-    }
-    if (m_closed || entry.lesson != m_lesson)
-        co_return;
-    co_await stopPracticeAudio();
-    if (!self || m_closed)
-        co_return;
-    m_reviewEntry = entry;
-    ++m_reviewSerial;
-    renewPractice();
-    render();
-}
-
-QCoro::Task<void> CourseDetailPage::login()
-{
-    QPointer<CourseDetailPage> self(this);
-    const bool shown = co_await silence();
-    if (!self || !shown)
-        co_return;
     Navigator* navigator = Navigator::of(this);
     if (!navigator)
         co_return;
     QPointer<Navigator> nav(navigator);
-    // The sign-in changes the account key, which reloads the course.
     auto* page = new LoginPage([nav] {
         if (nav)
             nav->pop();
@@ -683,21 +355,10 @@ QCoro::Task<void> CourseDetailPage::login()
     co_await std::move(waiting);
 }
 
-void CourseDetailPage::applicationStateChanged(Qt::ApplicationState state)
+void CourseDetailPage::closePage()
 {
-    m_resumed = state == Qt::ApplicationActive;
-    if (m_resumed) {
-        if (m_clock)
-            m_clock->resume();
-    } else {
-        startTask(this, save(false, true));
-    }
-}
-
-void CourseDetailPage::autosave()
-{
-    if (m_media && m_media->playing())
-        startTask(this, save(false, true));
+    if (Navigator* navigator = Navigator::of(this))
+        navigator->popPage(this);
 }
 
 void CourseDetailPage::renewPanels()
@@ -706,24 +367,25 @@ void CourseDetailPage::renewPanels()
     m_lessonMedia = nullptr;
     m_media = nullptr;
     renewPractice();
-    const CourseLesson* lesson = m_lesson.get();
-    if (!lesson || !m_api)
+    const std::shared_ptr<const CourseLesson> lesson = m_state->lesson();
+    ApiClient* api = m_state->api();
+    if (!lesson || !api)
         return;
     AppServices* services = ServiceScope::maybeOf(this);
     LessonMediaContext context;
-    context.baseUrl = m_api->baseUrl();
+    context.baseUrl = api->baseUrl();
     context.network = services ? &services->network() : nullptr;
     context.media = m_env.media;
     if (!context.network && lesson->kind == u"image")
         return;
-    QWidget* media = createLessonMedia(*lesson, m_offline, context, this);
+    QWidget* media = createLessonMedia(*lesson, m_state->offline(), context, this);
     if (!media)
         return;
     m_lessonMedia = media;
     m_mediaHolder->addWidget(media);
     if (auto* panel = qobject_cast<CourseMedia*>(media)) {
         m_media = panel;
-        connect(&panel->state(), &CourseMediaState::positionReported, this, [this](qint64 seconds) { m_positionSeconds = seconds; });
+        connect(&panel->state(), &CourseMediaState::positionReported, m_state, &CourseDetailState::setPositionSeconds);
         connect(&panel->state(), &CourseMediaState::started, this, [this] {
             if (m_practice)
                 startTask(this, stopPracticeAudio());
@@ -735,51 +397,14 @@ void CourseDetailPage::renewPractice()
 {
     delete m_practice;
     m_practice = nullptr;
-    const std::shared_ptr<CourseLesson> lesson = m_lesson;
-    if (!lesson || lesson->units.empty() || !m_api)
+    CoursePracticeConfig config = m_state->practiceConfig();
+    if (config.units.isEmpty())
         return;
-    AppState* state = appState();
-    CoursePracticeConfig config;
-    config.client = m_api;
-    config.courseId = m_courseId;
-    for (const auto& unit : lesson->units)
-        config.units.append(unit);
-    config.guest = m_guest;
     QPointer<CourseDetailPage> self(this);
-    config.onChanged = [self] {
-        if (self)
-            self->render();
-    };
-    config.onLogin = [self] {
-        if (self)
-            startTask(self.data(), self->login());
-    };
-    config.onBusy = [self](bool busy) {
-        if (self && !self->m_closed) {
-            self->m_practiceBusy = busy;
-            self->render();
-        }
-    };
-    if (!m_offline && isMediaKind(*lesson)) {
-        const QString url = resolvedMediaUrl(*lesson);
-        if (!url.isEmpty())
-            config.mediaUrl = url;
-    }
-    if (m_reviewEntry) {
-        config.initialMode = m_reviewEntry->mode;
-        config.initialUnitId = m_reviewEntry->unit ? std::optional<qint64>(m_reviewEntry->unit->id) : std::nullopt;
-    }
     config.onAudioStart = [self]() -> QCoro::Task<void> {
         if (self)
             co_await self->pauseMedia();
     };
-    if (state) {
-        config.offlineStore = &state->offlineLearning();
-        if (m_offline)
-            config.offlineUserId = state->userId();
-        QPointer<AppState> watched(state);
-        config.currentUserId = [watched] { return watched ? watched->userId() : std::nullopt; };
-    }
     SentenceListeningEnvironment listening;
     if (m_env.listening) {
         listening = *m_env.listening;
@@ -787,19 +412,23 @@ void CourseDetailPage::renewPractice()
         listening = SentenceListeningCard::defaultEnvironment(services->platform());
     }
     m_practice = new CoursePractice(std::move(config), std::move(listening), this);
+    const CoursePracticeState* practice = &m_practice->state();
+    connect(practice, &CoursePracticeState::answerGraded, m_state, &CourseDetailState::applyGrade);
+    connect(practice, &CoursePracticeState::busyChanged, m_state, &CourseDetailState::setPracticeBusy);
+    connect(practice, &CoursePracticeState::loginRequested, m_state, [this] { startTask(m_state, m_state->login()); });
     m_practiceHolder->addWidget(m_practice);
 }
 
 void CourseDetailPage::renderReview()
 {
-    const std::vector<CourseReviewEntry> entries = m_detail ? courseReviewEntries(*m_detail) : std::vector<CourseReviewEntry>{};
+    const std::vector<CourseReviewEntry> entries = m_state->reviewEntries();
     const int count = int(entries.size());
     m_reviewToggle->setText(u"错题与提示复习 · %1 项"_s.arg(count));
     m_reviewToggle->setIcon(KorrinTheme::icon(m_reviewToggle->isChecked() ? u"expand_less"_s : u"expand_more"_s));
     m_reviewBody->setVisible(m_reviewToggle->isChecked());
     m_reviewEmpty->setVisible(count == 0);
-    const bool enabled = !m_saving && !m_practiceBusy;
-    const int shown = std::min(count, m_reviewLimit);
+    const bool enabled = !m_state->saving() && !m_state->practiceBusy();
+    const int shown = std::min(count, m_state->reviewLimit());
     QString key = u"%1|%2|"_s.arg(shown).arg(enabled);
     for (int i = 0; i < shown; ++i)
         key += entries[size_t(i)].label() + QLatin1Char('\n');
@@ -815,16 +444,16 @@ void CourseDetailPage::renderReview()
             row->setIcon(KorrinTheme::icon(u"chevron_right"_s, ThemeColor::primary));
             row->setLayoutDirection(Qt::RightToLeft);
             row->setEnabled(enabled);
-            connect(row, &QPushButton::clicked, this, [this, entry] { startTask(this, review(entry)); });
+            connect(row, &QPushButton::clicked, this, [this, entry] { startTask(m_state, m_state->review(entry)); });
             m_reviewRows->addWidget(row, 0, Qt::AlignLeft);
         }
     }
-    m_reviewMore->setVisible(count > m_reviewLimit);
+    m_reviewMore->setVisible(count > m_state->reviewLimit());
 }
 
 void CourseDetailPage::renderLessonMenu()
 {
-    const auto& lessons = m_detail->lessons();
+    const auto& lessons = m_state->detail()->lessons();
     QStringList entries;
     for (const auto& lesson : lessons)
         entries.append(lessonEntry(*lesson));
@@ -836,48 +465,50 @@ void CourseDetailPage::renderLessonMenu()
         m_lessonMenu->clear();
         m_lessonMenu->addItems(entries);
     }
-    const auto at = std::find(lessons.begin(), lessons.end(), m_lesson);
+    const auto at = std::find(lessons.begin(), lessons.end(), m_state->lesson());
     const int index = at == lessons.end() ? -1 : int(at - lessons.begin());
     if (m_lessonMenu->currentIndex() != index) {
         const QSignalBlocker blocker(m_lessonMenu);
         m_lessonMenu->setCurrentIndex(index);
     }
-    m_lessonMenu->setEnabled(!m_saving && !m_practiceBusy);
+    m_lessonMenu->setEnabled(!m_state->saving() && !m_state->practiceBusy());
 }
 
 void CourseDetailPage::render()
 {
-    const bool hasCourse = m_detail.has_value();
-    m_bar->titleLabel()->setText(hasCourse ? m_detail->title() : u"课程详情"_s);
-    m_refresh->setEnabled(!m_saving && !m_practiceBusy);
-    const bool favourite = hasCourse && m_detail->isFavorite();
+    const CourseDetailState& s = *m_state;
+    const bool saving = s.saving();
+    const bool practiceBusy = s.practiceBusy();
+    const bool hasCourse = s.detail().has_value();
+    m_bar->titleLabel()->setText(hasCourse ? s.detail()->title() : u"课程详情"_s);
+    m_refresh->setEnabled(!saving && !practiceBusy);
+    const bool favourite = hasCourse && s.detail()->isFavorite();
     m_favorite->setIcon(icons::icon(favourite ? u"bookmark"_s : u"bookmark_border"_s, KorrinTheme::current().shell.topBarIcon));
-    m_favorite->setToolTip(m_guest ? u"登录收藏课程"_s : favourite ? u"取消收藏课程"_s : u"收藏课程"_s);
-    m_favorite->setEnabled(!m_saving);
+    m_favorite->setToolTip(s.guest() ? u"登录收藏课程"_s : favourite ? u"取消收藏课程"_s : u"收藏课程"_s);
+    m_favorite->setEnabled(!saving);
 
-    m_loadingBox->setVisible(m_loading);
-    m_scroll->setVisible(!m_loading);
+    m_loadingBox->setVisible(s.loading());
+    m_scroll->setVisible(!s.loading());
 
-    m_errorLabel->setVisible(m_error.has_value());
-    m_errorLabel->setText(m_error.value_or(QString()));
-    m_retry->setVisible(m_error.has_value() && !hasCourse);
+    m_errorLabel->setVisible(s.error().has_value());
+    m_errorLabel->setText(s.error().value_or(QString()));
+    m_retry->setVisible(s.error().has_value() && !hasCourse);
 
     m_courseArea->setVisible(hasCourse);
     if (hasCourse) {
-        const CourseDetail& detail = *m_detail;
-        m_offlineNote->setVisible(m_offline);
-        m_download->setVisible(!m_guest && !m_offline);
-        m_download->setEnabled(!m_saving && !(detail.priceCents() > 0));
-        m_guestCard->setVisible(m_guest);
-        const QString description = json::string(json::member(detail.course(), "description")).value_or(QString());
+        const CourseDetail& detail = *s.detail();
+        m_offlineNote->setVisible(s.offline());
+        m_download->setVisible(!s.guest() && !s.offline());
+        m_download->setEnabled(!saving && !(detail.priceCents() > 0));
+        m_guestCard->setVisible(s.guest());
+        const QString description = detail.description();
         m_description->setText(description);
         m_description->setVisible(!description.isEmpty());
         const auto& lessons = detail.lessons();
-        const auto done = std::count_if(lessons.begin(), lessons.end(), [](const auto& l) { return l->completed; });
-        m_progress->setText(u"已完成 %1 / %2 课时"_s.arg(done).arg(lessons.size()));
+        m_progress->setText(u"已完成 %1 / %2 课时"_s.arg(s.completedLessons()).arg(lessons.size()));
         renderReview();
 
-        const CourseLesson* lesson = m_lesson.get();
+        const CourseLesson* lesson = s.lesson().get();
         m_lessonArea->setVisible(lesson != nullptr);
         if (lesson) {
             renderLessonMenu();
@@ -889,23 +520,25 @@ void CourseDetailPage::render()
             const auto& units = lesson->units;
             m_unitCounts->setVisible(!units.empty());
             if (!units.empty()) {
-                const auto count = [&units](auto flag) { return std::count_if(units.begin(), units.end(), flag); };
+                const auto count = [&units](PracticeMode mode) {
+                    return std::count_if(units.begin(), units.end(), [mode](const CourseUnit& u) { return u.completed(mode); });
+                };
                 const qsizetype n = qsizetype(units.size());
                 m_unitCounts->setText(u"组句独立答对 %1 / %4 · 中译英独立答对 %2 / %4 · 听写独立答对 %3 / %4"_s
-                                          .arg(count([](const auto& u) { return u->orderCompleted; }))
-                                          .arg(count([](const auto& u) { return u->typedCompleted; }))
-                                          .arg(count([](const auto& u) { return u->dictationCompleted; }))
+                                          .arg(count(PracticeMode::order))
+                                          .arg(count(PracticeMode::typing))
+                                          .arg(count(PracticeMode::dictation))
                                           .arg(n));
             }
-            m_saveButton->setVisible(isMediaKind(*lesson) && !lesson->locked);
-            m_saveButton->setEnabled(!m_saving);
-            m_completeButton->setText(lesson->completed ? u"本课已完成"_s : m_guest ? u"完成本课体验"_s : u"完成本课"_s);
-            m_completeButton->setEnabled(!m_saving && !m_practiceBusy && !lesson->completed && !lesson->locked);
+            m_saveButton->setVisible(lesson->playsMedia() && !lesson->locked);
+            m_saveButton->setEnabled(!saving);
+            m_completeButton->setText(lesson->completed ? u"本课已完成"_s : s.guest() ? u"完成本课体验"_s : u"完成本课"_s);
+            m_completeButton->setEnabled(!saving && !practiceBusy && !lesson->completed && !lesson->locked);
             m_nextButton->setVisible(!lessons.empty() && lessons.back().get() != lesson);
-            m_nextButton->setEnabled(!m_saving && !m_practiceBusy);
+            m_nextButton->setEnabled(!saving && !practiceBusy);
         }
     }
-    m_savingBar->setVisible(m_saving);
-    m_messageLabel->setVisible(m_message.has_value());
-    m_messageLabel->setText(m_message.value_or(QString()));
+    m_savingBar->setVisible(saving);
+    m_messageLabel->setVisible(s.message().has_value());
+    m_messageLabel->setText(s.message().value_or(QString()));
 }

@@ -55,7 +55,7 @@ CoursePractice::CoursePractice(CoursePracticeConfig config, SentenceListeningEnv
     FlowLayout* chipsFlow = nullptr;
     column->addWidget(flowRow(this, chipsFlow, u"practice-modes"_s));
     for (const auto& [key, label] : CoursePracticeState::modeLabels()) {
-        auto* chip = button(label, u"chip"_s, u"practice-mode-"_s + key, this);
+        auto* chip = button(label, u"chip"_s, u"practice-mode-"_s + practiceModeWire(key), this);
         chip->setCheckable(true);
         connect(chip, &QPushButton::clicked, this, [this, mode = key] { m_state->switchMode(mode); });
         chipsFlow->addWidget(chip);
@@ -212,8 +212,8 @@ QCoro::Task<bool> CoursePractice::askLookup(WordLookupPrompt prompt)
 void CoursePractice::renewCard()
 {
     const CoursePracticeState& s = *m_state;
-    const bool wanted = s.mode() == u"reading" || s.mode() == u"dictation";
-    const QString key = wanted ? u"%1|%2-%3-%4"_s.arg(s.listeningKey()).arg(s.unit().id).arg(s.mode()).arg(s.attempt())
+    const bool wanted = s.mode() == PracticeMode::reading || s.mode() == PracticeMode::dictation;
+    const QString key = wanted ? u"%1|%2-%3-%4"_s.arg(s.listeningKey()).arg(s.unit().id).arg(practiceModeWire(s.mode())).arg(s.attempt())
                                : QString();
     if (key == m_cardKey)
         return;
@@ -240,14 +240,19 @@ void CoursePractice::renewCard()
 void CoursePractice::renewAssistant(bool wanted)
 {
     const CoursePracticeState& s = *m_state;
-    const QString key = wanted ? u"note-%1-%2-%3"_s.arg(s.unit().id).arg(s.mode()).arg(s.attempt()) : QString();
+    const QString key = wanted ? u"note-%1-%2-%3"_s.arg(s.unit().id).arg(practiceModeWire(s.mode())).arg(s.attempt()) : QString();
     if (key == m_assistantKey)
         return;
     m_assistantKey = key;
     delete m_assistant;
     if (!wanted || !s.config().client)
         return;
-    m_assistant = new UnitAssistant(*s.config().client, s.unitHandle(), s.config().guest, s.config().onLogin, this);
+    QPointer<CoursePracticeState> state = m_state;
+    const auto login = [state] {
+        if (state)
+            state->requestLogin();
+    };
+    m_assistant = new UnitAssistant(*s.config().client, s.unitHandle(), s.config().guest, login, this);
     m_assistantHolder->addWidget(m_assistant);
 }
 
@@ -258,7 +263,7 @@ void CoursePractice::rebuildWords()
     const bool locked = s.locked();
 
     m_readingFlow->clear();
-    if (s.mode() == u"reading") {
+    if (s.mode() == PracticeMode::reading) {
         for (const QString& word : words) {
             auto* b = button(word, u"text"_s, u"practice-word"_s, m_readingWords);
             // The theme sets button fonts in its style sheet; words read larger than controls.
@@ -271,7 +276,7 @@ void CoursePractice::rebuildWords()
 
     m_chosenFlow->clear();
     m_bankFlow->clear();
-    if (s.mode() == u"order") {
+    if (s.mode() == PracticeMode::order) {
         for (const int i : s.chosen()) {
             auto* chip = button(words.value(i) + u"  ×"_s, u"chip"_s, u"practice-chosen-word"_s, m_chosenBox);
             chip->setToolTip(u"移除"_s);
@@ -291,7 +296,7 @@ void CoursePractice::rebuildWords()
 void CoursePractice::render()
 {
     const CoursePracticeState& s = *m_state;
-    const QString& mode = s.mode();
+    const PracticeMode mode = s.mode();
     const bool graded = s.gradedMode();
     const bool busy = s.busy();
     const bool locked = s.locked();
@@ -300,7 +305,7 @@ void CoursePractice::render()
     const QList<int> review = s.reviewIndices();
 
     for (QPushButton* chip : std::as_const(m_modeChips)) {
-        chip->setChecked(chip->objectName() == u"practice-mode-"_s + mode);
+        chip->setChecked(chip->objectName() == u"practice-mode-"_s + practiceModeWire(mode));
         chip->setEnabled(!busy);
     }
 
@@ -313,14 +318,14 @@ void CoursePractice::render()
     m_reviewToggle->setText(s.reviewOnly() ? u"返回全部句子"_s : u"只练待巩固（%1）"_s.arg(review.size()));
     m_reviewToggle->setEnabled(!busy && (s.reviewOnly() || !review.isEmpty()));
     m_reviewCleared->setVisible(graded && s.reviewOnly() && review.isEmpty());
-    m_listenFirst->setVisible(mode == u"dictation" && !s.listened());
+    m_listenFirst->setVisible(mode == PracticeMode::dictation && !s.listened());
 
     const bool revealed = s.showsReference() || s.result().has_value();
     m_translation->setText(unit.translation);
-    m_translation->setVisible(mode != u"dictation" || revealed);
+    m_translation->setVisible(mode != PracticeMode::dictation || revealed);
 
     // Word buttons are rebuilt only when what they show changes, so a click never loses its button.
-    const QString wordsKey = u"%1|%2|%3|%4|%5|%6"_s.arg(s.attempt()).arg(mode).arg(busy).arg(locked)
+    const QString wordsKey = u"%1|%2|%3|%4|%5|%6"_s.arg(s.attempt()).arg(practiceModeWire(mode)).arg(busy).arg(locked)
                                  .arg([&] {
                                      QStringList chosen;
                                      for (const int i : s.chosen())
@@ -332,17 +337,17 @@ void CoursePractice::render()
         m_wordsKey = wordsKey;
         rebuildWords();
     }
-    m_readingWords->setVisible(mode == u"reading");
+    m_readingWords->setVisible(mode == PracticeMode::reading);
 
     renewCard();
 
-    const bool typed = mode == u"typing" || mode == u"dictation";
+    const bool typed = mode == PracticeMode::typing || mode == PracticeMode::dictation;
     m_answer->setVisible(typed);
     m_answer->setEnabled(!locked);
     if (m_answer->text() != s.input())
         m_answer->setText(s.input());
 
-    m_orderArea->setVisible(mode == u"order");
+    m_orderArea->setVisible(mode == PracticeMode::order);
     m_chosenEmpty->setVisible(s.chosen().isEmpty());
     m_chosenBox->setVisible(!s.chosen().isEmpty());
 
@@ -375,5 +380,5 @@ void CoursePractice::render()
     m_again->setVisible(result.has_value());
     m_again->setEnabled(!busy);
 
-    renewAssistant(!s.offline() && (mode == u"reading" || revealed));
+    renewAssistant(!s.offline() && (mode == PracticeMode::reading || revealed));
 }

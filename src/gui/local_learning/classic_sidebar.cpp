@@ -8,9 +8,8 @@
 #include "core/session/api_exception.h"
 #include "core/session/app_state.h"
 #include "core/session/dictionary_lookup.h"
-#include "gui/local_learning/classic_controls.h"
 #include "gui/local_learning/classic_look.h"
-#include "gui/local_learning/learning_basic_view.h"
+#include "gui/local_learning/learning_display.h"
 #include "gui/session/app_scope.h"
 #include "gui/ui/busy_indicator.h"
 #include "gui/ui/plain_label.h"
@@ -36,7 +35,7 @@
 
 using namespace classic_look;
 
-QColor localLegacySubtitleColor(const LocalMediaItem& item, int index, qint64 nowMs)
+QColor localClassicSubtitleColor(const LocalMediaItem& item, int index, qint64 nowMs)
 {
     if (item.ignored().contains(index))
         return lightGrey();
@@ -47,7 +46,7 @@ QColor localLegacySubtitleColor(const LocalMediaItem& item, int index, qint64 no
     return darkGrey();
 }
 
-QStringList localLegacyVocabulary(const LocalMediaItem& item)
+QStringList localClassicVocabulary(const LocalMediaItem& item)
 {
     static const QRegularExpression word(QStringLiteral("[A-Za-z][A-Za-z'\\-]*"));
     QSet<QString> seen;
@@ -67,9 +66,9 @@ QStringList localLegacyVocabulary(const LocalMediaItem& item)
 }
 
 // One entry of the cue list: its number and text, its times, a border in its status colour.
-class LocalLegacyCueEntry : public QWidget {
+class LocalClassicCueEntry : public QWidget {
 public:
-    LocalLegacyCueEntry(int index, std::function<void(int)> onTap, QWidget* parent)
+    LocalClassicCueEntry(int index, std::function<void(int)> onTap, QWidget* parent)
         : QWidget(parent), m_index(index), m_onTap(std::move(onTap))
     {
         setObjectName(QStringLiteral("local-subtitle-%1").arg(index));
@@ -138,49 +137,6 @@ private:
 
 namespace {
 
-// A value of the dictionary's answer as text: a text as it is, anything else in its JSON form.
-QString textForm(const json::Value& v)
-{
-    return v.IsString() ? json::toQString(v) : QString::fromUtf8(json::serialize(v));
-}
-
-LocalLegacySidebar::Entry readEntry(const json::Value& object, const QString& typed)
-{
-    LocalLegacySidebar::Entry entry;
-    const json::Value* word = json::member(object, "word");
-    entry.word = word ? textForm(*word) : typed;
-    const json::Value* phonetic = json::member(object, "phonetic");
-    if (phonetic && !phonetic->IsNull())
-        entry.phonetic = textForm(*phonetic);
-    const json::Value* definitions = json::member(object, "definitions");
-    if (definitions && definitions->IsArray()) {
-        for (const json::Value& d : definitions->GetArray()) {
-            if (!d.IsObject())
-                continue;
-            const json::Value* pos = json::member(d, "pos");
-            const json::Value* translation = json::member(d, "translation");
-            const json::Value* meaning = json::member(d, "meaning");
-            const json::Value* shown = translation ? translation : meaning;
-            entry.definitions << (pos ? textForm(*pos) + QStringLiteral("  ") : QString())
-                                     + (shown ? textForm(*shown) : QString());
-        }
-    }
-    const json::Value* examples = json::member(object, "examples");
-    if (examples && examples->IsArray()) {
-        for (const json::Value& e : examples->GetArray()) {
-            if (entry.examples.size() >= 5)
-                break;
-            if (!e.IsObject())
-                continue;
-            const json::Value* sentence = json::member(e, "sentence");
-            const json::Value* translation = json::member(e, "translation");
-            entry.examples.append({sentence ? textForm(*sentence) : QString(),
-                                   translation ? std::optional<QString>(textForm(*translation)) : std::nullopt});
-        }
-    }
-    return entry;
-}
-
 QWidget* statRow(const QString& label, QLabel*& value, const QString& name, QWidget* parent)
 {
     auto* row = new QWidget(parent);
@@ -208,12 +164,12 @@ QScrollArea* scroller(QWidget* content, QWidget* parent)
 
 } // namespace
 
-QString LocalLegacySidebar::unavailableText()
+QString LocalClassicSidebar::unavailableText()
 {
     return QStringLiteral("词典暂时不可用，请从应用首页重新进入。");
 }
 
-LocalLegacySidebar::LocalLegacySidebar(LocalLegacySidebarActions actions, QWidget* parent)
+LocalClassicSidebar::LocalClassicSidebar(LocalClassicSidebarActions actions, QWidget* parent)
     : QFrame(parent), m_actions(std::move(actions))
 {
     setObjectName(QStringLiteral("local-sidebar"));
@@ -229,18 +185,18 @@ LocalLegacySidebar::LocalLegacySidebar(LocalLegacySidebarActions actions, QWidge
     m_tabs->addWidget(buildAssistant());
 }
 
-LocalLegacySidebar::~LocalLegacySidebar()
+LocalClassicSidebar::~LocalClassicSidebar()
 {
     // A look-up still running applies nothing.
     ++m_serial;
 }
 
-QLabel* LocalLegacySidebar::header(const QString& text, QWidget* parent) const
+QLabel* LocalClassicSidebar::header(const QString& text, QWidget* parent) const
 {
     return plainLabel(text, parent, {.pixelSize = m_in.largeText ? 32 : 16, .weight = QFont::Bold});
 }
 
-QWidget* LocalLegacySidebar::buildCues()
+QWidget* LocalClassicSidebar::buildCues()
 {
     m_cuePage = new QWidget(this);
     auto* column = new QVBoxLayout(m_cuePage);
@@ -261,7 +217,7 @@ QWidget* LocalLegacySidebar::buildCues()
     return m_cuePage;
 }
 
-QWidget* LocalLegacySidebar::buildDictionary()
+QWidget* LocalClassicSidebar::buildDictionary()
 {
     auto* page = new QWidget(this);
     auto* column = new QVBoxLayout(page);
@@ -305,7 +261,7 @@ QWidget* LocalLegacySidebar::buildDictionary()
     return page;
 }
 
-QWidget* LocalLegacySidebar::buildVocabulary()
+QWidget* LocalClassicSidebar::buildVocabulary()
 {
     auto* page = new QWidget(this);
     auto* column = new QVBoxLayout(page);
@@ -332,7 +288,7 @@ QWidget* LocalLegacySidebar::buildVocabulary()
     return page;
 }
 
-QWidget* LocalLegacySidebar::buildStatistics()
+QWidget* LocalClassicSidebar::buildStatistics()
 {
     auto* page = new QWidget(this);
     auto* outer = new QVBoxLayout(page);
@@ -380,7 +336,7 @@ QWidget* LocalLegacySidebar::buildStatistics()
     column->addWidget(plainLabel(QStringLiteral("当前句子"), m_statsBody, {.pixelSize = 28, .weight = QFont::Bold}));
     m_positionRow = statRow(QStringLiteral("字幕位置"), m_position, QStringLiteral("local-stat-position"), m_statsBody);
     column->addWidget(m_positionRow);
-    const auto button = [this](const QString& text, const QString& name, std::function<void()> LocalLegacySidebarActions::*action) {
+    const auto button = [this](const QString& text, const QString& name, std::function<void()> LocalClassicSidebarActions::*action) {
         auto* b = new QPushButton(text, m_statsBody);
         b->setObjectName(name);
         b->setFocusPolicy(Qt::NoFocus);
@@ -391,14 +347,14 @@ QWidget* LocalLegacySidebar::buildStatistics()
         return b;
     };
     auto* grid = new QHBoxLayout;
-    m_complete = button(QStringLiteral("本句已会"), QStringLiteral("local-complete"), &LocalLegacySidebarActions::complete);
-    m_retry = button(QStringLiteral("重新练习"), QStringLiteral("local-retry"), &LocalLegacySidebarActions::retry);
+    m_complete = button(QStringLiteral("本句已会"), QStringLiteral("local-complete"), &LocalClassicSidebarActions::complete);
+    m_retry = button(QStringLiteral("重新练习"), QStringLiteral("local-retry"), &LocalClassicSidebarActions::retry);
     grid->addWidget(m_complete);
     grid->addWidget(m_retry);
     column->addLayout(grid);
     auto* grid2 = new QHBoxLayout;
-    m_note = button(QStringLiteral("添加笔记"), QStringLiteral("local-edit-note"), &LocalLegacySidebarActions::editNote);
-    m_offset = button(QStringLiteral("字幕时间"), QStringLiteral("local-adjust-offset"), &LocalLegacySidebarActions::adjustOffset);
+    m_note = button(QStringLiteral("添加笔记"), QStringLiteral("local-edit-note"), &LocalClassicSidebarActions::editNote);
+    m_offset = button(QStringLiteral("字幕时间"), QStringLiteral("local-adjust-offset"), &LocalClassicSidebarActions::adjustOffset);
     grid2->addWidget(m_note);
     grid2->addWidget(m_offset);
     column->addLayout(grid2);
@@ -409,7 +365,7 @@ QWidget* LocalLegacySidebar::buildStatistics()
     return page;
 }
 
-QWidget* LocalLegacySidebar::buildAssistant()
+QWidget* LocalClassicSidebar::buildAssistant()
 {
     auto* page = new QWidget(this);
     auto* column = new QVBoxLayout(page);
@@ -430,7 +386,7 @@ QWidget* LocalLegacySidebar::buildAssistant()
     return page;
 }
 
-void LocalLegacySidebar::setInputs(const LocalLegacySidebarInputs& inputs)
+void LocalClassicSidebar::setInputs(const LocalClassicSidebarInputs& inputs)
 {
     // The screen hands the panel its values on every render (each key typed): the same values
     // within the same second change nothing.
@@ -440,7 +396,7 @@ void LocalLegacySidebar::setInputs(const LocalLegacySidebarInputs& inputs)
         return;
     const bool first = !m_hasInputs;
     const bool wordChanged = inputs.lookupWord != m_in.lookupWord;
-    const bool toDictionary = inputs.tab == 1 && m_in.tab != 1;
+    const bool toDictionary = inputs.tab == LocalSidebarTab::dictionary && m_in.tab != LocalSidebarTab::dictionary;
     m_in = inputs;
     m_hasInputs = true;
     render();
@@ -448,21 +404,21 @@ void LocalLegacySidebar::setInputs(const LocalLegacySidebarInputs& inputs)
         acceptLookupWord();
 }
 
-void LocalLegacySidebar::acceptLookupWord()
+void LocalClassicSidebar::acceptLookupWord()
 {
     const QString word = text::trim(m_in.lookupWord.value_or(QString()));
-    if (m_in.tab != 1 || word.isEmpty() || m_query->text() == word)
+    if (m_in.tab != LocalSidebarTab::dictionary || word.isEmpty() || m_query->text() == word)
         return;
     // Not an edit of the field: nothing shown is cleared until the look-up starts.
     m_query->setText(word);
-    QPointer<LocalLegacySidebar> self(this);
+    QPointer<LocalClassicSidebar> self(this);
     QTimer::singleShot(0, this, [self] {
-        if (self && self->m_in.tab == 1)
+        if (self && self->m_in.tab == LocalSidebarTab::dictionary)
             startTask(self.data(), self->lookup());
     });
 }
 
-void LocalLegacySidebar::invalidateLookup()
+void LocalClassicSidebar::invalidateLookup()
 {
     ++m_serial;
     m_entry.reset();
@@ -471,7 +427,7 @@ void LocalLegacySidebar::invalidateLookup()
     renderDictionary();
 }
 
-QCoro::Task<void> LocalLegacySidebar::lookup()
+QCoro::Task<void> LocalClassicSidebar::lookup()
 {
     const QString word = text::trim(m_query->text());
     if (word.isEmpty())
@@ -488,17 +444,17 @@ QCoro::Task<void> LocalLegacySidebar::lookup()
         renderDictionary();
         co_return;
     }
-    QPointer<LocalLegacySidebar> self(this);
-    std::optional<Entry> entry;
+    QPointer<LocalClassicSidebar> self(this);
+    std::optional<DictionaryEntry> entry;
     std::optional<QString> failure;
     try {
-        auto asking = app->api().dictGet(dictionaryWordPath(word));
-        const json::Document answer = co_await std::move(asking);
+        auto asking = lookUpWord(app->api(), word);
+        DictionaryEntry answer = co_await std::move(asking);
         if (!self || m_serial != serial)
             co_return;
-        if (!answer.IsObject())
-            throw std::runtime_error("the dictionary answered no object");
-        entry = readEntry(answer, m_query->text());
+        if (!answer.word)
+            answer.word = m_query->text();
+        entry = std::move(answer);
     } catch (...) {
         failure = errorMessage(std::current_exception());
     }
@@ -510,30 +466,30 @@ QCoro::Task<void> LocalLegacySidebar::lookup()
     renderDictionary();
 }
 
-void LocalLegacySidebar::render()
+void LocalClassicSidebar::render()
 {
-    const int tab = m_in.tab >= 0 && m_in.tab <= 3 ? m_in.tab : 4;
-    m_tabs->setCurrentIndex(tab);
-    switch (tab) {
-    case 0:
+    // The pages stand in the tabs' order.
+    m_tabs->setCurrentIndex(int(m_in.tab));
+    switch (m_in.tab) {
+    case LocalSidebarTab::subtitles:
         renderCues();
         break;
-    case 1:
+    case LocalSidebarTab::dictionary:
         renderDictionary();
         break;
-    case 2:
+    case LocalSidebarTab::words:
         renderVocabulary();
         break;
-    case 3:
+    case LocalSidebarTab::statistics:
         renderStatistics();
         break;
-    default:
+    case LocalSidebarTab::assistant:
         m_ai->setEnabled(m_in.enabled && !m_in.item.subtitles().isEmpty());
         break;
     }
 }
 
-void LocalLegacySidebar::renderCues()
+void LocalClassicSidebar::renderCues()
 {
     const QList<LocalSubtitle>& cues = m_in.item.subtitles();
     m_cueEmpty->setVisible(cues.isEmpty());
@@ -542,7 +498,7 @@ void LocalLegacySidebar::renderCues()
     while (m_cueEntries.size() > cues.size())
         delete m_cueEntries.takeLast();
     while (m_cueEntries.size() < cues.size()) {
-        auto* entry = new LocalLegacyCueEntry(int(m_cueEntries.size()), [this](int i) {
+        auto* entry = new LocalClassicCueEntry(int(m_cueEntries.size()), [this](int i) {
             if (m_in.enabled && m_actions.select)
                 m_actions.select(i);
         }, m_cueColumn->parentWidget());
@@ -555,11 +511,11 @@ void LocalLegacySidebar::renderCues()
         m_cueEntries.at(i)->present(QString::number(i + 1) + QStringLiteral(". ") + cue.text(),
                                  localLearningTime(cue.startMs() + offset) + QStringLiteral(" — ")
                                      + localLearningTime(cue.endMs() + offset),
-                                 localLegacySubtitleColor(m_in.item, i, m_in.nowMs), i == m_in.index, m_in.enabled);
+                                 localClassicSubtitleColor(m_in.item, i, m_in.nowMs), i == m_in.index, m_in.enabled);
     }
 }
 
-void LocalLegacySidebar::renderDictionary()
+void LocalClassicSidebar::renderDictionary()
 {
     m_search->setEnabled(!m_loading);
     m_busy->setVisible(m_loading);
@@ -585,23 +541,26 @@ void LocalLegacySidebar::renderDictionary()
         l->setStyleSheet(QStringLiteral("color: ") + colour + QLatin1Char(';'));
         m_entryColumn->addWidget(l);
     };
-    line(m_entry->word, QStringLiteral("local-dictionary-word"), 24, QStringLiteral("#ffffff"), QFont::Bold);
+    line(m_entry->word.value_or(QString()), QStringLiteral("local-dictionary-word"), 24, QStringLiteral("#ffffff"), QFont::Bold);
     if (m_entry->phonetic)
         line(QLatin1Char('/') + *m_entry->phonetic + QLatin1Char('/'), QStringLiteral("local-dictionary-phonetic"), 14,
              QStringLiteral("rgba(255,255,255,160)"));
     if (m_entry->definitions.isEmpty())
         line(QStringLiteral("暂无释义"), QStringLiteral("local-dictionary-definition"), 15, QStringLiteral("#ffffff"));
-    for (const QString& d : m_entry->definitions)
-        line(d, QStringLiteral("local-dictionary-definition"), 15, QStringLiteral("#ffffff"));
-    for (const auto& [sentence, translation] : m_entry->examples) {
-        line(sentence, QStringLiteral("local-dictionary-example"), 13, QStringLiteral("rgba(255,255,255,200)"));
-        if (translation)
-            line(*translation, QStringLiteral("local-dictionary-example-translation"), 13, QStringLiteral("rgba(255,255,255,140)"));
+    for (const DictionaryDefinition& d : m_entry->definitions)
+        line((d.pos ? *d.pos + QStringLiteral("  ") : QString()) + d.sense(), QStringLiteral("local-dictionary-definition"), 15,
+             QStringLiteral("#ffffff"));
+    const qsizetype examples = std::min<qsizetype>(m_entry->examples.size(), DictionaryEntry::shownExamples);
+    for (const DictionaryExample& example : m_entry->examples.first(examples)) {
+        line(example.sentence, QStringLiteral("local-dictionary-example"), 13, QStringLiteral("rgba(255,255,255,200)"));
+        if (example.translation)
+            line(*example.translation, QStringLiteral("local-dictionary-example-translation"), 13,
+                 QStringLiteral("rgba(255,255,255,140)"));
     }
     m_entryColumn->addStretch();
 }
 
-void LocalLegacySidebar::renderVocabulary()
+void LocalClassicSidebar::renderVocabulary()
 {
     QList<QString> texts;
     texts.reserve(m_in.item.subtitles().size());
@@ -610,7 +569,7 @@ void LocalLegacySidebar::renderVocabulary()
     if (texts == m_wordsOf && m_words->count() + m_wordsEmpty->isVisible() > 0)
         return;
     m_wordsOf = texts;
-    const QStringList words = localLegacyVocabulary(m_in.item);
+    const QStringList words = localClassicVocabulary(m_in.item);
     m_wordsHeader->setText(words.isEmpty() ? QStringLiteral("字幕单词") : QStringLiteral("字幕单词 (%1)").arg(words.size()));
     m_wordsNote->setVisible(!words.isEmpty());
     m_wordsEmpty->setVisible(words.isEmpty());
@@ -619,7 +578,7 @@ void LocalLegacySidebar::renderVocabulary()
     m_words->addItems(words);
 }
 
-void LocalLegacySidebar::renderStatistics()
+void LocalClassicSidebar::renderStatistics()
 {
     const LocalMediaItem& item = m_in.item;
     const int total = int(item.subtitles().size());

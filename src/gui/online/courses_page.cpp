@@ -1,10 +1,9 @@
 #include "gui/online/courses_page.h"
 
 #include "core/base/task.h"
-#include "core/session/api_client.h"
+#include "core/courses/course_service.h"
 #include "core/session/api_exception.h"
 #include "core/session/app_state.h"
-#include "core/session/query_encoding.h"
 #include "gui/courses/course_detail_page.h"
 #include "gui/session/app_scope.h"
 #include "gui/shell/page_factories.h"
@@ -29,44 +28,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int pageSize = 20;
-
-QString label(const QList<QPair<QString, QString>>& table, const QString& key)
-{
-    for (const auto& [k, v] : table) {
-        if (k == key && !key.isEmpty())
-            return v;
-    }
-    return {};
-}
-
-QString text(const json::Value& object, std::string_view key)
-{
-    return object.IsObject() ? json::string(json::member(object, key)).value_or(QString()) : QString();
-}
-
-QString count(const json::Value& object, std::string_view key)
-{
-    const std::optional<double> n = object.IsObject() ? json::number(json::member(object, key)) : std::nullopt;
-    return QString::number(qint64(n.value_or(0)));
-}
+constexpr int pageSize = CourseCatalogueQuery::pageSize;
 
 } // namespace
-
-const QList<QPair<QString, QString>>& CoursesPage::topicLabels()
-{
-    static const QList<QPair<QString, QString>> labels{
-        {u"daily"_s, u"日常表达"_s}, {u"travel"_s, u"旅行出行"_s}, {u"work"_s, u"工作交流"_s},
-        {u"study"_s, u"学习提升"_s}, {u"other"_s, u"其他"_s}};
-    return labels;
-}
-
-const QList<QPair<QString, QString>>& CoursesPage::levelLabels()
-{
-    static const QList<QPair<QString, QString>> labels{
-        {u"beginner"_s, u"入门"_s}, {u"intermediate"_s, u"进阶"_s}, {u"advanced"_s, u"高级"_s}};
-    return labels;
-}
 
 CoursesPage::CoursesPage(QWidget* parent) : QWidget(parent)
 {
@@ -100,7 +64,7 @@ CoursesPage::CoursesPage(QWidget* parent) : QWidget(parent)
     m_topic->setObjectName(u"courses-topic"_s);
     m_topic->setAccessibleName(u"主题"_s);
     m_topic->addItem(u"全部主题"_s, QString());
-    for (const auto& [key, name] : topicLabels())
+    for (const auto& [key, name] : courseTopicLabels())
         m_topic->addItem(name, key);
     connect(m_topic, &QComboBox::activated, this, [this](int index) {
         m_category = m_topic->itemData(index).toString();
@@ -111,7 +75,7 @@ CoursesPage::CoursesPage(QWidget* parent) : QWidget(parent)
     m_levelMenu->setObjectName(u"courses-level"_s);
     m_levelMenu->setAccessibleName(u"难度"_s);
     m_levelMenu->addItem(u"全部难度"_s, QString());
-    for (const auto& [key, name] : levelLabels())
+    for (const auto& [key, name] : courseLevelLabels())
         m_levelMenu->addItem(name, key);
     connect(m_levelMenu, &QComboBox::activated, this, [this](int index) {
         m_level = m_levelMenu->itemData(index).toString();
@@ -188,19 +152,9 @@ void CoursesPage::registerPage(PageFactories& pages)
     pages.set(PageSlot::courses, [](const PageContext&) -> QWidget* { return new CoursesPage; });
 }
 
-int CoursesPage::itemCount() const
+CourseCatalogueQuery CoursesPage::query(int offset) const
 {
-    return m_items && m_items->IsArray() ? int(m_items->Size()) : 0;
-}
-
-QString CoursesPage::query(int offset) const
-{
-    return formQuery({{u"q"_s, m_search->text().trimmed()},
-                      {u"category"_s, m_category},
-                      {u"level"_s, m_level},
-                      {u"favorites"_s, !m_guest && m_favoritesOnly ? u"true"_s : u"false"_s},
-                      {u"limit"_s, QString::number(pageSize)},
-                      {u"offset"_s, QString::number(offset)}});
+    return CourseCatalogueQuery{m_search->text(), m_category, m_level, m_favoritesOnly, offset};
 }
 
 void CoursesPage::showEvent(QShowEvent* event)
@@ -223,7 +177,7 @@ void CoursesPage::dependenciesChanged()
     m_accountKey = key;
     m_guest = key == u"guest";
     m_favoritesOnly = false;
-    m_items.reset();
+    m_items.clear();
     startTask(this, load(0));
 }
 
@@ -237,31 +191,21 @@ QCoro::Task<void> CoursesPage::load(int offset)
     m_loading = true;
     m_error.reset();
     render();
-    std::optional<json::Document> items;
-    bool more = false;
+    std::optional<CourseCataloguePage> page;
     std::exception_ptr failure;
     try {
-        ApiRequestOptions options;
-        options.authenticated = !m_guest;
-        const QString path = (m_guest ? u"/api/v1/public/courses?"_s : u"/api/v1/courses?"_s) + query(offset);
-        auto asking = state->api().request(path, options);
-        const json::Document answer = co_await std::move(asking);
-        const json::Value* list = answer.IsObject() ? json::member(answer, "items") : nullptr;
-        if (!list || !list->IsArray())
-            throw FormatError(u"课程列表的回应格式不正确"_s);
-        json::Document copy;
-        copy.CopyFrom(*list, copy.GetAllocator());
-        items = std::move(copy);
-        more = json::isTrue(json::member(answer, "has_more"));
+        CourseService courses(state->api());
+        auto asking = courses.catalogue(query(offset), m_guest);
+        page = co_await std::move(asking);
     } catch (...) {
         failure = std::current_exception();
     }
     if (!self || m_closed || generation != m_generation)
         co_return;
-    if (items) {
-        m_items = std::move(items);
+    if (page) {
+        m_items = std::move(page->items);
         m_offset = offset;
-        m_hasMore = more;
+        m_hasMore = page->hasMore;
     } else {
         m_error = errorMessage(failure);
     }
@@ -289,31 +233,28 @@ void CoursesPage::renderCards()
     auto* list = new QVBoxLayout(m_cardList);
     list->setContentsMargins(0, 0, 0, 0);
     list->setSpacing(12);
-    if (!m_items || !m_items->IsArray())
-        return;
-    for (const json::Value& course : m_items->GetArray()) {
+    for (const CourseSummary& course : std::as_const(m_items)) {
         auto* card = new QFrame(m_cardList);
         card->setObjectName(u"course-card"_s);
         card->setProperty("surface", u"card"_s);
         auto* box = new QVBoxLayout(card);
         box->setContentsMargins(20, 16, 20, 12);
         box->setSpacing(6);
-        box->addWidget(plainLabel(text(course, "title"), card, {.role = u"subtitle"_s, .objectName = u"course-card-title"_s, .wrap = true}));
-        box->addWidget(plainLabel(label(topicLabels(), text(course, "category")) + u" · "_s + label(levelLabels(), text(course, "level")),
+        box->addWidget(plainLabel(course.title, card, {.role = u"subtitle"_s, .objectName = u"course-card-title"_s, .wrap = true}));
+        box->addWidget(plainLabel(courseCatalogueLabel(courseTopicLabels(), course.category) + u" · "_s
+                                      + courseCatalogueLabel(courseLevelLabels(), course.level),
                                   card, {.role = u"caption"_s, .objectName = u"course-card-labels"_s}));
-        const QString description = text(course, "description");
-        if (!description.isEmpty())
-            box->addWidget(plainLabel(description, card, {.role = u"body"_s, .wrap = true}));
-        QString lessons = count(course, "lesson_count") + u" 课时"_s;
+        if (!course.description.isEmpty())
+            box->addWidget(plainLabel(course.description, card, {.role = u"body"_s, .wrap = true}));
+        QString lessons = QString::number(course.lessonCount) + u" 课时"_s;
         if (!m_guest)
-            lessons += u" · 已完成 "_s + count(course, "completed_count") + u" 课时"_s;
+            lessons += u" · 已完成 "_s + QString::number(course.completedCount) + u" 课时"_s;
         box->addWidget(plainLabel(lessons, card, {.role = u"secondary"_s, .objectName = u"course-card-lessons"_s}));
-        const json::Value* resume = course.IsObject() ? json::member(course, "resume_lesson_id") : nullptr;
-        const QString action = m_guest ? u"体验课程"_s : (resume && !resume->IsNull()) ? u"继续学习"_s : u"进入课程"_s;
+        const QString action = m_guest ? u"体验课程"_s : course.resumable ? u"继续学习"_s : u"进入课程"_s;
         auto* open = new QPushButton(action, card);
         open->setObjectName(u"course-card-open"_s);
         open->setProperty("variant", u"text"_s);
-        const qint64 id = json::integer(course.IsObject() ? json::member(course, "id") : nullptr).value_or(0);
+        const qint64 id = course.id;
         connect(open, &QPushButton::clicked, this, [this, id] { startTask(this, openCourse(id)); });
         box->addWidget(open, 0, Qt::AlignLeft);
         list->addWidget(card);

@@ -4,7 +4,7 @@
 // signed-in learners, a favourites filter. A course opens in the course page; coming back reloads
 // the page shown. Guests see the public catalogue. Refreshes with F5.
 
-#include "core/base/json.h"
+#include "core/courses/course_catalogue.h"
 
 #include <QCoro/QCoroTask>
 #include <QWidget>
@@ -26,14 +26,12 @@ public:
     ~CoursesPage() override;
 
     static void registerPage(PageFactories& pages);
-    static const QList<QPair<QString, QString>>& topicLabels();
-    static const QList<QPair<QString, QString>>& levelLabels();
 
     QCoro::Task<void> load(int offset);
     QCoro::Task<void> openCourse(qint64 courseId);
 
-    // The query of a page request for the current filters.
-    QString query(int offset) const;
+    // A page request for the current search and filters.
+    CourseCatalogueQuery query(int offset) const;
 
     int offset() const { return m_offset; }
     bool loading() const { return m_loading; }
@@ -41,7 +39,7 @@ public:
     bool guest() const { return m_guest; }
     bool favoritesOnly() const { return m_favoritesOnly; }
     const std::optional<QString>& error() const { return m_error; }
-    int itemCount() const;
+    int itemCount() const { return int(m_items.size()); }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -51,7 +49,7 @@ private:
     void render();
     void renderCards();
 
-    std::optional<json::Document> m_items;
+    QList<CourseSummary> m_items;
     QString m_category;
     QString m_level;
     std::optional<QString> m_error;

@@ -1,7 +1,6 @@
 #include "gui/online/dashboard_page.h"
 
 #include "core/base/task.h"
-#include "core/session/api_client.h"
 #include "core/session/api_exception.h"
 #include "core/session/app_state.h"
 #include "gui/session/app_scope.h"
@@ -12,7 +11,6 @@
 #include "gui/ui/plain_label.h"
 #include "gui/ui/theme.h"
 
-#include <QDateTime>
 #include <QFrame>
 #include <QGridLayout>
 #include <QLabel>
@@ -31,20 +29,15 @@ namespace {
 
 constexpr int gridGap = 14;
 
-QString number(const json::Value* object, std::string_view key)
+// A figure in whole units; a missing one reads "0" on the cards and "—" in the totals.
+QString number(std::optional<double> n)
 {
-    const json::Value* value = object && object->IsObject() ? json::member(*object, key) : nullptr;
-    const std::optional<double> n = json::number(value);
     return n ? QString::number(qint64(*n)) : u"0"_s;
 }
 
-std::optional<QString> optionalNumber(const json::Value* object, std::string_view key)
+QString total(std::optional<double> n)
 {
-    const json::Value* value = object && object->IsObject() ? json::member(*object, key) : nullptr;
-    const std::optional<double> n = json::number(value);
-    if (!n)
-        return std::nullopt;
-    return QString::number(qint64(*n));
+    return n ? QString::number(qint64(*n)) : u"—"_s;
 }
 
 QFrame* card(QWidget* parent, const QString& name)
@@ -274,15 +267,11 @@ QCoro::Task<void> DashboardPage::load()
     m_loading = true;
     m_error.reset();
     render();
-    std::optional<json::Document> answer;
+    std::optional<LearningOverview> answer;
     std::exception_ptr failure;
     try {
-        const int offsetMinutes = QDateTime::currentDateTime().offsetFromUtc() / 60;
-        auto asking = state->api().request(u"/api/v1/statistics/overview?utc_offset_minutes=%1"_s.arg(offsetMinutes));
-        json::Document document = co_await std::move(asking);
-        if (!document.IsObject())
-            throw FormatError(u"概览的回应格式不正确"_s);
-        answer = std::move(document);
+        auto asking = fetchLearningOverview(state->api());
+        answer = co_await std::move(asking);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -329,28 +318,23 @@ void DashboardPage::render()
     if (!showOverview)
         return;
 
-    const json::Value& o = *m_overview;
-    const json::Value* vocabulary = json::member(o, "vocabulary");
-    const json::Value* activity = json::member(o, "activity");
-    const json::Value* cumulative = json::member(o, "cumulative");
-    const json::Value* total = vocabulary && vocabulary->IsObject() ? json::member(*vocabulary, "total_items") : nullptr;
-    const std::optional<double> totalItems = json::number(total);
+    const LearningOverview& o = *m_overview;
+    const std::optional<double> totalItems = o.vocabulary.totalItems;
     m_emptyVocabulary->setVisible(totalItems && *totalItems == 0);
     m_toVocabulary->setVisible(bool(m_onOpenVocabulary));
 
-    m_cardValues[0]->setText(number(&o, "study_days"));
-    m_cardCaptions[0]->setText(json::string(json::member(o, "date")).value_or(u"今天"_s));
-    m_cardValues[1]->setText(number(vocabulary, "total_items"));
-    m_cardCaptions[1]->setText(number(vocabulary, "resolved_items") + u" 个已匹配词典"_s);
-    m_cardValues[2]->setText(number(vocabulary, "due_items"));
-    m_cardCaptions[2]->setText(number(vocabulary, "mastered_items") + u" 个已掌握"_s);
-    m_cardValues[3]->setText(number(activity, "review_answers"));
-    m_cardCaptions[3]->setText(u"正确 "_s + number(activity, "correct_answers") + u" · 错误 "_s + number(activity, "wrong_answers"));
+    m_cardValues[0]->setText(number(o.studyDays));
+    m_cardCaptions[0]->setText(o.date.value_or(u"今天"_s));
+    m_cardValues[1]->setText(number(totalItems));
+    m_cardCaptions[1]->setText(number(o.vocabulary.resolvedItems) + u" 个已匹配词典"_s);
+    m_cardValues[2]->setText(number(o.vocabulary.dueItems));
+    m_cardCaptions[2]->setText(number(o.vocabulary.masteredItems) + u" 个已掌握"_s);
+    m_cardValues[3]->setText(number(o.activity.reviewAnswers));
+    m_cardCaptions[3]->setText(u"正确 "_s + number(o.activity.correctAnswers) + u" · 错误 "_s + number(o.activity.wrongAnswers));
 
-    const json::Value* studyTime = cumulative && cumulative->IsObject() ? json::member(*cumulative, "total_study_time_seconds") : nullptr;
-    m_inlineValues[0]->setText(duration(json::number(studyTime)));
-    m_inlineValues[1]->setText(optionalNumber(cumulative, "total_learned_words").value_or(u"—"_s));
-    m_inlineValues[2]->setText(optionalNumber(cumulative, "total_mastered_words").value_or(u"—"_s));
-    m_inlineValues[3]->setText(optionalNumber(cumulative, "total_learned_sentences").value_or(u"—"_s));
+    m_inlineValues[0]->setText(duration(o.cumulative.studySeconds));
+    m_inlineValues[1]->setText(total(o.cumulative.learnedWords));
+    m_inlineValues[2]->setText(total(o.cumulative.masteredWords));
+    m_inlineValues[3]->setText(total(o.cumulative.learnedSentences));
     layoutGrid();
 }

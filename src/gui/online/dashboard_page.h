@@ -4,7 +4,7 @@
 // answers, totals), or a welcome with a way to the courses for a guest. Refreshes with its
 // button and F5.
 
-#include "core/base/json.h"
+#include "core/online/learning_overview.h"
 
 #include <QCoro/QCoroTask>
 #include <QWidget>
@@ -51,7 +51,7 @@ private:
 
     std::function<void()> m_onOpenVocabulary;
     std::function<void()> m_onOpenCourses;
-    std::optional<json::Document> m_overview;
+    std::optional<LearningOverview> m_overview;
     std::optional<QString> m_error;
     bool m_loading = true;
     std::optional<QString> m_accountKey;

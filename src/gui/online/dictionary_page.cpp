@@ -5,7 +5,6 @@
 #include "core/session/api_exception.h"
 #include "core/session/app_state.h"
 #include "core/session/notebook_additions.h"
-#include "core/session/query_encoding.h"
 #include "gui/session/app_scope.h"
 #include "gui/shell/page_factories.h"
 #include "gui/ui/centered_column.h"
@@ -25,32 +24,11 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace {
-
-constexpr int maxExamples = 5;
-
-QString text(const json::Value& object, std::string_view key)
-{
-    return object.IsObject() ? json::string(json::member(object, key)).value_or(QString()) : QString();
-}
-
-QString languageName(const json::Value& language)
-{
-    for (const std::string_view key : {std::string_view("chinese_name"), std::string_view("name"), std::string_view("code")}) {
-        const QString name = text(language, key);
-        if (!name.isEmpty())
-            return name;
-    }
-    return {};
-}
-
-const json::Value* listMember(const json::Value& object, std::string_view key)
-{
-    const json::Value* list = object.IsObject() ? json::member(object, key) : nullptr;
-    return list && list->IsArray() ? list : nullptr;
-}
 
 // A labelled control of the search card.
 QWidget* labelled(const QString& label, QWidget* control, int width, QWidget* parent)
@@ -154,12 +132,6 @@ void DictionaryPage::registerPage(PageFactories& pages)
     pages.set(PageSlot::dictionary, [](const PageContext&) -> QWidget* { return new DictionaryPage; });
 }
 
-QString DictionaryPage::lookupPath(const QString& source, const QString& word, const QString& target)
-{
-    return u"/dict/v1/words/"_s + uriPathSegment(source) + u"/"_s + uriPathSegment(word) + u"?target_lang="_s
-        + formEncode(target);
-}
-
 void DictionaryPage::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
@@ -169,41 +141,35 @@ void DictionaryPage::showEvent(QShowEvent* event)
     }
 }
 
-const json::Value* DictionaryPage::targets() const
+const QList<DictionaryLanguage>* DictionaryPage::targets() const
 {
-    if (!m_sources || !m_sources->IsArray())
-        return nullptr;
-    for (const json::Value& source : m_sources->GetArray()) {
-        if (text(source, "code") == m_sourceLang)
-            return listMember(source, "targets");
+    for (const DictionaryLanguage& source : m_sources) {
+        if (source.code == m_sourceLang)
+            return &source.targets;
     }
     return nullptr;
 }
 
 bool DictionaryPage::hasLanguagePair() const
 {
-    const json::Value* list = targets();
+    const QList<DictionaryLanguage>* list = targets();
     if (!list)
         return false;
-    for (const json::Value& target : list->GetArray()) {
-        if (text(target, "code") == m_targetLang)
-            return true;
-    }
-    return false;
+    return std::any_of(list->begin(), list->end(), [this](const DictionaryLanguage& target) { return target.code == m_targetLang; });
 }
 
 void DictionaryPage::chooseTarget()
 {
-    const json::Value* list = targets();
-    if (!list || list->Empty() || hasLanguagePair())
+    const QList<DictionaryLanguage>* list = targets();
+    if (!list || list->isEmpty() || hasLanguagePair())
         return;
-    for (const json::Value& target : list->GetArray()) {
-        if (text(target, "code") == u"zh") {
+    for (const DictionaryLanguage& target : *list) {
+        if (target.code == u"zh") {
             m_targetLang = u"zh"_s;
             return;
         }
     }
-    m_targetLang = text((*list)[0], "code");
+    m_targetLang = list->first().code;
 }
 
 void DictionaryPage::chooseSource(const QString& code)
@@ -244,22 +210,16 @@ QCoro::Task<void> DictionaryPage::loadLanguages()
     m_error.reset();
     render();
     try {
-        auto asking = state->api().dictGet(u"/dict/v1/languages"_s);
-        json::Document answer = co_await std::move(asking);
+        auto asking = fetchDictionaryLanguages(state->api());
+        QList<DictionaryLanguage> sources = co_await std::move(asking);
         if (!self || m_closed)
             co_return;
-        const json::Value* sources = listMember(answer, "sources");
-        if (!sources)
-            throw FormatError(u"词典语言的回应格式不正确"_s);
-        json::Document list;
-        list.CopyFrom(*sources, list.GetAllocator());
-        m_sources = std::move(list);
+        m_sources = std::move(sources);
         ++m_languagesVersion;
-        bool known = false;
-        for (const json::Value& source : m_sources->GetArray())
-            known = known || text(source, "code") == m_sourceLang;
-        if (!known && !m_sources->Empty())
-            m_sourceLang = text((*m_sources)[0], "code");
+        const bool known = std::any_of(m_sources.cbegin(), m_sources.cend(),
+                                       [this](const DictionaryLanguage& source) { return source.code == m_sourceLang; });
+        if (!known && !m_sources.isEmpty())
+            m_sourceLang = m_sources.first().code;
         chooseTarget();
         if (!hasLanguagePair())
             m_error = u"暂时没有可用的词典语言"_s;
@@ -285,14 +245,11 @@ QCoro::Task<void> DictionaryPage::lookup()
     m_error.reset();
     m_result.reset();
     render();
-    std::optional<json::Document> entry;
+    std::optional<DictionaryEntry> entry;
     std::exception_ptr failure;
     try {
-        auto asking = state->api().dictGet(lookupPath(m_sourceLang, word, m_targetLang));
-        json::Document answer = co_await std::move(asking);
-        if (!answer.IsObject())
-            throw FormatError(u"词条的回应格式不正确"_s);
-        entry = std::move(answer);
+        auto asking = lookUpWord(state->api(), word, m_sourceLang, m_targetLang);
+        entry = co_await std::move(asking);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -315,7 +272,7 @@ QCoro::Task<void> DictionaryPage::saveWord()
     m_saving = true;
     render();
     NotebookWord word;
-    word.word = text(*m_result, "word");
+    word.word = m_result->word.value_or(QString());
     word.langCode = m_sourceLang;
     word.targetLang = m_targetLang;
     QString notice = u"已加入当前单词本"_s;
@@ -340,15 +297,13 @@ void DictionaryPage::render()
         m_menusKey = menusKey;
         const QSignalBlocker blockSource(m_source);
         m_source->clear();
-        if (m_sources && m_sources->IsArray()) {
-            for (const json::Value& source : m_sources->GetArray())
-                m_source->addItem(languageName(source), text(source, "code"));
-        }
+        for (const DictionaryLanguage& source : std::as_const(m_sources))
+            m_source->addItem(source.displayName(), source.code);
         const QSignalBlocker blockTarget(m_target);
         m_target->clear();
-        if (const json::Value* list = targets()) {
-            for (const json::Value& target : list->GetArray())
-                m_target->addItem(languageName(target), text(target, "code"));
+        if (const QList<DictionaryLanguage>* list = targets()) {
+            for (const DictionaryLanguage& target : *list)
+                m_target->addItem(target.displayName(), target.code);
         }
     }
     {
@@ -382,9 +337,9 @@ void DictionaryPage::renderResult()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
     QWidget* const card = m_resultBody;
-    const json::Value& entry = *m_result;
+    const DictionaryEntry& entry = *m_result;
     auto* heading = new QHBoxLayout;
-    heading->addWidget(plainLabel(text(entry, "word"), card,
+    heading->addWidget(plainLabel(entry.word.value_or(QString()), card,
                                   {.objectName = u"dictionary-headword"_s, .pixelSize = 34, .weight = QFont::Bold}), 1);
     m_learn = new QPushButton(u"学这个词"_s, card);
     m_learn->setObjectName(u"dictionary-learn"_s);
@@ -394,7 +349,7 @@ void DictionaryPage::renderResult()
     connect(m_learn, &QPushButton::clicked, this, [this] { startTask(this, saveWord()); });
     heading->addWidget(m_learn, 0, Qt::AlignTop);
     column->addLayout(heading);
-    const QString phonetic = text(entry, "phonetic");
+    const QString phonetic = entry.phonetic.value_or(QString());
     if (!phonetic.isEmpty()) {
         QLabel* label = plainLabel(u"/"_s + phonetic + u"/"_s, card, {.objectName = u"dictionary-phonetic"_s});
         label->setStyleSheet(u"color: %1;"_s.arg(KorrinTheme::current().primary.name()));
@@ -403,39 +358,32 @@ void DictionaryPage::renderResult()
     auto* divider = new QFrame(card);
     divider->setProperty("divider", u"horizontal"_s);
     column->addWidget(divider);
-    if (const json::Value* definitions = listMember(entry, "definitions")) {
-        for (const json::Value& definition : definitions->GetArray()) {
-            auto* line = new QHBoxLayout;
-            line->setSpacing(10);
-            const QString pos = text(definition, "pos");
-            if (!pos.isEmpty()) {
-                QLabel* tag = plainLabel(pos, card, {.role = u"caption"_s, .objectName = u"dictionary-pos"_s});
-                tag->setStyleSheet(u"background: %1; border-radius: 8px; padding: 2px 8px;"_s
-                                       .arg(KorrinTheme::current().online.posTag.name()));
-                line->addWidget(tag, 0, Qt::AlignTop);
-            }
-            QString sense = text(definition, "translation");
-            if (sense.isEmpty())
-                sense = text(definition, "meaning");
-            line->addWidget(plainLabel(sense, card, {.role = u"body"_s, .objectName = u"dictionary-sense"_s, .wrap = true}), 1);
-            column->addLayout(line);
+    for (const DictionaryDefinition& definition : entry.definitions) {
+        auto* line = new QHBoxLayout;
+        line->setSpacing(10);
+        const QString pos = definition.pos.value_or(QString());
+        if (!pos.isEmpty()) {
+            QLabel* tag = plainLabel(pos, card, {.role = u"caption"_s, .objectName = u"dictionary-pos"_s});
+            tag->setStyleSheet(u"background: %1; border-radius: 8px; padding: 2px 8px;"_s
+                                   .arg(KorrinTheme::current().online.posTag.name()));
+            line->addWidget(tag, 0, Qt::AlignTop);
         }
+        line->addWidget(plainLabel(definition.sense(), card, {.role = u"body"_s, .objectName = u"dictionary-sense"_s, .wrap = true}), 1);
+        column->addLayout(line);
     }
-    if (const json::Value* examples = listMember(entry, "examples"); examples && !examples->Empty()) {
+    if (!entry.examples.isEmpty()) {
         column->addWidget(plainLabel(u"例句"_s, card, {.role = u"subtitle"_s}));
-        int shown = 0;
-        for (const json::Value& example : examples->GetArray()) {
-            if (shown++ == maxExamples)
-                break;
+        const qsizetype shown = std::min<qsizetype>(entry.examples.size(), DictionaryEntry::shownExamples);
+        for (const DictionaryExample& example : entry.examples.first(shown)) {
             auto* line = new QHBoxLayout;
             line->setSpacing(10);
             auto* quote = new QLabel(card);
             quote->setPixmap(KorrinTheme::icon(u"format_quote"_s, ThemeColor::primary).pixmap(20, 20));
             line->addWidget(quote, 0, Qt::AlignTop);
             auto* texts = new QVBoxLayout;
-            texts->addWidget(plainLabel(text(example, "sentence"), card,
+            texts->addWidget(plainLabel(example.sentence, card,
                                         {.role = u"body"_s, .objectName = u"dictionary-example"_s, .wrap = true}));
-            const QString translation = text(example, "translation");
+            const QString translation = example.translation.value_or(QString());
             if (!translation.isEmpty())
                 texts->addWidget(plainLabel(translation, card, {.role = u"secondary"_s, .wrap = true}));
             line->addLayout(texts, 1);

@@ -4,7 +4,7 @@
 // (English to Chinese unless the learner picks another), shows the entry with its definitions
 // and up to five examples, and adds the word to the current vocabulary notebook.
 
-#include "core/base/json.h"
+#include "core/session/dictionary_lookup.h"
 
 #include <QCoro/QCoroTask>
 #include <QWidget>
@@ -26,8 +26,6 @@ public:
     ~DictionaryPage() override;
 
     static void registerPage(PageFactories& pages);
-    // The look-up path of a word: "/dict/v1/words/en/ice%20cream?target_lang=zh".
-    static QString lookupPath(const QString& source, const QString& word, const QString& target);
 
     QCoro::Task<void> loadLanguages();
     QCoro::Task<void> lookup();
@@ -47,16 +45,17 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    const json::Value* targets() const;
+    // The targets of the chosen source; none without that source.
+    const QList<DictionaryLanguage>* targets() const;
     void chooseTarget();
     void invalidateLookup();
     void render();
     void renderResult();
 
-    std::optional<json::Document> m_sources;   // the list of source languages
+    QList<DictionaryLanguage> m_sources;
     QString m_sourceLang = QStringLiteral("en");
     QString m_targetLang = QStringLiteral("zh");
-    std::optional<json::Document> m_result;
+    std::optional<DictionaryEntry> m_result;
     std::optional<QString> m_error;
     bool m_lookingUp = false;
     bool m_languagesRequested = false;

@@ -236,34 +236,19 @@ QCoro::Task<void> ReviewPage::load()
     m_state.loading = true;
     m_state.error.clear();
     render();
-    // Both requests go out at once; the page waits for both.
-    QCoro::Task<json::Document> plansRequest = m_api.request(review_api::plansPath());
-    QCoro::Task<json::Document> dueRequest = m_api.request(review_api::duePath());
     std::exception_ptr failure;
-    json::Document plansAnswer;
-    json::Document dueAnswer;
+    std::optional<review_api::Listing> listing;
     try {
-        plansAnswer = co_await std::move(plansRequest);
+        auto loading = review_api::load(m_api);
+        listing = co_await std::move(loading);
     } catch (...) {
         failure = std::current_exception();
     }
-    try {
-        dueAnswer = co_await std::move(dueRequest);
-    } catch (...) {
-        if (!failure)
-            failure = std::current_exception();
-    }
     if (!self)
         co_return;
-    if (!failure) {
-        try {
-            QList<ReviewPlanSummary> plans = review_api::readPlans(plansAnswer);
-            QList<DueReviewWord> due = review_api::readDue(dueAnswer);
-            m_state.plans = std::move(plans);
-            m_state.due = std::move(due);
-        } catch (...) {
-            failure = std::current_exception();
-        }
+    if (listing) {
+        m_state.plans = std::move(listing->plans);
+        m_state.due = std::move(listing->due);
     }
     if (failure)
         m_state.error = errorMessage(failure);

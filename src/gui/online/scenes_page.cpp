@@ -192,13 +192,10 @@ QCoro::Task<void> ScenesPage::load()
     render();
     auto applies = [&] { return self && current(g) && m_loadSerial == serial; };
     try {
-        ApiRequestOptions publicOptions;
-        publicOptions.authenticated = false;
-        auto asking = client->request(scene_practice::publicScenesPath, publicOptions);
-        const json::Document answer = co_await std::move(asking);
+        auto asking = scene_practice::fetchPublicScenes(*client);
+        QList<SceneRecord> scenes = co_await std::move(asking);
         if (!applies())
             co_return;
-        QList<SceneRecord> scenes = scene_practice::scenes(answer);
         bool available = false;
         QList<SceneSummary> conversations;
         if (account) {

@@ -187,23 +187,32 @@ private Q_SLOTS:
         QCOMPARE(back.lessons()[2]->chapterTitle, QStringLiteral("C"));
         for (const auto& l : back.lessons())
             QVERIFY(l->mediaUrl.isEmpty());
-        QCOMPARE(*back.lessons()[0]->units[0]->endSeconds, 2.5);
+        QCOMPARE(*back.lessons()[0]->units[0].endSeconds, 2.5);
         QCOMPARE(back.toOfflineJson(), offline);
     }
 
-    void copiesShareUnitsAndCourse()
+    void copiesAreCoursesOfTheirOwn()
     {
         auto d = course(gappedCourse);
-        CourseDetail panel = d;
-        panel.lessons()[0]->units[0]->attemptCount = 9;
-        panel.lessons()[2]->positionSeconds = 77;
-        panel.setFavorite(true);
-        QVERIFY(d.isFavorite());
-        QVERIFY(d.toOfflineJson().contains(R"("attempt_count":9)"));
-        QVERIFY(d.toOfflineJson().contains(R"("position_seconds":77)"));
-        QVERIFY(d.toOfflineJson().contains(R"("is_favorite":true)"));
-        panel.setFavorite(false);
+        const QByteArray before = d.toOfflineJson();
+        const std::shared_ptr<const CourseLesson> handle = d.lessons()[2];
+        CourseDetail copy = d;
+        copy.lessonAt(0).units[0].attemptCount = 9;
+        copy.lessonAt(2).positionSeconds = 77;
+        copy.setFavorite(true);
+        QVERIFY(copy.isFavorite());
+        QVERIFY(copy.toOfflineJson().contains(R"("attempt_count":9)"));
+        QVERIFY(copy.toOfflineJson().contains(R"("position_seconds":77)"));
+        QVERIFY(copy.toOfflineJson().contains(R"("is_favorite":true)"));
         QVERIFY(!d.isFavorite());
+        QCOMPARE(d.toOfflineJson(), before);
+
+        // A handle shows what the course's owner changes, and outlives the course.
+        d.lessonAt(2).positionSeconds = 5;
+        QCOMPARE(handle->positionSeconds, 5);
+        d = std::move(copy);
+        QCOMPARE(handle->positionSeconds, 5);
+        QCOMPARE(d.lessons()[2]->positionSeconds, 77);
     }
 
     void applyResult_data()
@@ -238,13 +247,14 @@ private Q_SLOTS:
         auto u = CourseUnit::fromJson(parse(unitJson));
         u.typedCompleted = u.orderCompleted = u.dictationCompleted = wasCompleted;
         const CourseUnit before = u;
-        u.applyResult(mode, parse(result), countAttempt);
+        const PracticeMode practiceMode = *practiceModeFromWire(mode);
+        u.applyResult(practiceMode, UnitGrade::fromJson(parse(result)), countAttempt);
         QCOMPARE(u.attemptCount, attempts);
-        if (!courseModeLabel(mode)) {
+        if (!isGradedMode(practiceMode)) {
             QCOMPARE(u.toJson(), [&] { auto b = before; b.attemptCount = attempts; return b.toJson(); }());
             return;
         }
-        QCOMPARE(u.needsReview(mode), review);
+        QCOMPARE(u.needsReview(practiceMode), review);
         const bool flag = mode == u"typing" ? u.typedCompleted : mode == u"order" ? u.orderCompleted : u.dictationCompleted;
         QCOMPARE(flag, completed);
     }
@@ -254,9 +264,9 @@ private Q_SLOTS:
         auto d = course(gappedCourse);
         auto entries = courseReviewEntries(d);
         QCOMPARE(entries.size(), size_t(2));
-        QCOMPARE(entries[0].mode, QStringLiteral("typing"));
-        QCOMPARE(entries[1].mode, QStringLiteral("dictation"));
-        QCOMPARE(entries[0].unit.get(), d.lessons()[0]->units[0].get());
+        QCOMPARE(entries[0].mode, PracticeMode::typing);
+        QCOMPARE(entries[1].mode, PracticeMode::dictation);
+        QCOMPARE(entries[0].unit.get(), &d.lessons()[0]->units[0]);
         QCOMPARE(entries[1].label(), QStringLiteral("a1 · 听写 · 嗨"));
     }
 
@@ -281,8 +291,20 @@ private Q_SLOTS:
 
     void attemptBodyKeyOrder()
     {
-        PracticeAttempt a{3, QStringLiteral("order"), QStringLiteral("a b"), true, QStringLiteral("id-1")};
+        PracticeAttempt a{3, PracticeMode::order, QStringLiteral("a b"), true, QStringLiteral("id-1")};
         QCOMPARE(a.toJson(), QByteArray(R"({"unit_revision":3,"mode":"order","answer":"a b","used_hint":true,"submission_id":"id-1"})"));
+        QCOMPARE(PracticeAttempt::path(5, 11), QStringLiteral("/api/v1/courses/5/units/11/attempts"));
+    }
+
+    void modesOnTheWire()
+    {
+        for (const PracticeMode mode : {PracticeMode::reading, PracticeMode::order, PracticeMode::typing, PracticeMode::dictation})
+            QCOMPARE(practiceModeFromWire(practiceModeWire(mode)), std::optional(mode));
+        QCOMPARE(practiceModeWire(PracticeMode::typing), QStringLiteral("typing"));
+        QCOMPARE(practiceModeFromWire(u"Typing"), std::nullopt);
+        QCOMPARE(practiceModeFromWire(u""), std::nullopt);
+        QCOMPARE(courseModeLabel(u"dictation"), std::optional(QStringLiteral("听写")));
+        QCOMPARE(courseModeLabel(u"reading"), std::nullopt);   // no learning flags, no review entry
     }
 };
 

@@ -59,26 +59,39 @@ class TestCoursePracticeState : public QObject {
     int m_logins = 0;
     QList<bool> m_busy;
 
+    QList<std::shared_ptr<const CourseUnit>> constUnits() const
+    {
+        return QList<std::shared_ptr<const CourseUnit>>(m_units.cbegin(), m_units.cend());
+    }
+
+    // The test owns the units, as the course page's state does: it applies the graded answers.
     std::unique_ptr<CoursePracticeState> practice(bool guest = false, std::optional<qint64> offlineUser = std::nullopt)
     {
         CoursePracticeConfig config;
         config.client = m_client.get();
         config.courseId = 5;
-        config.units = m_units;
+        config.units = constUnits();
         config.guest = guest;
-        config.onChanged = [this] { ++m_changed; };
-        config.onLogin = [this] { ++m_logins; };
-        config.onBusy = [this](bool busy) { m_busy.append(busy); };
         config.offlineStore = m_store.get();
         config.offlineUserId = offlineUser;
         config.currentUserId = [this] { return m_userId; };
-        return std::make_unique<CoursePracticeState>(std::move(config));
+        auto p = std::make_unique<CoursePracticeState>(std::move(config));
+        connect(p.get(), &CoursePracticeState::answerGraded, this, [this](qint64 unitId, PracticeMode mode, const UnitGrade& grade) {
+            for (const auto& unit : std::as_const(m_units)) {
+                if (unit->id == unitId)
+                    unit->applyResult(mode, grade);
+            }
+            ++m_changed;
+        });
+        connect(p.get(), &CoursePracticeState::loginRequested, this, [this] { ++m_logins; });
+        connect(p.get(), &CoursePracticeState::busyChanged, this, [this](bool busy) { m_busy.append(busy); });
+        return p;
     }
 
     // Answers the mode with the unit's own sentence (or `wrong`).
     static void answer(CoursePracticeState& p, bool right)
     {
-        if (p.mode() == u"order") {
+        if (p.mode() == PracticeMode::order) {
             const QStringList words = p.words();
             for (int i = right ? 0 : words.size() - 1; right ? i < words.size() : i >= 0; right ? ++i : --i)
                 p.chooseWord(i);
@@ -124,7 +137,7 @@ private Q_SLOTS:
 
     void gradedOnline_data()
     {
-        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("wireMode");
         QTest::addColumn<bool>("right");
         QTest::addColumn<bool>("hinted");
         for (const QString& mode : {u"order"_s, u"typing"_s, u"dictation"_s}) {
@@ -136,9 +149,10 @@ private Q_SLOTS:
 
     void gradedOnline()
     {
-        QFETCH(QString, mode);
+        QFETCH(QString, wireMode);
         QFETCH(bool, right);
         QFETCH(bool, hinted);
+        const PracticeMode mode = *practiceModeFromWire(wireMode);
         const QByteArray verdict = QByteArray(R"({"correct":)") + (right ? "true" : "false") + R"(,"used_hint":)"
             + (hinted ? "true" : "false") + R"(,"reference":"Good morning, Lin."})";
         m_service->onJson("POST", attemptsPath(10), 200, verdict);
@@ -146,7 +160,7 @@ private Q_SLOTS:
         auto p = practice();
         p->switchMode(mode);
         QCOMPARE(p->index(), 0);
-        if (mode == u"dictation")
+        if (mode == PracticeMode::dictation)
             p->markListened();
         if (hinted) {
             p->hint();
@@ -161,9 +175,9 @@ private Q_SLOTS:
         const auto& request = m_service->requestsTo(attemptsPath(10)).first();
         // Keys in their order, the answer as typed or built, submission id last.
         const QString expectedAnswer = right ? u"Good morning, Lin."_s
-                                             : (mode == u"order" ? u"Lin. morning, Good"_s : u"Good evening, Lin."_s);
+                                             : (mode == PracticeMode::order ? u"Lin. morning, Good"_s : u"Good evening, Lin."_s);
         const QString prefixText = u"{\"unit_revision\":3,\"mode\":\"%1\",\"answer\":\"%2\",\"used_hint\":%3,\"submission_id\":\""_s
-                                       .arg(mode, expectedAnswer, hinted ? u"true"_s : u"false"_s);
+                                       .arg(wireMode, expectedAnswer, hinted ? u"true"_s : u"false"_s);
         const QByteArray prefix = prefixText.toUtf8();
         QVERIFY2(request.body.startsWith(prefix), request.body.constData());
 
@@ -181,7 +195,7 @@ private Q_SLOTS:
     {
         m_service->on("POST", attemptsPath(10), ScriptedResponse::error(500, "INTERNAL"));
         auto p = practice();
-        p->switchMode(u"typing"_s);
+        p->switchMode(PracticeMode::typing);
         p->setInput(u"Good morning, Lin."_s);
         runTask(p->submit());
         QVERIFY(p->error()->endsWith(u"。可重试，已保存的作答不会重复累计。"_s));
@@ -208,7 +222,7 @@ private Q_SLOTS:
     {
         m_service->onJson("POST", attemptsPath(10), 200, R"({"correct":false,"used_hint":false,"reference":"x"})");
         auto p = practice();
-        p->switchMode(u"typing"_s);
+        p->switchMode(PracticeMode::typing);
         p->setInput(u"Good night"_s);
         runTask(p->submit());
         p->setInput(u"Good morning"_s);
@@ -240,7 +254,7 @@ private Q_SLOTS:
         QFETCH(QString, input);
         QFETCH(QString, message);
         auto p = practice();
-        p->switchMode(mode);
+        p->switchMode(*practiceModeFromWire(mode));
         p->setInput(input);
         runTask(p->submit());
         QCOMPARE(*p->error(), message);
@@ -251,7 +265,7 @@ private Q_SLOTS:
     void guestIsGradedOnTheDevice()
     {
         auto p = practice(true);
-        p->switchMode(u"typing"_s);
+        p->switchMode(PracticeMode::typing);
         p->setInput(u"  good MORNING lin "_s);
         runTask(p->submit());
         QVERIFY(p->result()->correct);
@@ -264,7 +278,7 @@ private Q_SLOTS:
     {
         runTask(m_store->saveCourse(kUser, CourseDetail::fromJson(parse(course5))));
         auto p = practice(false, kUser);
-        p->switchMode(u"typing"_s);
+        p->switchMode(PracticeMode::typing);
         p->setInput(u"Good morning, Lin."_s);
         runTask(p->submit());
         QCOMPARE(p->error(), std::nullopt);
@@ -279,7 +293,7 @@ private Q_SLOTS:
     {
         // Nothing downloaded: the store refuses with its own sentence.
         auto p = practice(false, kUser);
-        p->switchMode(u"typing"_s);
+        p->switchMode(PracticeMode::typing);
         p->setInput(u"Good morning, Lin."_s);
         runTask(p->submit());
         QVERIFY(p->error().has_value());
@@ -294,11 +308,11 @@ private Q_SLOTS:
         m_units[1]->typedNeedsReview = true;
         CoursePracticeConfig config;
         config.client = m_client.get();
-        config.units = m_units;
-        config.initialMode = u"typing"_s;
+        config.units = constUnits();
+        config.initialMode = PracticeMode::typing;
         config.initialUnitId = 99;   // not among the units
         CoursePracticeState p(std::move(config));
-        QCOMPARE(p.mode(), u"typing"_s);
+        QCOMPARE(p.mode(), PracticeMode::typing);
         QCOMPARE(p.index(), 0);
         QVERIFY(p.reviewOnly());
         QCOMPARE(p.next(), 1);
@@ -306,7 +320,7 @@ private Q_SLOTS:
 
         // No order unit needs review: review-only ends on the first unit.
         p.choose(1);
-        p.switchMode(u"order"_s);
+        p.switchMode(PracticeMode::order);
         QVERIFY(!p.reviewOnly());
         QCOMPARE(p.index(), 0);
     }
@@ -403,7 +417,7 @@ private Q_SLOTS:
     void wordBankIsAPermutation()
     {
         auto p = practice();
-        p->switchMode(u"order"_s);
+        p->switchMode(PracticeMode::order);
         QList<int> bank = p->wordBank();
         std::sort(bank.begin(), bank.end());
         QCOMPARE(bank, (QList<int>{0, 1, 2}));

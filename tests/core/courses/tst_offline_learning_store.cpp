@@ -39,7 +39,7 @@ CourseDetail course(qint64 id, const QByteArray& priceMember = QByteArray())
 
 PracticeAttempt attempt(const QString& answer, const QString& id = QStringLiteral("s-1"), qint64 revision = 1)
 {
-    return PracticeAttempt{revision, QStringLiteral("typing"), answer, false, id};
+    return PracticeAttempt{revision, PracticeMode::typing, answer, false, id};
 }
 
 QByteArray readFile(const QString& path)
@@ -337,7 +337,7 @@ private Q_SLOTS:
         // Letter case, blanks and the final stop do not matter.
         runTask(store().enqueue(kUser, 5, 10, attempt(QStringLiteral("  i DO not   know"))));
         runTask(store().enqueue(kUser, 5, 10, attempt(QStringLiteral("  i DO not   know"))));
-        runTask(store().enqueue(kUser, 5, 11, PracticeAttempt{2, QStringLiteral("order"), QStringLiteral("we are"), false,
+        runTask(store().enqueue(kUser, 5, 11, PracticeAttempt{2, PracticeMode::order, QStringLiteral("we are"), false,
                                                               QStringLiteral("s-2")}));
 
         auto queue = runTask(store().queue(kUser));
@@ -350,8 +350,8 @@ private Q_SLOTS:
         QCOMPARE(queue[0].body, attempt(QStringLiteral("  i DO not   know")).toJson());
 
         auto copy = runTask(store().cached(kUser, 5));
-        const auto& right = *copy->lessons()[0]->units[0];
-        const auto& wrong = *copy->lessons()[0]->units[1];
+        const auto& right = copy->lessons()[0]->units[0];
+        const auto& wrong = copy->lessons()[0]->units[1];
         QCOMPARE(right.attemptCount, 1);
         QVERIFY(right.typedCompleted && !right.typedNeedsReview);
         QCOMPARE(wrong.attemptCount, 1);
@@ -378,10 +378,10 @@ private Q_SLOTS:
         QFETCH(bool, clean);
         auto detail = CourseDetail::fromJson(parse(QByteArray(courseJson(5)).replace("We are here!", "We're here.")));
         runTask(store().saveCourse(kUser, detail));
-        runTask(store().enqueue(kUser, 5, 11, PracticeAttempt{2, QStringLiteral("dictation"), answer, hint, QStringLiteral("s")}));
-        const auto unit = runTask(store().cached(kUser, 5))->lessons()[0]->units[1];
-        QCOMPARE(unit->dictationCompleted, clean);
-        QCOMPARE(unit->dictationNeedsReview, !clean);
+        runTask(store().enqueue(kUser, 5, 11, PracticeAttempt{2, PracticeMode::dictation, answer, hint, QStringLiteral("s")}));
+        const CourseUnit unit = runTask(store().cached(kUser, 5))->lessons()[0]->units[1];
+        QCOMPARE(unit.dictationCompleted, clean);
+        QCOMPARE(unit.dictationNeedsReview, !clean);
     }
 
     void enqueueRefusals()

@@ -68,7 +68,7 @@ class TestOfflineSync : public QObject {
         runTask(store().saveCourse(kUser, CourseDetail::fromJson(parse(course5))));
         for (int unit : {10, 11, 12}) {
             runTask(store().enqueue(kUser, 5, unit,
-                                    PracticeAttempt{1, QStringLiteral("typing"), QStringLiteral("x"), false,
+                                    PracticeAttempt{1, PracticeMode::typing, QStringLiteral("x"), false,
                                                     QStringLiteral("s-%1").arg(unit)}));
         }
         m_writes = 0;
@@ -162,9 +162,9 @@ private Q_SLOTS:
             QCOMPARE(left[0].state, state);
         }
         // The service's verdict reaches the copy without counting the answer twice.
-        const auto unit = runTask(store().cached(kUser, 5))->lessons()[0]->units[0];
-        QVERIFY(unit->typedCompleted && !unit->typedNeedsReview);
-        QCOMPARE(unit->attemptCount, 1);
+        const CourseUnit unit = runTask(store().cached(kUser, 5))->lessons()[0]->units[0];
+        QVERIFY(unit.typedCompleted && !unit.typedNeedsReview);
+        QCOMPARE(unit.attemptCount, 1);
 
         // Refused answers are never sent again.
         m_service->clearRequests();

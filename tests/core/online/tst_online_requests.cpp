@@ -4,6 +4,8 @@
 #include "core/online/notebook_requests.h"
 #include "core/online/review_requests.h"
 #include "core/session/api_exception.h"
+#include "support/run_task.h"
+#include "support/service_client.h"
 
 #include <QtTest>
 
@@ -129,6 +131,31 @@ private Q_SLOTS:
         QCOMPARE(review_api::dueReasonText(due.at(1).reason), u"已到计划复习时间"_s);
         QCOMPARE(review_api::dueReasonText(u"incorrect"_s), u"上次答错，立即重学"_s);
         QCOMPARE(review_api::numberText(due.at(1).progress), u"3"_s);
+    }
+
+    // Both lists are asked for at once; a failed request wins over a list that cannot be read.
+    void loadsPlansAndDueWords()
+    {
+        test_support::ServiceClient fixture;
+        fixture.service.onJson("GET", u"/api/v1/review/plans"_s, 200, R"({"items":[{"id":4,"name":"标准"}]})", 300);
+        fixture.service.onJson("GET", u"/api/v1/review/vocabulary/due"_s, 200, R"({"items":[{"item":{"id":8,"word":"apple"}}]})");
+        const review_api::Listing listing = test_support::runTask(review_api::load(*fixture.client));
+        QCOMPARE(listing.plans.size(), 1);
+        QCOMPARE(listing.due.at(0).word, u"apple"_s);
+        QStringList targets;
+        for (const auto& r : fixture.service.requests())
+            targets << r.target;
+        targets.sort();
+        QCOMPARE(targets, (QStringList{review_api::plansPath(), review_api::duePath()}));
+
+        fixture.service.onJson("GET", u"/api/v1/review/plans"_s, 200, R"({"items":7})");
+        fixture.service.on("GET", u"/api/v1/review/vocabulary/due"_s, test_support::ScriptedResponse::error(503, "UNAVAILABLE"));
+        try {
+            test_support::runTask(review_api::load(*fixture.client));
+            QFAIL("a failed request was not reported");
+        } catch (const ApiException& e) {
+            QCOMPARE(e.statusCode(), 503);
+        }
     }
 
     // The key stays for the same answer until the service has given a definite result.

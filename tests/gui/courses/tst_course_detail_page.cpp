@@ -292,7 +292,7 @@ private Q_SLOTS:
         // An entry opens the practice on its unit in review-only mode.
         page->findChildren<QPushButton*>(u"course-review-entry"_s).at(3)->click();
         QTRY_COMPARE(page->practice()->state().index(), 3);
-        QCOMPARE(page->practice()->state().mode(), u"typing"_s);
+        QCOMPARE(page->practice()->state().mode(), PracticeMode::typing);
         QVERIFY(page->practice()->state().reviewOnly());
     }
 };

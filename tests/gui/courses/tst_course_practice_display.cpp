@@ -49,10 +49,10 @@ class TestCoursePractice : public QObject {
             unit->translation = texts[i].second;
             unit->startSeconds = 2.0 * i;
             unit->endSeconds = 2.0 * i + 1.8;
+            unit->typedNeedsReview = i == 1 % units;
+            unit->typedCompleted = i == 0 && units > 1;
             config.units.append(unit);
         }
-        config.units[1 % units]->typedNeedsReview = true;
-        config.units[0]->typedCompleted = units > 1;
         config.guest = guest;
         config.mediaUrl = u"https://media.example/lesson-3.mp3"_s;
         config.offlineUserId = offlineUser;
@@ -111,7 +111,7 @@ private Q_SLOTS:
     void correctResultLocksTheAnswer()
     {
         auto p = panel(3, true);   // a guest is graded on the device
-        p->state().switchMode(u"order"_s);
+        p->state().switchMode(PracticeMode::order);
         p->state().choose(0);
         for (int i = 0; i < p->state().words().size(); ++i)
             p->state().chooseWord(i);
@@ -136,7 +136,7 @@ private Q_SLOTS:
     void dictationHidesTheTranslation()
     {
         auto p = panel(3, false);
-        p->state().switchMode(u"dictation"_s);
+        p->state().switchMode(PracticeMode::dictation);
         QVERIFY(!find<QLabel>(p.get(), u"practice-translation"_s)->isVisible());
         QVERIFY(find<QLabel>(p.get(), u"practice-listen-first"_s)->isVisible());
         QVERIFY(p->listeningCard());
@@ -152,7 +152,7 @@ private Q_SLOTS:
         for (const auto& [mode, label] : CoursePracticeState::modeLabels()) {
             p->state().switchMode(mode);
             p->state().showReference();
-            QVERIFY2(!p->assistant(), qPrintable(mode));
+            QVERIFY2(!p->assistant(), qPrintable(practiceModeWire(mode)));
         }
     }
 
@@ -161,8 +161,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("mode");
         QTest::addColumn<int>("width");
         for (const auto& [mode, label] : CoursePracticeState::modeLabels()) {
-            QTest::addRow("%s-wide", qPrintable(mode)) << mode << 760;
-            QTest::addRow("%s-narrow", qPrintable(mode)) << mode << 360;
+            QTest::addRow("%s-wide", qPrintable(practiceModeWire(mode))) << practiceModeWire(mode) << 760;
+            QTest::addRow("%s-narrow", qPrintable(practiceModeWire(mode))) << practiceModeWire(mode) << 360;
         }
     }
 
@@ -171,7 +171,7 @@ private Q_SLOTS:
         QFETCH(QString, mode);
         QFETCH(int, width);
         auto p = panel(3, false);
-        p->state().switchMode(mode);
+        p->state().switchMode(*practiceModeFromWire(mode));
         if (mode == u"order") {
             p->state().chooseWord(p->state().wordBank().at(0));
             p->state().chooseWord(p->state().wordBank().at(1));
