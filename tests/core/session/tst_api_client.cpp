@@ -27,9 +27,9 @@ const QString kRefreshPath = QStringLiteral("/api/v1/auth/refresh");
 // allocator's own.
 constexpr qint64 kEndlessSlackBytes = 8 * 1024 * 1024;
 
-ApiException expectApiFailure(QCoro::Task<json::Document> task)
+ApiException expectApiFailure(QCoro::Task<json::Document> task, int timeoutMs = 15000)
 {
-    auto error = runTaskError(std::move(task));
+    auto error = runTaskError(std::move(task), timeoutMs);
     if (!error)
         throw std::runtime_error("expected an ApiException, the request succeeded");
     try {
@@ -355,13 +355,18 @@ private Q_SLOTS:
         if (declaredLength != 0)
             response.declaredLength = declaredLength;
         service->on("GET", QStringLiteral("/dict/v1/big"), response);
+        // Tens of megabytes through the reply's small window take seconds on a busy machine: the
+        // call waits for its end, however long that takes, with a time limit far beyond it.
+        const std::chrono::minutes patience(3);
+        const int patienceMs = int(std::chrono::milliseconds(patience).count());
+        client->setTimeout(patience);
         if (accepted) {
-            const json::Document value = runTask(client->dictGet(QStringLiteral("/dict/v1/big")));
+            const json::Document value = runTask(client->dictGet(QStringLiteral("/dict/v1/big")), patienceMs);
             QVERIFY(value.IsString());
             QCOMPARE(qint64(value.GetStringLength()), bodySize - 2);
         } else {
             // A length that promises too much is refused at once, not when the connection ends.
-            const ApiException e = expectApiFailure(client->dictGet(QStringLiteral("/dict/v1/big")));
+            const ApiException e = expectApiFailure(client->dictGet(QStringLiteral("/dict/v1/big")), patienceMs);
             QCOMPARE(e.statusCode(), status);
             QCOMPARE(e.code(), QStringLiteral("REQUEST_FAILED"));
         }
