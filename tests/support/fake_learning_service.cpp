@@ -1,5 +1,6 @@
 #include "support/fake_learning_service.h"
 
+#include <QDeadlineTimer>
 #include <QPointer>
 #include <QThread>
 #include <QTcpSocket>
@@ -222,7 +223,10 @@ void FakeLearningService::answer(QTcpSocket* socket, const RecordedRequest& requ
             while (socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() < 4 * chunk.size())
                 socket->write(chunk);
         };
-        connect(socket, &QTcpSocket::bytesWritten, this, feed);
+        connect(socket, &QTcpSocket::bytesWritten, this, [this, feed](qint64 written) {
+            m_endlessSent += written;   // the few header bytes included
+            feed();
+        });
         feed();
         return;
     }
@@ -255,6 +259,24 @@ FakeServiceThread::~FakeServiceThread()
     m_thread->wait();
     delete m_anchor;
     delete m_thread;
+}
+
+qint64 FakeServiceThread::holdWhileSending(qint64 bytes) const
+{
+    // "Stood still" is a quarter second without progress; a slow machine can only end the hold
+    // early, never make it wrongly long.
+    constexpr auto still = std::chrono::milliseconds(250);
+    qint64 sent = m_service->endlessBytesSent();
+    QDeadlineTimer quiet(still);
+    while (sent < bytes && !quiet.hasExpired()) {
+        QThread::msleep(5);
+        const qint64 now = m_service->endlessBytesSent();
+        if (now != sent) {
+            sent = now;
+            quiet.setRemainingTime(still);
+        }
+    }
+    return sent;
 }
 
 void FakeServiceThread::run(const std::function<void(FakeLearningService&)>& step)

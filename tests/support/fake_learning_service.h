@@ -12,6 +12,7 @@
 #include <QTcpServer>
 #include <QUrlQuery>
 
+#include <atomic>
 #include <functional>
 #include <optional>
 
@@ -83,6 +84,8 @@ public:
     QList<RecordedRequest> requestsTo(const QString& path) const;
     int countTo(const QString& path) const { return int(requestsTo(path).size()); }
     void clearRequests() { m_requests.clear(); }
+    // Bytes of endless bodies handed to the network so far; may be read from any thread.
+    qint64 endlessBytesSent() const { return m_endlessSent; }
 
     // Unscripted routes answer 404 {"code":"NOT_FOUND"}.
 
@@ -101,6 +104,7 @@ private:
     QTcpServer m_server;
     QHash<QString, Route> m_routes;     // "METHOD path"
     QList<RecordedRequest> m_requests;
+    std::atomic<qint64> m_endlessSent{0};
 };
 
 // The fake learning service on a thread of its own, serving while the test's thread is busy, as
@@ -116,6 +120,11 @@ public:
     // Runs `step` with the service on its thread and returns when it is done (to script routes).
     void run(const std::function<void(FakeLearningService&)>& step);
     QString baseUrl() const { return m_baseUrl; }
+    qint64 endlessBytesSent() const { return m_service->endlessBytesSent(); }
+    // Blocks the calling thread, its events waiting as behind a busy window, until the endless
+    // body being sent has stood still for a moment (the client takes no more) or `bytes` of it
+    // have gone. Returns what has gone.
+    qint64 holdWhileSending(qint64 bytes) const;
 
 private:
     class QThread* m_thread;

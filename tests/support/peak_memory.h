@@ -8,6 +8,10 @@
 
 namespace test_support {
 
+// What a call may cost beyond the bytes it is allowed to hold: the allocator's own rounding and
+// the arenas and stacks of the threads it wakes.
+inline constexpr qint64 kProcessSlackBytes = 8 * 1024 * 1024;
+
 class PeakMemory {
 public:
     // Resets the process's high-water mark to what it holds now.

@@ -62,7 +62,11 @@ QCoro::Task<Answer> run(QNetworkAccessManager* network, Request r)
     const QDeadlineTimer deadline(r.timeout);
     QNetworkReply* reply = r.body ? network->sendCustomRequest(request, r.method, *r.body)
                                   : network->sendCustomRequest(request, r.method);
+    // A request without a body starts at once and takes the window here. One with a body starts
+    // on the next turn of the event loop, and a window told before that never reaches the
+    // connection: told again once it has started, so an answer to a POST is held as well.
     reply->setReadBufferSize(readAheadBytes);
+    QTimer::singleShot(0, reply, [reply] { reply->setReadBufferSize(readAheadBytes); });
     if (r.started)
         r.started(reply);
 

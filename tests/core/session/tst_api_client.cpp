@@ -1,3 +1,4 @@
+#include "core/base/bounded_exchange.h"
 #include "core/session/api_answer.h"
 #include "core/online/learning_groups.h"
 #include "core/online/learning_notes.h"
@@ -23,9 +24,6 @@ const QString kAccess = QString::fromLatin1(SecureTokenStore::accessTokenKey);
 const QString kRefresh = QString::fromLatin1(SecureTokenStore::refreshTokenKey);
 const QString kMe = QStringLiteral("/api/v1/me");
 const QString kRefreshPath = QStringLiteral("/api/v1/auth/refresh");
-// What an endless answer may cost beyond the size limit: the reply's small window and the
-// allocator's own.
-constexpr qint64 kEndlessSlackBytes = 8 * 1024 * 1024;
 
 ApiException expectApiFailure(QCoro::Task<json::Document> task, int timeoutMs = 15000)
 {
@@ -418,14 +416,20 @@ private Q_SLOTS:
         });
         ApiClient remoteClient(remote.baseUrl(), registry);
         const PeakMemory peak;
-        const ApiException e = expectApiFailure(remoteClient.dictGet(path));
+        auto call = remoteClient.dictGet(path);
+        // The window is busy elsewhere once the answer flows: the client's side must stop
+        // taking it at the read window, long before the service has sent twice the limit.
+        QVERIFY(spinUntil([&] { return remote.endlessBytesSent() > 0; }));
+        const qint64 flood = 2 * api_answer::maxBytes;
+        QVERIFY2(remote.holdWhileSending(flood) < flood, "the client's side took the answer without bound");
+        const ApiException e = expectApiFailure(std::move(call));
         QCOMPARE(e.statusCode(), 200);
         QCOMPARE(e.code(), QStringLiteral("REQUEST_FAILED"));
 #ifndef __SANITIZE_ADDRESS__   // its quarantine keeps freed memory resident
         // At its peak the call held the answer up to the limit and little besides; a reply that
         // read ahead without bound held what the network brought meanwhile as well.
         QVERIFY(peak.valid());
-        QVERIFY2(peak.grownKiB() < (api_answer::maxBytes + kEndlessSlackBytes) / 1024,
+        QVERIFY2(peak.grownKiB() < (api_answer::maxBytes + bounded_exchange::readAheadBytes + kProcessSlackBytes) / 1024,
                  qPrintable(QStringLiteral("grew by %1 KiB").arg(peak.grownKiB())));
 #endif
     }
