@@ -8,10 +8,10 @@
 #include "core/platform/platform_registry.h"
 #include "core/session/api_client.h"
 #include "core/session/api_exception.h"
+#include "support/peak_memory.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QNetworkAccessManager>
 #include <QProcess>
 #include <QTcpServer>
@@ -26,17 +26,7 @@
 
 namespace {
 
-qint64 statusKiB(const char* field)
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : f.readAll().split('\n')) {
-        if (line.startsWith(field))
-            return line.mid(qsizetype(qstrlen(field))).trimmed().split(' ').first().toLongLong();
-    }
-    return -1;
-}
+using test_support::statusKiB;
 
 // The server: "/small" paths get a short JSON answer, every other path an endless JSON text.
 int serve()

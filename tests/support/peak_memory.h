@@ -12,6 +12,19 @@ namespace test_support {
 // the arenas and stacks of the threads it wakes.
 inline constexpr qint64 kProcessSlackBytes = 8 * 1024 * 1024;
 
+// A "Name:  value kB" line of /proc/self/status, in KiB; -1 when it cannot be read.
+inline qint64 statusKiB(const char* name)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(name))
+            return line.mid(qsizetype(qstrlen(name))).trimmed().split(' ').first().toLongLong();
+    }
+    return -1;
+}
+
 class PeakMemory {
 public:
     // Resets the process's high-water mark to what it holds now.
@@ -19,25 +32,13 @@ public:
     {
         QFile refs(QStringLiteral("/proc/self/clear_refs"));
         m_reset = refs.open(QIODevice::WriteOnly) && refs.write("5") == 1;
-        m_startKiB = field("VmRSS:");
+        m_startKiB = statusKiB("VmRSS:");
     }
     bool valid() const { return m_reset && m_startKiB > 0; }
     // The most the process has held since the start, above what it held then.
-    qint64 grownKiB() const { return field("VmHWM:") - m_startKiB; }
+    qint64 grownKiB() const { return statusKiB("VmHWM:") - m_startKiB; }
 
 private:
-    static qint64 field(const char* name)
-    {
-        QFile status(QStringLiteral("/proc/self/status"));
-        if (!status.open(QIODevice::ReadOnly))
-            return -1;
-        for (const QByteArray& line : status.readAll().split('\n')) {
-            if (line.startsWith(name))
-                return line.mid(qsizetype(qstrlen(name))).trimmed().split(' ').first().toLongLong();
-        }
-        return -1;
-    }
-
     bool m_reset = false;
     qint64 m_startKiB = -1;
 };
