@@ -511,20 +511,15 @@ private Q_SLOTS:
         service->onHandler("GET", QUrl(QStringLiteral("http://h") + path).path(),
                            [](const RecordedRequest&) { return ScriptedResponse::json(200, "{}"); });
         // What the service receives is the check: a string can look right and still be rewritten.
-        auto error = runTaskError(client->request(path));
         if (sent) {
-            QVERIFY(!error);
+            QVERIFY(!runTaskError(client->request(path)));
             QCOMPARE(service->requests().size(), 1);
             QCOMPARE(service->requests().value(0).target, path);
             return;
         }
-        QVERIFY(error);
-        try {
-            std::rethrow_exception(error);
-        } catch (const ApiException& e) {
-            QCOMPARE(e.statusCode(), 400);
-            QCOMPARE(e.code(), QStringLiteral("VALIDATION_FAILED"));
-        }
+        const ApiException e = expectApiFailure(client->request(path));
+        QCOMPARE(e.statusCode(), 400);
+        QCOMPARE(e.code(), QStringLiteral("VALIDATION_FAILED"));
         QVERIFY(service->requests().isEmpty());
     }
 
