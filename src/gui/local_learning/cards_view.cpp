@@ -3,7 +3,7 @@
 #include "gui/local_learning/cards_media_card.h"
 #include "gui/local_learning/cards_practice_card.h"
 #include "gui/local_learning/cards_subtitles_card.h"
-#include "gui/local_media/layout_menu.h"
+#include "gui/ui/layout_menu.h"
 #include "gui/ui/page_top_bar.h"
 #include "gui/ui/plain_label.h"
 
@@ -139,7 +139,7 @@ void LocalLearningCardsView::arrange()
 void LocalLearningCardsView::render()
 {
     const LocalLearningFields& f = m_state.fields();
-    m_opening->setVisible(!f.ready);
+    m_opening->setVisible(opening(f));
     const std::optional<QString> error = f.playbackError ? f.playbackError : f.saveError;
     m_error->setText(error.value_or(QString()));
     m_error->setVisible(error.has_value());

@@ -6,7 +6,7 @@
 #include "core/base/task.h"
 #include "gui/local_learning/dictation_input.h"
 #include "gui/local_media/library_page.h"
-#include "gui/shell/page_factories.h"
+#include "gui/ui/page_factories.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -320,6 +320,14 @@ private Q_SLOTS:
         }
         QTRY_COMPARE_WITH_TIMEOUT(error->text(), text, kWaitMs);
         QVERIFY(error->isVisible());
+        if (fault == QStringLiteral("length")) {
+            // A failed opening is over: nothing goes on moving beside its text, in either layout.
+            QVERIFY(!opening->isVisible());
+            page->state().changeLayout(LocalMediaLayout::cards);
+            QTRY_VERIFY_WITH_TIMEOUT(page->findChild<QWidget*>(QStringLiteral("local-learning-cards-view")), kWaitMs);
+            QVERIFY(page->findChild<QLabel*>(QStringLiteral("local-error"))->isVisible());
+            QVERIFY(!page->findChild<QProgressBar*>(QStringLiteral("local-opening"))->isVisible());
+        }
         if (fault != QStringLiteral("save"))
             return;
         // A save that works again clears it.
@@ -348,7 +356,7 @@ private Q_SLOTS:
         f.navigator()->push(library);
         QTRY_VERIFY_WITH_TIMEOUT(!library->state().loading, kWaitMs);
         QPointer<LocalMediaLearningPage> screen;
-        startTask(library, library->play(QStringLiteral("a1")));
+        startTask(library, library->actions().play(QStringLiteral("a1")));
         QTRY_VERIFY_WITH_TIMEOUT((screen = qobject_cast<LocalMediaLearningPage*>(f.navigator()->top())), kWaitMs);
         QTRY_VERIFY_WITH_TIMEOUT(screen->state().fields().ready, kWaitMs);
         screen->state().seekTo(cueStartMs(2));
