@@ -4,6 +4,7 @@
 #include "core/base/json.h"
 #include "core/courses/course_answer.h"
 #include "core/courses/offline_learning_store.h"
+#include "core/session/account_request.h"
 #include "core/session/api_client.h"
 #include "core/session/api_exception.h"
 #include "core/session/dictionary_lookup.h"
@@ -250,8 +251,16 @@ QCoro::Task<json::Document> CoursePracticeState::grade(PracticeAttempt attempt, 
         co_return json::parse(w.bytes(), QString());
     }
     const QString path = PracticeAttempt::path(m_config.courseId, u.id);
-    auto posting = m_config.client->post(path, attempt.toJson(), {}, false);
-    json::Document answerDocument = co_await std::move(posting);
+    json::Document answerDocument;
+    // The answer belongs to the learner signed in when it was given: an expired token is renewed
+    // once for that learner and the answer sent again with the same submission id.
+    if (std::optional<AccountBinding> account = bindSignedInUser(m_config.client, m_config.currentUserId)) {
+        auto posting = accountRequest(std::move(*account), path, QByteArrayLiteral("POST"), attempt.toJson());
+        answerDocument = co_await std::move(posting);
+    } else {
+        auto posting = m_config.client->post(path, attempt.toJson(), {}, false);
+        answerDocument = co_await std::move(posting);
+    }
     if (!answerDocument.IsObject())
         throw FormatError(QStringLiteral("服务返回的评分结果格式不正确"));
     co_return answerDocument;
