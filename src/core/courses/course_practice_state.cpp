@@ -109,6 +109,12 @@ int CoursePracticeState::completedCount() const
                              [this](const auto& unit) { return unit->completed(m_mode); }));
 }
 
+void CoursePracticeState::clearFeedback()
+{
+    m_error.reset();
+    m_notice.reset();
+}
+
 void CoursePracticeState::setBusy(bool busy)
 {
     m_busy = busy;
@@ -201,6 +207,7 @@ void CoursePracticeState::hint()
         return;
     m_usedHint = true;
     const QStringList w = words();
+    clearFeedback();
     m_notice = text::firstWord + (w.isEmpty() ? QString() : w.first());
     Q_EMIT changed();
 }
@@ -270,6 +277,7 @@ QCoro::Task<void> CoursePracticeState::submit()
 {
     if (m_busy || !gradedMode())
         co_return;
+    clearFeedback();
     QString answer;
     if (m_mode == PracticeMode::order) {
         const QStringList w = words();
@@ -312,8 +320,6 @@ QCoro::Task<void> CoursePracticeState::submit()
     const PracticeMode mode = m_mode;
 
     setBusy(true);
-    m_error.reset();
-    m_notice.reset();
     Q_EMIT changed();
 
     QPointer<CoursePracticeState> self(this);
@@ -359,6 +365,7 @@ QCoro::Task<void> CoursePracticeState::submit()
 QCoro::Task<void> CoursePracticeState::lookup(QString word)
 {
     if (offline()) {
+        clearFeedback();
         m_error = text::lookupOffline;
         Q_EMIT changed();
         co_return;
@@ -372,7 +379,7 @@ QCoro::Task<void> CoursePracticeState::lookup(QString word)
 
     const std::optional<qint64> user = m_config.currentUserId ? m_config.currentUserId() : std::nullopt;
     setBusy(true);
-    m_error.reset();
+    clearFeedback();
     Q_EMIT changed();
 
     QPointer<CoursePracticeState> self(this);
@@ -431,6 +438,7 @@ QCoro::Task<void> CoursePracticeState::lookup(QString word)
 QCoro::Task<void> CoursePracticeState::collectSentence()
 {
     if (offline()) {
+        clearFeedback();
         m_error = text::collectOffline;
         Q_EMIT changed();
         co_return;
@@ -442,6 +450,7 @@ QCoro::Task<void> CoursePracticeState::collectSentence()
     if (m_busy)
         co_return;
     setBusy(true);
+    clearFeedback();
     Q_EMIT changed();
     const CourseUnit& u = unit();
     NotebookSentence sentence;

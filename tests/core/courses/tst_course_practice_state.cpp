@@ -305,6 +305,26 @@ private Q_SLOTS:
         QVERIFY(m_busy.isEmpty());
     }
 
+    // Each action's line replaces the previous action's: no old error beside a new success, no
+    // old success beside a new error.
+    void aNewActionClearsTheLastOnesLine()
+    {
+        m_service->onJson("POST", u"/api/v1/sentences/notebooks/current/items"_s, 201, R"({"id":1})");
+        auto p = practice();
+        p->switchMode(PracticeMode::dictation);
+        p->setInput(u"Good morning, Lin."_s);
+        runTask(p->submit());
+        QCOMPARE(*p->error(), course_practice_text::listenFirst);
+
+        runTask(p->collectSentence());
+        QCOMPARE(*p->notice(), course_practice_text::sentenceSaved);
+        QCOMPARE(p->error(), std::nullopt);
+
+        runTask(p->submit());
+        QCOMPARE(*p->error(), course_practice_text::listenFirst);
+        QCOMPARE(p->notice(), std::nullopt);
+    }
+
     void guestIsGradedOnTheDevice()
     {
         auto p = practice(true);
