@@ -8,12 +8,15 @@
 #include "core/session/app_state.h"
 #include "gui/courses/course_detail_page.h"
 #include "gui/courses/course_practice.h"
+#include "gui/courses/lesson_picture.h"
 #include "gui/dialog_driver.h"
 #include "gui/named_child.h"
 #include "gui/page_fixture.h"
 #include "support/fake_playback.h"
 
+#include <QBuffer>
 #include <QComboBox>
+#include <QImage>
 #include <QLabel>
 #include <QProgressBar>
 #include <QSignalSpy>
@@ -117,6 +120,46 @@ private Q_SLOTS:
         QVERIFY(page->lesson()->completed);
         QCOMPARE(*page->message(), course_page_text::guestKeptHere);
         QCOMPARE(f->service.requestsTo(progressPath(301)).size(), 0);
+    }
+
+    // A picture lesson gets room on the page: the picture at its aspect, or the failure text.
+    void pictureLessonIsShown_data()
+    {
+        QTest::addColumn<bool>("served");
+        QTest::newRow("picture") << true;
+        QTest::newRow("cannot load") << false;
+    }
+    void pictureLessonIsShown()
+    {
+        QFETCH(bool, served);
+        f->signIn();
+        f->service.onJson("GET", u"/api/v1/courses/5"_s, 200, course(5, {}, "image").replace("/media/301.mp3", "/media/301.png"));
+        if (served) {
+            QImage image(QSize(1600, 900), QImage::Format_RGB32);   // wider than the column: fitted
+            image.fill(QColor(0, 128, 128));
+            QByteArray png;
+            QBuffer buffer(&png);
+            buffer.open(QIODevice::WriteOnly);
+            image.save(&buffer, "PNG");
+            f->service.on("GET", u"/media/301.png"_s, ScriptedResponse{200, png, "image/png", 0, {}, std::nullopt});
+        }
+        auto* page = open();
+        QTRY_VERIFY(page->findChild<LessonPicture*>());
+        auto* picture = page->findChild<LessonPicture*>();
+        QTRY_VERIFY(!picture->loading());
+        QCOMPARE(picture->failed(), !served);
+        QTRY_VERIFY(picture->isVisible() && picture->height() > 0);
+        if (served) {
+            QVERIFY(picture->width() > 300);
+            QTRY_VERIFY(qAbs(picture->height() - picture->width() * 900 / 1600) <= 1);
+            QCOMPARE(picture->grab().toImage().pixelColor(picture->width() / 2, picture->height() / 2), QColor(0, 128, 128));
+        } else {
+            auto* text = find<QLabel>(page, u"lesson-picture-failed"_s);
+            QCOMPARE(text->text(), u"图片暂时无法加载，请稍后重试"_s);
+            QVERIFY(text->isVisible());
+            QTRY_VERIFY(picture->height() >= text->sizeHint().height());
+            QTRY_VERIFY(text->height() >= text->sizeHint().height());
+        }
     }
 
     void memberWithoutTheServiceUsesTheDownloadedCopy()
