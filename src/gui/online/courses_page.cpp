@@ -178,6 +178,7 @@ void CoursesPage::dependenciesChanged()
     m_guest = key == u"guest";
     m_favoritesOnly = false;
     m_items.clear();
+    ++m_itemsVersion;
     startTask(this, load(0));
 }
 
@@ -204,6 +205,7 @@ QCoro::Task<void> CoursesPage::load(int offset)
         co_return;
     if (page) {
         m_items = std::move(page->items);
+        ++m_itemsVersion;
         m_offset = offset;
         m_hasMore = page->hasMore;
     } else {
@@ -279,7 +281,12 @@ void CoursesPage::render()
     m_errorLabel->setText(m_error.value_or(QString()));
     m_retry->setVisible(m_error.has_value());
     m_empty->setVisible(!m_loading && !m_error && itemCount() == 0);
-    renderCards();
+    // The cards are made again only for new items: remade on every state change, the list
+    // shrank away under the scroll position while a filter ran.
+    if (m_cardsVersion != m_itemsVersion) {
+        m_cardsVersion = m_itemsVersion;
+        renderCards();
+    }
     m_previous->setEnabled(!m_loading && m_offset != 0);
     m_next->setEnabled(!m_loading && m_hasMore);
     m_pageLabel->setText(u"第 %1 页"_s.arg(m_offset / pageSize + 1));

@@ -60,6 +60,8 @@ private:
     bool m_guest = true;
     int m_offset = 0;
     int m_generation = 0;
+    int m_itemsVersion = 0;
+    int m_cardsVersion = -1;
     bool m_watching = false;
     bool m_closed = false;
 

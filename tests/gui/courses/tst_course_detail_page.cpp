@@ -18,7 +18,11 @@
 #include <QComboBox>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QPushButton>
@@ -41,6 +45,36 @@ QByteArray course(int id, const QByteArray& extra = {}, const QByteArray& kind =
 }
 
 QString progressPath(int lesson) { return u"/api/v1/courses/5/lessons/%1/progress"_s.arg(lesson); }
+
+// A lesson whose text is long enough that the page scrolls to reach its practice.
+QByteArray longLessonCourse()
+{
+    QByteArray content;
+    for (int i = 1; i <= 60; ++i)
+        content += "Line " + QByteArray::number(i) + " of the lesson.\\n";
+    return R"({"course":{"id":5,"title":"旅行英语","description":"出行常用句"},"chapters":[{"title":"第一章","lessons":[)"
+           R"({"id":301,"title":"问路","kind":"text","content":")" + content + R"(","media_url":"",)"
+           R"("units":[{"id":1,"revision":1,"sentence":"Excuse me.","translation":"打扰一下。"},)"
+           R"({"id":2,"revision":1,"sentence":"Thank you.","translation":"谢谢。"}]},)"
+           R"({"id":302,"title":"坐车","kind":"text","content":"Take the bus.","media_url":"","units":[]}]}]})";
+}
+
+// Scrolls so that `widget` sits at the top (or the bottom) of the view; false until the page is
+// laid out far enough for that.
+bool placeAt(QScrollArea* scroll, QWidget* widget, bool top)
+{
+    const int y = widget->mapTo(scroll->widget(), QPoint(0, 0)).y();
+    const int target = top ? y : y + widget->height() - scroll->viewport()->height();
+    scroll->verticalScrollBar()->setValue(target);
+    return target > 0 && scroll->verticalScrollBar()->value() == target;
+}
+
+// A real click, on the control brought into view first (a click lands where the pointer is).
+void press(QScrollArea* scroll, QWidget* widget)
+{
+    scroll->ensureWidgetVisible(widget);
+    QTest::mouseClick(widget, Qt::LeftButton);
+}
 
 } // namespace
 
@@ -65,6 +99,23 @@ class TestCourseDetailPage : public QObject {
 
     template <typename T = QWidget>
     T* find(QWidget* page, const QString& name) const { return namedChild<T>(*page, name); }
+
+    // A member on the long lesson, in a window short enough to scroll, the window active.
+    CourseDetailPage* openLongLesson(QSize window = {900, 560})
+    {
+        f->signIn();
+        f->service.onJson("GET", u"/api/v1/courses/5"_s, 200, longLessonCourse());
+        auto* page = open();
+        f->resizeTo(window.width(), window.height());
+        f->window.activateWindow();
+        if (!QTest::qWaitForWindowActive(&f->window))
+            qWarning("the window did not become active");
+        if (!QTest::qWaitFor([page] { return page->practice() && page->practice()->isVisible(); }))
+            qWarning("the practice panel did not show");
+        return page;
+    }
+    QScrollArea* body(CourseDetailPage* page) const { return find<QScrollArea>(page, u"course-body"_s); }
+    int place(CourseDetailPage* page) const { return body(page)->verticalScrollBar()->value(); }
 
     QList<QByteArray> progressBodies(int lesson) const
     {
@@ -160,6 +211,60 @@ private Q_SLOTS:
             QTRY_VERIFY(picture->height() >= text->sizeHint().height());
             QTRY_VERIFY(text->height() >= text->sizeHint().height());
         }
+    }
+
+    // Going busy disables the answer field: the page keeps its place, the focus never lands on
+    // "返回", and it comes back to the field after a wrong answer, or goes on to the next
+    // sentence after a correct one (the field stays locked).
+    void anAnswerKeepsFocusAndPlace_data()
+    {
+        QTest::addColumn<bool>("correct");
+        QTest::newRow("wrong") << false;
+        QTest::newRow("correct") << true;
+    }
+    void anAnswerKeepsFocusAndPlace()
+    {
+        QFETCH(bool, correct);
+        auto* page = openLongLesson();
+        f->service.onJson("POST", u"/api/v1/courses/5/units/1/attempts"_s, 200,
+                          correct ? R"({"correct":true,"used_hint":false,"reference":"Excuse me."})"
+                                  : R"({"correct":false,"used_hint":false,"reference":"Excuse me."})",
+                          300);
+        press(body(page), find<QPushButton>(page, u"practice-mode-typing"_s));
+        auto* answer = find<QLineEdit>(page, u"practice-answer"_s);
+        QTRY_VERIFY(answer->isVisible());
+        QTRY_VERIFY(placeAt(body(page), answer, false));
+        const int kept = place(page);
+        QTest::mouseClick(answer, Qt::LeftButton);
+        QCOMPARE(f->window.focusWidget(), answer);
+        QTest::keyClicks(answer, u"Excuse me"_s);
+        QTest::keyClick(answer, Qt::Key_Return);
+        QTRY_VERIFY(page->practice()->state().busy());
+        QVERIFY(f->window.focusWidget() != find<QWidget>(page, u"page-back"_s));
+        QCOMPARE(place(page), kept);
+        QTRY_VERIFY(page->practice()->state().result().has_value());
+        QWidget* expected = correct ? find<QWidget>(page, u"practice-next"_s) : answer;
+        QTRY_COMPARE(f->window.focusWidget(), expected);
+        QCOMPARE(place(page), kept);
+    }
+
+    // The look-up dialog closes onto the word that opened it, where the page was.
+    void lookupGivesTheFocusBackToItsWord()
+    {
+        auto* page = openLongLesson();
+        f->service.onJson("GET", u"/dict/v1/words/en/Excuse"_s, 200,
+                          R"({"word":"excuse","definitions":[{"pos":"v.","translation":"原谅"}]})", 200);
+        DialogDriver dialogs;
+        dialogs.click(u"practice-lookup-close"_s);
+        QPushButton* word = page->findChildren<QPushButton*>(u"practice-word"_s).first();
+        QTRY_VERIFY(placeAt(body(page), word, true));
+        const int kept = place(page);
+        QTest::mouseClick(word, Qt::LeftButton);
+        QTRY_VERIFY(dialogs.done());
+        QTRY_VERIFY(!page->practice()->state().busy());
+        QVERIFY(page->findChildren<QPushButton*>(u"practice-word"_s).contains(word));   // not rebuilt
+        QTRY_COMPARE(f->window.focusWidget(), word);
+        QCOMPARE(place(page), kept);
     }
 
     void memberWithoutTheServiceUsesTheDownloadedCopy()

@@ -13,6 +13,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QtTest>
 
@@ -57,6 +59,18 @@ class TestOnlinePages : public QObject {
         for (const auto& r : f->service.requestsTo(path))
             out.append(r.target);
         return out;
+    }
+
+    // A catalogue of 20 courses in a window short enough to scroll, the window active.
+    CoursesPage* showLongCatalogue()
+    {
+        f->service.onJson("GET", u"/api/v1/public/courses"_s, 200, coursesAnswer(20, true), 200);
+        auto* page = show(new CoursesPage);
+        f->resizeTo(900, 600);
+        f->window.activateWindow();
+        if (!QTest::qWaitForWindowActive(&f->window))
+            qWarning("the window did not become active");
+        return page;
     }
 
 private Q_SLOTS:
@@ -134,6 +148,23 @@ private Q_SLOTS:
         find<QPushButton>(page, u"courses-retry"_s)->click();   // repeats the page shown
         QTRY_VERIFY(!page->loading() && !page->error());
         QVERIFY(targets(u"/api/v1/public/courses"_s).last().endsWith(u"offset=20"_s));
+    }
+
+    // "筛选课程" keeps the list where it was and the focus on the button.
+    void filteringKeepsThePlace()
+    {
+        auto* page = showLongCatalogue();
+        QTRY_COMPARE(page->itemCount(), 20);
+        QScrollBar* place = page->findChild<QScrollArea*>()->verticalScrollBar();
+        auto* filter = find<QPushButton>(page, u"courses-filter"_s);
+        QTRY_VERIFY(place->maximum() > 40);
+        place->setValue(40);
+        QTest::mouseClick(filter, Qt::LeftButton);
+        QTRY_VERIFY(page->loading());
+        QCOMPARE(place->value(), 40);
+        QTRY_VERIFY(!page->loading());
+        QCOMPARE(place->value(), 40);
+        QTRY_COMPARE(f->window.focusWidget(), filter);
     }
 
     void signingInReloadsForTheAccount()
@@ -301,6 +332,7 @@ private Q_SLOTS:
         QVERIFY(!find<QPushButton>(page, u"dictionary-search"_s)->isEnabled());
         QVERIFY(find<QPushButton>(page, u"dictionary-reload-languages"_s)->isVisible());
     }
+
 };
 
 QTEST_MAIN(TestOnlinePages)
