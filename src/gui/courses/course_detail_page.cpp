@@ -13,6 +13,7 @@
 #include "gui/ui/flow_layout.h"
 #include "gui/ui/icons.h"
 #include "gui/ui/message_dialog.h"
+#include "gui/ui/notice_line.h"
 #include "gui/ui/page_top_bar.h"
 #include "gui/ui/plain_label.h"
 #include "gui/ui/service_scope.h"
@@ -490,8 +491,7 @@ void CourseDetailPage::render()
     m_loadingBox->setVisible(s.loading());
     m_scroll->setVisible(!s.loading());
 
-    m_errorLabel->setVisible(s.error().has_value());
-    m_errorLabel->setText(s.error().value_or(QString()));
+    setNoticeLine(m_errorLabel, s.error());
     m_retry->setVisible(s.error().has_value() && !hasCourse);
 
     m_courseArea->setVisible(hasCourse);
@@ -539,6 +539,5 @@ void CourseDetailPage::render()
         }
     }
     m_savingBar->setVisible(saving);
-    m_messageLabel->setVisible(s.message().has_value());
-    m_messageLabel->setText(s.message().value_or(QString()));
+    setNoticeLine(m_messageLabel, s.message());
 }

@@ -6,6 +6,7 @@
 #include "gui/ui/flow_layout.h"
 #include "gui/ui/focus_park.h"
 #include "gui/ui/message_dialog.h"
+#include "gui/ui/notice_line.h"
 #include "gui/ui/plain_label.h"
 
 #include <QFrame>
@@ -373,10 +374,8 @@ void CoursePractice::render()
         m_resultReference->setText(u"参考表达："_s + result->reference);
     }
 
-    m_error->setVisible(s.error().has_value());
-    m_error->setText(s.error().value_or(QString()));
-    m_notice->setVisible(s.notice().has_value());
-    m_notice->setText(s.notice().value_or(QString()));
+    setNoticeLine(m_error, s.error());
+    setNoticeLine(m_notice, s.notice());
 
     m_previous->setEnabled(!busy && s.previous() >= 0);
     m_next->setEnabled(!busy && s.next() >= 0);

@@ -76,6 +76,12 @@ void press(QScrollArea* scroll, QWidget* widget)
     QTest::mouseClick(widget, Qt::LeftButton);
 }
 
+bool inView(QScrollArea* scroll, QWidget* widget)
+{
+    const QRect at(widget->mapTo(scroll->viewport(), QPoint(0, 0)), widget->size());
+    return widget->isVisible() && scroll->viewport()->rect().contains(at);
+}
+
 } // namespace
 
 class TestCourseDetailPage : public QObject {
@@ -265,6 +271,87 @@ private Q_SLOTS:
         QVERIFY(page->findChildren<QPushButton*>(u"practice-word"_s).contains(word));   // not rebuilt
         QTRY_COMPARE(f->window.focusWidget(), word);
         QCOMPARE(place(page), kept);
+    }
+
+    // "保存笔记" keeps the page where it was (no jump to the first word) and the focus on the
+    // button; its confirmation below comes into view.
+    void savingANoteKeepsThePlace()
+    {
+        auto* page = openLongLesson();
+        f->service.onJson("GET", u"/api/v1/learning/capabilities"_s, 200, R"({"ai_available":false})");
+        f->service.onJson("POST", u"/api/v1/learning/notes"_s, 200, "{}", 300);
+        auto* toggle = find<QToolButton>(page, u"unit-assistant-toggle"_s);
+        QTRY_VERIFY(toggle->height() > 0);
+        press(body(page), toggle);
+        auto* note = find<QPlainTextEdit>(page, u"unit-assistant-note"_s);
+        QTRY_VERIFY(note->isVisible());
+        auto* save = find<QPushButton>(page, u"unit-assistant-save-note"_s);
+        QTRY_VERIFY(placeAt(body(page), save, false));
+        const int kept = place(page);
+        QTest::keyClicks(note, u"the comma after me"_s);
+        QTest::mouseClick(save, Qt::LeftButton);
+        QTRY_VERIFY(!save->isEnabled());
+        QCOMPARE(place(page), kept);
+        QTRY_COMPARE(f->service.countTo(u"/api/v1/learning/notes"_s), 1);
+        QTRY_VERIFY(save->isEnabled());
+        QTRY_COMPARE(f->window.focusWidget(), save);
+        QTRY_VERIFY(inView(body(page), find<QLabel>(page, u"unit-assistant-notice"_s)));
+        QVERIFY(place(page) >= kept);
+        QVERIFY(inView(body(page), save));
+    }
+
+    // The result of what the learner pressed is scrolled into view where the page shows it.
+    void newNoticesComeIntoView_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("height");   // of the window: low enough that the line starts out of view
+        QTest::newRow("download") << u"download"_s << u"course-message"_s << course_page_text::downloaded << 420;
+        QTest::newRow("word collected") << u"word"_s << u"practice-notice"_s << course_practice_text::wordSaved << 260;
+        QTest::newRow("dictation unheard") << u"dictation"_s << u"practice-error"_s << course_practice_text::listenFirst << 420;
+    }
+    void newNoticesComeIntoView()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, line);
+        QFETCH(QString, text);
+        QFETCH(int, height);
+        // Narrow and low, with the assistant open below, so that a control can stand at the top of
+        // the view with its line far below.
+        auto* page = openLongLesson({420, height});
+        f->service.onJson("GET", u"/dict/v1/words/en/Excuse"_s, 200, R"({"word":"excuse","definitions":[{"pos":"v.","translation":"原谅"}]})");
+        f->service.onJson("POST", u"/api/v1/vocabulary/notebooks/current/items"_s, 201, "{}");
+        DialogDriver dialogs;
+        dialogs.click(u"practice-lookup-collect"_s);
+        f->service.onJson("GET", u"/api/v1/learning/capabilities"_s, 200, R"({"ai_available":false})");
+        QScrollArea* scroll = body(page);
+        auto* toggle = find<QToolButton>(page, u"unit-assistant-toggle"_s);
+        QTRY_VERIFY(toggle->height() > 0);
+        press(scroll, toggle);
+        QTRY_VERIFY(find<QPlainTextEdit>(page, u"unit-assistant-note"_s)->isVisible());
+        QTRY_VERIFY(find<QLabel>(page, u"unit-assistant-unavailable"_s)->isVisible());   // its check answered
+        if (action == u"download") {
+            auto* download = find<QPushButton>(page, u"course-download"_s);
+            QTRY_VERIFY(placeAt(scroll, download, true));
+            QTest::mouseClick(download, Qt::LeftButton);
+        } else if (action == u"word") {
+            QPushButton* word = page->findChildren<QPushButton*>(u"practice-word"_s).first();
+            QTRY_VERIFY(placeAt(scroll, word, true));
+            QVERIFY(!inView(scroll, find<QWidget>(page, u"practice-navigation"_s)));   // the notice's place, out of view
+            QTest::mouseClick(word, Qt::LeftButton);
+            QTRY_VERIFY(dialogs.done());
+        } else {
+            press(scroll, find<QPushButton>(page, u"practice-mode-dictation"_s));
+            auto* answer = find<QLineEdit>(page, u"practice-answer"_s);
+            QTRY_VERIFY(answer->isVisible());
+            QTRY_VERIFY(placeAt(scroll, answer, false));
+            QTest::keyClicks(answer, u"Excuse me"_s);
+            QTest::keyClick(answer, Qt::Key_Return);
+        }
+        auto* shown = find<QLabel>(page, line);
+        QTRY_COMPARE(shown->text(), text);
+        QTRY_VERIFY(inView(scroll, shown));
     }
 
     void memberWithoutTheServiceUsesTheDownloadedCopy()
