@@ -12,6 +12,7 @@
 #include "gui/ui/centered_column.h"
 #include "gui/ui/flow_layout.h"
 #include "gui/ui/icons.h"
+#include "gui/ui/layout_button.h"
 #include "gui/ui/message_dialog.h"
 #include "gui/ui/notice_line.h"
 #include "gui/ui/page_top_bar.h"
@@ -24,6 +25,7 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QFrame>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -45,6 +47,26 @@ QPushButton* button(const QString& label, const QString& variant, const QString&
     b->setObjectName(name);
     b->setProperty("variant", variant);
     return b;
+}
+
+// One review entry: its label from the start of the row, the chevron at its end.
+QPushButton* reviewRow(const QString& label, QWidget* parent)
+{
+    auto* row = new LayoutButton(parent);
+    row->setObjectName(u"course-review-entry"_s);
+    row->setProperty("variant", u"text"_s);
+    row->setAccessibleName(label);
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(12, 6, 8, 6);
+    line->setSpacing(8);
+    QLabel* text = plainLabel(label, row, {.role = u"body"_s, .objectName = u"course-review-entry-label"_s, .wrap = true});
+    text->setAttribute(Qt::WA_TransparentForMouseEvents);
+    line->addWidget(text, 1);
+    auto* chevron = new QLabel(row);
+    chevron->setPixmap(KorrinTheme::icon(u"chevron_right"_s, ThemeColor::primary).pixmap(20, 20));
+    chevron->setAttribute(Qt::WA_TransparentForMouseEvents);
+    line->addWidget(chevron);
+    return row;
 }
 
 QString lessonEntry(const CourseLesson& lesson)
@@ -441,12 +463,10 @@ void CourseDetailPage::renderReview()
         }
         for (int i = 0; i < shown; ++i) {
             const CourseReviewEntry& entry = entries[size_t(i)];
-            auto* row = button(entry.label(), u"text"_s, u"course-review-entry"_s, m_reviewRows->parentWidget());
-            row->setIcon(KorrinTheme::icon(u"chevron_right"_s, ThemeColor::primary));
-            row->setLayoutDirection(Qt::RightToLeft);
+            QPushButton* row = reviewRow(entry.label(), m_reviewRows->parentWidget());
             row->setEnabled(enabled);
             connect(row, &QPushButton::clicked, this, [this, entry] { startTask(m_state, m_state->review(entry)); });
-            m_reviewRows->addWidget(row, 0, Qt::AlignLeft);
+            m_reviewRows->addWidget(row);
         }
     }
     m_reviewMore->setVisible(count > m_state->reviewLimit());

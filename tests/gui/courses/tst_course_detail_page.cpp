@@ -524,6 +524,19 @@ private Q_SLOTS:
         QCOMPARE(page->findChildren<QPushButton*>(u"course-review-entry"_s).size(), 120);
         QVERIFY(!more->isVisible());
 
+        // Short and long labels read from one left edge, every row as wide as the list.
+        const QList<QPushButton*> entries = page->findChildren<QPushButton*>(u"course-review-entry"_s);
+        const auto labelAt = [page](QPushButton* entry) {
+            auto* label = entry->findChild<QLabel*>(u"course-review-entry-label"_s);
+            return label ? std::optional(QRect(label->mapTo(page, QPoint(0, 0)), label->size())) : std::nullopt;
+        };
+        QTRY_VERIFY(labelAt(entries.first()) && labelAt(entries.first())->width() > 0);
+        for (QPushButton* entry : entries) {
+            QVERIFY(labelAt(entry));
+            QCOMPARE(labelAt(entry)->left(), labelAt(entries.first())->left());
+            QCOMPARE(entry->width(), entries.first()->width());
+        }
+
         // An entry opens the practice on its unit in review-only mode.
         page->findChildren<QPushButton*>(u"course-review-entry"_s).at(3)->click();
         QTRY_COMPARE(page->practice()->state().index(), 3);
