@@ -147,10 +147,17 @@ CourseDetailPage::CourseDetailPage(qint64 courseId, CourseDetailEnvironment envi
     m_offlineNote = plainLabel(u"正在离线练习下载内容。AI、查词和媒体播放需要联网。"_s, m_courseArea,
                                {.role = u"secondary"_s, .objectName = u"course-offline-note"_s, .wrap = true});
     course->addWidget(m_offlineNote);
-    m_download = button(u"保存文字供离线练习"_s, u"outlined"_s, u"course-download"_s, m_courseArea);
+    m_downloadRow = new QWidget(m_courseArea);
+    auto* downloadFlow = new FlowLayout(m_downloadRow, 12, 6);
+    m_download = button(u"保存文字供离线练习"_s, u"outlined"_s, u"course-download"_s, m_downloadRow);
     m_download->setIcon(KorrinTheme::icon(u"download"_s, ThemeColor::primary));
     connect(m_download, &QPushButton::clicked, this, [this] { startTask(m_state, m_state->download()); });
-    course->addWidget(m_download, 0, Qt::AlignLeft);
+    downloadFlow->addWidget(m_download);
+    // A disabled button says nothing by itself: the store's own reason stands beside it.
+    m_paidNote = plainLabel(u"付费课程暂不提供离线下载"_s, m_downloadRow,
+                            {.role = u"secondary"_s, .objectName = u"course-download-paid"_s, .wrap = true});
+    downloadFlow->addWidget(m_paidNote);
+    course->addWidget(m_downloadRow);
 
     m_guestCard = new QFrame(m_courseArea);
     m_guestCard->setObjectName(u"course-guest-card"_s);
@@ -518,8 +525,10 @@ void CourseDetailPage::render()
     if (hasCourse) {
         const CourseDetail& detail = *s.detail();
         m_offlineNote->setVisible(s.offline());
-        m_download->setVisible(!s.guest() && !s.offline());
-        m_download->setEnabled(!saving && !(detail.priceCents() > 0));
+        const bool paid = detail.priceCents() > 0;
+        m_downloadRow->setVisible(!s.guest() && !s.offline());
+        m_download->setEnabled(!saving && !paid);
+        m_paidNote->setVisible(paid);
         m_guestCard->setVisible(s.guest());
         const QString description = detail.description();
         m_description->setText(description);

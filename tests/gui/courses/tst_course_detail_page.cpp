@@ -474,6 +474,9 @@ private Q_SLOTS:
         auto* page = open();
         QTRY_VERIFY(page->detail().has_value());
         QCOMPARE(find<QPushButton>(page, u"course-download"_s)->isEnabled(), !paid);
+        // A paid course's disabled button says why beside it.
+        QCOMPARE(find<QLabel>(page, u"course-download-paid"_s)->isVisible(), paid);
+        QCOMPARE(find<QLabel>(page, u"course-download-paid"_s)->text(), u"付费课程暂不提供离线下载"_s);
         runTask(page->download());
         QCOMPARE(*page->error(), message);
         QVERIFY(!page->saving());
