@@ -512,7 +512,9 @@ void CourseDetailPage::render()
     m_refresh->setEnabled(!saving && !practiceBusy);
     const bool favourite = hasCourse && s.detail()->isFavorite();
     m_favorite->setIcon(icons::icon(favourite ? u"bookmark"_s : u"bookmark_border"_s, KorrinTheme::current().shell.topBarIcon));
-    m_favorite->setToolTip(s.guest() ? u"登录收藏课程"_s : favourite ? u"取消收藏课程"_s : u"收藏课程"_s);
+    const QString favouriteText = s.guest() ? u"登录收藏课程"_s : favourite ? u"取消收藏课程"_s : u"收藏课程"_s;
+    m_favorite->setToolTip(favouriteText);
+    m_favorite->setAccessibleName(favouriteText);
     m_favorite->setEnabled(!saving);
 
     m_loadingBox->setVisible(s.loading());

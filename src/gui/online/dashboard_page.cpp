@@ -72,6 +72,7 @@ DashboardPage::DashboardPage(std::function<void()> onOpenVocabulary, std::functi
     m_refresh->setProperty("variant", u"icon"_s);
     m_refresh->setIcon(KorrinTheme::icon(u"refresh"_s));
     m_refresh->setToolTip(u"刷新"_s);
+    m_refresh->setAccessibleName(u"刷新"_s);
     connect(m_refresh, &QToolButton::clicked, this, [this] { startTask(this, load()); });
     member->addWidget(new PageHeader(u"LEARNING OVERVIEW"_s, u"今天也向前一点"_s,
                                      u"学习统计来自迁移历史和新版幂等作答记录。"_s, m_refresh, m_memberView));

@@ -14,6 +14,7 @@
 #include "gui/ui/plain_label.h"
 #include "gui/ui/theme.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -79,7 +80,8 @@ DictionaryPage::DictionaryPage(QWidget* parent) : QWidget(parent)
     m_word = new QLineEdit(u"water"_s);
     m_word->setObjectName(u"dictionary-word"_s);
     m_word->setAccessibleName(u"词条"_s);
-    m_word->addAction(KorrinTheme::icon(u"search"_s), QLineEdit::LeadingPosition);
+    // The field's search mark is a button to a screen reader: it reads what the field is for.
+    m_word->addAction(KorrinTheme::icon(u"search"_s), QLineEdit::LeadingPosition)->setText(u"查词"_s);
     connect(m_word, &QLineEdit::textChanged, this, [this] { invalidateLookup(); });
     connect(m_word, &QLineEdit::returnPressed, this, [this] { startTask(this, lookup()); });
     flow->addWidget(labelled(u"词条"_s, m_word, 310, row));

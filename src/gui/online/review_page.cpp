@@ -157,7 +157,7 @@ QWidget* ReviewPage::dueCard(const DueReviewWord& word, QWidget* parent)
     auto* row = new QHBoxLayout(card);
     row->setContentsMargins(14, 12, 14, 12);
     row->setSpacing(14);
-    row->addWidget(notebookAvatar(notebookAvatarLetter(word.word), false, theme.primaryContainer, theme.primary, card),
+    row->addWidget(notebookAvatar(notebookAvatarLetter(word.word), QString(), theme.primaryContainer, theme.primary, card),
                    0, Qt::AlignVCenter);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(3);

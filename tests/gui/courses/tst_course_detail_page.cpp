@@ -9,6 +9,7 @@
 #include "gui/courses/course_detail_page.h"
 #include "gui/courses/course_practice.h"
 #include "gui/courses/lesson_picture.h"
+#include "gui/accessible_names.h"
 #include "gui/dialog_driver.h"
 #include "gui/named_child.h"
 #include "gui/page_fixture.h"
@@ -441,10 +442,12 @@ private Q_SLOTS:
         QTRY_VERIFY(page->detail().has_value());
         auto* star = find<QToolButton>(page, u"course-favorite"_s);
         QCOMPARE(star->toolTip(), u"收藏课程"_s);
+        QCOMPARE(accessibleName(star), u"收藏课程"_s);
         star->click();
         QTRY_VERIFY(page->detail()->isFavorite());
         QCOMPARE(f->service.requestsTo(u"/api/v1/courses/5/favorite"_s).first().body, QByteArray(R"({"favorite":true})"));
         QTRY_COMPARE(star->toolTip(), u"取消收藏课程"_s);
+        QCOMPARE(accessibleName(star), u"取消收藏课程"_s);   // read out as what pressing it does
         QVERIFY(!page->saving());
     }
 
