@@ -21,6 +21,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -292,8 +293,12 @@ void DashboardPage::layoutGrid()
     const int columns = gridColumns(width);
     const int cardWidth = (width - gridGap * (columns - 1)) / std::max(1, columns);
     const int cardHeight = int(cardWidth / (columns == 1 ? 2.4 : 1.55));
-    for (QWidget* metric : std::as_const(m_cards))
-        metric->setFixedHeight(std::max(120, cardHeight));
+    // The proportion yields to the card's own lines: a narrow card grows rather than cut its figure.
+    for (QWidget* metric : std::as_const(m_cards)) {
+        const QLayout* lines = metric->layout();
+        const int needed = lines->hasHeightForWidth() ? lines->totalHeightForWidth(cardWidth) : lines->totalMinimumSize().height();
+        metric->setFixedHeight(std::max({120, cardHeight, needed}));
+    }
     if (columns == m_columns)
         return;
     m_columns = columns;

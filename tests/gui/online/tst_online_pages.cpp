@@ -232,6 +232,34 @@ private Q_SLOTS:
         QVERIFY(!find<QWidget>(page, u"dashboard-grid"_s)->isVisible());
     }
 
+    // At 420 px every figure card keeps its whole figure, in both layouts.
+    void narrowOverviewKeepsItsFigures_data()
+    {
+        QTest::addColumn<LocalMediaLayout>("layout");
+        QTest::newRow("classic") << LocalMediaLayout::classic;
+        QTest::newRow("cards") << LocalMediaLayout::cards;
+    }
+    void narrowOverviewKeepsItsFigures()
+    {
+        QFETCH(LocalMediaLayout, layout);
+        f = std::make_unique<PageFixture>(layout);
+        f->signIn();
+        f->service.onJson("GET", u"/api/v1/statistics/overview"_s, 200,
+                          R"({"study_days":12,"date":"2026-12-17","vocabulary":{"total_items":240,"resolved_items":231,"due_items":18,"mastered_items":96},)"
+                          R"("activity":{"review_answers":42,"correct_answers":37,"wrong_answers":5}})");
+        auto* page = show(new DashboardPage({}, {}));
+        f->resizeTo(420, 900);
+        QTRY_VERIFY(page->hasOverview());
+        const QList<QLabel*> values = page->findChildren<QLabel*>(u"dashboard-value"_s);
+        QCOMPARE(values.size(), 4);
+        for (QLabel* value : values) {
+            QTRY_VERIFY2(value->height() >= value->sizeHint().height(),
+                         qPrintable(u"%1 < %2"_s.arg(value->height()).arg(value->sizeHint().height())));
+            auto* card = value->parentWidget();
+            QVERIFY(card->contentsRect().contains(value->geometry()));
+        }
+    }
+
     void dashboardForAGuest()
     {
         int courses = 0;

@@ -89,6 +89,24 @@ private Q_SLOTS:
         QCOMPARE(details->text(), u"上次答错，立即重学 · 进度 2"_s);
     }
 
+    // At 420 px the answers go under their word and the exercise menu under the heading: nothing
+    // runs past the right edge.
+    void narrowPageKeepsEverythingInside()
+    {
+        f->service.onJson("GET", plans, 200, onePlan);
+        f->service.onJson("GET", due, 200, twoWords);
+        auto* page = open();
+        f->resizeTo(420, 900);
+        QTRY_VERIFY(shown(page, u"review-due-9"_s));
+        const int right = page->mapToGlobal(QPoint(page->width(), 0)).x();
+        for (const QString& name : {u"review-exercise"_s, u"review-refresh"_s}) {
+            auto* control = namedChild(*page, name);
+            QTRY_VERIFY2(control->mapToGlobal(QPoint(control->width(), 0)).x() <= right, qPrintable(name));
+        }
+        for (QPushButton* answer : page->findChildren<QPushButton*>(u"review-known"_s))
+            QTRY_VERIFY(answer->mapToGlobal(QPoint(answer->width(), 0)).x() <= right);
+    }
+
     void failedLoadKeepsTheLists()
     {
         f->service.onJson("GET", plans, 200, onePlan);
