@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
@@ -38,6 +39,7 @@ CoursesPage::CoursesPage(QWidget* parent) : QWidget(parent)
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto* scroll = new CenteredColumn(980, false, this);
+    m_scroll = scroll;
     outer->addWidget(scroll);
     QVBoxLayout* column = scroll->columnLayout();
     column->setContentsMargins(28, 24, 28, 28);
@@ -204,6 +206,9 @@ QCoro::Task<void> CoursesPage::load(int offset)
     if (!self || m_closed || generation != m_generation)
         co_return;
     if (page) {
+        // Another page of the list opens at its top.
+        if (offset != m_offset)
+            m_scroll->verticalScrollBar()->setValue(0);
         m_items = std::move(page->items);
         ++m_itemsVersion;
         m_offset = offset;

@@ -17,6 +17,7 @@ class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
+class QScrollArea;
 class QVBoxLayout;
 
 class CoursesPage : public QWidget {
@@ -65,6 +66,7 @@ private:
     bool m_watching = false;
     bool m_closed = false;
 
+    QScrollArea* m_scroll = nullptr;
     QLabel* m_guestNote = nullptr;
     QLineEdit* m_search = nullptr;
     QComboBox* m_topic = nullptr;

@@ -167,6 +167,22 @@ private Q_SLOTS:
         QTRY_COMPARE(f->window.focusWidget(), filter);
     }
 
+    // "下一页" at the end of the list opens the next page at its top.
+    void aNewPageOpensAtItsTop()
+    {
+        auto* page = showLongCatalogue();
+        QTRY_COMPARE(page->itemCount(), 20);
+        QScrollBar* place = page->findChild<QScrollArea*>()->verticalScrollBar();
+        auto* next = find<QPushButton>(page, u"courses-next"_s);
+        QTRY_VERIFY(place->maximum() > 0);
+        place->setValue(place->maximum());
+        QTRY_VERIFY(next->visibleRegion().boundingRect().height() == next->height());
+        QTest::mouseClick(next, Qt::LeftButton);
+        QTRY_COMPARE(page->offset(), 20);
+        QTRY_VERIFY(!page->loading());
+        QCOMPARE(place->value(), 0);
+    }
+
     void signingInReloadsForTheAccount()
     {
         f->service.onJson("GET", u"/api/v1/public/courses"_s, 200, coursesAnswer(2, false));
