@@ -247,8 +247,15 @@ void DashboardPage::dependenciesChanged()
 {
     const AppState* state = AppScope::maybeOf(this);
     const QString key = state ? state->accountKey() : u"guest"_s;
-    if (key == m_accountKey)
+    const bool offline = state && state->offline();
+    // The same account back online ("联网恢复"): what failed without the service loads again.
+    const bool reconnected = m_offline && !offline;
+    m_offline = offline;
+    if (key == m_accountKey) {
+        if (reconnected && key != u"guest")
+            startTask(this, load());
         return;
+    }
     m_accountKey = key;
     ++m_serial;
     m_overview.reset();

@@ -5,7 +5,10 @@
 #include "gui/online/courses_page.h"
 #include "gui/online/dashboard_page.h"
 #include "gui/online/dictionary_page.h"
+#include "core/base/json.h"
 #include "core/base/task.h"
+#include "core/courses/offline_learning_store.h"
+#include "core/session/secure_token_store.h"
 #include "gui/page_fixture.h"
 #include "gui/ui/notice.h"
 
@@ -246,6 +249,30 @@ private Q_SLOTS:
         QTRY_VERIFY(page->error().has_value());
         QVERIFY(find<QLabel>(page, u"dashboard-message"_s)->isVisible());
         QVERIFY(!find<QWidget>(page, u"dashboard-grid"_s)->isVisible());
+    }
+
+    // Signed in from the offline profile the overview cannot load; "联网恢复" brings the same
+    // account back online and the overview loads without a refresh.
+    void dashboardReloadsWhenTheConnectionReturns()
+    {
+        f->services.platform.keyStore->items.insert(QString::fromLatin1(SecureTokenStore::accessTokenKey), u"access-1"_s);
+        f->services.platform.keyStore->items.insert(QString::fromLatin1(SecureTokenStore::refreshTokenKey), u"refresh-1"_s);
+        const json::Document user = json::parse(R"({"id":7,"username":"amy.chen"})", QString());
+        runTask(f->state->offlineLearning().rememberIdentity(user));
+        f->service.on("GET", u"/api/v1/me"_s, ScriptedResponse::error(503, "UNAVAILABLE"));
+        f->service.on("GET", u"/api/v1/statistics/overview"_s, ScriptedResponse::error(503, "UNAVAILABLE"));
+        runTask(f->state->restore());
+        QVERIFY(f->state->offline());
+        auto* page = show(new DashboardPage({}, {}));
+        QTRY_VERIFY(page->error().has_value());
+
+        f->service.onJson("GET", u"/api/v1/me"_s, 200, R"({"id":7,"username":"amy.chen"})");
+        f->service.onJson("GET", u"/api/v1/statistics/overview"_s, 200, R"({"study_days":3})");
+        runTask(f->state->restore());
+        QVERIFY(!f->state->offline());
+        QTRY_VERIFY(page->hasOverview());
+        QVERIFY(!page->error());
+        QCOMPARE(page->findChildren<QLabel*>(u"dashboard-value"_s).at(0)->text(), u"3"_s);
     }
 
     // At 420 px every figure card keeps its whole figure, in both layouts.
