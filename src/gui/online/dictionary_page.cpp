@@ -224,7 +224,7 @@ QCoro::Task<void> DictionaryPage::loadLanguages()
             m_sourceLang = m_sources.first().code;
         chooseTarget();
         if (!hasLanguagePair())
-            m_error = u"暂时没有可用的词典语言"_s;
+            m_error = noLanguagePair();
     } catch (...) {
         if (self && !m_closed)
             m_error = errorMessage(std::current_exception());
@@ -319,8 +319,13 @@ void DictionaryPage::render()
     m_languagesBusy->setVisible(m_loadingLanguages);
     m_reloadLanguages->setVisible(!m_loadingLanguages && !pair);
     m_lookupBusy->setVisible(m_lookingUp);
-    m_errorLabel->setVisible(m_error.has_value());
-    m_errorLabel->setText(m_error.value_or(QString()));
+    // Without a usable pair "查询" stays disabled; the reason stays beside it (typing clears
+    // errors, not this).
+    const std::optional<QString> shown = m_error ? m_error
+        : !pair && !m_loadingLanguages && !m_sources.isEmpty() ? std::optional<QString>(noLanguagePair())
+                                                                : std::nullopt;
+    m_errorLabel->setVisible(shown.has_value());
+    m_errorLabel->setText(shown.value_or(QString()));
     renderResult();
 }
 

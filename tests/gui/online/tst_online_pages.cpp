@@ -404,6 +404,33 @@ private Q_SLOTS:
         QVERIFY(find<QPushButton>(page, u"dictionary-reload-languages"_s)->isVisible());
     }
 
+    // Choosing a source without targets says why "查询" went disabled, and keeps saying it while
+    // the learner types.
+    void choosingASourceWithoutTargetsSaysWhy()
+    {
+        f->service.onJson("GET", u"/dict/v1/languages"_s, 200, kLanguages);
+        auto* page = show(new DictionaryPage);
+        QTRY_VERIFY(page->hasLanguagePair());
+        auto* search = find<QPushButton>(page, u"dictionary-search"_s);
+        auto* reason = find<QLabel>(page, u"dictionary-error"_s);
+        QVERIFY(search->isEnabled());
+        QVERIFY(!reason->isVisible());
+
+        auto* source = find<QComboBox>(page, u"dictionary-source"_s);
+        source->setFocus();
+        QTest::keyClick(source, Qt::Key_Down);   // French, which has no targets
+        QCOMPARE(page->sourceLang(), u"fr"_s);
+        QVERIFY(!search->isEnabled());
+        QVERIFY(reason->isVisible());
+        QCOMPARE(reason->text(), DictionaryPage::noLanguagePair());
+
+        QTest::keyClicks(find<QLineEdit>(page, u"dictionary-word"_s), u"s"_s);
+        QVERIFY(reason->isVisible());
+        QCOMPARE(reason->text(), DictionaryPage::noLanguagePair());
+        QTest::keyClick(source, Qt::Key_Up);
+        QVERIFY(search->isEnabled());
+        QVERIFY(!reason->isVisible());
+    }
 };
 
 QTEST_MAIN(TestOnlinePages)
