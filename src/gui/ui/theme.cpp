@@ -442,6 +442,9 @@ QLineEdit:disabled, QTextEdit:disabled, QPlainTextEdit:disabled, QAbstractSpinBo
     border-color: @fieldDisabledBorder; color: @disabledText;
 }
 QLineEdit[error="true"], QTextEdit[error="true"], QPlainTextEdit[error="true"] { border: 2px solid @error; padding: @fieldFocusPaddingYpx @fieldFocusPaddingXpx; }
+/* A drop-down list opens below its box: placed over the box around the chosen entry, its first
+   entries hid behind a scroll arrow. */
+QComboBox { combobox-popup: 0; }
 QComboBox, QAbstractSpinBox { padding-right: 32px; }
 QComboBox:focus, QAbstractSpinBox:focus { padding-right: 31px; }
 QComboBox::drop-down { subcontrol-origin: border; subcontrol-position: center right; width: 32px; border: none; background: transparent; }

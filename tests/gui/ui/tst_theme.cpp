@@ -9,6 +9,8 @@
 #include "gui/ui/page_header.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
@@ -167,6 +169,38 @@ private Q_SLOTS:
         QTRY_COMPARE(wide->geometry().right(), header.width() - 1);
         QLabel* description = header.descriptionLabel();
         QCOMPARE(wide->geometry().bottom(), description->mapTo(&header, QPoint(0, description->height() - 1)).y());
+    }
+
+    // A drop-down opens below its box with the first entry in sight, whichever entry is chosen.
+    void dropDownShowsItsFirstEntry_data()
+    {
+        QTest::addColumn<LocalMediaLayout>("layout");
+        QTest::newRow("classic") << LocalMediaLayout::classic;
+        QTest::newRow("cards") << LocalMediaLayout::cards;
+    }
+    void dropDownShowsItsFirstEntry()
+    {
+        QFETCH(LocalMediaLayout, layout);
+        KorrinTheme::apply(layout);
+        QWidget window;
+        auto* column = new QVBoxLayout(&window);
+        column->addStretch(1);
+        auto* box = new QComboBox(&window);
+        for (int i = 0; i < 6; ++i)
+            box->addItem(QStringLiteral("选项 %1").arg(i));
+        box->setCurrentIndex(5);
+        column->addWidget(box);
+        window.resize(400, 300);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTest::mouseClick(box, Qt::LeftButton);
+        QAbstractItemView* list = box->view();
+        QTRY_VERIFY(list->isVisible());
+        const QRect first = list->visualRect(box->model()->index(0, 0));
+        QVERIFY2(list->viewport()->rect().contains(first), "the first entry is in sight");
+        QVERIFY(list->mapToGlobal(QPoint(0, 0)).y() >= box->mapToGlobal(QPoint(0, box->height())).y() - 1);
+        box->hidePopup();
+        KorrinTheme::apply(LocalMediaLayout::classic);
     }
 
     void emptyStateEndsWithItsMessageOrItsButton()
