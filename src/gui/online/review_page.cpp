@@ -221,8 +221,15 @@ void ReviewPage::render()
         chip->setObjectName(u"review-plan-"_s + QString::number(plan.id));
         chip->setProperty("variant", u"chip"_s);
         chip->setProperty("active", plan.active);
-        chip->setIcon(KorrinTheme::icon(plan.active ? u"check_circle"_s : u"schedule"_s,
-                                        plan.active ? ThemeColor::primary : ThemeColor::onSurfaceVariant));
+        QIcon mark = KorrinTheme::icon(plan.active ? u"check_circle"_s : u"schedule"_s,
+                                       plan.active ? ThemeColor::primary : ThemeColor::onSurfaceVariant);
+        if (plan.active) {
+            // Disabled (it cannot be pressed), yet its mark keeps full colour.
+            const QPixmap full = mark.pixmap(chip->iconSize());
+            mark = QIcon(full);
+            mark.addPixmap(full, QIcon::Disabled);
+        }
+        chip->setIcon(mark);
         chip->setEnabled(!plan.active);
         chip->setCursor(Qt::PointingHandCursor);
         chip->setAutoDefault(false);

@@ -408,6 +408,10 @@ QPushButton[variant="chip"]:checked, QToolButton[variant="chip"]:checked {
 }
 QPushButton[variant="chip"]:focus, QToolButton[variant="chip"]:focus { border-color: @primary; }
 QPushButton[variant="chip"]:disabled, QToolButton[variant="chip"]:disabled { color: @disabledText; border-color: @disabledFill; }
+/* The chosen one of a set (the active review plan) cannot be pressed but reads as chosen, not greyed. */
+QPushButton[variant="chip"][active="true"], QPushButton[variant="chip"][active="true"]:disabled {
+    background: @secondaryContainer; color: @onSecondaryContainer; border-color: @secondaryContainer; font-weight: 600;
+}
 
 /* Navigation */
 QToolButton[nav="rail"] {
