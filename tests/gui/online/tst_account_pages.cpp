@@ -262,6 +262,27 @@ private Q_SLOTS:
         QTRY_COMPARE(unitsField->text(), u"200"_s);
     }
 
+    // The goal fields take digits only, and no number above their bound, as the learner types.
+    void reportGoalFieldsTakeDigitsInRange()
+    {
+        PageFixture f;
+        f.signIn();
+        f.service.on("GET", kReport, ScriptedResponse::json(200, reportJson(R"({"target_units":8,"target_minutes":10})")));
+        auto* page = open<LearningReportPage>(f);
+        QTRY_VERIFY(page->report().has_value());
+        auto* unitsField = namedChild<QLineEdit>(*page, u"report-target-units"_s);
+        auto* minutesField = namedChild<QLineEdit>(*page, u"report-target-minutes"_s);
+        unitsField->clear();
+        QTest::keyClicks(unitsField, u"1a2-,x0"_s);
+        QCOMPARE(unitsField->text(), u"120"_s);
+        minutesField->clear();
+        QTest::keyClicks(minutesField, u"999"_s);
+        QCOMPARE(minutesField->text(), u"99"_s);
+        minutesField->clear();
+        QTest::keyClicks(minutesField, u"180"_s);
+        QCOMPARE(minutesField->text(), u"180"_s);
+    }
+
     void reportPeriodReloads()
     {
         PageFixture f;
