@@ -62,6 +62,7 @@ CoursesPage::CoursesPage(QWidget* parent) : QWidget(parent)
 
     auto* filters = new QWidget(body);
     auto* flow = new FlowLayout(filters, 10, 10);
+    flow->setUniformRowHeight(true);
     m_topic = new QComboBox(filters);
     m_topic->setObjectName(u"courses-topic"_s);
     m_topic->setAccessibleName(u"主题"_s);

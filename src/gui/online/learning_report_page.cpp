@@ -136,6 +136,7 @@ LearningReportPage::LearningReportPage(QWidget* parent)
     area->addWidget(fields);
     auto* actions = new QWidget(m_reportArea);
     auto* actionFlow = new FlowLayout(actions, 10, 10);
+    actionFlow->setUniformRowHeight(true);
     m_save = button(u"保存目标"_s, u"filled"_s, name(u"save"_s), actions);
     connect(m_save, &QPushButton::clicked, this, [this] { startTask(this, save()); });
     actionFlow->addWidget(m_save);

@@ -327,6 +327,29 @@ private Q_SLOTS:
         QCOMPARE(f.service.countTo(kGroups), 0);
     }
 
+    // The fields keep their labels while the learner types; the buttons beside them stand as high.
+    void groupsFieldsKeepTheirLabels()
+    {
+        PageFixture f;
+        auto* page = open<LearningGroupsPage>(f);
+        QTRY_VERIFY(page->isVisible());
+        namedChild<QToolButton>(*page, u"groups-create-toggle"_s)->click();
+        const struct {
+            QString label, field, button, text;
+        } rows[] = {{u"groups-title-label"_s, u"groups-title"_s, u"groups-create-button"_s, u"名称"_s},
+                    {u"groups-code-label"_s, u"groups-code"_s, u"groups-join"_s, u"邀请码"_s}};
+        for (const auto& row : rows) {
+            auto* label = namedChild<QLabel>(*page, row.label);
+            auto* field = namedChild<QLineEdit>(*page, row.field);
+            auto* button = namedChild<QPushButton>(*page, row.button);
+            QTRY_VERIFY(label->isVisible() && field->isVisible());
+            QTest::keyClicks(field, u"abc"_s);
+            QCOMPARE(label->text(), row.text);
+            QVERIFY(label->mapTo(page, QPoint(0, label->height())).y() <= field->mapTo(page, QPoint(0, 0)).y());
+            QTRY_COMPARE(button->height(), field->height());
+        }
+    }
+
     void groupsCreateAndJoin()
     {
         PageFixture f;
