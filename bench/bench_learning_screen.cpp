@@ -140,7 +140,7 @@ int main(int argc, char** argv)
     // The fake plays by itself: it reports its position every 40 ms while playing.
     test_support::FakePlaybackFactory players;
     players.setSetup([](test_support::FakeLocalMediaPlayback& player) { player.durationOnOpen = kDurationMs; });
-    LocalLearningEnvironment environment;
+    LocalLearningPageEnvironment environment;
     environment.playback = players.factory();
     environment.timings.autosaveMs = autosaveMs;
 

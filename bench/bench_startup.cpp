@@ -7,8 +7,8 @@
 // Runs on the display it is given (xvfb-run for a headless one), else offscreen.
 #include "bench_median.h"
 #include "gui/app/app.h"
-#include "host_setup.h"
-#include "main_window.h"
+#include "host/host_setup.h"
+#include "host/main_window.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

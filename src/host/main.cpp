@@ -1,6 +1,6 @@
 #include "gui/app/app.h"
-#include "host_setup.h"
-#include "main_window.h"
+#include "host/host_setup.h"
+#include "host/main_window.h"
 
 #include <QApplication>
 

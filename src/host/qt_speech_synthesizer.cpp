@@ -19,8 +19,11 @@ const QString noEngine = QStringLiteral("这台设备没有可用的语音朗读
 
 [[noreturn]] void failEngine(QTextToSpeech* engine)
 {
+    // The engine's reason is the toolkit's English: standard error has it, the learner our text.
     const QString detail = engine ? engine->errorString() : QString();
-    throw PlatformError(detail.isEmpty() ? noEngine : noEngine + QStringLiteral("：") + detail);
+    if (!detail.isEmpty())
+        qWarning("speech: %s", qUtf8Printable(detail));
+    throw PlatformError(noEngine);
 }
 } // namespace
 

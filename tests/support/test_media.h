@@ -21,8 +21,8 @@ struct TestMedia {
     bool audio = true;    // a 440 Hz tone (16-bit PCM)
 };
 
-// Writes `media` to `path`; the extension chooses the container (".mkv", ".wav" ...). Throws
-// std::runtime_error when the encoder fails.
+// Writes `media` to `path`; the extension chooses the container (".mkv", ".wav" ...), and ".mp3"
+// an MP3 sound. Throws std::runtime_error when the encoder fails.
 inline void writeTestMedia(const QString& path, const TestMedia& media)
 {
     std::setlocale(LC_NUMERIC, "C");
@@ -41,7 +41,7 @@ inline void writeTestMedia(const QString& path, const TestMedia& media)
     mpv_set_option_string(mpv, "o", out.constData());
     mpv_set_option_string(mpv, "ovc", "mpeg4");
     mpv_set_option_string(mpv, "ovcopts", "b=800k");
-    mpv_set_option_string(mpv, "oac", "pcm_s16le");
+    mpv_set_option_string(mpv, "oac", path.endsWith(QLatin1String(".mp3"), Qt::CaseInsensitive) ? "libmp3lame" : "pcm_s16le");
     mpv_set_option_string(mpv, "idle", "once");
     if (mpv_initialize(mpv) < 0) {
         mpv_terminate_destroy(mpv);

@@ -171,8 +171,8 @@ QCoro::Task<void> CourseMediaState::open()
 
 void CourseMediaState::connectPlayer(LocalMediaPlayback* player)
 {
-    m_connections << connect(player, &LocalMediaPlayback::errorOccurred, this, [this] {
-        m_error = playbackFailedText();
+    m_connections << connect(player, &LocalMediaPlayback::errorOccurred, this, [this](const QString& message) {
+        m_error = playerFailureText(message, playbackFailedText());
         Q_EMIT changed();
     });
     m_connections << connect(player, &LocalMediaPlayback::positionChanged, this, [this](qint64 ms) {

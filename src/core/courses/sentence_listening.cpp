@@ -38,16 +38,18 @@ QCoro::Task<void> cancelQuietly(QPointer<AudioRecorder> recorder)
     }
 }
 
-// The learner's text for a failure: our own errors carry one; the platform's tell what the
-// device lacks (no microphone, no speech service).
-std::optional<QString> ownMessage(const std::exception_ptr& failure)
+// The learner's text for a failure: our own errors carry one; with `platform`, the platform's
+// too, which tell what the device lacks (no microphone).
+std::optional<QString> ownMessage(const std::exception_ptr& failure, bool platform)
 {
     try {
         std::rethrow_exception(failure);
     } catch (const StateError& error) {
         return error.message();
     } catch (const PlatformError& error) {
-        return error.message();
+        if (platform)
+            return error.message();
+        return std::nullopt;
     } catch (...) {
         return std::nullopt;
     }
@@ -175,6 +177,13 @@ QCoro::Task<void> SentenceListeningState::stop()
     notify();
 }
 
+void SentenceListeningState::throwIfPlayerFailed() const
+{
+    // A player that reported a failure plays no further: no need to wait out the deadline.
+    if (m_playerFailure)
+        throw PlaybackError(*m_playerFailure);
+}
+
 QCoro::Task<void> SentenceListeningState::openPlayer(LocalMediaPlaybackFactory factory, QString source)
 {
     // Every pass opens the media anew, in a player of its own.
@@ -189,7 +198,9 @@ QCoro::Task<void> SentenceListeningState::openPlayer(LocalMediaPlaybackFactory f
     m_playerPositionMs = -1;
     m_playerDurationMs = -1;
     m_playerCompleted = false;
+    m_playerFailure.reset();
     LocalMediaPlayback* player = m_player.get();
+    connect(player, &LocalMediaPlayback::errorOccurred, this, [this](const QString& message) { m_playerFailure = message; });
     connect(player, &LocalMediaPlayback::positionChanged, this, [this](qint64 ms) { m_playerPositionMs = ms; });
     connect(player, &LocalMediaPlayback::durationChanged, this, [this](qint64 ms) { m_playerDurationMs = ms; });
     connect(player, &LocalMediaPlayback::completedChanged, this, [this](bool done) { m_playerCompleted = done; });
@@ -210,6 +221,7 @@ QCoro::Task<bool> SentenceListeningState::clipPass(int generation)
 
     QDeadlineTimer durationWait(m_env.durationWaitMs);
     while (m_playerDurationMs <= 0) {
+        throwIfPlayerFailed();
         if (durationWait.hasExpired())
             throw PlaybackError(QStringLiteral("课程媒体没有时长"));
         co_await QCoro::sleepFor(std::chrono::milliseconds(m_env.pollMs));
@@ -243,6 +255,7 @@ QCoro::Task<bool> SentenceListeningState::clipPass(int generation)
         // The media's own end counts too: a clip may end a little past it.
         if (static_cast<double>(m_playerPositionMs) >= endMs - 30 || m_playerCompleted)
             break;
+        throwIfPlayerFailed();
         if (deadline.hasExpired())
             throw PlaybackError(QStringLiteral("句子没有在时限内播完"));
         co_await QCoro::sleepFor(std::chrono::milliseconds(m_env.pollMs));
@@ -319,10 +332,11 @@ QCoro::Task<void> SentenceListeningState::play()
         if (!self)
             co_return;
         if (current(generation)) {
+            // The speech service's own words are the toolkit's, not the learner's language.
             if (clip)
-                m_error = text::clipFailed;
+                m_error = playerFailureText(m_playerFailure.value_or(QString()), text::clipFailed);
             else
-                m_error = ownMessage(failure).value_or(text::voiceFailed);
+                m_error = ownMessage(failure, false).value_or(text::voiceFailed);
         }
     }
     if (current(generation)) {
@@ -365,6 +379,7 @@ QCoro::Task<void> SentenceListeningState::replay()
             }
             QDeadlineTimer limit(m_env.replayLimitMs);
             while (mine() && !m_playerCompleted) {
+                throwIfPlayerFailed();
                 if (limit.hasExpired())
                     throw PlaybackError(QStringLiteral("录音没有在时限内播完"));
                 co_await QCoro::sleepFor(std::chrono::milliseconds(m_env.pollMs));
@@ -382,7 +397,7 @@ QCoro::Task<void> SentenceListeningState::replay()
         if (!self)
             co_return;
         if (current(generation))
-            m_error = text::replayFailed;
+            m_error = playerFailureText(m_playerFailure.value_or(QString()), text::replayFailed);
     }
     if (current(generation)) {
         m_playing = false;
@@ -444,7 +459,7 @@ QCoro::Task<void> SentenceListeningState::record()
     if (!self)
         co_return;
     if (failure && current(generation))
-        m_error = ownMessage(failure).value_or(text::recordFailed);
+        m_error = ownMessage(failure, true).value_or(text::recordFailed);
     if (current(generation)) {
         m_waitingPermission = false;
         notify();

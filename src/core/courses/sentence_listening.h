@@ -111,6 +111,7 @@ private:
     // Waits for the owner's `onStart`, when it gave one.
     QCoro::Task<void> awaitStart();
     QCoro::Task<void> openPlayer(LocalMediaPlaybackFactory factory, QString source);
+    void throwIfPlayerFailed() const;
     QCoro::Task<void> pausePlayerQuietly();
     bool current(int generation) const { return !m_closed && generation == m_generation; }
     void notify();
@@ -124,6 +125,8 @@ private:
     qint64 m_playerPositionMs = -1;
     qint64 m_playerDurationMs = -1;
     bool m_playerCompleted = false;
+    // What the current player reported on errorOccurred, if anything.
+    std::optional<QString> m_playerFailure;
 
     std::optional<std::vector<DeviceVoice>> m_voices;
     int m_voiceIndex = 0;

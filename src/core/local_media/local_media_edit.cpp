@@ -77,7 +77,7 @@ std::optional<std::pair<QString, QString>> splitLocalSubtitleText(const QString&
     return std::pair{first, second};
 }
 
-std::optional<LocalMediaItem> editLocalSubtitle(const LocalMediaItem& item, int index, const QString& action)
+std::optional<LocalMediaItem> editLocalSubtitle(const LocalMediaItem& item, int index, LocalSubtitleEdit edit)
 {
     const QList<LocalSubtitle>& cues = item.subtitles();
     const int n = int(cues.size());
@@ -87,7 +87,8 @@ std::optional<LocalMediaItem> editLocalSubtitle(const LocalMediaItem& item, int 
     int replaced = 1;
     QList<LocalSubtitle> added;
 
-    if (action == QStringLiteral("merge")) {
+    switch (edit) {
+    case LocalSubtitleEdit::merge: {
         if (index + 1 >= n)
             return std::nullopt;
         const LocalSubtitle& next = cues.at(index + 1);
@@ -99,7 +100,9 @@ std::optional<LocalMediaItem> editLocalSubtitle(const LocalMediaItem& item, int 
         added << cue.copyWith({.endMs = std::max(cue.endMs(), next.endMs()),
                                .text = cue.text() + QLatin1Char(' ') + next.text(),
                                .translation = translations.join(QLatin1Char(' '))});
-    } else if (action == QStringLiteral("split")) {
+        break;
+    }
+    case LocalSubtitleEdit::split: {
         const auto parts = splitLocalSubtitleText(cue.text());
         if (!parts || cue.endMs() - cue.startMs() < 2)
             return std::nullopt;
@@ -109,10 +112,13 @@ std::optional<LocalMediaItem> editLocalSubtitle(const LocalMediaItem& item, int 
         const auto translation = splitLocalSubtitleText(cue.translation());
         added << LocalSubtitle(cue.startMs(), at, parts->first, translation ? translation->first : cue.translation())
               << LocalSubtitle(at, cue.endMs(), parts->second, translation ? translation->second : QString());
-    } else if (action == QStringLiteral("delete")) {
+        break;
+    }
+    case LocalSubtitleEdit::remove:
         if (n < 2)
             return std::nullopt;
-    } else {
+        break;
+    default:
         return std::nullopt;
     }
 

@@ -52,3 +52,10 @@ Q_SIGNALS:
 };
 
 using LocalMediaPlaybackFactory = std::function<std::unique_ptr<LocalMediaPlayback>()>;
+
+// What a player reports on errorOccurred when it can open no sound output: the machine is at
+// fault, neither the media nor the network.
+QString noAudioOutputText();
+// The text a screen shows for a player's report `message`: the report itself where the machine
+// is at fault, otherwise the screen's own text for a media that does not play.
+QString playerFailureText(const QString& message, const QString& ownText);

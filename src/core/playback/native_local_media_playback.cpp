@@ -17,6 +17,8 @@
 #include <cmath>
 #include <coroutine>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -25,6 +27,9 @@ enum Observed : quint64 { timePos = 1, duration, paused, eofReached };
 
 // How often the audio clock is read while playing (see m_clock).
 constexpr int kAudioClockMs = 10;
+
+// The player's log line when no audio output driver could be opened.
+constexpr const char* kNoAudioDevice = "Could not open/initialize audio device";
 
 QString closedText()
 {
@@ -109,8 +114,7 @@ NativeLocalMediaPlayback::NativeLocalMediaPlayback(const Options& options, QObje
     if (!m_handle)
         throw PlaybackError(QStringLiteral("无法启动媒体播放器"));
 
-    const QByteArray audioOutput = m_options.audioOutput.isEmpty() ? QByteArray("auto") : m_options.audioOutput.toUtf8();
-    const std::pair<const char*, QByteArray> settings[] = {
+    std::vector<std::pair<const char*, QByteArray>> settings = {
         // Nothing from the user's own player set-up, no scripts, no downloader, no controls.
         {"config", "no"},
         {"load-scripts", "no"},
@@ -143,13 +147,15 @@ NativeLocalMediaPlayback::NativeLocalMediaPlayback(const Options& options, QObje
         {"pause", "yes"},
         // Decode into nothing until a video view offers a render context (setRenderOutput).
         {"vo", "null"},
-        {"ao", audioOutput},
         {"keepaspect", "yes"},
         {"background", "#000000"},
         {"hwdec", "no"},
         {"gpu-hwdec-interop", "no"},
         {"screenshot-format", "jpg"},
     };
+    // No audio output named: the player tries its drivers in turn (this libmpv knows no "auto").
+    if (!m_options.audioOutput.isEmpty())
+        settings.emplace_back("ao", m_options.audioOutput.toUtf8());
     for (const auto& [name, value] : settings) {
         const int status = mpv_set_option_string(m_handle, name, value.constData());
         if (status < 0) {
@@ -162,6 +168,8 @@ NativeLocalMediaPlayback::NativeLocalMediaPlayback(const Options& options, QObje
         mpv_terminate_destroy(std::exchange(m_handle, nullptr));
         throw PlaybackError(QStringLiteral("无法启动媒体播放器：%1").arg(mpvText(status)));
     }
+    // A sound output that cannot be opened is told only in the player's log.
+    mpv_request_log_messages(m_handle, "error");
     mpv_observe_property(m_handle, timePos, "time-pos", MPV_FORMAT_DOUBLE);
     mpv_observe_property(m_handle, duration, "duration", MPV_FORMAT_DOUBLE);
     mpv_observe_property(m_handle, paused, "pause", MPV_FORMAT_FLAG);
@@ -285,6 +293,7 @@ QCoro::Task<void> NativeLocalMediaPlayback::open(QString path, bool video)
     QPointer<NativeLocalMediaPlayback> self(this);
 
     m_video = false;
+    m_audioOutputFailed = false;
     m_positionMs = -1;
     m_reportedMs = -1;
     m_durationMs = -1;
@@ -506,8 +515,12 @@ void NativeLocalMediaPlayback::handleEvent(const mpv_event& event)
         const bool ours = m_loading && m_loadingEntry != 0 && end->playlist_entry_id == m_loadingEntry;
         const bool failed = end->reason == MPV_END_FILE_REASON_ERROR;
         const int code = end->error;
+        // Without a sound output, a file with nothing else to play ends at once.
+        const bool noSound = failed && code == MPV_ERROR_AO_INIT_FAILED;
         QString message;
-        if (failed)
+        if (noSound)
+            message = noAudioOutputText();
+        else if (failed)
             message = (ours ? QStringLiteral("媒体无法打开：%1") : QStringLiteral("媒体播放出错：%1")).arg(mpvText(code));
         if (ours) {
             const QString reason = failed ? message : QStringLiteral("媒体无法打开：加载被中断");
@@ -515,8 +528,17 @@ void NativeLocalMediaPlayback::handleEvent(const mpv_event& event)
         }
         m_loaded = false;
         updatePlaying();
-        if (failed && live())
+        if (failed && live() && !(noSound && std::exchange(m_audioOutputFailed, true)))
             Q_EMIT errorOccurred(message);
+        break;
+    }
+    case MPV_EVENT_LOG_MESSAGE: {
+        // A video plays on without its sound: the learner is told all the same.
+        const auto* log = static_cast<const mpv_event_log_message*>(event.data);
+        if (std::strcmp(log->prefix, "cplayer") == 0
+            && std::strncmp(log->text, kNoAudioDevice, std::strlen(kNoAudioDevice)) == 0
+            && !std::exchange(m_audioOutputFailed, true))
+            Q_EMIT errorOccurred(noAudioOutputText());
         break;
     }
     case MPV_EVENT_PROPERTY_CHANGE: {

@@ -23,7 +23,8 @@ class NativeLocalMediaPlayback : public LocalMediaPlayback {
     Q_OBJECT
 public:
     struct Options {
-        // The audio output driver; empty leaves the choice to the player. Tests pass "null".
+        // The audio output driver; empty lets the player try its drivers in turn. Tests that
+        // need no sound pass "null".
         QString audioOutput;
         // Also accept generated `av://lavfi:` sources. Tests only: the application opens local
         // files and http(s) addresses, nothing else.
@@ -44,7 +45,8 @@ public:
 
     // Accepts an absolute path to a regular local file (unless turned off) or an http(s)
     // address; anything else fails with PlaybackError before the player sees it. A file the player cannot load fails
-    // with the player's reason and is also reported on errorOccurred.
+    // with the player's reason and is also reported on errorOccurred. No sound output to be
+    // had is reported there as noAudioOutputText(), for a video too (which would play mute).
     QCoro::Task<void> open(QString path, bool video) override;
     QCoro::Task<void> play() override;
     QCoro::Task<void> pause() override;
@@ -116,6 +118,8 @@ private:
 
     bool m_disposed = false;
     bool m_video = false;
+    // No sound output could be opened for the current file (reported once).
+    bool m_audioOutputFailed = false;
     bool m_loaded = false;
     bool m_paused = true;
     bool m_playing = false;

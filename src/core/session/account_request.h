@@ -41,6 +41,5 @@ std::optional<AccountBinding> bindSignedInUser(ApiClient* api, const std::functi
 // must name the account, and the same request, body unchanged, goes once more with the token
 // stored then. Without a stored token the renewal comes first. StateError("账号已切换") when the
 // account or `current` changed; a second 401 and every other failure come through unchanged.
-// Overloads, not default arguments: the coroutine rule in core/base/task.h.
 QCoro::Task<json::Document> accountRequest(AccountBinding binding, QString path, QByteArray method,
                                            std::optional<QByteArray> body);

@@ -1,9 +1,9 @@
 #include "gui/courses/unit_assistant.h"
 
 #include "core/base/task.h"
-#include "gui/assistant/text_area.h"
 #include "gui/ui/notice_line.h"
 #include "gui/ui/plain_label.h"
+#include "gui/ui/text_area.h"
 #include "gui/ui/theme.h"
 
 #include <QLabel>

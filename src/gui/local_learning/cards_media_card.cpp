@@ -1,7 +1,6 @@
 #include "gui/local_learning/cards_media_card.h"
 
-#include "gui/local_learning/learning_basic_view.h"
-#include "gui/local_learning/timing_panel.h"
+#include "gui/local_learning/learning_display.h"
 #include "gui/playback/video_output.h"
 #include "gui/ui/flow_layout.h"
 #include "gui/ui/icons.h"

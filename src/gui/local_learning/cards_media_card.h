@@ -1,6 +1,6 @@
 #pragma once
 
-#include "gui/local_learning/learning_state.h"
+#include "gui/local_learning/learning_view.h"
 
 #include <QFrame>
 #include <QList>

@@ -3,7 +3,7 @@
 #include "core/base/task.h"
 #include "core/base/text_util.h"
 #include "core/local_learning/local_learning_rules.h"
-#include "gui/local_learning/classic_controls.h"
+#include "gui/local_learning/learning_display.h"
 #include "gui/local_learning/timing_panel.h"
 #include "gui/ui/flow_layout.h"
 #include "gui/ui/plain_label.h"

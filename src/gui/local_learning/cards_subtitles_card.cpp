@@ -1,8 +1,7 @@
 #include "gui/local_learning/cards_subtitles_card.h"
 
 #include "core/local_learning/local_learning_rules.h"
-#include "gui/local_learning/classic_controls.h"
-#include "gui/local_learning/learning_basic_view.h"
+#include "gui/local_learning/learning_display.h"
 #include "gui/ui/plain_label.h"
 #include "gui/ui/theme.h"
 

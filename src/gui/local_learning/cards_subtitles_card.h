@@ -1,6 +1,6 @@
 #pragma once
 
-#include "gui/local_learning/learning_state.h"
+#include "core/local_learning/local_media_learning_state.h"
 
 #include <QAbstractListModel>
 #include <QColor>

@@ -3,9 +3,9 @@
 #include "core/base/task.h"
 #include "core/base/text_util.h"
 #include "core/local_learning/local_learning_rules.h"
+#include "core/local_learning/local_media_learning_state.h"
 #include "gui/local_learning/classic_look.h"
-#include "gui/local_learning/learning_basic_view.h"
-#include "gui/local_learning/learning_state.h"
+#include "gui/local_learning/learning_display.h"
 #include "gui/ui/plain_label.h"
 
 #include <QComboBox>
@@ -22,56 +22,6 @@
 #include <cmath>
 
 using namespace classic_look;
-
-QColor localSentenceColor(const LocalMediaItem& item, int index, qint64 nowMs)
-{
-    if (item.ignored().contains(index))
-        return lightGrey();
-    if (item.wrong().contains(index))
-        return red();
-    if (!item.mastered().contains(index))
-        return darkGrey();
-    return localSentencePending(item, index, nowMs) ? orange() : green();
-}
-
-namespace {
-
-template <typename Collection>
-bool sameEntries(const Collection& a, const Collection& b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin());
-}
-
-} // namespace
-
-bool localSameForDisplay(const LocalMediaItem& a, const LocalMediaItem& b)
-{
-    const bool sameCues = a.subtitles().constData() == b.subtitles().constData() || a.subtitles() == b.subtitles();
-    return sameCues && a.subtitleOffsetMs() == b.subtitleOffsetMs() && a.repeatDelaySeconds() == b.repeatDelaySeconds()
-        && a.autoSkipGaps() == b.autoSkipGaps() && sameEntries(a.mastered(), b.mastered())
-        && sameEntries(a.ignored(), b.ignored()) && sameEntries(a.wrong(), b.wrong())
-        && sameEntries(a.reviewAt(), b.reviewAt()) && sameEntries(a.history(), b.history())
-        && sameEntries(a.notes(), b.notes()) && sameEntries(a.studyMsByDay(), b.studyMsByDay());
-}
-
-QList<int> localRepeatDelayChoices(int current)
-{
-    QList<int> delays{0, 1, 2, 3, 5, 10};
-    if (!delays.contains(current))
-        delays << current;
-    std::sort(delays.begin(), delays.end());
-    return delays;
-}
-
-int localDoneCount(const LocalMediaItem& item, qint64 nowMs)
-{
-    int done = 0;
-    for (int i = 0; i < item.subtitles().size(); ++i) {
-        if (!item.ignored().contains(i) && item.mastered().contains(i) && !localSentencePending(item, i, nowMs))
-            ++done;
-    }
-    return done;
-}
 
 // ---- control bar ----
 

@@ -13,21 +13,6 @@ class QLabel;
 class QSlider;
 class QToolButton;
 
-// The colour of cue `index` on the classic progress strip (and the cards layout's cue states):
-// ignored light grey, wrong red, not mastered dark grey, mastered orange while due, else green.
-QColor localSentenceColor(const LocalMediaItem& item, int index, qint64 nowMs);
-
-// Whether two records show the same on the classic screen: the cues (by their shared list first)
-// and the learning state of each cue. Much cheaper than working the colours and counts out
-// again: only flat lists are compared, in their stored order.
-bool localSameForDisplay(const LocalMediaItem& a, const LocalMediaItem& b);
-
-// The repeat delays the drop-down offers: 0, 1, 2, 3, 5, 10 and the item's own, ascending.
-QList<int> localRepeatDelayChoices(int current);
-
-// Cues mastered and not due (ignored ones never), for the progress strip.
-int localDoneCount(const LocalMediaItem& item, qint64 nowMs);
-
 // The classic control bar: previous, play, pause, next, repeat, auto-skip, repeat delay, video,
 // cue text, translation, mask, ignore and timing. One row from 500 wide, two rows below.
 class LocalClassicControls : public QWidget {

@@ -8,9 +8,8 @@
 #include "core/session/api_exception.h"
 #include "core/session/app_state.h"
 #include "core/session/dictionary_lookup.h"
-#include "gui/local_learning/classic_controls.h"
 #include "gui/local_learning/classic_look.h"
-#include "gui/local_learning/learning_basic_view.h"
+#include "gui/local_learning/learning_display.h"
 #include "gui/session/app_scope.h"
 #include "gui/ui/busy_indicator.h"
 #include "gui/ui/plain_label.h"
@@ -36,7 +35,7 @@
 
 using namespace classic_look;
 
-QColor localLegacySubtitleColor(const LocalMediaItem& item, int index, qint64 nowMs)
+QColor localClassicSubtitleColor(const LocalMediaItem& item, int index, qint64 nowMs)
 {
     if (item.ignored().contains(index))
         return lightGrey();
@@ -47,7 +46,7 @@ QColor localLegacySubtitleColor(const LocalMediaItem& item, int index, qint64 no
     return darkGrey();
 }
 
-QStringList localLegacyVocabulary(const LocalMediaItem& item)
+QStringList localClassicVocabulary(const LocalMediaItem& item)
 {
     static const QRegularExpression word(QStringLiteral("[A-Za-z][A-Za-z'\\-]*"));
     QSet<QString> seen;
@@ -67,9 +66,9 @@ QStringList localLegacyVocabulary(const LocalMediaItem& item)
 }
 
 // One entry of the cue list: its number and text, its times, a border in its status colour.
-class LocalLegacyCueEntry : public QWidget {
+class LocalClassicCueEntry : public QWidget {
 public:
-    LocalLegacyCueEntry(int index, std::function<void(int)> onTap, QWidget* parent)
+    LocalClassicCueEntry(int index, std::function<void(int)> onTap, QWidget* parent)
         : QWidget(parent), m_index(index), m_onTap(std::move(onTap))
     {
         setObjectName(QStringLiteral("local-subtitle-%1").arg(index));
@@ -165,12 +164,12 @@ QScrollArea* scroller(QWidget* content, QWidget* parent)
 
 } // namespace
 
-QString LocalLegacySidebar::unavailableText()
+QString LocalClassicSidebar::unavailableText()
 {
     return QStringLiteral("词典暂时不可用，请从应用首页重新进入。");
 }
 
-LocalLegacySidebar::LocalLegacySidebar(LocalLegacySidebarActions actions, QWidget* parent)
+LocalClassicSidebar::LocalClassicSidebar(LocalClassicSidebarActions actions, QWidget* parent)
     : QFrame(parent), m_actions(std::move(actions))
 {
     setObjectName(QStringLiteral("local-sidebar"));
@@ -186,18 +185,18 @@ LocalLegacySidebar::LocalLegacySidebar(LocalLegacySidebarActions actions, QWidge
     m_tabs->addWidget(buildAssistant());
 }
 
-LocalLegacySidebar::~LocalLegacySidebar()
+LocalClassicSidebar::~LocalClassicSidebar()
 {
     // A look-up still running applies nothing.
     ++m_serial;
 }
 
-QLabel* LocalLegacySidebar::header(const QString& text, QWidget* parent) const
+QLabel* LocalClassicSidebar::header(const QString& text, QWidget* parent) const
 {
     return plainLabel(text, parent, {.pixelSize = m_in.largeText ? 32 : 16, .weight = QFont::Bold});
 }
 
-QWidget* LocalLegacySidebar::buildCues()
+QWidget* LocalClassicSidebar::buildCues()
 {
     m_cuePage = new QWidget(this);
     auto* column = new QVBoxLayout(m_cuePage);
@@ -218,7 +217,7 @@ QWidget* LocalLegacySidebar::buildCues()
     return m_cuePage;
 }
 
-QWidget* LocalLegacySidebar::buildDictionary()
+QWidget* LocalClassicSidebar::buildDictionary()
 {
     auto* page = new QWidget(this);
     auto* column = new QVBoxLayout(page);
@@ -262,7 +261,7 @@ QWidget* LocalLegacySidebar::buildDictionary()
     return page;
 }
 
-QWidget* LocalLegacySidebar::buildVocabulary()
+QWidget* LocalClassicSidebar::buildVocabulary()
 {
     auto* page = new QWidget(this);
     auto* column = new QVBoxLayout(page);
@@ -289,7 +288,7 @@ QWidget* LocalLegacySidebar::buildVocabulary()
     return page;
 }
 
-QWidget* LocalLegacySidebar::buildStatistics()
+QWidget* LocalClassicSidebar::buildStatistics()
 {
     auto* page = new QWidget(this);
     auto* outer = new QVBoxLayout(page);
@@ -337,7 +336,7 @@ QWidget* LocalLegacySidebar::buildStatistics()
     column->addWidget(plainLabel(QStringLiteral("当前句子"), m_statsBody, {.pixelSize = 28, .weight = QFont::Bold}));
     m_positionRow = statRow(QStringLiteral("字幕位置"), m_position, QStringLiteral("local-stat-position"), m_statsBody);
     column->addWidget(m_positionRow);
-    const auto button = [this](const QString& text, const QString& name, std::function<void()> LocalLegacySidebarActions::*action) {
+    const auto button = [this](const QString& text, const QString& name, std::function<void()> LocalClassicSidebarActions::*action) {
         auto* b = new QPushButton(text, m_statsBody);
         b->setObjectName(name);
         b->setFocusPolicy(Qt::NoFocus);
@@ -348,14 +347,14 @@ QWidget* LocalLegacySidebar::buildStatistics()
         return b;
     };
     auto* grid = new QHBoxLayout;
-    m_complete = button(QStringLiteral("本句已会"), QStringLiteral("local-complete"), &LocalLegacySidebarActions::complete);
-    m_retry = button(QStringLiteral("重新练习"), QStringLiteral("local-retry"), &LocalLegacySidebarActions::retry);
+    m_complete = button(QStringLiteral("本句已会"), QStringLiteral("local-complete"), &LocalClassicSidebarActions::complete);
+    m_retry = button(QStringLiteral("重新练习"), QStringLiteral("local-retry"), &LocalClassicSidebarActions::retry);
     grid->addWidget(m_complete);
     grid->addWidget(m_retry);
     column->addLayout(grid);
     auto* grid2 = new QHBoxLayout;
-    m_note = button(QStringLiteral("添加笔记"), QStringLiteral("local-edit-note"), &LocalLegacySidebarActions::editNote);
-    m_offset = button(QStringLiteral("字幕时间"), QStringLiteral("local-adjust-offset"), &LocalLegacySidebarActions::adjustOffset);
+    m_note = button(QStringLiteral("添加笔记"), QStringLiteral("local-edit-note"), &LocalClassicSidebarActions::editNote);
+    m_offset = button(QStringLiteral("字幕时间"), QStringLiteral("local-adjust-offset"), &LocalClassicSidebarActions::adjustOffset);
     grid2->addWidget(m_note);
     grid2->addWidget(m_offset);
     column->addLayout(grid2);
@@ -366,7 +365,7 @@ QWidget* LocalLegacySidebar::buildStatistics()
     return page;
 }
 
-QWidget* LocalLegacySidebar::buildAssistant()
+QWidget* LocalClassicSidebar::buildAssistant()
 {
     auto* page = new QWidget(this);
     auto* column = new QVBoxLayout(page);
@@ -387,7 +386,7 @@ QWidget* LocalLegacySidebar::buildAssistant()
     return page;
 }
 
-void LocalLegacySidebar::setInputs(const LocalLegacySidebarInputs& inputs)
+void LocalClassicSidebar::setInputs(const LocalClassicSidebarInputs& inputs)
 {
     // The screen hands the panel its values on every render (each key typed): the same values
     // within the same second change nothing.
@@ -397,7 +396,7 @@ void LocalLegacySidebar::setInputs(const LocalLegacySidebarInputs& inputs)
         return;
     const bool first = !m_hasInputs;
     const bool wordChanged = inputs.lookupWord != m_in.lookupWord;
-    const bool toDictionary = inputs.tab == 1 && m_in.tab != 1;
+    const bool toDictionary = inputs.tab == LocalSidebarTab::dictionary && m_in.tab != LocalSidebarTab::dictionary;
     m_in = inputs;
     m_hasInputs = true;
     render();
@@ -405,21 +404,21 @@ void LocalLegacySidebar::setInputs(const LocalLegacySidebarInputs& inputs)
         acceptLookupWord();
 }
 
-void LocalLegacySidebar::acceptLookupWord()
+void LocalClassicSidebar::acceptLookupWord()
 {
     const QString word = text::trim(m_in.lookupWord.value_or(QString()));
-    if (m_in.tab != 1 || word.isEmpty() || m_query->text() == word)
+    if (m_in.tab != LocalSidebarTab::dictionary || word.isEmpty() || m_query->text() == word)
         return;
     // Not an edit of the field: nothing shown is cleared until the look-up starts.
     m_query->setText(word);
-    QPointer<LocalLegacySidebar> self(this);
+    QPointer<LocalClassicSidebar> self(this);
     QTimer::singleShot(0, this, [self] {
-        if (self && self->m_in.tab == 1)
+        if (self && self->m_in.tab == LocalSidebarTab::dictionary)
             startTask(self.data(), self->lookup());
     });
 }
 
-void LocalLegacySidebar::invalidateLookup()
+void LocalClassicSidebar::invalidateLookup()
 {
     ++m_serial;
     m_entry.reset();
@@ -428,7 +427,7 @@ void LocalLegacySidebar::invalidateLookup()
     renderDictionary();
 }
 
-QCoro::Task<void> LocalLegacySidebar::lookup()
+QCoro::Task<void> LocalClassicSidebar::lookup()
 {
     const QString word = text::trim(m_query->text());
     if (word.isEmpty())
@@ -445,7 +444,7 @@ QCoro::Task<void> LocalLegacySidebar::lookup()
         renderDictionary();
         co_return;
     }
-    QPointer<LocalLegacySidebar> self(this);
+    QPointer<LocalClassicSidebar> self(this);
     std::optional<DictionaryEntry> entry;
     std::optional<QString> failure;
     try {
@@ -467,30 +466,30 @@ QCoro::Task<void> LocalLegacySidebar::lookup()
     renderDictionary();
 }
 
-void LocalLegacySidebar::render()
+void LocalClassicSidebar::render()
 {
-    const int tab = m_in.tab >= 0 && m_in.tab <= 3 ? m_in.tab : 4;
-    m_tabs->setCurrentIndex(tab);
-    switch (tab) {
-    case 0:
+    // The pages stand in the tabs' order.
+    m_tabs->setCurrentIndex(int(m_in.tab));
+    switch (m_in.tab) {
+    case LocalSidebarTab::subtitles:
         renderCues();
         break;
-    case 1:
+    case LocalSidebarTab::dictionary:
         renderDictionary();
         break;
-    case 2:
+    case LocalSidebarTab::words:
         renderVocabulary();
         break;
-    case 3:
+    case LocalSidebarTab::statistics:
         renderStatistics();
         break;
-    default:
+    case LocalSidebarTab::assistant:
         m_ai->setEnabled(m_in.enabled && !m_in.item.subtitles().isEmpty());
         break;
     }
 }
 
-void LocalLegacySidebar::renderCues()
+void LocalClassicSidebar::renderCues()
 {
     const QList<LocalSubtitle>& cues = m_in.item.subtitles();
     m_cueEmpty->setVisible(cues.isEmpty());
@@ -499,7 +498,7 @@ void LocalLegacySidebar::renderCues()
     while (m_cueEntries.size() > cues.size())
         delete m_cueEntries.takeLast();
     while (m_cueEntries.size() < cues.size()) {
-        auto* entry = new LocalLegacyCueEntry(int(m_cueEntries.size()), [this](int i) {
+        auto* entry = new LocalClassicCueEntry(int(m_cueEntries.size()), [this](int i) {
             if (m_in.enabled && m_actions.select)
                 m_actions.select(i);
         }, m_cueColumn->parentWidget());
@@ -512,11 +511,11 @@ void LocalLegacySidebar::renderCues()
         m_cueEntries.at(i)->present(QString::number(i + 1) + QStringLiteral(". ") + cue.text(),
                                  localLearningTime(cue.startMs() + offset) + QStringLiteral(" — ")
                                      + localLearningTime(cue.endMs() + offset),
-                                 localLegacySubtitleColor(m_in.item, i, m_in.nowMs), i == m_in.index, m_in.enabled);
+                                 localClassicSubtitleColor(m_in.item, i, m_in.nowMs), i == m_in.index, m_in.enabled);
     }
 }
 
-void LocalLegacySidebar::renderDictionary()
+void LocalClassicSidebar::renderDictionary()
 {
     m_search->setEnabled(!m_loading);
     m_busy->setVisible(m_loading);
@@ -561,7 +560,7 @@ void LocalLegacySidebar::renderDictionary()
     m_entryColumn->addStretch();
 }
 
-void LocalLegacySidebar::renderVocabulary()
+void LocalClassicSidebar::renderVocabulary()
 {
     QList<QString> texts;
     texts.reserve(m_in.item.subtitles().size());
@@ -570,7 +569,7 @@ void LocalLegacySidebar::renderVocabulary()
     if (texts == m_wordsOf && m_words->count() + m_wordsEmpty->isVisible() > 0)
         return;
     m_wordsOf = texts;
-    const QStringList words = localLegacyVocabulary(m_in.item);
+    const QStringList words = localClassicVocabulary(m_in.item);
     m_wordsHeader->setText(words.isEmpty() ? QStringLiteral("字幕单词") : QStringLiteral("字幕单词 (%1)").arg(words.size()));
     m_wordsNote->setVisible(!words.isEmpty());
     m_wordsEmpty->setVisible(words.isEmpty());
@@ -579,7 +578,7 @@ void LocalLegacySidebar::renderVocabulary()
     m_words->addItems(words);
 }
 
-void LocalLegacySidebar::renderStatistics()
+void LocalClassicSidebar::renderStatistics()
 {
     const LocalMediaItem& item = m_in.item;
     const int total = int(item.subtitles().size());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/local_learning/local_learning_screen.h"
 #include "core/local_media/local_media_item.h"
 #include "core/session/dictionary_lookup.h"
 
@@ -22,21 +23,21 @@ class QStackedWidget;
 class QToolButton;
 class QVBoxLayout;
 class BusyIndicator;
-class LocalLegacyCueEntry;
+class LocalClassicCueEntry;
 
 // The status colour of cue `index` in the classic side panel: ignored light grey, mastered
 // orange while due and green otherwise, wrong red, never practised dark grey.
-QColor localLegacySubtitleColor(const LocalMediaItem& item, int index, qint64 nowMs);
+QColor localClassicSubtitleColor(const LocalMediaItem& item, int index, qint64 nowMs);
 
 // The distinct words of all cue texts for the words tab: lower case, at least two characters,
 // ascending by character codes.
-QStringList localLegacyVocabulary(const LocalMediaItem& item);
+QStringList localClassicVocabulary(const LocalMediaItem& item);
 
 // What the learning screen hands the panel on each of its renders.
-struct LocalLegacySidebarInputs {
+struct LocalClassicSidebarInputs {
     LocalMediaItem item;
     int index = 0;
-    int tab = 3;                        // 0 cues, 1 dictionary, 2 words, 3 statistics, else assistant
+    LocalSidebarTab tab = LocalSidebarTab::statistics;
     qint64 nowMs = 0;                   // for the due tests
     bool largeText = true;
     bool enabled = false;               // cue taps and cue actions possible
@@ -44,7 +45,7 @@ struct LocalLegacySidebarInputs {
 };
 
 // What the panel reports back.
-struct LocalLegacySidebarActions {
+struct LocalClassicSidebarActions {
     std::function<void(int)> select;
     std::function<void()> retry;
     std::function<void()> complete;
@@ -61,17 +62,17 @@ struct LocalLegacySidebarActions {
 // The dictionary looks words up through the service client of the window's sign-in state; only
 // the latest look-up that no edit of the field replaced is shown. Closing the panel (deleting it)
 // drops a running look-up.
-class LocalLegacySidebar : public QFrame {
+class LocalClassicSidebar : public QFrame {
     Q_OBJECT
 public:
     static QString unavailableText();
 
-    explicit LocalLegacySidebar(LocalLegacySidebarActions actions, QWidget* parent = nullptr);
-    ~LocalLegacySidebar() override;
+    explicit LocalClassicSidebar(LocalClassicSidebarActions actions, QWidget* parent = nullptr);
+    ~LocalClassicSidebar() override;
 
     // The screen rebuilt the panel with these values.
-    void setInputs(const LocalLegacySidebarInputs& inputs);
-    const LocalLegacySidebarInputs& inputs() const { return m_in; }
+    void setInputs(const LocalClassicSidebarInputs& inputs);
+    const LocalClassicSidebarInputs& inputs() const { return m_in; }
 
     // Looks the dictionary field's text up (its submit and search button).
     QCoro::Task<void> lookup();
@@ -93,8 +94,8 @@ private:
     QWidget* buildAssistant();
     QLabel* header(const QString& text, QWidget* parent) const;
 
-    LocalLegacySidebarActions m_actions;
-    LocalLegacySidebarInputs m_in;
+    LocalClassicSidebarActions m_actions;
+    LocalClassicSidebarInputs m_in;
     bool m_hasInputs = false;
 
     QStackedWidget* m_tabs;
@@ -103,7 +104,7 @@ private:
     QLabel* m_cueEmpty;
     QWidget* m_cueListArea;
     QVBoxLayout* m_cueColumn;
-    QList<LocalLegacyCueEntry*> m_cueEntries;
+    QList<LocalClassicCueEntry*> m_cueEntries;
     // Dictionary.
     QLineEdit* m_query;
     QToolButton* m_search;

@@ -8,7 +8,7 @@
 #include "gui/local_learning/dictation_input.h"
 #include "gui/local_learning/subtitle_band.h"
 #include "gui/local_learning/timing_panel.h"
-#include "gui/local_media/layout_menu.h"
+#include "gui/ui/layout_menu.h"
 #include "gui/playback/video_output.h"
 #include "gui/ui/page_top_bar.h"
 #include "gui/ui/plain_label.h"
@@ -213,14 +213,15 @@ public:
                                                       {QStringLiteral("字幕单词"), QStringLiteral("menu_book")},
                                                       {QStringLiteral("统计"), QStringLiteral("bar_chart")},
                                                       {QStringLiteral("AI 对话"), QStringLiteral("chat")}};
-        for (int tab = 0; tab < tabs.size(); ++tab) {
+        for (int i = 0; i < tabs.size(); ++i) {
             auto* entry = new QToolButton(this);
-            entry->setObjectName(QStringLiteral("local-sidebar-%1").arg(tab));
-            entry->setToolTip(tabs[tab].first);
-            entry->setProperty("glyph", tabs[tab].second);
+            entry->setObjectName(QStringLiteral("local-sidebar-%1").arg(i));
+            entry->setToolTip(tabs[i].first);
+            entry->setProperty("glyph", tabs[i].second);
             entry->setFocusPolicy(Qt::NoFocus);
             entry->setIconSize(QSize(24, 24));
-            entry->setGeometry(0, 16 + tab * 56, 54, 56);
+            entry->setGeometry(0, 16 + i * 56, 54, 56);
+            const auto tab = LocalSidebarTab(i);
             connect(entry, &QToolButton::clicked, this, [this, tab] {
                 const LocalLearningFields& f = m_state.fields();
                 if (f.sidebarTab == tab)
@@ -245,9 +246,9 @@ public:
     void render()
     {
         const LocalLearningFields& f = m_state.fields();
-        for (int tab = 0; tab < m_entries.size(); ++tab) {
-            QToolButton* entry = m_entries[tab];
-            const bool open = f.sidebarOpen && f.sidebarTab == tab;
+        for (int i = 0; i < m_entries.size(); ++i) {
+            QToolButton* entry = m_entries[i];
+            const bool open = f.sidebarOpen && f.sidebarTab == LocalSidebarTab(i);
             const QString key = open ? QStringLiteral("open") : QStringLiteral("closed");
             if (entry->property("look").toString() == key)
                 continue;
@@ -351,7 +352,7 @@ LocalLearningClassicView::LocalLearningClassicView(LocalMediaLearningState& stat
     timing->addWidget(scroll, 1);
     column->addWidget(m_timing, 1);
 
-    m_dictation = new LocalLegacyLearningInput([this](const QString& text) { m_state.setInput(text); },
+    m_dictation = new LocalClassicLearningInput([this](const QString& text) { m_state.setInput(text); },
                                                [this] { m_state.submit(); }, m_column);
     column->addWidget(m_dictation, 1);
 
@@ -504,7 +505,7 @@ void LocalLearningClassicView::renderSidebar()
     }
     if (!m_sidebar) {
         LocalMediaLearningState* s = &m_state;
-        LocalLegacySidebarActions actions{
+        LocalClassicSidebarActions actions{
             .select = [s](int i) {
                 s->seekSentence(i);
                 s->focusInput();
@@ -514,9 +515,9 @@ void LocalLearningClassicView::renderSidebar()
             .editNote = [s] { startTask(s, s->editNote()); },
             .adjustOffset = [s] { startTask(s, s->adjustOffset()); },
             .lookup = [s](const QString& word) { s->lookup(word); },
-            .ai = [s] { startTask(s, s->learningTool(QStringLiteral("ai"))); },
+            .ai = [s] { startTask(s, s->learningTool(LocalLearningTool::assistant)); },
         };
-        m_sidebar = new LocalLegacySidebar(std::move(actions), this);
+        m_sidebar = new LocalClassicSidebar(std::move(actions), this);
         m_sidebar->show();
     }
     m_sidebar->setInputs({.item = f.item,

@@ -8,7 +8,7 @@
 class LocalClassicControls;
 class LocalClassicVideoArea;
 class LocalLearningTimingPanel;
-class LocalLegacyLearningInput;
+class LocalClassicLearningInput;
 class LocalProgressStrip;
 class LocalSidebarRail;
 class LocalSubtitleBand;
@@ -45,7 +45,7 @@ public:
     void attachTopBar(PageTopBar* bar) override;
 
     // The side panel while it is open; none while closed.
-    LocalLegacySidebar* sidebar() const { return m_sidebar; }
+    LocalClassicSidebar* sidebar() const { return m_sidebar; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -72,9 +72,9 @@ private:
     QWidget* m_timing;
     LocalTimeline* m_timeline;
     LocalLearningTimingPanel* m_timingPanel;
-    LocalLegacyLearningInput* m_dictation;
+    LocalClassicLearningInput* m_dictation;
     QWidget* m_scrim;
-    QPointer<LocalLegacySidebar> m_sidebar;
+    QPointer<LocalClassicSidebar> m_sidebar;
     LocalSidebarRail* m_rail;
     QPointer<PageTopBar> m_bar;
     QPointer<QToolButton> m_sidebarToggle;

@@ -17,9 +17,9 @@ using namespace classic_look;
 
 // The on-screen keyboard: three rows of letters and the apostrophe, and one wide key that submits.
 // No key takes the focus, so the field keeps it.
-class LocalLegacySoftKeyboard : public QWidget {
+class LocalClassicSoftKeyboard : public QWidget {
 public:
-    LocalLegacySoftKeyboard(std::function<void(const QString&)> onKey, std::function<void()> onSubmit, QWidget* parent)
+    LocalClassicSoftKeyboard(std::function<void(const QString&)> onKey, std::function<void()> onSubmit, QWidget* parent)
         : QWidget(parent)
     {
         setObjectName(QStringLiteral("local-soft-keyboard"));
@@ -120,7 +120,7 @@ void LocalFittedText::paintEvent(QPaintEvent*)
     p.drawText(box, Qt::AlignCenter, m_text);
 }
 
-LocalLegacyLearningInput::LocalLegacyLearningInput(std::function<void(const QString&)> onEdited,
+LocalClassicLearningInput::LocalClassicLearningInput(std::function<void(const QString&)> onEdited,
                                                    std::function<void()> onSubmit, QWidget* parent)
     : QWidget(parent), m_onEdited(std::move(onEdited)), m_onSubmit(std::move(onSubmit))
 {
@@ -153,11 +153,11 @@ LocalLegacyLearningInput::LocalLegacyLearningInput(std::function<void(const QStr
     });
     connect(m_field, &QLineEdit::returnPressed, this, [this] { submit(); });
 
-    m_soft = new LocalLegacySoftKeyboard([this](const QString& key) { type(key); }, [this] { submit(); }, this);
+    m_soft = new LocalClassicSoftKeyboard([this](const QString& key) { type(key); }, [this] { submit(); }, this);
     renderMode();
 }
 
-void LocalLegacyLearningInput::setInputs(const Inputs& inputs, const QString& text)
+void LocalClassicLearningInput::setInputs(const Inputs& inputs, const QString& text)
 {
     const bool fontChanged = inputs.largeText != m_in.largeText;
     m_in = inputs;
@@ -174,7 +174,7 @@ void LocalLegacyLearningInput::setInputs(const Inputs& inputs, const QString& te
         arrange();
 }
 
-QColor LocalLegacyLearningInput::resultColor() const
+QColor LocalClassicLearningInput::resultColor() const
 {
     const QString result = m_in.resultText.value_or(QString());
     if (result.contains(QStringLiteral("✓")))
@@ -184,12 +184,12 @@ QColor LocalLegacyLearningInput::resultColor() const
     return white();
 }
 
-void LocalLegacyLearningInput::cycleMode()
+void LocalClassicLearningInput::cycleMode()
 {
     m_mode = m_mode % 3 + 1;
     renderMode();
     arrange();
-    QPointer<LocalLegacyLearningInput> self(this);
+    QPointer<LocalClassicLearningInput> self(this);
     QTimer::singleShot(0, this, [self] {
         if (!self || !self->isVisible())
             return;
@@ -201,7 +201,7 @@ void LocalLegacyLearningInput::cycleMode()
     });
 }
 
-void LocalLegacyLearningInput::renderMode()
+void LocalClassicLearningInput::renderMode()
 {
     struct Look {
         const char* tooltip;
@@ -222,13 +222,13 @@ void LocalLegacyLearningInput::renderMode()
     m_soft->setVisible(m_mode == 2);
 }
 
-void LocalLegacyLearningInput::resizeEvent(QResizeEvent* event)
+void LocalClassicLearningInput::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     arrange();
 }
 
-void LocalLegacyLearningInput::arrange()
+void LocalClassicLearningInput::arrange()
 {
     // The desktop has no on-screen inset at the bottom.
     const double c = std::max(0, height());
@@ -263,7 +263,7 @@ void LocalLegacyLearningInput::arrange()
     m_soft->setGeometry(QRectF(0, c - m_keyboard, w, m_keyboard).toRect());
 }
 
-void LocalLegacyLearningInput::setEdited(const QString& text, int cursor)
+void LocalClassicLearningInput::setEdited(const QString& text, int cursor)
 {
     m_field->setText(text);
     m_field->setCursorPosition(cursor);
@@ -273,7 +273,7 @@ void LocalLegacyLearningInput::setEdited(const QString& text, int cursor)
     m_field->setFocus(Qt::OtherFocusReason);
 }
 
-void LocalLegacyLearningInput::type(const QString& text)
+void LocalClassicLearningInput::type(const QString& text)
 {
     if (!m_in.enabled)
         return;
@@ -287,7 +287,7 @@ void LocalLegacyLearningInput::type(const QString& text)
     setEdited(current.left(start) + text + current.mid(start + length), start + int(text.size()));
 }
 
-void LocalLegacyLearningInput::backspace()
+void LocalClassicLearningInput::backspace()
 {
     if (!m_in.enabled)
         return;
@@ -309,7 +309,7 @@ void LocalLegacyLearningInput::backspace()
     setEdited(current.left(from) + current.mid(caret), from);
 }
 
-void LocalLegacyLearningInput::submit()
+void LocalClassicLearningInput::submit()
 {
     if (!m_in.enabled)
         return;

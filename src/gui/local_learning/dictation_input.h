@@ -10,7 +10,7 @@
 class QLineEdit;
 class QToolButton;
 class LocalFittedText;
-class LocalLegacySoftKeyboard;
+class LocalClassicSoftKeyboard;
 
 // The classic layout's dictation input: the cue with its untyped words masked, the verdict on the
 // last word, and the field the next word is typed into, in bands of equal height. Three input
@@ -18,7 +18,7 @@ class LocalLegacySoftKeyboard;
 // and an extra band where the field takes the system's input method. It owns no learning logic:
 // edits go to `onEdited` (the screen's input text), Enter and the keyboard's wide key to
 // `onSubmit` while enabled.
-class LocalLegacyLearningInput : public QWidget {
+class LocalClassicLearningInput : public QWidget {
     Q_OBJECT
 public:
     struct Inputs {
@@ -28,7 +28,7 @@ public:
         bool largeText = true;              // doubles the bands' font
     };
 
-    LocalLegacyLearningInput(std::function<void(const QString&)> onEdited, std::function<void()> onSubmit,
+    LocalClassicLearningInput(std::function<void(const QString&)> onEdited, std::function<void()> onSubmit,
                              QWidget* parent = nullptr);
 
     QLineEdit* field() const { return m_field; }
@@ -71,7 +71,7 @@ private:
     QToolButton* m_modeButton;
     QToolButton* m_backspace;
     QLineEdit* m_field;
-    LocalLegacySoftKeyboard* m_soft;
+    LocalClassicSoftKeyboard* m_soft;
 };
 
 // A line of text centred in its box, its font scaled down until it fits.

@@ -1,6 +1,7 @@
 #include "gui/local_learning/learning_basic_view.h"
 
 #include "core/base/task.h"
+#include "gui/local_learning/learning_display.h"
 #include "gui/local_learning/timing_panel.h"
 #include "gui/playback/video_output.h"
 #include "gui/ui/plain_label.h"
@@ -14,16 +15,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-
-QString localLearningTime(qint64 ms)
-{
-    const qint64 s = std::max<qint64>(0, ms) / 1000;
-    const qint64 m = s / 60;
-    const QString ss = QStringLiteral("%1").arg(s - 60 * m, 2, 10, QLatin1Char('0'));
-    if (m < 60)
-        return QStringLiteral("%1:%2").arg(m).arg(ss);
-    return QStringLiteral("%1:%2:%3").arg(m / 60).arg(m % 60, 2, 10, QLatin1Char('0')).arg(ss);
-}
 
 LocalLearningBasicView::LocalLearningBasicView(LocalMediaLearningState& state, LocalVideoViewFactory videoView,
                                                QWidget* parent)

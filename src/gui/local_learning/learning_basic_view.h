@@ -15,10 +15,6 @@ class QPushButton;
 class QVBoxLayout;
 class LocalLearningTimingPanel;
 
-// A position as the learning screen writes it: "1:15" below an hour, "1:02:05" from an hour on.
-// Negative values read as 0.
-QString localLearningTime(qint64 ms);
-
 // The plain body of the learning screen, shown in both layouts until they have their own: the
 // opening progress, the error line, the video area, the current cue, the dictation input and
 // play, pause and the position, ignoring the cue, and the timing panel in place of the input.

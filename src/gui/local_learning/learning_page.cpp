@@ -1,14 +1,18 @@
 #include "gui/local_learning/learning_page.h"
 
+#include "core/appearance/appearance_settings.h"
 #include "core/base/task.h"
-#include "gui/local_learning/learning_view.h"
-#include "gui/local_learning/learning_tools.h"
-#include "gui/shell/page_factories.h"
+#include "gui/appearance/appearance_scope.h"
+#include "gui/appearance/settings_page.h"
+#include "gui/local_learning/learning_dialogs.h"
+#include "gui/local_learning/learning_view_factory.h"
+#include "gui/ui/page_factories.h"
 #include "gui/ui/app_root.h"
 #include "gui/ui/notice.h"
 #include "gui/ui/page_top_bar.h"
 #include "gui/ui/theme.h"
 
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -35,9 +39,17 @@ bool boundKey(int key)
     }
 }
 
+// Shows a screenshot in its viewer once read; the viewer may be closed before.
+QCoro::Task<void> fillScreenshot(QPointer<LocalScreenshotDialog> dialog, QCoro::Task<std::optional<QByteArray>> picture)
+{
+    const std::optional<QByteArray> bytes = co_await std::move(picture);
+    if (dialog)
+        dialog->setPicture(bytes);
+}
+
 } // namespace
 
-void LocalMediaLearningPage::registerPage(PageFactories& pages, LocalLearningEnvironment environment)
+void LocalMediaLearningPage::registerPage(PageFactories& pages, LocalLearningPageEnvironment environment)
 {
     pages.setLearningPage([environment](const LocalMediaItem& item, LocalMediaStore& store, LocalMediaLayout layout,
                                         std::function<void(LocalMediaLayout)> onLayoutChanged) -> QWidget* {
@@ -48,27 +60,21 @@ void LocalMediaLearningPage::registerPage(PageFactories& pages, LocalLearningEnv
 LocalMediaLearningPage::LocalMediaLearningPage(const LocalMediaItem& item, LocalMediaStore& store,
                                                LocalMediaLayout layout,
                                                std::function<void(LocalMediaLayout)> onLayoutChanged,
-                                               LocalLearningEnvironment environment, QWidget* parent)
-    : QWidget(parent)
+                                               LocalLearningPageEnvironment environment, QWidget* parent)
+    : QWidget(parent), m_videoView(std::move(environment.videoView)), m_toolPages(std::move(environment.tools))
 {
     setObjectName(QStringLiteral("local-learning-page"));
     setFocusPolicy(Qt::StrongFocus);
-    const LocalVideoViewFactory videoView = environment.videoView;
-    m_state = new LocalMediaLearningState(item, store, layout, std::move(onLayoutChanged), std::move(environment));
-    QPointer<LocalMediaLearningPage> page(this);
-    m_state->setRouteCurrent([page] {
-        const Navigator* navigator = page ? Navigator::of(page) : nullptr;
-        return navigator && navigator->top() == page;
-    });
+    m_state = new LocalMediaLearningState(item, store, layout, std::move(onLayoutChanged),
+                                          std::move(static_cast<LocalLearningEnvironment&>(environment)), *this);
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     buildBar();
     // The bar's back button asks the navigator, whose guard (allowBack) leaves.
-    m_videoView = videoView;
     m_viewLayout = layout;
-    m_view = createLocalLearningView(layout, *m_state, videoView, this);
+    m_view = createLocalLearningView(layout, *m_state, m_videoView, this);
     column->addWidget(m_view, 1);
     m_view->attachTopBar(m_bar);
     m_view->input()->installEventFilter(this);
@@ -90,6 +96,20 @@ LocalMediaLearningPage::~LocalMediaLearningPage()
 {
     m_view->input()->removeEventFilter(this);
     // The state stays until its last save and the player's release are done.
+    endVisit();
+    m_state->detachHost();
+}
+
+void LocalMediaLearningPage::endVisit()
+{
+    if (m_state->fields().disposed)
+        return;
+    // The window waits for the last save; its root may already be going away with the page.
+    if (AppRoot* root = AppRoot::of(this)) {
+        auto* hold = new QObject(m_state);
+        root->holdWindowOpen(hold);
+        connect(m_state, &LocalMediaLearningState::released, m_state, [hold = QPointer<QObject>(hold)] { delete hold; });
+    }
     m_state->dispose();
 }
 
@@ -157,7 +177,11 @@ void LocalMediaLearningPage::buildBar()
 void LocalMediaLearningPage::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    m_state->start(this);
+    if (m_state->started())
+        return;
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, m_state,
+            &LocalMediaLearningState::applicationStateChanged);
+    m_state->start(AppearanceScope::maybeOf(this));
 }
 
 void LocalMediaLearningPage::focusWhereTyping(bool input)
@@ -176,8 +200,8 @@ void LocalMediaLearningPage::closeRoute()
     if (navigator)
         navigator->popPage(this);
     if (m_closeWindowAfterLeave && root) {
-        // The state holds the window open until its last save is written.
-        m_state->dispose();
+        // The window stays open until the last save is written.
+        endVisit();
         root->closeWindowWhenIdle();
     }
 }
@@ -197,7 +221,7 @@ bool LocalMediaLearningPage::allowWindowClose()
     // Closing again while the last save's failure is shown: the learner chose to quit without
     // it. One more save is tried on the way out; the window closes when it ends either way.
     if (m_windowCloseFailed && !m_state->fields().leaving && m_state->fields().saveError) {
-        m_state->dispose();
+        endVisit();
         if (AppRoot* root = AppRoot::of(this))
             root->closeWindowWhenIdle();
         return false;
@@ -208,9 +232,64 @@ bool LocalMediaLearningPage::allowWindowClose()
     return false;
 }
 
+bool LocalMediaLearningPage::inputKey(const QKeyEvent& event)
+{
+    const LocalLearningFields& f = m_state->fields();
+    if (event.type() != QEvent::KeyPress || event.isAutoRepeat() || f.dialogOpen || !f.ready)
+        return false;
+    switch (event.key()) {
+    case Qt::Key_F2:
+        m_state->toggleAutoSkip();
+        return true;
+    case Qt::Key_F4:
+        m_state->setVideoVisible(!f.videoVisible);
+        return true;
+    case Qt::Key_Space:
+        m_state->submit();
+        return true;
+    case Qt::Key_Tab:
+        m_state->toggleOriginalWithLookup();
+        return true;
+    case Qt::Key_QuoteLeft:
+        m_state->setTranslationVisible(!f.translationVisible);
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool LocalMediaLearningPage::pageKey(const QKeyEvent& event, bool inputFocused)
+{
+    const LocalLearningFields& f = m_state->fields();
+    if (event.type() != QEvent::KeyPress || event.isAutoRepeat() || f.dialogOpen)
+        return false;
+    switch (event.key()) {
+    case Qt::Key_1:
+        m_state->setSidebar(true, true, LocalSidebarTab::statistics);
+        m_state->focusInput();
+        return true;
+    case Qt::Key_F2:
+        if (!f.ready)
+            return false;
+        m_state->toggleAutoSkip();
+        return true;
+    case Qt::Key_F4:
+        m_state->setVideoVisible(!f.videoVisible);
+        m_state->focusInput();
+        return true;
+    case Qt::Key_Space:
+        if (!f.ready || inputFocused)
+            return false;
+        m_state->togglePlaying();
+        return true;
+    default:
+        return false;
+    }
+}
+
 void LocalMediaLearningPage::keyPressEvent(QKeyEvent* event)
 {
-    if (m_state->pageKey(*event, false)) {
+    if (pageKey(*event, false)) {
         event->accept();
         return;
     }
@@ -221,7 +300,7 @@ bool LocalMediaLearningPage::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_view->input() && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
-        if (m_state->inputKey(*key) || m_state->pageKey(*key, true))
+        if (inputKey(*key) || pageKey(*key, true))
             return true;
         if (key->isAutoRepeat() && boundKey(key->key()))
             return true;
@@ -230,4 +309,67 @@ bool LocalMediaLearningPage::eventFilter(QObject* watched, QEvent* event)
             return true;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+// ---- what the engine asks ----
+
+bool LocalMediaLearningPage::isShown() const
+{
+    const Navigator* navigator = Navigator::of(this);
+    return navigator && navigator->top() == this;
+}
+
+QCoro::Task<std::optional<bool>> LocalMediaLearningPage::askCompletion(int total, int mastered, int ignored)
+{
+    auto asking = askLocalCompletion(this, total, mastered, ignored);
+    co_return co_await std::move(asking);
+}
+
+QCoro::Task<std::optional<QString>> LocalMediaLearningPage::askNote(int index, QString note)
+{
+    auto asking = askLocalNote(this, index, std::move(note));
+    co_return co_await std::move(asking);
+}
+
+QCoro::Task<std::optional<qint64>> LocalMediaLearningPage::askSubtitleOffset(qint64 offsetMs)
+{
+    auto asking = askLocalSubtitleOffset(this, offsetMs);
+    co_return co_await std::move(asking);
+}
+
+QCoro::Task<void> LocalMediaLearningPage::showScreenshot(int index, QCoro::Task<std::optional<QByteArray>> picture)
+{
+    auto* dialog = new LocalScreenshotDialog(index, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    startTask(dialog, fillScreenshot(QPointer<LocalScreenshotDialog>(dialog), std::move(picture)));
+    auto asking = dialog->ask();
+    co_await std::move(asking);
+}
+
+bool LocalMediaLearningPage::hasToolPage(LocalLearningTool tool) const
+{
+    return bool(m_toolPages.page(tool));
+}
+
+QCoro::Task<void> LocalMediaLearningPage::openToolPage(LocalLearningTool tool)
+{
+    Navigator* navigator = Navigator::of(this);
+    const LocalLearningFields& f = m_state->fields();
+    const LocalLearningToolContext context{this, f.item, f.index, m_state->store(), m_state->reviewSettings(),
+                                           f.lookupWord};
+    const LocalLearningToolPage& build = m_toolPages.page(tool);
+    QWidget* page = navigator && build ? build(context) : nullptr;
+    if (!page)
+        co_return;
+    auto showing = navigator->pushAndWait(page);
+    co_await std::move(showing);
+}
+
+QCoro::Task<void> LocalMediaLearningPage::openSettings()
+{
+    Navigator* navigator = Navigator::of(this);
+    if (!navigator)
+        co_return;
+    auto showing = navigator->pushAndWait(new SettingsPage);
+    co_await std::move(showing);
 }

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "core/appearance/local_media_layout.h"
-#include "gui/local_learning/learning_state.h"
+#include "core/local_learning/local_media_learning_state.h"
+#include "gui/local_learning/learning_tools.h"
+#include "gui/local_learning/learning_view.h"
 #include "gui/ui/navigator.h"
 
 #include <QPointer>
@@ -9,7 +11,6 @@
 
 #include <functional>
 
-class LocalLearningView;
 class LocalLearningToolsButton;
 class LocalMediaItem;
 class LocalMediaStore;
@@ -18,22 +19,30 @@ class PageTopBar;
 class QLineEdit;
 class QToolButton;
 
+// What the learning page takes from the program: the engine's environment, the picture of the
+// player and the tools menu's pages.
+struct LocalLearningPageEnvironment : LocalLearningEnvironment {
+    LocalVideoViewFactory videoView;                                    // none: a black box
+    LocalLearningToolPages tools = LocalLearningToolPages::standard(); // the tools menu's pages
+};
+
 // The learning screen for one imported item, pushed over the library: it plays the media cue by
 // cue while the learner types what they hear, and saves the progress through the store. It
 // closes itself once its last save succeeded; back, Escape and closing the window all go
 // through that leave.
 //
-// The page is the frame; its state (LocalMediaLearningState) holds and drives everything and
-// outlives the page until the last save and the player's release are done.
-class LocalMediaLearningPage : public QWidget, public BackGuard, public WindowCloseGuard {
+// The page is the frame: it owns the keys, the dialogs, the pages opened over it and the layout's
+// body. Its engine (LocalMediaLearningState) holds and drives everything else and outlives the
+// page until the last save and the player's release are done.
+class LocalMediaLearningPage : public QWidget, public BackGuard, public WindowCloseGuard, public LocalLearningHost {
     Q_OBJECT
 public:
     // Registers the screen with a window's page factories, for the library's "播放".
-    static void registerPage(PageFactories& pages, LocalLearningEnvironment environment);
+    static void registerPage(PageFactories& pages, LocalLearningPageEnvironment environment);
 
     LocalMediaLearningPage(const LocalMediaItem& item, LocalMediaStore& store, LocalMediaLayout layout,
                            std::function<void(LocalMediaLayout)> onLayoutChanged,
-                           LocalLearningEnvironment environment, QWidget* parent = nullptr);
+                           LocalLearningPageEnvironment environment, QWidget* parent = nullptr);
     ~LocalMediaLearningPage() override;
 
     LocalMediaLearningState& state() const { return *m_state; }
@@ -41,6 +50,22 @@ public:
 
     bool allowBack() override;
     bool allowWindowClose() override;
+
+    // ---- keys: true when handled ----
+    // The dictation input's keys (F2, F4, Space, Tab, backquote), once the media is ready.
+    bool inputKey(const QKeyEvent& event);
+    // The screen's keys (1, F2, F4, Space); `inputFocused` tells whether the input has the focus.
+    bool pageKey(const QKeyEvent& event, bool inputFocused);
+
+    // ---- what the engine asks ----
+    bool isShown() const override;
+    QCoro::Task<std::optional<bool>> askCompletion(int total, int mastered, int ignored) override;
+    QCoro::Task<std::optional<QString>> askNote(int index, QString note) override;
+    QCoro::Task<std::optional<qint64>> askSubtitleOffset(qint64 offsetMs) override;
+    QCoro::Task<void> showScreenshot(int index, QCoro::Task<std::optional<QByteArray>> picture) override;
+    bool hasToolPage(LocalLearningTool tool) const override;
+    QCoro::Task<void> openToolPage(LocalLearningTool tool) override;
+    QCoro::Task<void> openSettings() override;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -55,13 +80,17 @@ private:
     void buildBar();
     void focusWhereTyping(bool input);
     void closeRoute();
+    // Ends the visit: the engine writes its last save, and the window waits for it.
+    void endVisit();
 
+    // Lives at least as long as the page (detachHost in the destructor lets it go).
     LocalMediaLearningState* m_state;
     PageTopBar* m_bar = nullptr;
     LocalLearningView* m_view;
     LocalMediaLayout m_viewLayout;
     bool m_replacing = false;
     LocalVideoViewFactory m_videoView;
+    LocalLearningToolPages m_toolPages;
     LocalLearningToolsButton* m_tools;
     QToolButton* m_settings;
     bool m_closeWindowAfterLeave = false;

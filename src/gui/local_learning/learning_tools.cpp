@@ -1,8 +1,8 @@
 #include "gui/local_learning/learning_tools.h"
 
 #include "core/base/task.h"
+#include "core/local_learning/local_media_learning_state.h"
 #include "gui/assistant/local_media_ai_page.h"
-#include "gui/local_learning/learning_state.h"
 #include "gui/local_learning/notebook_page.h"
 #include "gui/local_learning/review_settings_page.h"
 #include "gui/local_media/history_page.h"
@@ -14,19 +14,25 @@
 #include <QAction>
 #include <QMenu>
 
-const LocalLearningToolPage& LocalLearningToolPages::page(const QString& value) const
+const LocalLearningToolPage& LocalLearningToolPages::page(LocalLearningTool tool) const
 {
     static const LocalLearningToolPage none;
-    if (value == QStringLiteral("export"))
+    switch (tool) {
+    case LocalLearningTool::exportSubtitles:
         return exportSubtitles;
-    if (value == QStringLiteral("review"))
+    case LocalLearningTool::review:
         return review;
-    if (value == QStringLiteral("history"))
+    case LocalLearningTool::history:
         return history;
-    if (value == QStringLiteral("notebook"))
+    case LocalLearningTool::notebook:
         return notebook;
-    if (value == QStringLiteral("ai"))
+    case LocalLearningTool::assistant:
         return assistant;
+    case LocalLearningTool::note:
+    case LocalLearningTool::screenshot:
+    case LocalLearningTool::viewScreenshot:
+        break;
+    }
     return none;
 }
 
@@ -65,14 +71,14 @@ LocalLearningToolPages LocalLearningToolPages::standard()
 const QList<LocalLearningToolEntry>& localLearningToolEntries()
 {
     static const QList<LocalLearningToolEntry> entries{
-        {QStringLiteral("export"), QStringLiteral("导出字幕")},
-        {QStringLiteral("review"), QStringLiteral("本地复习计划")},
-        {QStringLiteral("history"), QStringLiteral("本地学习统计")},
-        {QStringLiteral("notebook"), QStringLiteral("收藏到词句本")},
-        {QStringLiteral("ai"), QStringLiteral("AI 学词 / 学句")},
-        {QStringLiteral("note"), QStringLiteral("编辑本句笔记")},
-        {QStringLiteral("screenshot"), QStringLiteral("截图到本句笔记")},
-        {QStringLiteral("view-screenshot"), QStringLiteral("查看本句截图")},
+        {LocalLearningTool::exportSubtitles, QStringLiteral("export"), QStringLiteral("导出字幕")},
+        {LocalLearningTool::review, QStringLiteral("review"), QStringLiteral("本地复习计划")},
+        {LocalLearningTool::history, QStringLiteral("history"), QStringLiteral("本地学习统计")},
+        {LocalLearningTool::notebook, QStringLiteral("notebook"), QStringLiteral("收藏到词句本")},
+        {LocalLearningTool::assistant, QStringLiteral("ai"), QStringLiteral("AI 学词 / 学句")},
+        {LocalLearningTool::note, QStringLiteral("note"), QStringLiteral("编辑本句笔记")},
+        {LocalLearningTool::screenshot, QStringLiteral("screenshot"), QStringLiteral("截图到本句笔记")},
+        {LocalLearningTool::viewScreenshot, QStringLiteral("view-screenshot"), QStringLiteral("查看本句截图")},
     };
     return entries;
 }
@@ -95,8 +101,8 @@ LocalLearningToolsButton::LocalLearningToolsButton(LocalMediaLearningState& stat
     for (const LocalLearningToolEntry& entry : localLearningToolEntries()) {
         QAction* action = m_menu->addAction(entry.text);
         action->setObjectName(QStringLiteral("local-learning-tool-") + entry.value);
-        connect(action, &QAction::triggered, this, [this, value = entry.value] {
-            startTask(&m_state, m_state.learningTool(value));
+        connect(action, &QAction::triggered, this, [this, tool = entry.tool] {
+            startTask(&m_state, m_state.learningTool(tool));
         });
     }
     connect(m_menu, &QMenu::aboutToShow, this, &LocalLearningToolsButton::render);
@@ -111,5 +117,5 @@ void LocalLearningToolsButton::render()
     const QList<QAction*> actions = m_menu->actions();
     const QList<LocalLearningToolEntry>& entries = localLearningToolEntries();
     for (int i = 0; i < entries.size() && i < actions.size(); ++i)
-        actions[i]->setEnabled(m_state.toolEnabled(entries[i].value));
+        actions[i]->setEnabled(m_state.toolEnabled(entries[i].tool));
 }

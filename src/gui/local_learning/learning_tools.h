@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/local_learning/local_learning_screen.h"
+
 #include <QString>
 #include <QStringList>
 #include <QToolButton>
@@ -29,21 +31,23 @@ using LocalLearningToolPage = std::function<QWidget*(const LocalLearningToolCont
 
 // The pages of the tools menu. An entry without a page is shown disabled.
 struct LocalLearningToolPages {
-    LocalLearningToolPage exportSubtitles; // "export"
-    LocalLearningToolPage review;          // "review"
-    LocalLearningToolPage history;         // "history"
-    LocalLearningToolPage notebook;        // "notebook"
-    LocalLearningToolPage assistant;       // "ai"
+    LocalLearningToolPage exportSubtitles;
+    LocalLearningToolPage review;
+    LocalLearningToolPage history;
+    LocalLearningToolPage notebook;
+    LocalLearningToolPage assistant;
 
-    // The page for a menu value, or an empty function.
-    const LocalLearningToolPage& page(const QString& value) const;
+    // The page of a tool, or an empty function.
+    const LocalLearningToolPage& page(LocalLearningTool tool) const;
 
     // The pages the program has.
     static LocalLearningToolPages standard();
 };
 
-// The tools menu's entries in their order: value and text.
+// The tools menu's entries in their order: the tool, its value (the end of its object name) and
+// its text.
 struct LocalLearningToolEntry {
+    LocalLearningTool tool;
     QString value;
     QString text;
 };

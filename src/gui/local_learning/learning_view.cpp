@@ -1,9 +1,6 @@
 #include "gui/local_learning/learning_view.h"
 
-#include "gui/local_learning/cards_view.h"
-#include "gui/local_learning/classic_view.h"
-#include "gui/local_learning/learning_basic_view.h"
-#include "gui/local_media/layout_menu.h"
+#include "gui/ui/layout_menu.h"
 #include "gui/ui/page_top_bar.h"
 
 #include <QBoxLayout>
@@ -23,16 +20,4 @@ LocalMediaLayoutMenu* LocalLearningView::addLayoutMenu(PageTopBar* bar, LocalMed
     else
         bar->addTrailing(menu);
     return menu;
-}
-
-LocalLearningView* createLocalLearningView(LocalMediaLayout layout, LocalMediaLearningState& state,
-                                           LocalVideoViewFactory videoView, QWidget* parent)
-{
-    switch (layout) {
-    case LocalMediaLayout::classic:
-        return new LocalLearningClassicView(state, std::move(videoView), parent);
-    case LocalMediaLayout::cards:
-        return new LocalLearningCardsView(state, std::move(videoView), parent);
-    }
-    return new LocalLearningBasicView(state, std::move(videoView), parent);
 }

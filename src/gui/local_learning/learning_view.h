@@ -4,13 +4,18 @@
 // its operations; the page around it owns the bar, the keys and the route.
 
 #include "core/appearance/local_media_layout.h"
-#include "gui/local_learning/learning_state.h"
+#include "core/local_learning/local_media_learning_state.h"
 
 #include <QWidget>
+
+#include <functional>
 
 class LocalMediaLayoutMenu;
 class PageTopBar;
 class QLineEdit;
+
+// The picture of a playback, for the video area; a black box stands in without one.
+using LocalVideoViewFactory = std::function<QWidget*(LocalMediaPlayback& playback, QWidget* parent)>;
 
 class LocalLearningView : public QWidget {
     Q_OBJECT
@@ -31,7 +36,3 @@ protected:
     // screen to change to it.
     static LocalMediaLayoutMenu* addLayoutMenu(PageTopBar* bar, LocalMediaLearningState& state);
 };
-
-// The body for the layout the screen opened in.
-LocalLearningView* createLocalLearningView(LocalMediaLayout layout, LocalMediaLearningState& state,
-                                           LocalVideoViewFactory videoView, QWidget* parent);

@@ -1,8 +1,8 @@
 #include "gui/local_learning/timing_panel.h"
 
 #include "core/base/task.h"
-#include "gui/local_learning/learning_basic_view.h"
-#include "gui/local_learning/learning_state.h"
+#include "core/local_learning/local_media_learning_state.h"
+#include "gui/local_learning/learning_display.h"
 #include "gui/ui/page_top_bar.h"
 #include "gui/ui/plain_label.h"
 #include "gui/ui/theme.h"
@@ -16,45 +16,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-
-QList<double> localSpeedChoices(double current)
-{
-    QList<double> speeds{0.5, 0.75, 1.0, 1.25, 1.5, 2.0};
-    if (!speeds.contains(current))
-        speeds << current;
-    std::sort(speeds.begin(), speeds.end());
-    return speeds;
-}
-
-QString localSpeedText(double speed)
-{
-    QString value = QString::number(speed, 'g', QLocale::FloatingPointShortest);
-    if (!value.contains(QLatin1Char('.')) && !value.contains(QLatin1Char('e')))
-        value += QStringLiteral(".0");
-    return value + QStringLiteral("x");
-}
-
-QString localSpeedLabel(double speed)
-{
-    return QStringLiteral("播放速度 ") + localSpeedText(speed);
-}
-
-void localShowSpeeds(QComboBox* list, QList<double>& shown, double speed, QString (*label)(double))
-{
-    const QList<double> speeds = localSpeedChoices(speed);
-    if (speeds != shown) {
-        shown = speeds;
-        list->clear();
-        for (double s : speeds)
-            list->addItem(label(s));
-    }
-    list->setCurrentIndex(int(shown.indexOf(speed)));
-}
-
-QString localCueTime(qint64 ms)
-{
-    return localLearningTime(ms) + QLatin1Char('.') + QStringLiteral("%1").arg(std::max<qint64>(0, ms) % 1000, 3, 10, QLatin1Char('0'));
-}
 
 LocalLearningTimingPanel::LocalLearningTimingPanel(LocalMediaLearningState& state, QWidget* parent)
     : QWidget(parent), m_state(state)
@@ -88,12 +49,12 @@ LocalLearningTimingPanel::LocalLearningTimingPanel(LocalMediaLearningState& stat
         row->addLayout(group);
     }
     m_merge = control(QStringLiteral("call_merge"), QStringLiteral("合并下一条"), QStringLiteral("local-subtitle-merge"),
-                      [this] { m_state.editCue(QStringLiteral("merge")); });
+                      [this] { m_state.editCue(LocalSubtitleEdit::merge); });
     row->addWidget(m_merge);
     row->addWidget(control(QStringLiteral("call_split"), QStringLiteral("拆分字幕"), QStringLiteral("local-subtitle-split"),
-                           [this] { m_state.editCue(QStringLiteral("split")); }));
+                           [this] { m_state.editCue(LocalSubtitleEdit::split); }));
     m_delete = control(QStringLiteral("delete"), QStringLiteral("删除字幕"), QStringLiteral("local-subtitle-delete"),
-                       [this] { m_state.editCue(QStringLiteral("delete")); });
+                       [this] { m_state.editCue(LocalSubtitleEdit::remove); });
     row->addWidget(m_delete);
     row->addWidget(control(QStringLiteral("save"), QStringLiteral("保存调整后的字幕"), QStringLiteral("local-subtitle-save"),
                            [this] { startTask(&m_state, m_state.saveSubtitles()); }));

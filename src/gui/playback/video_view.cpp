@@ -34,6 +34,12 @@ MpvVideoView::MpvVideoView(NativeLocalMediaPlayback& playback, KeepAwake* keepAw
 
 MpvVideoView::~MpvVideoView()
 {
+    // The base class destroys the GL context after this, and the player may still be released:
+    // neither may call back into the part of the view that is gone by then.
+    if (QOpenGLContext* gl = context())
+        disconnect(gl, nullptr, this, nullptr);
+    if (m_playback)
+        disconnect(m_playback, nullptr, this, nullptr);
     releaseRenderContext();
     if (m_awake && m_keepAwake)
         m_keepAwake->release();

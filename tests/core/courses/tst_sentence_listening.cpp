@@ -199,12 +199,13 @@ private Q_SLOTS:
         QCOMPARE(m_listened, 0);
     }
 
-    void noSpeechServiceSaysSo()
+    void aSpeechServiceFailureShowsTheCardsOwnText()
     {
+        // Whatever the speech service says stays out of the card: its words are the toolkit's.
         m_speech->failVoices = true;
         auto state = voiceCard();
         runTask(state->play());
-        QCOMPARE(state->error(), QStringLiteral("这台设备没有可用的语音朗读服务"));
+        QCOMPARE(state->error(), sentence_listening_text::voiceFailed);
     }
 
     void stoppingAPlaybackReportsNothing()

@@ -112,7 +112,7 @@ private Q_SLOTS:
         LocalMediaItem::Fields f;
         f.id = u"item"_s;
         f.subtitles << LocalSubtitle(1000, 4000, u"Hello world, how are you"_s, translation);
-        const auto edited = editLocalSubtitle(LocalMediaItem(f), 0, u"split"_s);
+        const auto edited = editLocalSubtitle(LocalMediaItem(f), 0, LocalSubtitleEdit::split);
         QVERIFY(edited);
         QCOMPARE(edited->subtitles(), (QList<LocalSubtitle>{
                                           LocalSubtitle(1000, 2500, u"Hello world,"_s, firstTranslation),
@@ -122,7 +122,7 @@ private Q_SLOTS:
     void splitRenumbersEveryCollection()
     {
         const LocalMediaItem before = tenCues();
-        const auto after = editLocalSubtitle(before, 3, u"split"_s);
+        const auto after = editLocalSubtitle(before, 3, LocalSubtitleEdit::split);
         QVERIFY(after);
         expectRenumbered(before, *after, {0, 1, 2, -1, -1, 4, 5, 6, 7, 8, 9});
         // The old cue's note stays on the first half only.
@@ -137,7 +137,7 @@ private Q_SLOTS:
     void mergeRenumbersEveryCollection()
     {
         const LocalMediaItem before = tenCues();
-        const auto after = editLocalSubtitle(before, 3, u"merge"_s);
+        const auto after = editLocalSubtitle(before, 3, LocalSubtitleEdit::merge);
         QVERIFY(after);
         expectRenumbered(before, *after, {0, 1, 2, -1, 5, 6, 7, 8, 9});
         QCOMPARE(after->notes().value(3), u"note 3\nnote 4"_s);
@@ -149,7 +149,7 @@ private Q_SLOTS:
         LocalMediaItem::Fields f;
         f.id = u"item"_s;
         f.subtitles << LocalSubtitle(0, 5000, u"long"_s, QString()) << LocalSubtitle(1000, 2000, u"inside"_s, u"里"_s);
-        const auto after = editLocalSubtitle(LocalMediaItem(f), 0, u"merge"_s);
+        const auto after = editLocalSubtitle(LocalMediaItem(f), 0, LocalSubtitleEdit::merge);
         QVERIFY(after);
         QCOMPARE(after->subtitles(), QList<LocalSubtitle>{LocalSubtitle(0, 5000, u"long inside"_s, u"里"_s)});
         QVERIFY(after->notes().isEmpty());
@@ -158,7 +158,7 @@ private Q_SLOTS:
     void deleteRenumbersEveryCollection()
     {
         const LocalMediaItem before = tenCues();
-        const auto after = editLocalSubtitle(before, 3, u"delete"_s);
+        const auto after = editLocalSubtitle(before, 3, LocalSubtitleEdit::remove);
         QVERIFY(after);
         expectRenumbered(before, *after, {0, 1, 2, 4, 5, 6, 7, 8, 9});
         QCOMPARE(after->notes().value(3), u"note 4"_s);
@@ -175,7 +175,7 @@ private Q_SLOTS:
     {
         QFETCH(qint64, offset);
         QFETCH(qint64, position);
-        const auto after = editLocalSubtitle(tenCues(offset), 9, u"delete"_s);
+        const auto after = editLocalSubtitle(tenCues(offset), 9, LocalSubtitleEdit::remove);
         QVERIFY(after);
         QCOMPARE(after->subtitles().size(), 9);
         QCOMPARE(after->selectedSubtitle(), std::optional<int>(8));
@@ -186,29 +186,29 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("cues");
         QTest::addColumn<int>("index");
-        QTest::addColumn<QString>("action");
+        QTest::addColumn<LocalSubtitleEdit>("edit");
         QTest::addColumn<QString>("text");
         QTest::addColumn<qint64>("length");
-        QTest::newRow("merge the last") << 3 << 2 << u"merge"_s << u"some words"_s << qint64(1000);
-        QTest::newRow("split one character") << 3 << 1 << u"split"_s << u" a "_s << qint64(1000);
-        QTest::newRow("split a 1 ms cue") << 3 << 1 << u"split"_s << u"some words"_s << qint64(1);
-        QTest::newRow("delete the only cue") << 1 << 0 << u"delete"_s << u"some words"_s << qint64(1000);
-        QTest::newRow("index outside") << 3 << 3 << u"delete"_s << u"some words"_s << qint64(1000);
-        QTest::newRow("negative index") << 3 << -1 << u"merge"_s << u"some words"_s << qint64(1000);
-        QTest::newRow("unknown action") << 3 << 0 << u"shift"_s << u"some words"_s << qint64(1000);
+        QTest::newRow("merge the last") << 3 << 2 << LocalSubtitleEdit::merge << u"some words"_s << qint64(1000);
+        QTest::newRow("split one character") << 3 << 1 << LocalSubtitleEdit::split << u" a "_s << qint64(1000);
+        QTest::newRow("split a 1 ms cue") << 3 << 1 << LocalSubtitleEdit::split << u"some words"_s << qint64(1);
+        QTest::newRow("delete the only cue") << 1 << 0 << LocalSubtitleEdit::remove << u"some words"_s << qint64(1000);
+        QTest::newRow("index outside") << 3 << 3 << LocalSubtitleEdit::remove << u"some words"_s << qint64(1000);
+        QTest::newRow("negative index") << 3 << -1 << LocalSubtitleEdit::merge << u"some words"_s << qint64(1000);
+        QTest::newRow("unknown action") << 3 << 0 << static_cast<LocalSubtitleEdit>(3) << u"some words"_s << qint64(1000);
     }
     void editsThatDoNotApply()
     {
         QFETCH(int, cues);
         QFETCH(int, index);
-        QFETCH(QString, action);
+        QFETCH(LocalSubtitleEdit, edit);
         QFETCH(QString, text);
         QFETCH(qint64, length);
         LocalMediaItem::Fields f;
         f.id = u"item"_s;
         for (int i = 0; i < cues; ++i)
             f.subtitles << LocalSubtitle(i * 2000, i * 2000 + length, text);
-        QVERIFY(!editLocalSubtitle(LocalMediaItem(f), index, action));
+        QVERIFY(!editLocalSubtitle(LocalMediaItem(f), index, edit));
     }
 };
 

@@ -7,7 +7,8 @@
 #include "gui/local_learning/cards_subtitles_card.h"
 #include "gui/local_learning/cards_view.h"
 #include "gui/local_learning/classic_controls.h"
-#include "gui/local_media/layout_menu.h"
+#include "gui/local_learning/learning_display.h"
+#include "gui/ui/layout_menu.h"
 #include "gui/ui/page_top_bar.h"
 
 #include <QComboBox>
@@ -410,7 +411,7 @@ private Q_SLOTS:
         QTRY_VERIFY2_WITH_TIMEOUT(std::abs(area->height() * (video ? 16.0 / 9 : 3.5) - area->width()) < 4,
                                   qPrintable(u"%1 x %2"_s.arg(area->width()).arg(area->height())), 5000);
         if (!pictureShown)
-            QVERIFY(state.pageKey(QKeyEvent(QEvent::KeyPress, Qt::Key_F4, Qt::NoModifier), false));
+            QVERIFY(page->pageKey(QKeyEvent(QEvent::KeyPress, Qt::Key_F4, Qt::NoModifier), false));
         QTRY_COMPARE_WITH_TIMEOUT(state.fields().videoVisible, pictureShown, kWaitMs);
         QCOMPARE(area->isVisible(), pictureShown);
         QCOMPARE(textOf(page, QStringLiteral("local-media-title")), u"Lesson one"_s);

@@ -13,6 +13,7 @@
 #include "gui/local_learning/classic_view.h"
 #include "gui/local_learning/dictation_input.h"
 #include "gui/local_learning/learning_dialogs.h"
+#include "gui/local_learning/learning_display.h"
 #include "support/fake_learning_service.h"
 
 #include <QAbstractButton>
@@ -163,11 +164,11 @@ private Q_SLOTS:
         const QList<QColor> strip{QColor(0xBD, 0xBD, 0xBD), QColor(0xF4, 0x43, 0x36), QColor(0xFF, 0x98, 0x00),
                                   QColor(0x4C, 0xAF, 0x50), QColor(0xF4, 0x43, 0x36), QColor(0x61, 0x61, 0x61)};
         for (int i = 0; i < 6; ++i) {
-            QCOMPARE(localLegacySubtitleColor(item, i, now), panel[i]);
+            QCOMPARE(localClassicSubtitleColor(item, i, now), panel[i]);
             QCOMPARE(localSentenceColor(item, i, now), strip[i]);
         }
         QCOMPARE(localDoneCount(item, now), 2);
-        const QStringList words = localLegacyVocabulary(item);
+        const QStringList words = localClassicVocabulary(item);
         QCOMPARE(words.count(u"don't"_s), 1);
         QVERIFY(words.contains(u"rock-n-roll"_s));
         QVERIFY(!words.contains(u"i"_s));
@@ -263,7 +264,7 @@ private Q_SLOTS:
         state.showOriginal(true);
         click(page, u"local-cue-word-1"_s);
         QCOMPARE(state.fields().lookupWord, std::optional<QString>(u"says"_s));
-        QCOMPARE(state.fields().sidebarTab, 1);
+        QCOMPARE(state.fields().sidebarTab, LocalSidebarTab::dictionary);
     }
 
     void withoutCuesTheControlsRest()
@@ -283,11 +284,11 @@ private Q_SLOTS:
         // The panel's tabs show their placeholders.
         LocalMediaLearningState& state = page->state();
         QVERIFY(named<QLabel>(page, u"local-stats-empty"_s)->isVisibleTo(page));
-        state.setSidebar(true, true, 0);
+        state.setSidebar(true, true, LocalSidebarTab::subtitles);
         QVERIFY(named<QLabel>(page, u"local-subtitle-empty"_s)->isVisibleTo(page));
-        state.setSidebar(true, true, 2);
+        state.setSidebar(true, true, LocalSidebarTab::words);
         QVERIFY(named<QLabel>(page, u"local-vocabulary-empty"_s)->isVisibleTo(page));
-        state.setSidebar(true, true, 4);
+        state.setSidebar(true, true, LocalSidebarTab::assistant);
         QVERIFY(!enabled(page, u"local-sidebar-ai"_s));
     }
 
@@ -323,20 +324,20 @@ private Q_SLOTS:
         QCOMPARE(f.stored().history().value(5).correct(), 1);
 
         // The cue list: one entry per cue, tapping one seeks there.
-        state.setSidebar(true, true, 0);
+        state.setSidebar(true, true, LocalSidebarTab::subtitles);
         QCOMPARE(page->findChildren<QWidget*>(QRegularExpression(u"^local-subtitle-[0-9]+$"_s)).size(), 16);
         auto* entry = named<QWidget>(page, u"local-subtitle-9"_s);
         QTest::mouseClick(entry, Qt::LeftButton, {}, QPoint(4, 4));
         QCOMPARE(state.fields().index, 9);
 
         // The words tab: a tapped word is looked up.
-        state.setSidebar(true, true, 2);
+        state.setSidebar(true, true, LocalSidebarTab::words);
         auto* list = named<QListWidget>(page, u"local-vocabulary-list"_s);
         const QList<QListWidgetItem*> says = list->findItems(u"says"_s, Qt::MatchExactly);
         QCOMPARE(says.size(), 1);
         Q_EMIT list->itemClicked(says.first());
         QCOMPARE(state.fields().lookupWord, std::optional<QString>(u"says"_s));
-        QCOMPARE(state.fields().sidebarTab, 1);
+        QCOMPARE(state.fields().sidebarTab, LocalSidebarTab::dictionary);
     }
 
     void railAndPanelSwitches()
@@ -353,7 +354,7 @@ private Q_SLOTS:
         QVERIFY(named<QWidget>(page, u"local-sidebar-rail"_s)->isVisibleTo(page));
         click(page, u"local-sidebar-0"_s);
         QVERIFY(state.fields().sidebarOpen);
-        QCOMPARE(state.fields().sidebarTab, 0);
+        QCOMPARE(state.fields().sidebarTab, LocalSidebarTab::subtitles);
         QCOMPARE(named<QAbstractButton>(page, u"local-sidebar-switch"_s)->toolTip(), u"收起面板"_s);
         click(page, u"local-sidebar-switch"_s);
         QVERIFY(!state.fields().sidebarOpen);
@@ -367,7 +368,7 @@ private Q_SLOTS:
         QVERIFY(!named<QWidget>(page, u"local-sidebar-rail"_s)->isVisibleTo(page));
         state.lookup(u"water"_s);
         QVERIFY(state.fields().sidebarVisible && state.fields().sidebarOpen);
-        QCOMPARE(state.fields().sidebarTab, 1);
+        QCOMPARE(state.fields().sidebarTab, LocalSidebarTab::dictionary);
 
         // A narrow window: the panel floats over the player; the scrim closes it, the rail stays.
         f.window().resize(500, 800);
@@ -466,7 +467,7 @@ private Q_SLOTS:
 
         // A word handed over opens the dictionary and is looked up once.
         state.lookup(u"water"_s);
-        LocalLegacySidebar* panel = classicView(page)->sidebar();
+        LocalClassicSidebar* panel = classicView(page)->sidebar();
         QVERIFY(panel);
         auto* field = named<QLineEdit>(panel, u"local-dictionary-input"_s);
         QCOMPARE(field->text(), u"water"_s);
@@ -537,9 +538,9 @@ private Q_SLOTS:
         QCOMPARE(texts(panel, u"local-dictionary-word"_s), QStringList{u"water"_s});
 
         // Closing the panel drops it; opened again it starts idle and looks the word up anew.
-        state.setSidebar(true, false, 1);
+        state.setSidebar(true, false, LocalSidebarTab::dictionary);
         QVERIFY(!classicView(page)->sidebar());
-        state.setSidebar(true, true, 1);
+        state.setSidebar(true, true, LocalSidebarTab::dictionary);
         panel = classicView(page)->sidebar();
         QCOMPARE(named<QLineEdit>(panel, u"local-dictionary-input"_s)->text(), u"water"_s);
         QTRY_COMPARE_WITH_TIMEOUT(texts(panel, u"local-dictionary-word"_s), QStringList{u"water"_s}, kWaitMs);
@@ -550,9 +551,9 @@ private Q_SLOTS:
         Fixture f;
         auto* page = f.open();
         page->state().lookup(u"water"_s);
-        LocalLegacySidebar* panel = classicView(page)->sidebar();
+        LocalClassicSidebar* panel = classicView(page)->sidebar();
         QTRY_COMPARE_WITH_TIMEOUT(named<QLabel>(panel, u"local-dictionary-error"_s)->text(),
-                                  LocalLegacySidebar::unavailableText(), kWaitMs);
+                                  LocalClassicSidebar::unavailableText(), kWaitMs);
     }
 
     void tabRevealsAndLooksUpTheFirstUnrevealedWord()
@@ -572,8 +573,8 @@ private Q_SLOTS:
         QTest::keyClick(input, Qt::Key_Tab);
         QVERIFY(state.fields().originalVisible);
         QCOMPARE(state.fields().lookupWord, std::optional<QString>(u"says"_s));
-        QCOMPARE(state.fields().sidebarTab, 1);
-        LocalLegacySidebar* panel = classicView(page)->sidebar();
+        QCOMPARE(state.fields().sidebarTab, LocalSidebarTab::dictionary);
+        LocalClassicSidebar* panel = classicView(page)->sidebar();
         QTRY_COMPARE_WITH_TIMEOUT(texts(panel, u"local-dictionary-word"_s), QStringList{u"says"_s}, kWaitMs);
         QCOMPARE(service.countTo(u"/dict/v1/words/en/says"_s), 1);
         QVERIFY(input->hasFocus());
@@ -584,7 +585,7 @@ private Q_SLOTS:
         Fixture f;
         auto* page = f.open({.positionMs = cueStartMs(0)});
         LocalMediaLearningState& state = page->state();
-        auto* input = named<LocalLegacyLearningInput>(page, u"local-dictation-input"_s);
+        auto* input = named<LocalClassicLearningInput>(page, u"local-dictation-input"_s);
         QLineEdit* field = page->input();
         QCOMPARE(input->field(), field);
         QCOMPARE(named<LocalFittedText>(page, u"local-word-reveal"_s)->text(), u"___0 ____ _____"_s);
@@ -679,7 +680,7 @@ private Q_SLOTS:
         QFETCH(int, mode);
         QFETCH(double, keyboard);
         QFETCH(double, band);
-        LocalLegacyLearningInput input(nullptr, nullptr);
+        LocalClassicLearningInput input(nullptr, nullptr);
         while (input.inputMode() != mode)
             input.cycleMode();
         input.resize(400, height);

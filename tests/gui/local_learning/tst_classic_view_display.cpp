@@ -82,15 +82,15 @@ private Q_SLOTS:
         QWidget* window = &f.window();
         QVERIFY(shoot(window, u"classic_wide_statistics.png"_s));
 
-        state.setSidebar(true, true, 0);
+        state.setSidebar(true, true, LocalSidebarTab::subtitles);
         QVERIFY(shoot(window, u"classic_wide_cues.png"_s));
         state.showOriginal(true);
         state.lookup(u"says"_s);
         QTRY_VERIFY_WITH_TIMEOUT(page->findChild<QLabel*>(u"local-dictionary-word"_s), kWaitMs);
         QVERIFY(shoot(window, u"classic_wide_dictionary.png"_s));
-        state.setSidebar(true, true, 2);
+        state.setSidebar(true, true, LocalSidebarTab::words);
         QVERIFY(shoot(window, u"classic_wide_words.png"_s));
-        state.setSidebar(true, true, 4);
+        state.setSidebar(true, true, LocalSidebarTab::assistant);
         state.setMaskVisible(true);
         QVERIFY(shoot(window, u"classic_wide_assistant_mask.png"_s));
         state.setMaskVisible(false);
@@ -102,14 +102,14 @@ private Q_SLOTS:
 
         // Upright and not narrow: the tall bars and the legend.
         f.window().resize(700, 1000);
-        state.setSidebar(true, true, 3);
+        state.setSidebar(true, true, LocalSidebarTab::statistics);
         QVERIFY(shoot(window, u"classic_upright.png"_s));
 
         // Narrow: the panel floats over the player behind the scrim; closed, the rail stays.
         f.window().resize(500, 800);
         QVERIFY(shoot(window, u"classic_narrow_panel.png"_s));
-        state.setSidebar(true, false, 3);
-        auto* input = page->findChild<LocalLegacyLearningInput*>(u"local-dictation-input"_s);
+        state.setSidebar(true, false, LocalSidebarTab::statistics);
+        auto* input = page->findChild<LocalClassicLearningInput*>(u"local-dictation-input"_s);
         input->cycleMode();
         QVERIFY(shoot(window, u"classic_narrow_keyboard.png"_s));
         input->cycleMode();

@@ -6,7 +6,7 @@
 #include "core/base/task.h"
 #include "gui/local_learning/dictation_input.h"
 #include "gui/local_media/library_page.h"
-#include "gui/shell/page_factories.h"
+#include "gui/ui/page_factories.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -80,7 +80,7 @@ private Q_SLOTS:
         QCOMPARE(after.videoVisible, effect == QStringLiteral("video") ? !before.videoVisible : before.videoVisible);
         QCOMPARE(after.translationVisible, effect == QStringLiteral("translation"));
         QCOMPARE(after.originalVisible, effect == QStringLiteral("reveal"));
-        QCOMPARE(after.sidebarTab, effect == QStringLiteral("statistics") ? 3 : 1);
+        QCOMPARE(after.sidebarTab, effect == QStringLiteral("statistics") ? LocalSidebarTab::statistics : LocalSidebarTab::dictionary);
         QCOMPARE(after.playing, effect == QStringLiteral("play"));
         if (effect == QStringLiteral("submit")) {
             QCOMPARE(after.feedback, std::optional<QString>(QStringLiteral("says ✓")));
@@ -106,11 +106,11 @@ private Q_SLOTS:
         LocalMediaLearningState& state = page->state();
         QKeyEvent f4(QEvent::KeyPress, Qt::Key_F4, Qt::NoModifier);
         QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
-        QVERIFY(!state.inputKey(f4));
-        QVERIFY(!state.inputKey(space));
-        QVERIFY(!state.pageKey(space, false));
+        QVERIFY(!page->inputKey(f4));
+        QVERIFY(!page->inputKey(space));
+        QVERIFY(!page->pageKey(space, false));
         // The screen's own F4 needs no media.
-        QVERIFY(state.pageKey(f4, false));
+        QVERIFY(page->pageKey(f4, false));
         QVERIFY(!state.fields().videoVisible);
         QVERIFY(page->findChild<QProgressBar*>(QStringLiteral("local-opening"))->isVisible());
         QVERIFY(!page->findChild<QAbstractButton*>(QStringLiteral("local-media-play"))->isEnabled());
@@ -255,6 +255,8 @@ private Q_SLOTS:
     {
         Fixture f;
         auto* page = f.open({.positionMs = cueStartMs(0)});
+        QPointer<LocalMediaLearningState> state(&page->state());
+        QSignalSpy released(state, &LocalMediaLearningState::released);
         f.writeFaults().set([](atomic_file::Step step) { return step == atomic_file::Step::rename; });
         QVERIFY(!f.window().close());
         QTRY_VERIFY_WITH_TIMEOUT(page->state().fields().saveError.has_value(), kWaitMs);
@@ -264,6 +266,14 @@ private Q_SLOTS:
         // A full disk must not trap the learner: the second close goes.
         QVERIFY(!f.window().close());
         QTRY_VERIFY_WITH_TIMEOUT(!f.window().isVisible(), kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(released.count(), 1, kWaitMs);
+        // The state has nothing left to do, but the page still reads it: it stays until the page
+        // goes, and goes with it.
+        QTRY_VERIFY_WITH_TIMEOUT(!state || (state->pendingActions() == 0 && state->pendingSaves() == 0), kWaitMs);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(state);
+        QVERIFY(page->allowWindowClose());
+        f.navigator()->popToRoot();
         QVERIFY(f.statesGone());
     }
 
@@ -281,6 +291,54 @@ private Q_SLOTS:
         QCOMPARE(f.stored().positionMs(), 0);
     }
 
+    void theErrorLineShowsWhatWentWrong_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("no length") << QStringLiteral("length") << LocalMediaLearningState::playFailedText();
+        QTest::newRow("a seek nobody confirms") << QStringLiteral("seek") << LocalMediaLearningState::seekStalledText();
+        QTest::newRow("a failed save") << QStringLiteral("save") << LocalMediaLearningState::saveFailedText();
+    }
+    void theErrorLineShowsWhatWentWrong()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, text);
+        Fixture f({.autosaveMs = 100, .seekWatchdogMs = 200, .durationWaitMs = 150});
+        if (fault == QStringLiteral("length"))
+            f.players.setSetup([](FakeLocalMediaPlayback&) {});
+        auto* page = f.open({.positionMs = cueStartMs(0)}, fault != QStringLiteral("length"));
+        auto* error = page->findChild<QLabel*>(QStringLiteral("local-error"));
+        auto* opening = page->findChild<QProgressBar*>(QStringLiteral("local-opening"));
+        QCOMPARE(opening->isVisible(), fault == QStringLiteral("length"));
+        QVERIFY(!error->isVisible());
+        if (fault == QStringLiteral("seek")) {
+            f.player().confirmSeeks = false;
+            page->state().seekTo(cueStartMs(2), {.play = true});
+        } else if (fault == QStringLiteral("save")) {
+            f.writeFaults().set([](atomic_file::Step step) { return step == atomic_file::Step::rename; });
+            page->state().seekTo(cueStartMs(2));
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(error->text(), text, kWaitMs);
+        QVERIFY(error->isVisible());
+        if (fault != QStringLiteral("save"))
+            return;
+        // A save that works again clears it.
+        f.writeFaults().clear();
+        QTRY_VERIFY_WITH_TIMEOUT(!error->isVisible(), kWaitMs);
+    }
+
+    void theScreenFollowsTheProgramsLayout()
+    {
+        Fixture f;
+        auto* page = f.open({});
+        AppearanceSettings& appearance = f.services().appearance();
+        QCOMPARE(page->state().fields().appearance.data(), &appearance);
+        test_support::runTask(appearance.selectLayout(LocalMediaLayout::cards));
+        QCOMPARE(page->state().fields().layout, LocalMediaLayout::cards);
+        QTRY_VERIFY_WITH_TIMEOUT(page->findChild<QWidget*>(QStringLiteral("local-learning-cards-view")), kWaitMs);
+        QVERIFY(f.layoutsReported.isEmpty());
+    }
+
     void theLibraryPlaysTheItemHereAndReloads()
     {
         Fixture f;
@@ -290,7 +348,7 @@ private Q_SLOTS:
         f.navigator()->push(library);
         QTRY_VERIFY_WITH_TIMEOUT(!library->state().loading, kWaitMs);
         QPointer<LocalMediaLearningPage> screen;
-        startTask(library, library->play(QStringLiteral("a1")));
+        startTask(library, library->actions().play(QStringLiteral("a1")));
         QTRY_VERIFY_WITH_TIMEOUT((screen = qobject_cast<LocalMediaLearningPage*>(f.navigator()->top())), kWaitMs);
         QTRY_VERIFY_WITH_TIMEOUT(screen->state().fields().ready, kWaitMs);
         screen->state().seekTo(cueStartMs(2));

@@ -68,14 +68,16 @@ private Q_SLOTS:
     void cueEditsRenumberTheStoredItem_data()
     {
         QTest::addColumn<QString>("action");
+        QTest::addColumn<LocalSubtitleEdit>("edit");
         QTest::addColumn<int>("cues");
-        QTest::newRow("merge") << u"merge"_s << 3;
-        QTest::newRow("split") << u"split"_s << 5;
-        QTest::newRow("delete") << u"delete"_s << 3;
+        QTest::newRow("merge") << u"merge"_s << LocalSubtitleEdit::merge << 3;
+        QTest::newRow("split") << u"split"_s << LocalSubtitleEdit::split << 5;
+        QTest::newRow("delete") << u"delete"_s << LocalSubtitleEdit::remove << 3;
     }
     void cueEditsRenumberTheStoredItem()
     {
         QFETCH(QString, action);
+        QFETCH(LocalSubtitleEdit, edit);
         QFETCH(int, cues);
         Fixture f;
         const LocalMediaItem before = studied(f).copyWith({.selectedSubtitle = 1});
@@ -84,7 +86,7 @@ private Q_SLOTS:
         QCOMPARE(state.fields().index, 1);
         state.setTimingVisible(true);
         QVERIFY(page->findChild<QWidget*>(u"local-timing-panel"_s)->isVisible());
-        const auto expected = editLocalSubtitle(before, 1, action);
+        const auto expected = editLocalSubtitle(before, 1, edit);
         QVERIFY(expected);
 
         page->findChild<QToolButton*>(u"local-subtitle-"_s + action)->click();
@@ -120,7 +122,7 @@ private Q_SLOTS:
         LocalMediaLearningState& state = page->state();
         state.setTimingVisible(true);
         QVERIFY(!page->findChild<QToolButton*>(u"local-subtitle-merge"_s)->isEnabled());
-        state.editCue(u"merge"_s);
+        state.editCue(LocalSubtitleEdit::merge);
         QCOMPARE(notice(f), LocalMediaLearningState::editRefusedText());
         QVERIFY(f.drained(state));
         QCOMPARE(f.stored().subtitles().size(), 3);
@@ -256,7 +258,7 @@ private Q_SLOTS:
         QCOMPARE(f.stored().notes().value(1), after);
 
         // Opened again, the dialog shows the note as kept.
-        startTask(&state, state.learningTool(u"note"_s));
+        startTask(&state, state.learningTool(LocalLearningTool::note));
         dialog = waitForDialog(u"local-note-dialog"_s);
         QVERIFY(dialog);
         QCOMPARE(dialog->findChild<QPlainTextEdit*>(u"local-note-field"_s)->toPlainText(), after);
@@ -269,7 +271,7 @@ private Q_SLOTS:
         Fixture f;
         auto* page = f.open({.cues = 2});
         LocalMediaLearningState& state = page->state();
-        startTask(&state, state.learningTool(u"note"_s));
+        startTask(&state, state.learningTool(LocalLearningTool::note));
         QDialog* dialog = waitForDialog(u"local-note-dialog"_s);
         QVERIFY(dialog);
         auto* field = dialog->findChild<QPlainTextEdit*>(u"local-note-field"_s);
@@ -299,7 +301,7 @@ private Q_SLOTS:
 
         // A second capture of the cue replaces the reference; the first file stays.
         f.player().frame = jpeg(Qt::blue);
-        startTask(&state, state.learningTool(u"screenshot"_s));
+        startTask(&state, state.learningTool(LocalLearningTool::screenshot));
         QTRY_VERIFY_WITH_TIMEOUT(f.stored().screenshots().value(1) != first, kWaitMs);
         const QString second = f.stored().screenshots().value(1);
         QVERIFY(QFile::exists(shots + second));
@@ -329,7 +331,7 @@ private Q_SLOTS:
         // The picture's file is written; the index after it is not.
         auto renames = std::make_shared<std::atomic<int>>(0);
         f.writeFaults().set([renames](atomic_file::Step step) { return step == atomic_file::Step::rename && (*renames)++ > 0; });
-        startTask(&state, state.learningTool(u"screenshot"_s));
+        startTask(&state, state.learningTool(LocalLearningTool::screenshot));
         QTRY_COMPARE_WITH_TIMEOUT(notice(f), LocalMediaLearningState::screenshotUnlinkedText(), kWaitMs);
         QVERIFY(state.fields().item.screenshots().contains(0));
         QVERIFY(f.stored().screenshots().isEmpty());
@@ -381,7 +383,7 @@ private Q_SLOTS:
         if (why == u"moved"_s)
             f.player().holdScreenshot = true;
 
-        startTask(&state, state.learningTool(u"screenshot"_s));
+        startTask(&state, state.learningTool(LocalLearningTool::screenshot));
         if (why == u"moved"_s) {
             QTRY_COMPARE_WITH_TIMEOUT(f.player().count(u"screenshot"_s), 1, kWaitMs);
             state.seekSentence(2);
@@ -446,7 +448,7 @@ private Q_SLOTS:
             QCOMPARE(f.stored().positionMs(), cueStartMs(1) + 200);
         // Keys of the screen wait, and the study clock stops.
         QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, u" "_s);
-        QVERIFY(!state.pageKey(space, false));
+        QVERIFY(!page->pageKey(space, false));
         f.clock = f.clock.addSecs(90);
         state.tick();
 

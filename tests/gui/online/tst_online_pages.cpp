@@ -258,7 +258,7 @@ private Q_SLOTS:
         f->services.platform.keyStore->items.insert(QString::fromLatin1(SecureTokenStore::accessTokenKey), u"access-1"_s);
         f->services.platform.keyStore->items.insert(QString::fromLatin1(SecureTokenStore::refreshTokenKey), u"refresh-1"_s);
         const json::Document user = json::parse(R"({"id":7,"username":"amy.chen"})", QString());
-        runTask(f->state->offlineLearning().rememberIdentity(user));
+        runTask(f->services->offlineLearning().rememberIdentity(user));
         f->service.on("GET", u"/api/v1/me"_s, ScriptedResponse::error(503, "UNAVAILABLE"));
         f->service.on("GET", u"/api/v1/statistics/overview"_s, ScriptedResponse::error(503, "UNAVAILABLE"));
         runTask(f->state->restore());

@@ -2,9 +2,11 @@
 
 #include "core/appearance/local_media_layout.h"
 #include "core/base/serial_queue.h"
+#include "core/local_learning/local_learning_host.h"
+#include "core/local_learning/local_learning_screen.h"
+#include "core/local_media/local_media_edit.h"
 #include "core/local_media/local_media_item.h"
 #include "core/playback/local_media_playback.h"
-#include "gui/local_learning/learning_tools.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
@@ -21,12 +23,7 @@
 class AppearanceSettings;
 class LocalMediaStore;
 class LocalReviewSettings;
-class QKeyEvent;
 class QTimer;
-class QWidget;
-
-// The picture of a playback, for the video area; a black box stands in without one.
-using LocalVideoViewFactory = std::function<QWidget*(LocalMediaPlayback& playback, QWidget* parent)>;
 
 // The learning screen's clocks, shortened by tests.
 struct LocalLearningTimings {
@@ -35,14 +32,12 @@ struct LocalLearningTimings {
     int durationWaitMs = 15000; // opening fails when the player gives no length by then
 };
 
-// What the learning screen takes from the program besides its item, store and layout.
+// What the learning engine takes from the program besides its item, store and layout.
 struct LocalLearningEnvironment {
     LocalMediaPlaybackFactory playback;             // none or an empty answer: nothing plays
     LocalReviewSettings* reviewSettings = nullptr;  // none: the built-in plan
-    LocalVideoViewFactory videoView;                // none: a black box
     std::function<QDateTime()> clock;               // the local time; the system clock when empty
     LocalLearningTimings timings;
-    LocalLearningToolPages tools = LocalLearningToolPages::standard(); // the tools menu's pages
 };
 
 // How a seek of the learning screen treats the cue and playback.
@@ -89,7 +84,7 @@ struct LocalLearningFields {
     std::optional<QString> saveError;
     bool sidebarVisible = true;
     bool sidebarOpen = true;
-    int sidebarTab = 3;
+    LocalSidebarTab sidebarTab = LocalSidebarTab::statistics;
     std::optional<QString> lookupWord;
     bool videoVisible = true;
     bool maskVisible = false;
@@ -101,12 +96,14 @@ struct LocalLearningFields {
 };
 
 // The state and engine of one visit of the learning screen: the player with its serial action
-// queue, the position filter, the cue loop, the learner's progress and the save chain. Both
-// layouts are thin views over it.
+// queue, the position filter, the cue loop, the learner's progress, the tools and the save chain.
+// Both layouts are thin views over it. What the learner decides in a dialog, and the pages it
+// opens over the screen, it asks of its host (the page).
 //
-// It outlives its page: dispose() (from the page's destructor) starts the last save and the
-// release of the player, and the object deletes itself once both chains have drained. Work that
-// resumes after that finds `disposed` set and does nothing.
+// It outlives its page, and the page never outlives it: dispose() starts the last save and the
+// release of the player; the object deletes itself once both chains have drained and its host
+// has gone (detachHost(), from the page's destructor). Work that resumes after dispose() finds
+// `disposed` set and does nothing; the host is never asked again.
 class LocalMediaLearningState : public QObject {
     Q_OBJECT
 public:
@@ -124,11 +121,14 @@ public:
 
     LocalMediaLearningState(LocalMediaItem item, LocalMediaStore& store, LocalMediaLayout layout,
                             std::function<void(LocalMediaLayout)> onLayoutChanged,
-                            LocalLearningEnvironment environment);
+                            LocalLearningEnvironment environment, LocalLearningHost& host);
     ~LocalMediaLearningState() override;
 
     const LocalLearningFields& fields() const { return m_f; }
     LocalMediaPlayback* playback() const { return m_playback.get(); }
+    LocalMediaStore& store() const { return m_store; }
+    // The source of the active review plan; none: the built-in plan.
+    LocalReviewSettings* reviewSettings() const { return m_reviewSettings; }
     bool hasCue() const { return !m_f.item.subtitles().isEmpty(); }
     // The cue text as the learner sees it: whole while shown, otherwise with the untyped words
     // masked. Empty without cues.
@@ -136,14 +136,16 @@ public:
     QDateTime now() const;
 
     // ---- lifetime, called by the page ----
-    // When the screen is first shown: `page` is where the scopes are found.
-    void start(QWidget* page);
-    // When the screen is gone.
+    // When the screen is first shown: the program's appearance (none where it has none), whose
+    // layout the screen follows and where a layout choice is saved.
+    void start(AppearanceSettings* appearance);
+    bool started() const { return m_started; }
+    // The visit ends (the screen closes, or the window quits with it): the last save and the
+    // release of the player start.
     void dispose();
-    // The scopes changed: follow the program's layout.
-    void adoptAppearance();
-    // The page shows whether it is the navigator's current page.
-    void setRouteCurrent(std::function<bool()> isCurrent) { m_routeCurrent = std::move(isCurrent); }
+    // The host is going away: the visit ends if it has not, and the engine deletes itself once
+    // nothing of the visit is left to do.
+    void detachHost();
 
     // ---- the engine ----
     void pause();
@@ -162,6 +164,7 @@ public:
     QCoro::Task<bool> save();
     void flushStudyTime();
     void focusInput();
+    // The program went to the background or came back (from the page).
     void applicationStateChanged(Qt::ApplicationState state);
 
     // ---- the learner's actions on the current cue ----
@@ -176,6 +179,8 @@ public:
     void retry();
     // Shows or hides the cue text; showing a due cue counts one error.
     void showOriginal(bool show);
+    // Shows or hides the cue text; shown, it also looks up the first word not typed yet.
+    void toggleOriginalWithLookup();
     void lookup(const QString& word);
     // The dialog when nothing is left to study: study again, or save and leave.
     QCoro::Task<void> showCompletion();
@@ -183,8 +188,8 @@ public:
     QCoro::Task<void> leave();
 
     // ---- cue editing and timing ----
-    // "merge", "split" or "delete" on the current cue; a refused edit shows a notice.
-    void editCue(const QString& action);
+    // Merges, splits or deletes the current cue; a refused edit shows a notice.
+    void editCue(LocalSubtitleEdit edit);
     // Moves the start (or the end) of the current cue by `deltaMs`; a move that would break the
     // order of the cues or leave the media changes nothing.
     void adjustCue(qint64 deltaMs, bool start);
@@ -198,11 +203,10 @@ public:
     // ---- the learning tools ----
     // The tools menu can be used (no completion saving, not leaving).
     bool toolsEnabled() const;
-    // An entry of the tools menu is enabled ("export", "review", "history", "notebook", "ai",
-    // "note", "screenshot", "view-screenshot").
-    bool toolEnabled(const QString& value) const;
+    // An entry of the tools menu is enabled.
+    bool toolEnabled(LocalLearningTool tool) const;
     // Runs an entry: the note, the screenshots, or a page pushed over the screen until it closes.
-    QCoro::Task<void> learningTool(QString value);
+    QCoro::Task<void> learningTool(LocalLearningTool tool);
     QCoro::Task<void> editNote();
     QCoro::Task<void> captureScreenshot();
     QCoro::Task<void> viewScreenshot();
@@ -215,7 +219,7 @@ public:
     void toolMessage(const QString& text);
 
     // ---- the classic layout's switches: presentation only, never saved ----
-    void setSidebar(bool visible, bool open, int tab);
+    void setSidebar(bool visible, bool open, LocalSidebarTab tab);
     void setVideoVisible(bool visible);
     void setTranslationVisible(bool visible);
     void setMaskVisible(bool visible);
@@ -228,12 +232,6 @@ public:
     void beginPositionDrag();
     void dragPosition(double ms);
     void endPositionDrag();
-
-    // ---- keys: true when handled ----
-    // The dictation input's keys (F2, F4, Space, Tab, backquote).
-    bool inputKey(const QKeyEvent& event);
-    // The screen's keys (1, F2, F4, Space); `inputFocused` tells whether the input has the focus.
-    bool pageKey(const QKeyEvent& event, bool inputFocused);
 
     // ---- the player's streams ----
     void onPosition(qint64 positionMs);
@@ -295,6 +293,9 @@ private:
     QCoro::Task<void> setRateAction(double rate);
     QCoro::Task<void> pausePlayer();
     QCoro::Task<void> saveLayout(AppearanceSettings* appearance, LocalMediaLayout layout);
+    // Follows the layout the program's appearance holds.
+    void adoptAppearance();
+    static QCoro::Task<std::optional<QByteArray>> readScreenshot(LocalMediaStore* store, QString name);
     QCoro::Task<void> finish();
     void startWatchdog(int generation);
     void startRepeatTimer(int generation, qint64 start);
@@ -311,15 +312,17 @@ private:
     LocalMediaStore& m_store;
     std::function<void(LocalMediaLayout)> m_onLayoutChanged;
     LocalLearningEnvironment m_environment;
-    QPointer<QWidget> m_page;
-    std::function<bool()> m_routeCurrent;
+    // Cleared once the visit ends: its dialogs and pages go with the page.
+    LocalLearningHost* m_host;
     bool m_started = false;
+    bool m_hostGone = false;
+    // The last save is written and the player released.
+    bool m_finished = false;
 
     LocalReviewSettings* m_reviewSettings = nullptr;
     std::optional<QFuture<void>> m_reviewReady;
     std::unique_ptr<LocalMediaPlayback> m_playback;
     QList<QMetaObject::Connection> m_subscriptions;
-    QMetaObject::Connection m_lifecycle;
     std::optional<qint64> m_durationReady;
     SerialQueue m_actions;
     SerialQueue m_saves;
@@ -330,6 +333,4 @@ private:
     int m_watchdogGeneration = 0;
     int m_repeatGeneration = 0;
     qint64 m_repeatStart = 0;
-    // Holds the window open until the last save is written (see AppRoot::holdWindowOpen).
-    QPointer<QObject> m_windowHold;
 };

@@ -1,19 +1,20 @@
-// The learning screen over the real libmpv player (null audio output, no picture shown) and a
-// file written by the player's own encoder: open paused, play a cue to its end, repeat it, close.
+// The learning engine over the real libmpv player (null audio output, no picture) and a file
+// written by the player's own encoder: open paused, play a cue to its end, repeat it, leave.
 
-#include "gui/local_learning/learning_fixture.h"
+#include "core/local_learning/engine_fixture.h"
 
+#include "core/base/task.h"
 #include "core/playback/native_local_media_playback.h"
 #include "support/test_media.h"
 
 using namespace learning_test;
 
-class TestLearningPlayback : public QObject {
+class TestLocalLearningPlayback : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void aCueRepeatsOnTheRealPlayerAndTheCloseSavesIt()
     {
-        Fixture f;
+        EngineFixture f;
         f.realClock = true;
         QPointer<NativeLocalMediaPlayback> native;
         f.realPlayer = [&native] {
@@ -29,8 +30,8 @@ private Q_SLOTS:
         test_support::writeTestMedia(f.item(spec).path(), {.seconds = 6, .video = true, .audio = true});
 
         // Opened paused at the start of the first cue.
-        auto* page = f.open(spec);
-        LocalMediaLearningState& state = page->state();
+        QPointer<LocalMediaLearningState> engine = f.open(spec);
+        LocalMediaLearningState& state = *engine;
         QVERIFY(state.fields().ready);
         QVERIFY(native);
         QVERIFY(!native->isPlaying());
@@ -66,8 +67,7 @@ private Q_SLOTS:
         QVERIFY(furthest < 2800);
 
         // Leaving pauses, saves where the cue stands, closes and releases the player.
-        QVERIFY(!f.navigator()->back());
-        QTRY_COMPARE_WITH_TIMEOUT(f.navigator()->top(), f.navigator()->root(), kWaitMs);
+        startTask(engine, engine->leave());
         QVERIFY(f.statesGone());
         QVERIFY(!native);
         const LocalMediaItem stored = f.stored();
@@ -76,5 +76,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestLearningPlayback)
-#include "tst_learning_playback.moc"
+QTEST_GUILESS_MAIN(TestLocalLearningPlayback)
+#include "tst_local_learning_playback.moc"

@@ -1,4 +1,4 @@
-#include "gui/local_learning/learning_state.h"
+#include "core/local_learning/local_media_learning_state.h"
 
 #include "core/appearance/appearance_settings.h"
 #include "core/base/task.h"
@@ -6,18 +6,10 @@
 #include "core/local_learning/local_learning_rules.h"
 #include "core/local_learning/local_review_settings.h"
 #include "core/local_learning/local_study_time.h"
-#include "core/local_media/local_media_edit.h"
 #include "core/local_media/local_media_store.h"
-#include "gui/appearance/appearance_scope.h"
-#include "gui/appearance/settings_page.h"
-#include "gui/local_learning/learning_dialogs.h"
-#include "gui/ui/app_root.h"
-#include "gui/ui/navigator.h"
 
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTimer>
-#include <QGuiApplication>
-#include <QKeyEvent>
 #include <QTimer>
 
 #include <algorithm>
@@ -40,20 +32,6 @@ constexpr qint64 kCompletionNearEndMs = 350;
 QCoro::Task<void> nothing()
 {
     co_return;
-}
-
-// Shows a stored screenshot in its viewer once read; the viewer may be closed before.
-QCoro::Task<void> showScreenshot(QPointer<LocalScreenshotDialog> dialog, LocalMediaStore* store, QString name)
-{
-    std::optional<QByteArray> bytes;
-    try {
-        auto reading = store->readScreenshot(name);
-        bytes = co_await std::move(reading);
-    } catch (const std::exception& e) {
-        qWarning("learning screen: the screenshot could not be read: %s", e.what());
-    }
-    if (dialog)
-        dialog->setPicture(bytes);
 }
 
 } // namespace
@@ -115,8 +93,9 @@ QString LocalMediaLearningState::screenshotFailedText()
 
 LocalMediaLearningState::LocalMediaLearningState(LocalMediaItem item, LocalMediaStore& store, LocalMediaLayout layout,
                                                  std::function<void(LocalMediaLayout)> onLayoutChanged,
-                                                 LocalLearningEnvironment environment)
-    : m_store(store), m_onLayoutChanged(std::move(onLayoutChanged)), m_environment(std::move(environment))
+                                                 LocalLearningEnvironment environment, LocalLearningHost& host)
+    : m_store(store), m_onLayoutChanged(std::move(onLayoutChanged)), m_environment(std::move(environment)),
+      m_host(&host)
 {
     m_f.item = std::move(item);
     m_f.layout = layout;
@@ -152,10 +131,7 @@ LocalMediaLearningState::LocalMediaLearningState(LocalMediaItem item, LocalMedia
     connect(m_durationDeadline, &QTimer::timeout, this, [this] { Q_EMIT durationSettled(); });
 }
 
-LocalMediaLearningState::~LocalMediaLearningState()
-{
-    delete m_windowHold;
-}
+LocalMediaLearningState::~LocalMediaLearningState() = default;
 
 QDateTime LocalMediaLearningState::now() const
 {
@@ -172,14 +148,11 @@ QString LocalMediaLearningState::cueText() const
 
 // ---- lifetime ----
 
-void LocalMediaLearningState::start(QWidget* page)
+void LocalMediaLearningState::start(AppearanceSettings* appearance)
 {
     if (m_started || m_f.disposed)
         return;
     m_started = true;
-    m_page = page;
-    m_lifecycle = connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
-                          &LocalMediaLearningState::applicationStateChanged);
 
     const int count = int(m_f.item.subtitles().size());
     const int chosen = m_f.item.selectedSubtitle().value_or(indexAt(m_f.positionMs));
@@ -190,7 +163,8 @@ void LocalMediaLearningState::start(QWidget* page)
     enqueue([this] { return openMedia(); });
     m_autosaveTimer->start();
 
-    if (auto* appearance = AppearanceScope::maybeOf(page))
+    m_f.appearance = appearance;
+    if (appearance)
         connect(appearance, &AppearanceSettings::changed, this, &LocalMediaLearningState::adoptAppearance);
     adoptAppearance();
     Q_EMIT changed();
@@ -198,10 +172,9 @@ void LocalMediaLearningState::start(QWidget* page)
 
 void LocalMediaLearningState::adoptAppearance()
 {
-    if (m_f.disposed || !m_page)
+    if (m_f.disposed)
         return;
-    AppearanceSettings* appearance = AppearanceScope::maybeOf(m_page);
-    m_f.appearance = appearance;
+    AppearanceSettings* appearance = m_f.appearance.data();
     if (appearance && appearance->layout() != m_f.layout) {
         const LocalMediaLayout followed = appearance->layout();
         set([followed](LocalLearningFields& f) { f.layout = followed; });
@@ -216,19 +189,22 @@ void LocalMediaLearningState::dispose()
     flushStudyTime();
     m_f.disposed = true;
     m_f.playing = false;
+    m_host = nullptr;
     invalidate();
-    disconnect(m_lifecycle);
     m_autosaveTimer->stop();
     settleDuration(0);
     for (const QMetaObject::Connection& subscription : std::as_const(m_subscriptions))
         disconnect(subscription);
     m_subscriptions.clear();
-    // The window waits for the last save; its root may already be going away with the page.
-    if (AppRoot* root = m_page ? AppRoot::of(m_page) : nullptr) {
-        m_windowHold = new QObject;
-        root->holdWindowOpen(m_windowHold);
-    }
     startTask(this, finish());
+}
+
+void LocalMediaLearningState::detachHost()
+{
+    m_hostGone = true;
+    dispose();
+    if (m_finished)
+        deleteLater();
 }
 
 QCoro::Task<void> LocalMediaLearningState::finish()
@@ -253,13 +229,17 @@ QCoro::Task<void> LocalMediaLearningState::finish()
     co_await std::move(saving);
     if (!self)
         co_return;
-    delete m_windowHold;
     Q_EMIT released();
     // Actions still queued find the state disposed; the last of them must end before the player
     // object they may still be inside goes away with this state.
     auto drained = drainActions();
     co_await std::move(drained);
-    if (self)
+    if (!self)
+        co_return;
+    // The page may still be there (a window closing after a failed save ends the visit early):
+    // it reads this state until it goes.
+    m_finished = true;
+    if (m_hostGone)
         deleteLater();
 }
 
@@ -299,7 +279,8 @@ QCoro::Task<void> LocalMediaLearningState::actionTurn(QPointer<LocalMediaLearnin
     qWarning("learning screen: a player action failed: %s", qUtf8Printable(why));
     self->invalidate();
     self->set([](LocalLearningFields& f) {
-        f.playbackError = playFailedText();
+        // A machine without sound stays the reason: the refused command only follows from it.
+        f.playbackError = playerFailureText(f.playbackError.value_or(QString()), playFailedText());
         f.playing = false;
     });
     if (self->m_playback) {
@@ -487,8 +468,8 @@ void LocalMediaLearningState::onPlayerError(const QString& message)
         return;
     qWarning("learning screen: the player reported: %s", qUtf8Printable(message));
     invalidate();
-    set([](LocalLearningFields& f) {
-        f.playbackError = decodeFailedText();
+    set([&message](LocalLearningFields& f) {
+        f.playbackError = playerFailureText(message, decodeFailedText());
         f.playing = false;
     });
     enqueue([this] { return pausePlayer(); });
@@ -836,7 +817,7 @@ QCoro::Task<void> LocalMediaLearningState::saveLayout(AppearanceSettings* appear
 void LocalMediaLearningState::focusInput()
 {
     QTimer::singleShot(0, this, [this] {
-        if (m_f.disposed || m_f.dialogOpen || (m_routeCurrent && !m_routeCurrent()))
+        if (m_f.disposed || m_f.dialogOpen || (m_host && !m_host->isShown()))
             return;
         const bool toPage = (m_f.layout == LocalMediaLayout::classic && m_f.timingVisible) || !hasCue();
         Q_EMIT focusRequested(!toPage);
@@ -971,13 +952,27 @@ void LocalMediaLearningState::showOriginal(bool show)
     update(LocalMediaItem(changed));
 }
 
+void LocalMediaLearningState::toggleOriginalWithLookup()
+{
+    showOriginal(!m_f.originalVisible);
+    if (!m_f.originalVisible || !hasCue())
+        return;
+    const QStringList words = localLearningWords(m_f.item.subtitles().at(m_f.index).text());
+    for (const QString& word : words) {
+        if (!m_f.revealed.contains(word)) {
+            lookup(word);
+            return;
+        }
+    }
+}
+
 void LocalMediaLearningState::lookup(const QString& word)
 {
     set([&word](LocalLearningFields& f) {
         f.lookupWord = word;
         f.sidebarVisible = true;
         f.sidebarOpen = true;
-        f.sidebarTab = 1;
+        f.sidebarTab = LocalSidebarTab::dictionary;
     });
     focusInput();
 }
@@ -1017,7 +1012,7 @@ QCoro::Task<void> LocalMediaLearningState::leave()
 
 // ---- the classic layout's switches ----
 
-void LocalMediaLearningState::setSidebar(bool visible, bool open, int tab)
+void LocalMediaLearningState::setSidebar(bool visible, bool open, LocalSidebarTab tab)
 {
     set([=](LocalLearningFields& f) {
         f.sidebarVisible = visible;
@@ -1075,75 +1070,6 @@ void LocalMediaLearningState::endPositionDrag()
     focusInput();
 }
 
-// ---- keys ----
-
-bool LocalMediaLearningState::inputKey(const QKeyEvent& event)
-{
-    if (event.type() != QEvent::KeyPress || event.isAutoRepeat() || m_f.dialogOpen || !m_f.ready)
-        return false;
-    switch (event.key()) {
-    case Qt::Key_F2:
-        toggleAutoSkip();
-        return true;
-    case Qt::Key_F4:
-        set([](LocalLearningFields& f) { f.videoVisible = !f.videoVisible; });
-        return true;
-    case Qt::Key_Space:
-        submit();
-        return true;
-    case Qt::Key_Tab: {
-        showOriginal(!m_f.originalVisible);
-        if (m_f.originalVisible && hasCue()) {
-            const QStringList words = localLearningWords(m_f.item.subtitles().at(m_f.index).text());
-            for (const QString& word : words) {
-                if (!m_f.revealed.contains(word)) {
-                    lookup(word);
-                    break;
-                }
-            }
-        }
-        return true;
-    }
-    case Qt::Key_QuoteLeft:
-        set([](LocalLearningFields& f) { f.translationVisible = !f.translationVisible; });
-        return true;
-    default:
-        return false;
-    }
-}
-
-bool LocalMediaLearningState::pageKey(const QKeyEvent& event, bool inputFocused)
-{
-    if (event.type() != QEvent::KeyPress || event.isAutoRepeat() || m_f.dialogOpen)
-        return false;
-    switch (event.key()) {
-    case Qt::Key_1:
-        set([](LocalLearningFields& f) {
-            f.sidebarVisible = true;
-            f.sidebarOpen = true;
-            f.sidebarTab = 3;
-        });
-        focusInput();
-        return true;
-    case Qt::Key_F2:
-        if (!m_f.ready)
-            return false;
-        toggleAutoSkip();
-        return true;
-    case Qt::Key_F4:
-        set([](LocalLearningFields& f) { f.videoVisible = !f.videoVisible; });
-        focusInput();
-        return true;
-    case Qt::Key_Space:
-        if (!m_f.ready || inputFocused)
-            return false;
-        togglePlaying();
-        return true;
-    default:
-        return false;
-    }
-}
-
 // ---- studying again, the completion dialog ----
 
 void LocalMediaLearningState::retry()
@@ -1168,8 +1094,8 @@ QCoro::Task<void> LocalMediaLearningState::showCompletion()
     m_f.completionShown = true;
     openDialog();
     const LocalMediaItem& item = m_f.item;
-    auto asking = askLocalCompletion(m_page.data(), int(item.subtitles().size()), int(item.mastered().size()),
-                                     int(item.ignored().size()));
+    auto asking = m_host->askCompletion(int(item.subtitles().size()), int(item.mastered().size()),
+                                        int(item.ignored().size()));
     const std::optional<bool> again = co_await std::move(asking);
     if (!self)
         co_return;
@@ -1193,9 +1119,9 @@ QCoro::Task<void> LocalMediaLearningState::showCompletion()
 
 // ---- cue editing and timing ----
 
-void LocalMediaLearningState::editCue(const QString& action)
+void LocalMediaLearningState::editCue(LocalSubtitleEdit edit)
 {
-    const std::optional<LocalMediaItem> edited = editLocalSubtitle(m_f.item, m_f.index, action);
+    const std::optional<LocalMediaItem> edited = editLocalSubtitle(m_f.item, m_f.index, edit);
     if (!edited) {
         Q_EMIT noticeRequested(editRefusedText());
         return;
@@ -1247,7 +1173,7 @@ QCoro::Task<void> LocalMediaLearningState::adjustOffset()
     QPointer<LocalMediaLearningState> self(this);
     pause();
     openDialog();
-    auto asking = askLocalSubtitleOffset(m_page.data(), m_f.item.subtitleOffsetMs());
+    auto asking = m_host->askSubtitleOffset(m_f.item.subtitleOffsetMs());
     const std::optional<qint64> offset = co_await std::move(asking);
     if (!self)
         co_return;
@@ -1274,7 +1200,7 @@ bool LocalMediaLearningState::dialogsBlocked() const
 
 bool LocalMediaLearningState::screenShown() const
 {
-    return m_page && (!m_routeCurrent || m_routeCurrent());
+    return m_started && m_host && m_host->isShown();
 }
 
 void LocalMediaLearningState::openDialog()
@@ -1288,65 +1214,62 @@ bool LocalMediaLearningState::toolsEnabled() const
     return !m_f.completing && !m_f.leaving;
 }
 
-bool LocalMediaLearningState::toolEnabled(const QString& value) const
+bool LocalMediaLearningState::toolEnabled(LocalLearningTool tool) const
 {
-    const bool page = bool(m_environment.tools.page(value));
-    if (value == QStringLiteral("export"))
-        return page && hasCue();
-    if (value == QStringLiteral("review") || value == QStringLiteral("history"))
+    const bool page = m_host && m_host->hasToolPage(tool);
+    switch (tool) {
+    case LocalLearningTool::review:
+    case LocalLearningTool::history:
         return page;
-    if (value == QStringLiteral("notebook") || value == QStringLiteral("ai"))
+    case LocalLearningTool::exportSubtitles:
+    case LocalLearningTool::notebook:
+    case LocalLearningTool::assistant:
         return page && hasCue();
-    if (value == QStringLiteral("note"))
+    case LocalLearningTool::note:
         return hasCue();
-    if (value == QStringLiteral("screenshot"))
+    case LocalLearningTool::screenshot:
         return m_f.ready && m_f.item.video() && hasCue();
-    if (value == QStringLiteral("view-screenshot"))
+    case LocalLearningTool::viewScreenshot:
         return m_f.item.screenshots().contains(m_f.index);
+    }
     return false;
 }
 
-QCoro::Task<void> LocalMediaLearningState::learningTool(QString value)
+QCoro::Task<void> LocalMediaLearningState::learningTool(LocalLearningTool tool)
 {
     if (dialogsBlocked())
         co_return;
-    if (value == QStringLiteral("screenshot")) {
+    if (tool == LocalLearningTool::screenshot) {
         auto capturing = captureScreenshot();
         co_await std::move(capturing);
         co_return;
     }
-    if (value == QStringLiteral("view-screenshot")) {
+    if (tool == LocalLearningTool::viewScreenshot) {
         auto viewing = viewScreenshot();
         co_await std::move(viewing);
         co_return;
     }
-    if (value == QStringLiteral("note")) {
+    if (tool == LocalLearningTool::note) {
         auto noting = editNote();
         co_await std::move(noting);
         co_return;
     }
-    if (!toolEnabled(value))
+    if (!toolEnabled(tool))
         co_return;
     QPointer<LocalMediaLearningState> self(this);
     openDialog();
     // The statistics read the item from the store: it must be there as it is now.
-    if (value == QStringLiteral("history")) {
+    if (tool == LocalLearningTool::history) {
         auto saving = save();
         co_await std::move(saving);
         if (!self)
             co_return;
     }
     if (!m_f.disposed && screenShown()) {
-        Navigator* navigator = Navigator::of(m_page);
-        const LocalLearningToolContext context{m_page.data(), m_f.item, m_f.index, m_store, m_reviewSettings,
-                                               m_f.lookupWord};
-        QWidget* page = navigator ? m_environment.tools.page(value)(context) : nullptr;
-        if (page) {
-            auto showing = navigator->pushAndWait(page);
-            co_await std::move(showing);
-            if (!self)
-                co_return;
-        }
+        auto showing = m_host->openToolPage(tool);
+        co_await std::move(showing);
+        if (!self)
+            co_return;
     }
     returnFromDialog();
 }
@@ -1357,8 +1280,8 @@ QCoro::Task<void> LocalMediaLearningState::openSettings()
         co_return;
     QPointer<LocalMediaLearningState> self(this);
     openDialog();
-    if (Navigator* navigator = screenShown() ? Navigator::of(m_page) : nullptr) {
-        auto showing = navigator->pushAndWait(new SettingsPage);
+    if (screenShown()) {
+        auto showing = m_host->openSettings();
         co_await std::move(showing);
         if (!self)
             co_return;
@@ -1373,7 +1296,7 @@ QCoro::Task<void> LocalMediaLearningState::editNote()
     QPointer<LocalMediaLearningState> self(this);
     const int i = m_f.index;
     openDialog();
-    auto asking = askLocalNote(m_page.data(), i, m_f.item.notes().value(i));
+    auto asking = m_host->askNote(i, m_f.item.notes().value(i));
     const std::optional<QString> note = co_await std::move(asking);
     if (!self)
         co_return;
@@ -1471,15 +1394,23 @@ QCoro::Task<void> LocalMediaLearningState::viewScreenshot()
     QPointer<LocalMediaLearningState> self(this);
     const QString name = m_f.item.screenshots().value(m_f.index);
     openDialog();
-    auto* dialog = new LocalScreenshotDialog(m_f.index, m_page.data());
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    QPointer<LocalScreenshotDialog> shown(dialog);
-    startTask(dialog, showScreenshot(shown, &m_store, name));
-    auto asking = dialog->ask();
-    co_await std::move(asking);
+    auto reading = readScreenshot(&m_store, name);
+    auto showing = m_host->showScreenshot(m_f.index, std::move(reading));
+    co_await std::move(showing);
     if (!self)
         co_return;
     returnFromDialog();
+}
+
+QCoro::Task<std::optional<QByteArray>> LocalMediaLearningState::readScreenshot(LocalMediaStore* store, QString name)
+{
+    try {
+        auto reading = store->readScreenshot(name);
+        co_return co_await std::move(reading);
+    } catch (const std::exception& e) {
+        qWarning("learning screen: the screenshot could not be read: %s", e.what());
+    }
+    co_return std::nullopt;
 }
 
 void LocalMediaLearningState::returnFromDialog()
