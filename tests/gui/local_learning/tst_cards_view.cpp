@@ -23,6 +23,8 @@
 #include <QSlider>
 #include <QStyleOptionSlider>
 
+#include <optional>
+
 using namespace learning_test;
 using namespace Qt::StringLiterals;
 
@@ -53,7 +55,9 @@ QWidget* shown(QWidget* page, const QString& name)
 }
 
 // A drag of the slider's handle by the mouse to `fraction` of its track.
-void dragSlider(QSlider* slider, double fraction)
+// Presses the slider's handle, or its track at `pressAt` (a fraction of the way) when given, and
+// lets go at `fraction` of the way, moving there in steps.
+void dragSlider(QSlider* slider, double fraction, std::optional<double> pressAt = std::nullopt)
 {
     struct Opened : QSlider {
         using QSlider::initStyleOption;
@@ -62,16 +66,19 @@ void dragSlider(QSlider* slider, double fraction)
     static_cast<Opened*>(slider)->initStyleOption(&option);
     const QRect handle = slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider);
     const QRect groove = slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderGroove, slider);
-    const QPointF from = handle.center();
     const double span = groove.width() - handle.width();
-    const QPointF to(groove.left() + handle.width() / 2.0 + span * fraction, from.y());
+    const auto along = [&](double part) { return QPointF(groove.left() + handle.width() / 2.0 + span * part, handle.center().y()); };
+    const QPointF from = pressAt ? along(*pressAt) : QPointF(handle.center());
+    const QPointF to = along(fraction);
     const auto send = [slider](QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons held) {
         QMouseEvent event(type, at, slider->mapToGlobal(at), button, held, {});
         QApplication::sendEvent(slider, &event);
     };
     send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
-    for (int step = 1; step <= 4; ++step)
-        send(QEvent::MouseMove, from + (to - from) * step / 4.0, Qt::NoButton, Qt::LeftButton);
+    if (from != to) {
+        for (int step = 1; step <= 4; ++step)
+            send(QEvent::MouseMove, from + (to - from) * step / 4.0, Qt::NoButton, Qt::LeftButton);
+    }
     send(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
 }
 
@@ -449,6 +456,41 @@ private Q_SLOTS:
         QCOMPARE(state.fields().index, state.indexAt(target));
         QVERIFY(state.fields().timingVisible);
         QCOMPARE(textOf(panel, QStringLiteral("local-timeline-position")), localLearningTime(target));
+    }
+
+    // A click on the track seeks there, and a press there can go on dragging: in the media card
+    // and in the timing panel's timeline.
+    void aPressOnTheTrackJumps_data()
+    {
+        QTest::addColumn<bool>("timing");
+        QTest::addColumn<double>("release");
+        QTest::newRow("media card, click") << false << 0.25;
+        QTest::newRow("media card, press and drag") << false << 0.6;
+        QTest::newRow("timing panel, click") << true << 0.25;
+        QTest::newRow("timing panel, press and drag") << true << 0.6;
+    }
+
+    void aPressOnTheTrackJumps()
+    {
+        QFETCH(bool, timing);
+        QFETCH(double, release);
+        Fixture f;
+        auto* page = openCards(f, {.cues = 12, .positionMs = cueStartMs(8), .selected = 8});
+        LocalMediaLearningState& state = page->state();
+        QWidget* holder = named(page, QStringLiteral("local-media-card"));
+        if (timing) {
+            named<QPushButton>(page, QStringLiteral("local-timing-toggle"))->click();
+            holder = named(page, QStringLiteral("local-timing-panel"));
+        }
+        auto* slider = named<QSlider>(holder, QStringLiteral("local-media-position"));
+        QVERIFY(slider->isVisible());
+        const QString seek = f.player().named(QStringLiteral("seek")).constLast();
+        dragSlider(slider, release, 0.25);
+        QTRY_VERIFY_WITH_TIMEOUT(f.player().named(QStringLiteral("seek")).constLast() != seek, kWaitMs);
+        const qint64 target = f.player().named(QStringLiteral("seek")).constLast().mid(5).toLongLong();
+        QVERIFY2(std::abs(target - qint64(kDurationMs * release)) < kDurationMs / 20, qPrintable(QString::number(target)));
+        QTRY_COMPARE_WITH_TIMEOUT(state.fields().positionMs, target, kWaitMs);
+        QVERIFY(!state.fields().dragMs);
     }
 
     void theCurrentRowFollowsADrag()
