@@ -10,6 +10,23 @@ if grep -rnE '"/(api|dict)/|/(api|dict)/v[0-9]|(\.|->)request\(' "$root/src/gui"
        "put the request in src/core and call it from there." >&2
   exit 1
 fi
+# Colours belong to the theme (src/gui/ui/theme.*): a screen names a role of AppTheme, so both
+# layouts and the dark learning screen keep one palette. This refuses colour literals elsewhere in
+# src/gui: "#rrggbb", rgb()/rgba(), numeric QColor and 0xAARRGGBB values, Qt's named colours and
+# colour names in style sheets.
+if grep -rnE --include='*.cpp' --include='*.h' \
+     -e '#[0-9A-Fa-f]{3}([0-9A-Fa-f]{3}([0-9A-Fa-f]{2})?)?\b' \
+     -e '(^|[^.>A-Za-z_])(rgba?|hsla?)\(' \
+     -e 'QColor(::fromRgbF?)?\(\s*(0x|[0-9])' -e 'QColor [A-Za-z_]+\(\s*(0x|[0-9])' -e '\bqRgba?\(' \
+     -e '0[xX][0-9A-Fa-f]{6}([0-9A-Fa-f]{2})?\b' \
+     -e 'Qt::(white|black|red|green|blue|cyan|magenta|yellow|gray|darkGray|lightGray|dark(Red|Green|Blue|Cyan|Magenta|Yellow))\b' \
+     -e '(color|background|background-color|border(-[a-z]+)?)\s*:\s*[^;"]*\b(white|black|red|green|blue|gray|grey|orange|yellow)\b' \
+     -e 'glClearColor\(\s*[0-9]' \
+     "$root/src/gui" | grep -vE "^$root/src/gui/ui/theme\.(cpp|h):"; then
+  echo "test.sh: the lines above write a colour under src/gui outside the theme;" \
+       "give AppTheme a role for it (src/gui/ui/theme.h) and use that." >&2
+  exit 1
+fi
 "$root/scripts/install-deps.sh"
 # The tests build in their own folder with the cheap "Check" build type (-O1, no debug
 # information); the application's optimised build stays in build/.

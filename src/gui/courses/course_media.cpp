@@ -36,7 +36,7 @@ public:
         policy.setHeightForWidth(true);
         setSizePolicy(policy);
         setAttribute(Qt::WA_StyledBackground);
-        setStyleSheet(u"background: black;"_s);
+        setStyleSheet(u"background: %1;"_s.arg(cssColor(KorrinTheme::current().videoBackground)));
     }
     void setContent(QWidget* content)
     {

@@ -24,9 +24,6 @@
 
 namespace {
 
-const QColor kGreen(0x28, 0x7D, 0x56);
-const QColor kLightGreen(0xE8, 0xF2, 0xEC);
-
 // The shape of a box at the top of the card: the card's rounded corners above, square below.
 QPainterPath topRounded(const QRect& rect)
 {
@@ -64,9 +61,10 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        p.fillPath(topRounded(rect()), kLightGreen);
+        const AppTheme::Practice& practice = KorrinTheme::current().practice;
+        p.fillPath(topRounded(rect()), practice.wash);
         p.setFont(icons::font(48));
-        p.setPen(kGreen);
+        p.setPen(practice.accent);
         p.drawText(rect(), Qt::AlignCenter, QStringLiteral("graphic_eq"));
     }
 };
@@ -80,7 +78,8 @@ LocalCardsVideoArea::LocalCardsVideoArea(LocalMediaLearningState& state, LocalVi
     : QFrame(parent), m_state(state), m_videoView(std::move(videoView))
 {
     setObjectName(QStringLiteral("local-video-area"));
-    setStyleSheet(QStringLiteral("QFrame#local-video-area { background: black; border: none; }"));
+    const AppTheme& theme = KorrinTheme::current();
+    setStyleSheet(QStringLiteral("QFrame#local-video-area { background: %1; border: none; }").arg(cssColor(theme.videoBackground)));
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
@@ -90,9 +89,9 @@ LocalCardsVideoArea::LocalCardsVideoArea(LocalMediaLearningState& state, LocalVi
     m_mask = new QWidget(this);
     m_mask->setObjectName(QStringLiteral("local-video-mask-band"));
     m_mask->setAttribute(Qt::WA_StyledBackground);
-    m_mask->setStyleSheet(QStringLiteral("background: rgba(0, 0, 0, 242);"));
+    m_mask->setStyleSheet(QStringLiteral("background: %1;").arg(cssColor(theme.dark.mask)));
     m_notice = plainLabel(QString(), this, {.objectName = QStringLiteral("local-repeat-waiting"), .pixelSize = 12});
-    m_notice->setStyleSheet(QStringLiteral("color: rgba(255, 255, 255, 178); background: transparent;"));
+    m_notice->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(cssColor(theme.dark.textMuted)));
 
     connect(&m_state, &LocalMediaLearningState::playbackCreated, this, &LocalCardsVideoArea::showPicture);
     showPicture();
@@ -255,7 +254,7 @@ LocalCardsMediaCard::LocalCardsMediaCard(LocalMediaLearningState& state, LocalVi
     inner->addWidget(controls);
 
     m_notice = plainLabel(QString(), this, {.objectName = QStringLiteral("local-repeat-waiting"), .wrap = true});
-    m_notice->setStyleSheet(QStringLiteral("color: %1;").arg(kGreen.name()));
+    m_notice->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(KorrinTheme::current().practice.accent)));
     inner->addWidget(m_notice);
     column->addLayout(inner);
     render();

@@ -18,24 +18,6 @@
 
 #include <algorithm>
 
-namespace {
-
-const QColor kGreen(0x28, 0x7D, 0x56);
-const QColor kRedBrown(0xB6, 0x4B, 0x3C);
-const QColor kGreyGreen(0x61, 0x72, 0x68);
-
-// The timing panel keeps the dark look of the player inside the light page.
-const char* const kDarkTiming =
-    "QFrame#local-cards-timing { background: #1A1A1A; border: none; border-radius: 12px; }"
-    "QFrame#local-cards-timing QLabel { color: rgba(255, 255, 255, 222); background: transparent; }"
-    "QFrame#local-cards-timing QLabel[role=\"secondary\"] { color: rgba(255, 255, 255, 160); }"
-    "QFrame#local-cards-timing QPushButton { color: #90CAF9; background: transparent; border: none; }"
-    "QFrame#local-cards-timing QToolButton { background: transparent; border: none; }"
-    "QFrame#local-cards-timing QToolButton:hover { background: rgba(255, 255, 255, 30); border-radius: 16px; }"
-    "QFrame#local-cards-timing QComboBox { background: #2A2A2A; color: white; border: 1px solid #555555; }";
-
-} // namespace
-
 LocalCardsPracticeCard::LocalCardsPracticeCard(LocalMediaLearningState& state, QWidget* parent)
     : QFrame(parent), m_state(state)
 {
@@ -66,7 +48,7 @@ LocalCardsPracticeCard::LocalCardsPracticeCard(LocalMediaLearningState& state, Q
     m_original = plainLabel(QString(), m_practice, {.objectName = QStringLiteral("local-original"), .wrap = true, .pixelSize = 17});
     body->addWidget(m_original);
     m_translation = plainLabel(QString(), m_practice, {.objectName = QStringLiteral("local-translation"), .wrap = true});
-    m_translation->setStyleSheet(QStringLiteral("color: %1;").arg(kGreyGreen.name()));
+    m_translation->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(KorrinTheme::current().practice.translation)));
     body->addWidget(m_translation);
 
     body->addWidget(plainLabel(QStringLiteral("输入听到的单词"), m_practice,
@@ -172,7 +154,8 @@ LocalCardsPracticeCard::LocalCardsPracticeCard(LocalMediaLearningState& state, Q
 
     m_timingBox = new QFrame(m_practice);
     m_timingBox->setObjectName(QStringLiteral("local-cards-timing"));
-    m_timingBox->setStyleSheet(QString::fromLatin1(kDarkTiming));
+    // The timing panel keeps the dark look of the player inside the light page.
+    m_timingBox->setStyleSheet(KorrinTheme::current().darkStyleSheet());
     m_timingBox->setFixedHeight(300);
     auto* timing = new QVBoxLayout(m_timingBox);
     timing->setContentsMargins(12, 12, 12, 12);
@@ -265,8 +248,9 @@ void LocalCardsPracticeCard::render()
     m_feedback->setVisible(f.feedback.has_value());
     if (f.feedback) {
         m_feedback->setText(*f.feedback);
-        const QColor colour = f.feedback->contains(QStringLiteral("✗")) ? kRedBrown : kGreen;
-        m_feedback->setStyleSheet(QStringLiteral("color: %1;").arg(colour.name()));
+        const AppTheme::Practice& practice = KorrinTheme::current().practice;
+        const QColor colour = f.feedback->contains(QStringLiteral("✗")) ? practice.wrong : practice.accent;
+        m_feedback->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(colour)));
     }
 
     m_originalChip->setChecked(f.originalVisible);

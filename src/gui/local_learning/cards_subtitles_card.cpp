@@ -22,7 +22,6 @@ namespace {
 
 constexpr int kRowHeight = 64;
 constexpr int kListMaxHeight = 360;
-const QColor kSelected(0xE8, 0xF2, 0xEC);
 
 QFont sized(QFont f, int px, QFont::Weight weight = QFont::Normal)
 {
@@ -45,9 +44,9 @@ public:
         p->save();
         p->setRenderHint(QPainter::Antialiasing);
         if (index.data(LocalCueListModel::CurrentRole).toBool())
-            p->fillRect(r, kSelected);
+            p->fillRect(r, theme.practice.wash);
         else if (option.state & QStyle::State_MouseOver && option.state & QStyle::State_Enabled)
-            p->fillRect(r, QColor(0, 0, 0, 10));
+            p->fillRect(r, theme.practice.rowHover);
 
         const QRectF circle(r.left() + 16, r.center().y() - 14 + 0.5, 28, 28);
         QColor tint = colour;

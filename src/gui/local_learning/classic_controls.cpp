@@ -4,10 +4,10 @@
 #include "core/base/text_util.h"
 #include "core/local_learning/local_learning_rules.h"
 #include "core/local_learning/local_media_learning_state.h"
-#include "gui/local_learning/classic_look.h"
 #include "gui/local_learning/learning_display.h"
 #include "gui/ui/plain_label.h"
 #include "gui/ui/position_slider.h"
+#include "gui/ui/theme.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -16,13 +16,13 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QSlider>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
-
-using namespace classic_look;
 
 // ---- control bar ----
 
@@ -88,7 +88,7 @@ void LocalClassicControls::look(QToolButton* button, const QString& tooltip, con
     const QString key = glyph + color.name(QColor::HexArgb) + QString::number(size);
     if (button->property("look").toString() != key) {
         button->setProperty("look", key);
-        button->setIcon(classic_look::icon(glyph, color, size));
+        button->setIcon(localDarkIcon(glyph, color, size));
         button->setIconSize(QSize(size, size));
     }
     button->setEnabled(enabled);
@@ -110,42 +110,45 @@ void LocalClassicControls::render(bool landscape)
     const int cues = int(f.item.subtitles().size());
     const bool learning = f.ready && m_state.hasCue();
     const auto cell = [this](int i) { return static_cast<QToolButton*>(m_cells.at(i)); };
-    const QColor plain = white();
-    const QColor off = grey();
+    const AppTheme::Dark& dark = KorrinTheme::current().dark;
+    const QColor plain = dark.icon;
+    const QColor off = dark.idle;
     look(cell(0), QStringLiteral("上一句"), QStringLiteral("skip_previous"), plain, learning && f.index > 0);
-    look(cell(1), QStringLiteral("播放"), QStringLiteral("play_arrow"), green(), f.ready);
-    look(cell(2), QStringLiteral("暂停"), QStringLiteral("pause"), orange(), f.ready);
+    look(cell(1), QStringLiteral("播放"), QStringLiteral("play_arrow"), dark.success, f.ready);
+    look(cell(2), QStringLiteral("暂停"), QStringLiteral("pause"), dark.warning, f.ready);
     look(cell(3), QStringLiteral("下一句"), QStringLiteral("skip_next"), plain, learning && f.index < cues - 1);
     look(cell(4), f.loop ? QStringLiteral("复读模式：开") : QStringLiteral("复读模式：关"),
-         f.loop ? QStringLiteral("repeat_one_on") : QStringLiteral("repeat_one"), f.loop ? green() : off, learning);
+         f.loop ? QStringLiteral("repeat_one_on") : QStringLiteral("repeat_one"), f.loop ? dark.success : off, learning);
     const bool skip = f.item.autoSkipGaps();
     look(cell(5), skip ? QStringLiteral("自动跳转：开 (F2)") : QStringLiteral("自动跳转：关 (F2)"), QStringLiteral("skip_next"),
-         skip ? amber() : white(0.54), learning && f.loop);
+         skip ? dark.amber : dark.iconFaint, learning && f.loop);
 
     const QList<int> delays = localRepeatDelayChoices(f.item.repeatDelaySeconds());
-    if (delays != m_delays) {
+    const bool delaysChanged = delays != m_delays;
+    if (delaysChanged) {
         m_delays = delays;
         m_delay->clear();
         for (int d : delays)
-            m_delay->addItem(classic_look::icon(QStringLiteral("schedule"), white(0.7), 16), QString::number(d) + QStringLiteral("秒"));
+            m_delay->addItem(localDarkIcon(QStringLiteral("schedule"), dark.iconMuted, 16), QString::number(d) + QStringLiteral("秒"));
     }
     m_delay->setCurrentIndex(int(m_delays.indexOf(f.item.repeatDelaySeconds())));
     m_delay->setEnabled(learning);
     m_delay->setToolTip(QStringLiteral("复读停顿"));
 
     look(cell(7), f.videoVisible ? QStringLiteral("隐藏视频画面 (F4)") : QStringLiteral("显示视频画面 (F4)"),
-         f.videoVisible ? QStringLiteral("videocam") : QStringLiteral("videocam_off"), f.videoVisible ? blue() : off, true);
+         f.videoVisible ? QStringLiteral("videocam") : QStringLiteral("videocam_off"), f.videoVisible ? dark.accent : off, true);
     look(cell(8), f.originalVisible ? QStringLiteral("隐藏原文字幕 (Tab)") : QStringLiteral("显示原文字幕 (Tab)"),
-         f.originalVisible ? QStringLiteral("subtitles") : QStringLiteral("subtitles_off"), f.originalVisible ? blue() : off,
+         f.originalVisible ? QStringLiteral("subtitles") : QStringLiteral("subtitles_off"), f.originalVisible ? dark.accent : off,
          learning);
     look(cell(9), f.translationVisible ? QStringLiteral("隐藏翻译字幕 (`)") : QStringLiteral("显示翻译字幕 (`)"),
-         QStringLiteral("translate"), f.translationVisible ? blue() : off, learning);
+         QStringLiteral("translate"), f.translationVisible ? dark.accent : off, learning);
     look(cell(10), f.maskVisible ? QStringLiteral("隐藏遮罩面板") : QStringLiteral("显示遮罩面板"),
-         QStringLiteral("visibility_off"), f.maskVisible ? orange() : off, true);
+         QStringLiteral("visibility_off"), f.maskVisible ? dark.warning : off, true);
     look(cell(11), QStringLiteral("忽略当前句"), QStringLiteral("visibility_off"), plain, learning && !f.completing);
     look(cell(12), f.timingVisible ? QStringLiteral("隐藏字幕微调") : QStringLiteral("字幕时间微调"), QStringLiteral("tune"),
-         f.timingVisible ? amber() : off, learning);
-    if (landscapeChanged)
+         f.timingVisible ? dark.amber : off, learning);
+    // Other choices can want another width for the drop-down.
+    if (landscapeChanged || delaysChanged)
         arrange();
 }
 
@@ -162,10 +165,22 @@ void LocalClassicControls::arrange()
     if (minimumHeight() != wanted || maximumHeight() != wanted)
         setFixedHeight(wanted);
     const auto place = [this](int from, int to, double top, double rowHeight) {
-        const double cellWidth = double(width()) / (to - from);
+        // The cells share the row evenly, but the delay's drop-down keeps the width its longest
+        // choice needs: "10秒" is not cut short in a narrow bar.
+        const int count = to - from;
+        double cellWidth = double(width()) / count;
+        double delayWidth = cellWidth;
+        const int delayCell = int(m_cells.indexOf(m_delay));
+        if (from <= delayCell && delayCell < to && count > 1) {
+            delayWidth = std::max(cellWidth, double(this->delayWidth() + 4));
+            cellWidth = std::max(0.0, (width() - delayWidth) / (count - 1));
+        }
+        double left = 0;
         for (int i = from; i < to; ++i) {
             QWidget* cell = m_cells.at(i);
-            const QRectF box(cellWidth * (i - from), top, cellWidth, rowHeight);
+            const double cellSpan = cell == m_delay ? delayWidth : cellWidth;
+            const QRectF box(left, top, cellSpan, rowHeight);
+            left += cellSpan;
             if (cell == m_delay) {
                 const int h = std::min(int(rowHeight), 24);
                 cell->setGeometry(QRectF(box.left() + 2, box.center().y() - h / 2.0, box.width() - 4, h).toRect());
@@ -184,13 +199,30 @@ void LocalClassicControls::arrange()
     update();
 }
 
+int LocalClassicControls::delayWidth() const
+{
+    // As the drop-down measures itself, but for its present choices and style.
+    m_delay->ensurePolished();
+    QStyleOptionComboBox option;
+    option.initFrom(m_delay);
+    option.frame = m_delay->hasFrame();
+    option.iconSize = m_delay->iconSize();
+    const QFontMetrics metrics = m_delay->fontMetrics();
+    int text = 0;
+    for (int i = 0; i < m_delay->count(); ++i)
+        text = std::max(text, metrics.horizontalAdvance(m_delay->itemText(i)));
+    const QSize contents(option.iconSize.width() + 4 + text, std::max(metrics.height(), option.iconSize.height()));
+    return m_delay->style()->sizeFromContents(QStyle::CT_ComboBox, &option, contents, m_delay).width();
+}
+
 void LocalClassicControls::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    p.fillRect(rect(), controlBar());
+    const AppTheme::Dark& dark = KorrinTheme::current().dark;
+    p.fillRect(rect(), dark.controlBar);
     if (width() < 500) {
         const int first = m_landscape ? 24 : 48;
-        p.fillRect(QRect(0, first, width(), 1), white(0.12));
+        p.fillRect(QRect(0, first, width(), 1), dark.line);
     }
 }
 
@@ -220,9 +252,10 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const int n = int(m_colors.size());
+        const AppTheme::Dark& dark = KorrinTheme::current().dark;
         if (n == 0) {
             p.setPen(Qt::NoPen);
-            p.setBrush(white(0.12));
+            p.setBrush(dark.line);
             p.drawRoundedRect(QRectF(rect()), 2, 2);
             return;
         }
@@ -253,11 +286,11 @@ protected:
         }
         if (m_current >= 0 && m_current < n) {
             p.setBrush(Qt::NoBrush);
-            p.setPen(QPen(blue(), 2));
+            p.setPen(QPen(dark.accent, 2));
             p.drawRoundedRect(current.adjusted(1, 1, -1, -1), 2, 2);
             const double dot = m_landscape ? 4 : 6;
             p.setPen(Qt::NoPen);
-            p.setBrush(Qt::white);
+            p.setBrush(dark.icon);
             p.drawEllipse(current.center(), dot / 2, dot / 2);
         }
     }
@@ -288,8 +321,6 @@ LocalProgressStrip::LocalProgressStrip(LocalMediaLearningState& state, QWidget* 
     m_grid->setVerticalSpacing(4);
     m_percent = plainLabel(QString(), this, {.objectName = QStringLiteral("local-progress-percent")});
     m_count = plainLabel(QString(), this, {.objectName = QStringLiteral("local-progress-count")});
-    for (QLabel* l : {m_percent, m_count})
-        l->setStyleSheet(QStringLiteral("color: rgba(255,255,255,200);"));
     m_bar = new Bar(state, this);
 
     m_legend = new QWidget(this);
@@ -297,16 +328,16 @@ LocalProgressStrip::LocalProgressStrip(LocalMediaLearningState& state, QWidget* 
     legend->setContentsMargins(0, 0, 0, 0);
     legend->setSpacing(6);
     legend->addStretch();
-    const QList<std::pair<QColor, QString>> entries{{darkGrey(), QStringLiteral("未学习")}, {red(), QStringLiteral("待学习")},
-                                                    {orange(), QStringLiteral("需复习")}, {green(), QStringLiteral("已掌握")},
-                                                    {lightGrey(), QStringLiteral("已忽略")}};
+    const AppTheme::CueStates& cue = KorrinTheme::current().cue;
+    const QList<std::pair<QColor, QString>> entries{{cue.fresh, QStringLiteral("未学习")}, {cue.wrong, QStringLiteral("待学习")},
+                                                    {cue.due, QStringLiteral("需复习")}, {cue.mastered, QStringLiteral("已掌握")},
+                                                    {cue.ignored, QStringLiteral("已忽略")}};
     for (const auto& [color, text] : entries) {
         auto* square = new QWidget(m_legend);
         square->setFixedSize(7, 7);
         square->setStyleSheet(QStringLiteral("background: %1;").arg(color.name()));
         legend->addWidget(square);
-        auto* label = plainLabel(text, m_legend, {.pixelSize = 10});
-        label->setStyleSheet(QStringLiteral("color: rgba(255,255,255,178);"));
+        auto* label = plainLabel(text, m_legend, {.role = QStringLiteral("legend"), .pixelSize = 10});
         legend->addWidget(label);
         legend->addSpacing(6);
     }
@@ -380,11 +411,6 @@ LocalTimeline::LocalTimeline(LocalMediaLearningState& state, QWidget* parent) : 
 {
     setObjectName(QStringLiteral("local-timeline"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("QWidget#local-timeline { background: rgba(0,0,0,138); }"
-                                 "QSlider::groove:horizontal { height: 2px; background: #757575; }"
-                                 "QSlider::sub-page:horizontal { background: #2196F3; }"
-                                 "QSlider::handle:horizontal { background: #2196F3; width: 12px; height: 12px;"
-                                 "  margin: -5px 0; border-radius: 6px; }"));
     setFixedHeight(32);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(8, 0, 8, 0);
@@ -393,8 +419,6 @@ LocalTimeline::LocalTimeline(LocalMediaLearningState& state, QWidget* parent) : 
     m_slider->setObjectName(QStringLiteral("local-media-position"));
     m_slider->setFocusPolicy(Qt::NoFocus);
     m_duration = plainLabel(QString(), this, {.objectName = QStringLiteral("local-timeline-duration"), .pixelSize = 11});
-    for (QLabel* l : {m_position, m_duration})
-        l->setStyleSheet(QStringLiteral("color: rgba(255,255,255,178);"));
     row->addWidget(m_position);
     row->addWidget(m_slider, 1);
     row->addWidget(m_duration);

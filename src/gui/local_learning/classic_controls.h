@@ -32,6 +32,8 @@ private:
     QToolButton* control(const QString& name, std::function<void()> action);
     void look(QToolButton* button, const QString& tooltip, const QString& glyph, const QColor& color, bool enabled);
     void arrange();
+    // The drop-down's width with its longest choice whole beside the clock.
+    int delayWidth() const;
 
     LocalMediaLearningState& m_state;
     QList<QWidget*> m_cells;  // in their order, the delay drop-down seventh

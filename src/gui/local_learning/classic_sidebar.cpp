@@ -8,12 +8,12 @@
 #include "core/session/api_exception.h"
 #include "core/session/app_state.h"
 #include "core/session/dictionary_lookup.h"
-#include "gui/local_learning/classic_look.h"
 #include "gui/local_learning/cue_list_model.h"
 #include "gui/local_learning/learning_display.h"
 #include "gui/session/app_scope.h"
 #include "gui/ui/busy_indicator.h"
 #include "gui/ui/plain_label.h"
+#include "gui/ui/theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -37,17 +37,16 @@
 #include <stdexcept>
 #include <vector>
 
-using namespace classic_look;
-
 QColor localClassicSubtitleColor(const LocalMediaItem& item, int index, qint64 nowMs)
 {
+    const AppTheme::CueStates& cue = KorrinTheme::current().cue;
     if (item.ignored().contains(index))
-        return lightGrey();
+        return cue.ignored;
     if (item.mastered().contains(index))
-        return localSentencePending(item, index, nowMs) ? orange() : green();
+        return localSentencePending(item, index, nowMs) ? cue.due : cue.mastered;
     if (item.wrong().contains(index))
-        return red();
-    return darkGrey();
+        return cue.wrong;
+    return cue.fresh;
 }
 
 QStringList localClassicVocabulary(const LocalMediaItem& item)
@@ -125,10 +124,9 @@ public:
         p->setRenderHint(QPainter::Antialiasing);
         QColor border = index.data(LocalCueListModel::ColorRole).value<QColor>();
         border.setAlphaF(0.7f);
-        QColor fill = blue();
-        fill.setAlphaF(0.2f);
+        const AppTheme::Dark& dark = KorrinTheme::current().dark;
         p->setPen(QPen(border, 1.5));
-        p->setBrush(current ? QBrush(fill) : QBrush(Qt::NoBrush));
+        p->setBrush(current ? QBrush(dark.current) : QBrush(Qt::NoBrush));
         p->drawRoundedRect(box, 6, 6);
 
         const QFont textFont = cueFont(option.font, kCueTextPx);
@@ -142,13 +140,13 @@ public:
         const int block = int(lines.size()) * lineHeight + 2 + timesHeight;
         int y = int(box.top() + (box.height() - block) / 2);
         p->setFont(textFont);
-        p->setPen(current ? QColor(Qt::white) : white(150 / 255.0));
+        p->setPen(current ? dark.text : dark.textFaint);
         for (const QString& line : lines) {
             p->drawText(QRect(left, y, width, lineHeight), Qt::AlignLeft | Qt::AlignVCenter, line);
             y += lineHeight;
         }
         p->setFont(timesFont);
-        p->setPen(white(120 / 255.0));
+        p->setPen(dark.textFaint);
         p->drawText(QRect(left, y + 2, width, timesHeight), Qt::AlignLeft | Qt::AlignVCenter,
                     index.data(LocalCueListModel::TimesRole).toString());
         p->restore();
@@ -192,8 +190,7 @@ QWidget* statRow(const QString& label, QLabel*& value, const QString& name, QWid
     auto* row = new QWidget(parent);
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(0, 2, 0, 2);
-    auto* text = plainLabel(label, row, {.pixelSize = 22});
-    text->setStyleSheet(QStringLiteral("color: rgba(255,255,255,180);"));
+    auto* text = plainLabel(label, row, {.role = QStringLiteral("secondary"), .pixelSize = 22});
     value = plainLabel(QString(), row, {.objectName = name, .pixelSize = 24, .weight = QFont::Bold});
     value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     line->addWidget(text);
@@ -252,9 +249,9 @@ QWidget* LocalClassicSidebar::buildCues()
     auto* column = new QVBoxLayout(m_cuePage);
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(header(QStringLiteral("字幕列表"), m_cuePage));
-    m_cueEmpty = plainLabel(QStringLiteral("暂无字幕"), m_cuePage, {.objectName = QStringLiteral("local-subtitle-empty")});
+    m_cueEmpty = plainLabel(QStringLiteral("暂无字幕"), m_cuePage,
+                            {.role = QStringLiteral("placeholder"), .objectName = QStringLiteral("local-subtitle-empty")});
     m_cueEmpty->setAlignment(Qt::AlignCenter);
-    m_cueEmpty->setStyleSheet(QStringLiteral("color: #9E9E9E;"));
     column->addWidget(m_cueEmpty, 1);
     m_cueModel = new LocalCueListModel({.title = &classicTitle, .color = &localClassicSubtitleColor,
                                         .timesSeparator = QStringLiteral(" — ")},
@@ -299,7 +296,7 @@ QWidget* LocalClassicSidebar::buildDictionary()
     m_search = new QToolButton(page);
     m_search->setObjectName(QStringLiteral("local-dictionary-search"));
     m_search->setToolTip(QStringLiteral("查词"));
-    m_search->setIcon(classic_look::icon(QStringLiteral("search"), white(), 20));
+    m_search->setIcon(localDarkIcon(QStringLiteral("search"), KorrinTheme::current().dark.icon, 20));
     m_search->setIconSize(QSize(20, 20));
     m_search->setFocusPolicy(Qt::NoFocus);
     row->addWidget(m_query, 1);
@@ -310,13 +307,13 @@ QWidget* LocalClassicSidebar::buildDictionary()
     connect(m_search, &QToolButton::clicked, this, [this] { startTask(this, lookup()); });
 
     m_busy = new BusyIndicator(22, page);
+    m_busy->setColor(KorrinTheme::current().dark.text);
     m_busy->setObjectName(QStringLiteral("local-dictionary-busy"));
     column->addWidget(m_busy, 0, Qt::AlignHCenter);
-    m_error = plainLabel(QString(), page, {.objectName = QStringLiteral("local-dictionary-error"), .wrap = true});
-    m_error->setStyleSheet(QStringLiteral("color: #FF9800;"));
+    m_error = plainLabel(QString(), page, {.role = QStringLiteral("error"), .objectName = QStringLiteral("local-dictionary-error"), .wrap = true});
     column->addWidget(m_error);
-    m_idle = plainLabel(QStringLiteral("输入单词查询释义"), page, {.objectName = QStringLiteral("local-dictionary-idle")});
-    m_idle->setStyleSheet(QStringLiteral("color: #9E9E9E;"));
+    m_idle = plainLabel(QStringLiteral("输入单词查询释义"), page,
+                        {.role = QStringLiteral("placeholder"), .objectName = QStringLiteral("local-dictionary-idle")});
     m_idle->setAlignment(Qt::AlignCenter);
     column->addWidget(m_idle);
     auto* card = new QWidget;
@@ -338,11 +335,11 @@ QWidget* LocalClassicSidebar::buildVocabulary()
     m_wordsHeader = header(QStringLiteral("字幕单词"), page);
     m_wordsHeader->setObjectName(QStringLiteral("local-vocabulary-header"));
     column->addWidget(m_wordsHeader);
-    m_wordsNote = plainLabel(QStringLiteral("依据原文字幕识别拼写，去重后按字母排序，仅供快速浏览。"), page, {.wrap = true, .pixelSize = 12});
-    m_wordsNote->setStyleSheet(QStringLiteral("color: rgba(255,255,255,150);"));
+    m_wordsNote = plainLabel(QStringLiteral("依据原文字幕识别拼写，去重后按字母排序，仅供快速浏览。"), page,
+                             {.role = QStringLiteral("faint"), .wrap = true, .pixelSize = 12});
     column->addWidget(m_wordsNote);
-    m_wordsEmpty = plainLabel(QStringLiteral("暂无字幕单词"), page, {.objectName = QStringLiteral("local-vocabulary-empty")});
-    m_wordsEmpty->setStyleSheet(QStringLiteral("color: #9E9E9E;"));
+    m_wordsEmpty = plainLabel(QStringLiteral("暂无字幕单词"), page,
+                              {.role = QStringLiteral("placeholder"), .objectName = QStringLiteral("local-vocabulary-empty")});
     m_wordsEmpty->setAlignment(Qt::AlignCenter);
     column->addWidget(m_wordsEmpty, 1);
     m_words = new QListWidget(page);
@@ -363,8 +360,8 @@ QWidget* LocalClassicSidebar::buildStatistics()
     auto* outer = new QVBoxLayout(page);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(header(QStringLiteral("学习统计"), page));
-    m_statsEmpty = plainLabel(QStringLiteral("暂无学习数据"), page, {.objectName = QStringLiteral("local-stats-empty")});
-    m_statsEmpty->setStyleSheet(QStringLiteral("color: #9E9E9E;"));
+    m_statsEmpty = plainLabel(QStringLiteral("暂无学习数据"), page,
+                              {.role = QStringLiteral("placeholder"), .objectName = QStringLiteral("local-stats-empty")});
     m_statsEmpty->setAlignment(Qt::AlignCenter);
     outer->addWidget(m_statsEmpty, 1);
 
@@ -405,7 +402,7 @@ QWidget* LocalClassicSidebar::buildStatistics()
     column->addWidget(refresh);
     auto* line = new QFrame(m_statsBody);
     line->setFixedHeight(1);
-    line->setStyleSheet(QStringLiteral("background: rgba(255,255,255,30);"));
+    line->setProperty("divider", QStringLiteral("dark"));
     column->addSpacing(6);
     column->addWidget(line);
     column->addWidget(plainLabel(QStringLiteral("当前句子"), m_statsBody, {.pixelSize = 28, .weight = QFont::Bold}));
@@ -446,8 +443,8 @@ QWidget* LocalClassicSidebar::buildAssistant()
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(header(QStringLiteral("AI对话"), page));
-    auto* text = plainLabel(QStringLiteral("讲解当前字幕或查到的词语。仅在主动提问时发送文字。"), page, {.wrap = true, .pixelSize = 14});
-    text->setStyleSheet(QStringLiteral("color: rgba(255,255,255,180);"));
+    auto* text = plainLabel(QStringLiteral("讲解当前字幕或查到的词语。仅在主动提问时发送文字。"), page,
+                            {.role = QStringLiteral("secondary"), .wrap = true, .pixelSize = 14});
     column->addWidget(text);
     m_ai = new QPushButton(QStringLiteral("AI 学词 / 学句"), page);
     m_ai->setObjectName(QStringLiteral("local-sidebar-ai"));
@@ -615,26 +612,22 @@ void LocalClassicSidebar::renderDictionary()
         delete old;
     }
     QWidget* card = m_entryColumn->parentWidget();
-    const auto line = [&](const QString& text, const QString& name, int px, const QString& colour, QFont::Weight weight = QFont::Normal) {
-        auto* l = plainLabel(text, card, {.objectName = name, .wrap = true, .pixelSize = px, .weight = weight});
-        l->setStyleSheet(QStringLiteral("color: ") + colour + QLatin1Char(';'));
-        m_entryColumn->addWidget(l);
+    // Their colours come with their names from the dark style sheet.
+    const auto line = [&](const QString& text, const QString& name, int px, QFont::Weight weight = QFont::Normal) {
+        m_entryColumn->addWidget(plainLabel(text, card, {.objectName = name, .wrap = true, .pixelSize = px, .weight = weight}));
     };
-    line(m_entry->word.value_or(QString()), QStringLiteral("local-dictionary-word"), 24, QStringLiteral("#ffffff"), QFont::Bold);
+    line(m_entry->word.value_or(QString()), QStringLiteral("local-dictionary-word"), 24, QFont::Bold);
     if (m_entry->phonetic)
-        line(QLatin1Char('/') + *m_entry->phonetic + QLatin1Char('/'), QStringLiteral("local-dictionary-phonetic"), 14,
-             QStringLiteral("rgba(255,255,255,160)"));
+        line(QLatin1Char('/') + *m_entry->phonetic + QLatin1Char('/'), QStringLiteral("local-dictionary-phonetic"), 14);
     if (m_entry->definitions.isEmpty())
-        line(QStringLiteral("暂无释义"), QStringLiteral("local-dictionary-definition"), 15, QStringLiteral("#ffffff"));
+        line(QStringLiteral("暂无释义"), QStringLiteral("local-dictionary-definition"), 15);
     for (const DictionaryDefinition& d : m_entry->definitions)
-        line((d.pos ? *d.pos + QStringLiteral("  ") : QString()) + d.sense(), QStringLiteral("local-dictionary-definition"), 15,
-             QStringLiteral("#ffffff"));
+        line((d.pos ? *d.pos + QStringLiteral("  ") : QString()) + d.sense(), QStringLiteral("local-dictionary-definition"), 15);
     const qsizetype examples = std::min<qsizetype>(m_entry->examples.size(), DictionaryEntry::shownExamples);
     for (const DictionaryExample& example : m_entry->examples.first(examples)) {
-        line(example.sentence, QStringLiteral("local-dictionary-example"), 13, QStringLiteral("rgba(255,255,255,200)"));
+        line(example.sentence, QStringLiteral("local-dictionary-example"), 13);
         if (example.translation)
-            line(*example.translation, QStringLiteral("local-dictionary-example-translation"), 13,
-                 QStringLiteral("rgba(255,255,255,140)"));
+            line(*example.translation, QStringLiteral("local-dictionary-example-translation"), 13);
     }
     m_entryColumn->addStretch();
 }

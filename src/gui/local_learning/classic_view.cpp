@@ -3,7 +3,7 @@
 #include "core/base/task.h"
 #include "core/local_learning/local_learning_rules.h"
 #include "gui/local_learning/classic_controls.h"
-#include "gui/local_learning/classic_look.h"
+#include "gui/local_learning/learning_display.h"
 #include "gui/local_learning/classic_sidebar.h"
 #include "gui/local_learning/dictation_input.h"
 #include "gui/local_learning/subtitle_band.h"
@@ -12,6 +12,7 @@
 #include "gui/playback/video_output.h"
 #include "gui/ui/page_top_bar.h"
 #include "gui/ui/plain_label.h"
+#include "gui/ui/theme.h"
 
 #include <QBoxLayout>
 #include <QEvent>
@@ -21,12 +22,11 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QScrollArea>
+#include <QStyle>
 #include <QToolButton>
 
 #include <algorithm>
 #include <cmath>
-
-using namespace classic_look;
 
 int localClassicPanelWidth(int windowWidth)
 {
@@ -97,7 +97,7 @@ protected:
         const bool small = height() <= 24;
         const QSizeF bar = small ? QSizeF(50, 5) : QSizeF(80, 8);
         p.setPen(Qt::NoPen);
-        p.setBrush(white(0.54));
+        p.setBrush(KorrinTheme::current().dark.iconFaint);
         p.drawRoundedRect(QRectF(QPointF(width() / 2.0 - bar.width() / 2, height() / 2.0 - bar.height() / 2), bar),
                           bar.height() / 2, bar.height() / 2);
     }
@@ -119,7 +119,6 @@ public:
         m_mask = new QWidget(this);
         m_mask->setObjectName(QStringLiteral("local-video-mask-panel"));
         m_mask->setAttribute(Qt::WA_StyledBackground);
-        m_mask->setStyleSheet(QStringLiteral("background: rgba(0,0,0,242);"));
         m_grip = new LocalDragGrip([this] { m_start = m_state.fields().maskHeight; },
                                    [this](double dy) { m_state.setMaskHeight(m_start - dy / std::max(1, frame().height())); },
                                    m_mask);
@@ -127,11 +126,11 @@ public:
         auto* gripBar = new QWidget(m_grip);
         gripBar->setObjectName(QStringLiteral("local-video-mask-bar"));
         gripBar->setAttribute(Qt::WA_TransparentForMouseEvents);
-        gripBar->setStyleSheet(QStringLiteral("background: rgba(255,255,255,97); border-radius: 1px;"));
+        gripBar->setAttribute(Qt::WA_StyledBackground);
         gripBar->setFixedSize(40, 3);
         m_gripBar = gripBar;
-        m_repeat = plainLabel(QString(), this, {.objectName = QStringLiteral("local-repeat-waiting"), .pixelSize = 12});
-        m_repeat->setStyleSheet(QStringLiteral("color: rgba(255,255,255,178); background: transparent;"));
+        m_repeat = plainLabel(QString(), this, {.role = QStringLiteral("secondary"), .objectName = QStringLiteral("local-repeat-waiting"),
+                                                .pixelSize = 12});
         showPicture();
     }
 
@@ -171,7 +170,7 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), Qt::black); }
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), KorrinTheme::current().videoBackground); }
     void resizeEvent(QResizeEvent*) override { arrange(); }
 
 private:
@@ -249,23 +248,22 @@ public:
         for (int i = 0; i < m_entries.size(); ++i) {
             QToolButton* entry = m_entries[i];
             const bool open = f.sidebarOpen && f.sidebarTab == LocalSidebarTab(i);
-            const QString key = open ? QStringLiteral("open") : QStringLiteral("closed");
-            if (entry->property("look").toString() == key)
+            if (entry->property("open").isValid() && entry->property("open").toBool() == open)
                 continue;
-            entry->setProperty("look", key);
-            entry->setIcon(classic_look::icon(entry->property("glyph").toString(), open ? white() : white(0.54), 24));
-            entry->setStyleSheet(open ? QStringLiteral("QToolButton { background: rgba(33,150,243,56); border: none;"
-                                                       " border-bottom: 1px solid rgba(0,0,0,89); border-radius: 0; }")
-                                      : QStringLiteral("QToolButton { background: transparent; border: none;"
-                                                       " border-bottom: 1px solid rgba(0,0,0,89); border-radius: 0; }"));
+            entry->setProperty("open", open);
+            const AppTheme::Dark& dark = KorrinTheme::current().dark;
+            entry->setIcon(localDarkIcon(entry->property("glyph").toString(), open ? dark.icon : dark.iconFaint, 24));
+            // The style sheet reads the property once per polish.
+            entry->style()->unpolish(entry);
+            entry->style()->polish(entry);
         }
         m_switch->setToolTip(f.sidebarOpen ? QStringLiteral("收起面板") : QStringLiteral("展开面板"));
-        m_switch->setIcon(classic_look::icon(f.sidebarOpen ? QStringLiteral("chevron_right") : QStringLiteral("chevron_left"),
-                                             white(0.7), 24));
+        m_switch->setIcon(localDarkIcon(f.sidebarOpen ? QStringLiteral("chevron_right") : QStringLiteral("chevron_left"),
+                                        KorrinTheme::current().dark.iconMuted, 24));
     }
 
 protected:
-    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), rail()); }
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), KorrinTheme::current().dark.rail); }
     void resizeEvent(QResizeEvent*) override { m_switch->setGeometry(0, height() - 56, 54, 56); }
 
 private:
@@ -285,7 +283,7 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), black(0.38)); }
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), KorrinTheme::current().dark.scrim); }
     void mousePressEvent(QMouseEvent*) override { m_onTap(); }
 
 private:
@@ -302,7 +300,7 @@ LocalLearningClassicView::LocalLearningClassicView(LocalMediaLearningState& stat
 {
     setObjectName(QStringLiteral("local-classic-view"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(classic_look::styleSheet());
+    setStyleSheet(KorrinTheme::current().darkStyleSheet());
 
     m_column = new QWidget(this);
     m_column->setObjectName(QStringLiteral("local-player-column"));
@@ -318,8 +316,8 @@ LocalLearningClassicView::LocalLearningClassicView(LocalMediaLearningState& stat
     m_opening->setTextVisible(false);
     m_opening->setFixedHeight(2);
     column->addWidget(m_opening);
-    m_error = plainLabel(QString(), m_column, {.objectName = QStringLiteral("local-error"), .wrap = true, .pixelSize = 12});
-    m_error->setStyleSheet(QStringLiteral("color: #FF9800; padding: 2px 8px;"));
+    m_error = plainLabel(QString(), m_column,
+                         {.role = QStringLiteral("error"), .objectName = QStringLiteral("local-error"), .wrap = true, .pixelSize = 12});
     column->addWidget(m_error);
     m_video = new LocalClassicVideoArea(state, std::move(videoView), m_column);
     column->addWidget(m_video);
@@ -333,9 +331,8 @@ LocalLearningClassicView::LocalLearningClassicView(LocalMediaLearningState& stat
     column->addWidget(m_strip);
 
     m_noCues = plainLabel(QStringLiteral("暂无字幕，请返回媒体库添加字幕。"), m_column,
-                          {.objectName = QStringLiteral("local-no-cues"), .wrap = true});
+                          {.role = QStringLiteral("secondary"), .objectName = QStringLiteral("local-no-cues"), .wrap = true});
     m_noCues->setAlignment(Qt::AlignCenter);
-    m_noCues->setStyleSheet(QStringLiteral("color: rgba(255,255,255,178);"));
     column->addWidget(m_noCues, 1);
 
     m_timingPanel = new LocalLearningTimingPanel(state);
@@ -364,8 +361,10 @@ LocalLearningClassicView::~LocalLearningClassicView()
 {
     delete m_sidebarToggle.data();
     delete m_layoutMenu.data();
-    if (m_bar)
+    if (m_bar) {
+        m_bar->setProperty("look", QVariant());
         m_bar->setStyleSheet(QString());
+    }
 }
 
 QLineEdit* LocalLearningClassicView::input() const
@@ -387,22 +386,20 @@ bool LocalLearningClassicView::landscape() const
 void LocalLearningClassicView::attachTopBar(PageTopBar* bar)
 {
     m_bar = bar;
-    bar->setStyleSheet(QStringLiteral("PageTopBar, QFrame { background: #000000; border: none; }"
-                                      "QLabel { color: #ffffff; background: transparent; }"
-                                      "QToolButton { background: transparent; border: none; padding: 2px; }"
-                                      "QToolButton:hover { background: rgba(255,255,255,30); border-radius: 4px; }"
-                                      "QToolButton::menu-indicator { image: none; }"));
+    bar->setProperty("look", QStringLiteral("dark"));
+    bar->setStyleSheet(KorrinTheme::current().darkStyleSheet());
+    const QColor icon = KorrinTheme::current().dark.icon;
     if (QToolButton* back = bar->backButton())
-        back->setIcon(classic_look::icon(QStringLiteral("arrow_back"), white(), 24));
+        back->setIcon(localDarkIcon(QStringLiteral("arrow_back"), icon, 24));
     QToolButton* settings = bar->findChild<QToolButton*>(QStringLiteral("open-settings"));
     if (settings)
-        settings->setIcon(classic_look::icon(QStringLiteral("settings"), white(), 20));
+        settings->setIcon(localDarkIcon(QStringLiteral("settings"), icon, 20));
     if (auto* tools = bar->findChild<QToolButton*>(QStringLiteral("local-learning-tools")))
-        tools->setIcon(classic_look::icon(QStringLiteral("more_vert"), white(), 24));
+        tools->setIcon(localDarkIcon(QStringLiteral("more_vert"), icon, 24));
 
     // Before the settings button: tools, layout, settings, then the panel switch.
     LocalMediaLayoutMenu* menu = addLayoutMenu(bar, m_state);
-    menu->setIcon(classic_look::icon(QStringLiteral("dashboard_customize"), white(), 20));
+    menu->setIcon(localDarkIcon(QStringLiteral("dashboard_customize"), icon, 20));
     m_layoutMenu = menu;
 
     m_sidebarToggle = new QToolButton(bar);
@@ -438,8 +435,8 @@ void LocalLearningClassicView::renderBar()
         const bool shown = m_state.fields().sidebarVisible;
         m_sidebarToggle->setToolTip(shown ? QStringLiteral("隐藏侧栏") : QStringLiteral("显示侧栏"));
         // Filled while the panel's column is shown, outlined otherwise.
-        m_sidebarToggle->setIcon(classic_look::icon(shown ? QStringLiteral("view_sidebar") : QStringLiteral("crop_portrait"),
-                                                    white(), 20));
+        m_sidebarToggle->setIcon(localDarkIcon(shown ? QStringLiteral("view_sidebar") : QStringLiteral("crop_portrait"),
+                                               KorrinTheme::current().dark.icon, 20));
     }
 }
 

@@ -1,6 +1,7 @@
 #include "gui/local_learning/dictation_input.h"
 
-#include "gui/local_learning/classic_look.h"
+#include "gui/local_learning/learning_display.h"
+#include "gui/ui/theme.h"
 
 #include <QGuiApplication>
 #include <QInputMethod>
@@ -12,8 +13,6 @@
 #include <QToolButton>
 
 #include <algorithm>
-
-using namespace classic_look;
 
 // The on-screen keyboard: three rows of letters and the apostrophe, and one wide key that submits.
 // No key takes the focus, so the field keeps it.
@@ -68,7 +67,7 @@ private:
     QToolButton* m_submit;
 };
 
-LocalFittedText::LocalFittedText(QWidget* parent) : QWidget(parent)
+LocalFittedText::LocalFittedText(QWidget* parent) : QWidget(parent), m_color(KorrinTheme::current().dark.text)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
@@ -97,27 +96,44 @@ void LocalFittedText::setStyle(double pixelSize, bool bold, double letterSpacing
     update();
 }
 
+QFont LocalFittedText::fittedFont() const
+{
+    const int wanted = std::max(1, int(m_pixelSize));
+    const auto sized = [this, wanted](int px) {
+        QFont f = font();
+        f.setBold(m_bold);
+        f.setPixelSize(px);
+        // The spacing shrinks with the letters: kept whole, it alone can outgrow a narrow box.
+        f.setLetterSpacing(QFont::AbsoluteSpacing, m_spacing * px / wanted);
+        return f;
+    };
+    // A pixel of air at each side of the box, so the ink never meets its edges.
+    const QSizeF room(std::max(0, width() - 16 - 2), height());
+    const auto extent = [this](const QFont& f) {
+        const QFontMetricsF metrics(f);
+        return QSizeF(std::max(metrics.horizontalAdvance(m_text), metrics.boundingRect(m_text).width()), metrics.height());
+    };
+    QFont f = sized(wanted);
+    QSizeF size = extent(f);
+    if (m_text.isEmpty() || (size.width() <= room.width() && size.height() <= room.height()))
+        return f;
+    // The proportional size first; then a pixel at a time, where hinting rounds a size up.
+    int px = std::max(1, int(wanted * std::min(room.width() / size.width(), room.height() / size.height())));
+    for (f = sized(px), size = extent(f); px > 1 && (size.width() > room.width() || size.height() > room.height());
+         f = sized(--px), size = extent(f)) {
+    }
+    return f;
+}
+
 void LocalFittedText::paintEvent(QPaintEvent*)
 {
     if (m_text.isEmpty())
         return;
     QPainter p(this);
     p.setRenderHint(QPainter::TextAntialiasing);
-    QFont f = font();
-    f.setBold(m_bold);
-    f.setLetterSpacing(QFont::AbsoluteSpacing, m_spacing);
-    f.setPixelSize(std::max(1, int(m_pixelSize)));
-    // Scaled down, never up, to the box less 8 at each side.
-    const QRectF box = QRectF(rect()).adjusted(8, 0, -8, 0);
-    const QFontMetricsF metrics(f);
-    const double w = metrics.horizontalAdvance(m_text);
-    const double h = metrics.height();
-    const double scale = std::min({1.0, w > 0 ? box.width() / w : 1.0, h > 0 ? box.height() / h : 1.0});
-    if (scale < 1.0)
-        f.setPixelSize(std::max(1, int(m_pixelSize * scale)));
-    p.setFont(f);
+    p.setFont(fittedFont());
     p.setPen(m_color);
-    p.drawText(box, Qt::AlignCenter, m_text);
+    p.drawText(QRectF(rect()).adjusted(8, 0, -8, 0), Qt::AlignCenter, m_text);
 }
 
 LocalClassicLearningInput::LocalClassicLearningInput(std::function<void(const QString&)> onEdited,
@@ -140,7 +156,7 @@ LocalClassicLearningInput::LocalClassicLearningInput(std::function<void(const QS
     m_backspace->setObjectName(QStringLiteral("local-input-backspace"));
     m_backspace->setToolTip(QStringLiteral("退格"));
     m_backspace->setFocusPolicy(Qt::NoFocus);
-    m_backspace->setIcon(classic_look::icon(QStringLiteral("backspace"), white(0.7), 20));
+    m_backspace->setIcon(localDarkIcon(QStringLiteral("backspace"), KorrinTheme::current().dark.iconMuted, 20));
     connect(m_backspace, &QToolButton::clicked, this, [this] { backspace(); });
 
     m_field = new QLineEdit(this);
@@ -179,12 +195,13 @@ void LocalClassicLearningInput::setInputs(const Inputs& inputs, const QString& t
 
 QColor LocalClassicLearningInput::resultColor() const
 {
+    const AppTheme::Dark& dark = KorrinTheme::current().dark;
     const QString result = m_in.resultText.value_or(QString());
     if (result.contains(QStringLiteral("✓")))
-        return green();
+        return dark.success;
     if (result.contains(QStringLiteral("✗")))
-        return red();
-    return white();
+        return dark.danger;
+    return dark.text;
 }
 
 void LocalClassicLearningInput::cycleMode()
@@ -211,11 +228,12 @@ void LocalClassicLearningInput::renderMode()
         const char* glyph;
         QColor color;
     };
-    const Look look = m_mode == 1   ? Look{"输入模式：隐藏", "keyboard_hide", white(0.7)}
-                      : m_mode == 2 ? Look{"输入模式：软键盘", "keyboard", blue()}
-                                    : Look{"输入模式：系统输入法", "edit", orange()};
+    const AppTheme::Dark& dark = KorrinTheme::current().dark;
+    const Look look = m_mode == 1   ? Look{"输入模式：隐藏", "keyboard_hide", dark.iconMuted}
+                      : m_mode == 2 ? Look{"输入模式：软键盘", "keyboard", dark.accent}
+                                    : Look{"输入模式：系统输入法", "edit", dark.warning};
     m_modeButton->setToolTip(QString::fromUtf8(look.tooltip));
-    m_modeButton->setIcon(classic_look::icon(QString::fromLatin1(look.glyph), look.color, 20));
+    m_modeButton->setIcon(localDarkIcon(QString::fromLatin1(look.glyph), look.color, 20));
     // Only the system input method mode lets the platform's input method and suggestions in.
     const bool system = m_mode == 3;
     m_field->setAttribute(Qt::WA_InputMethodEnabled, system);
@@ -252,9 +270,16 @@ void LocalClassicLearningInput::arrange()
     m_modeButton->setGeometry(inputBand.left() + 8, inputBand.center().y() - button / 2, button, button);
     m_backspace->setGeometry(inputBand.right() - 8 - button, inputBand.center().y() - button / 2, button, button);
     const QRect middle = inputBand.adjusted(button + 16, 0, -(button + 16), 0);
+    // The field's type: at most 0.76 of the band, and smaller where the font's line (its ascent
+    // and descent, tall in the Chinese fonts) would not fit the band, so nothing typed is cut.
     QFont fieldFont = font();
     fieldFont.setBold(true);
-    fieldFont.setPixelSize(std::max(1, int(std::min(m_font, 0.76 * m_band))));
+    int fieldPx = std::max(1, int(std::min(m_font, 0.76 * m_band)));
+    const double room = std::max(1.0, m_band - 2);
+    for (fieldFont.setPixelSize(fieldPx); fieldPx > 1 && QFontMetricsF(fieldFont).height() > room;
+         fieldFont.setPixelSize(fieldPx)) {
+        fieldPx = std::max(1, std::min(fieldPx - 1, int(fieldPx * room / QFontMetricsF(fieldFont).height())));
+    }
     m_field->setFont(fieldFont);
     m_mirror->setStyle(std::min(m_font, 0.76 * m_band), true, 0);
     if (m_mode == 3) {

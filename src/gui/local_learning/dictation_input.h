@@ -85,13 +85,16 @@ public:
     void setText(const QString& text);
     void setColor(const QColor& color);
     void setStyle(double pixelSize, bool bold, double letterSpacing);
+    // The font the text is drawn in: the set size and letter spacing, scaled down together until
+    // the whole line fits the box (8 in from each side), never up.
+    QFont fittedFont() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     QString m_text;
-    QColor m_color = Qt::white;
+    QColor m_color;
     double m_pixelSize = 14;
     bool m_bold = false;
     double m_spacing = 0;

@@ -1,6 +1,7 @@
 #include "gui/local_learning/learning_dialogs.h"
 
 #include "core/base/text_util.h"
+#include "gui/ui/theme.h"
 
 #include <QFontMetrics>
 #include <QHBoxLayout>
@@ -22,12 +23,22 @@ constexpr qint64 kOffsetLimitMs = 600000;
 
 enum Answer { closed = 0, first = 1, second = 2 };
 
+// Over the dark classic screen (its page has the property "look" = "dark") a dialog is dark too.
+void takeScreenLook(MessageDialog* dialog, const QWidget* parent)
+{
+    if (!parent || parent->property("look").toString() != QLatin1String("dark"))
+        return;
+    dialog->setProperty("look", QStringLiteral("dark"));
+    dialog->setStyleSheet(KorrinTheme::current().darkStyleSheet());
+}
+
 } // namespace
 
 QCoro::Task<std::optional<bool>> askLocalCompletion(QWidget* parent, int total, int mastered, int ignored)
 {
     auto* dialog = new MessageDialog(QStringLiteral("🎉 恭喜完成！"), parent);
     dialog->setObjectName(QStringLiteral("local-completion-dialog"));
+    takeScreenLook(dialog, parent);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->addLine(QStringLiteral("本次学习已完成\n共 %1 句，已学习 %2 句，已忽略 %3 句。").arg(total).arg(mastered).arg(ignored),
                     QStringLiteral("local-completion-text"));
@@ -45,6 +56,7 @@ QCoro::Task<std::optional<QString>> askLocalNote(QWidget* parent, int index, QSt
 {
     auto* dialog = new MessageDialog(QStringLiteral("第 %1 句笔记").arg(index + 1), parent);
     dialog->setObjectName(QStringLiteral("local-note-dialog"));
+    takeScreenLook(dialog, parent);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     auto* field = new QPlainTextEdit(dialog);
     field->setObjectName(QStringLiteral("local-note-field"));
@@ -103,6 +115,7 @@ QCoro::Task<std::optional<qint64>> askLocalSubtitleOffset(QWidget* parent, qint6
 {
     auto* dialog = new MessageDialog(QStringLiteral("调整字幕时间"), parent);
     dialog->setObjectName(QStringLiteral("local-offset-dialog"));
+    takeScreenLook(dialog, parent);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->addLine(QStringLiteral("正值让字幕对应的播放时间延后，负值让播放时间提前。"));
     auto value = std::make_shared<qint64>(std::clamp(initialMs, -kOffsetLimitMs, kOffsetLimitMs));
@@ -145,6 +158,7 @@ LocalScreenshotDialog::LocalScreenshotDialog(int index, QWidget* parent)
     : MessageDialog(QStringLiteral("第 %1 句截图").arg(index + 1), parent)
 {
     setObjectName(QStringLiteral("local-screenshot-dialog"));
+    takeScreenLook(this, parent);
     auto* area = new QStackedWidget(this);
     area->setFixedSize(800, 400);
     m_reading = new QProgressBar(area);

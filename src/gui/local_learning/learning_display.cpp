@@ -1,9 +1,11 @@
 #include "gui/local_learning/learning_display.h"
 
 #include "core/local_learning/local_learning_rules.h"
-#include "gui/local_learning/classic_look.h"
+#include "gui/ui/icons.h"
+#include "gui/ui/theme.h"
 
 #include <QComboBox>
+#include <QHash>
 #include <QLocale>
 
 #include <algorithm>
@@ -35,14 +37,35 @@ QString localCueTime(qint64 ms)
 
 QColor localSentenceColor(const LocalMediaItem& item, int index, qint64 nowMs)
 {
-    using namespace classic_look;
+    const AppTheme::CueStates& cue = KorrinTheme::current().cue;
     if (item.ignored().contains(index))
-        return lightGrey();
+        return cue.ignored;
     if (item.wrong().contains(index))
-        return red();
+        return cue.wrong;
     if (!item.mastered().contains(index))
-        return darkGrey();
-    return localSentencePending(item, index, nowMs) ? orange() : green();
+        return cue.fresh;
+    return localSentencePending(item, index, nowMs) ? cue.due : cue.mastered;
+}
+
+QIcon localDarkIcon(const QString& glyph, const QColor& color, int size)
+{
+    // Drawn once per look: the bar asks again on every render.
+    static QHash<QString, QIcon> drawn;
+    const QString key = glyph + QLatin1Char('|') + color.name(QColor::HexArgb) + QLatin1Char('|') + QString::number(size);
+    if (const auto it = drawn.constFind(key); it != drawn.cend())
+        return *it;
+    const QIcon on = icons::icon(glyph, color, size);
+    const QIcon off = icons::icon(glyph, KorrinTheme::current().dark.iconDisabled, size);
+    QIcon result;
+    for (const qreal scale : {1.0, 2.0}) {
+        const QSize px = QSize(size, size) * scale;
+        result.addPixmap(on.pixmap(px, QIcon::Normal), QIcon::Normal);
+        result.addPixmap(on.pixmap(px, QIcon::Normal), QIcon::Active);
+        // The disabled pixmap of `off` would fade it once more.
+        result.addPixmap(off.pixmap(px, QIcon::Normal), QIcon::Disabled);
+    }
+    drawn.insert(key, result);
+    return result;
 }
 
 int localDoneCount(const LocalMediaItem& item, qint64 nowMs)

@@ -6,6 +6,7 @@
 #include "core/local_media/local_media_item.h"
 
 #include <QColor>
+#include <QIcon>
 #include <QList>
 #include <QString>
 
@@ -20,6 +21,9 @@ QString localCueTime(qint64 ms);
 // The colour of cue `index` on the classic progress strip (and the cards layout's cue states):
 // ignored light grey, wrong red, not mastered dark grey, mastered orange while due, else green.
 QColor localSentenceColor(const LocalMediaItem& item, int index, qint64 nowMs);
+
+// An icon of the glyph in `color` for the dark screen; disabled it is white at 24 %.
+QIcon localDarkIcon(const QString& glyph, const QColor& color, int size);
 
 // Cues mastered and not due (ignored ones never), for the progress strip.
 int localDoneCount(const LocalMediaItem& item, qint64 nowMs);

@@ -39,6 +39,12 @@ bool boundKey(int key)
     }
 }
 
+// The page's look, which its dialogs take: dark over the classic layout.
+QString lookOf(LocalMediaLayout layout)
+{
+    return layout == LocalMediaLayout::classic ? QStringLiteral("dark") : QString();
+}
+
 // Shows a screenshot in its viewer once read; the viewer may be closed before.
 QCoro::Task<void> fillScreenshot(QPointer<LocalScreenshotDialog> dialog, QCoro::Task<std::optional<QByteArray>> picture)
 {
@@ -74,6 +80,7 @@ LocalMediaLearningPage::LocalMediaLearningPage(const LocalMediaItem& item, Local
     buildBar();
     // The bar's back button asks the navigator, whose guard (allowBack) leaves.
     m_viewLayout = layout;
+    setProperty("look", lookOf(layout));
     m_view = createLocalLearningView(layout, *m_state, m_videoView, this);
     column->addWidget(m_view, 1);
     m_view->attachTopBar(m_bar);
@@ -147,6 +154,7 @@ void LocalMediaLearningPage::replaceView(LocalMediaLayout chosen)
     delete m_view;
     buildBar();
     m_viewLayout = chosen;
+    setProperty("look", lookOf(chosen));
     m_view = createLocalLearningView(chosen, *m_state, m_videoView, this);
     static_cast<QVBoxLayout*>(QWidget::layout())->addWidget(m_view, 1);
     m_view->attachTopBar(m_bar);

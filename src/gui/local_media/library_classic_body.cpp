@@ -128,7 +128,6 @@ LocalMediaLibraryClassicBody::LocalMediaLibraryClassicBody(const LocalMediaLibra
     m_status = new QLabel(this);
     m_status->setObjectName(QStringLiteral("library-status"));
     m_status->setTextFormat(Qt::PlainText);
-    m_status->setWordWrap(true);
     m_status->hide();
 
     head->addWidget(buildSummary());
@@ -418,10 +417,16 @@ void LocalMediaLibraryClassicBody::placeBusy()
     m_busyBar->setGeometry(16, 4, width, 4);
     m_busyBar->raise();
     if (m_status->isVisible()) {
+        // One line in its pill, as wide as the text with the pill's padding and border; it wraps
+        // only where the body is narrower than that.
         m_status->ensurePolished();
-        const int chrome = m_status->rect().width() - m_status->contentsRect().width();
-        const int textWidth = std::min(width, m_status->fontMetrics().horizontalAdvance(m_status->text()) + chrome + 2);
-        m_status->setGeometry((this->width() - textWidth) / 2, 14, textWidth, m_status->heightForWidth(textWidth));
+        m_status->setWordWrap(false);
+        const int oneLine = m_status->sizeHint().width();
+        const bool fits = oneLine <= width;
+        m_status->setWordWrap(!fits);
+        const int textWidth = fits ? oneLine : width;
+        m_status->setGeometry((this->width() - textWidth) / 2, 14, textWidth,
+                              fits ? m_status->sizeHint().height() : m_status->heightForWidth(textWidth));
         m_status->raise();
     }
 }

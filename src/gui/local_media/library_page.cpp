@@ -8,6 +8,7 @@
 #include "gui/ui/layout_menu.h"
 #include "gui/local_media/library_cards_body.h"
 #include "gui/local_media/library_classic_body.h"
+#include "gui/ui/elided_label.h"
 #include "gui/ui/page_top_bar.h"
 #include "gui/ui/theme.h"
 
@@ -81,9 +82,9 @@ void LocalMediaLibraryPage::buildFrame()
     row->addWidget(m_pageBack);
     row->addSpacing(6);
 
-    m_title = new QLabel(bar);
+    // A long album name in a narrow window ends in "…".
+    m_title = new ElidedLabel(bar);
     m_title->setObjectName(QStringLiteral("library-title"));
-    m_title->setTextFormat(Qt::PlainText);
     row->addWidget(m_title, 1);
 
     m_layoutMenu = new LocalMediaLayoutMenu(state().layout, [this](LocalMediaLayout l) { startTask(this, m_controller->changeLayout(l)); }, bar);
@@ -134,10 +135,10 @@ void LocalMediaLibraryPage::renderFrame()
     const bool cards = state().layout == LocalMediaLayout::cards;
     const bool inList = !state().inOverview();
     const bool busy = state().busy;
-    m_title->setText(cards              ? QStringLiteral("本地媒体学习")
-                     : state().album    ? *state().album
-                     : state().reviewMode ? QStringLiteral("待复习媒体")
-                                          : QStringLiteral("本地专辑"));
+    m_title->setFullText(cards                ? QStringLiteral("本地媒体学习")
+                         : state().album      ? *state().album
+                         : state().reviewMode ? QStringLiteral("待复习媒体")
+                                              : QStringLiteral("本地专辑"));
     m_back->setVisible(inList);
     m_back->setEnabled(!busy);
     m_pageBack->setVisible(!inList && !m_embedded);

@@ -15,6 +15,7 @@ class LocalMediaLayoutMenu;
 class LocalMediaLibraryBody;
 class LocalMediaStore;
 class PageFactories;
+class ElidedLabel;
 class QLabel;
 class QToolButton;
 
@@ -65,7 +66,7 @@ private:
     QWidget* m_bar = nullptr;
     QToolButton* m_back = nullptr;
     QToolButton* m_pageBack = nullptr;
-    QLabel* m_title = nullptr;
+    ElidedLabel* m_title = nullptr;
     LocalMediaLayoutMenu* m_layoutMenu = nullptr;
     QToolButton* m_settings = nullptr;
     QToolButton* m_importFiles = nullptr;

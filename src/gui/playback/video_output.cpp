@@ -2,6 +2,7 @@
 
 #include "core/platform/platform_registry.h"
 #include "gui/ui/service_scope.h"
+#include "gui/ui/theme.h"
 
 #include <QPainter>
 #include <QWidget>
@@ -21,7 +22,7 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
-        painter.fillRect(rect(), Qt::black);
+        painter.fillRect(rect(), KorrinTheme::current().videoBackground);
     }
 };
 

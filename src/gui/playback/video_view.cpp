@@ -3,6 +3,7 @@
 #include "core/base/task.h"
 #include "core/platform/platform_services.h"
 #include "core/playback/native_local_media_playback.h"
+#include "gui/ui/theme.h"
 
 #include <QGuiApplication>
 #include <QOpenGLContext>
@@ -71,7 +72,8 @@ void MpvVideoView::paintGL()
 {
     if (!m_render) {
         QOpenGLFunctions* gl = context()->functions();
-        gl->glClearColor(0, 0, 0, 1);
+        const QColor background = KorrinTheme::current().videoBackground;
+        gl->glClearColor(float(background.redF()), float(background.greenF()), float(background.blueF()), 1);
         gl->glClear(GL_COLOR_BUFFER_BIT);
         return;
     }

@@ -1,8 +1,10 @@
 #include "gui/ui/busy_indicator.h"
 
+#include "gui/ui/theme.h"
+
 #include <QPainter>
 
-BusyIndicator::BusyIndicator(int size, QWidget* parent) : QWidget(parent)
+BusyIndicator::BusyIndicator(int size, QWidget* parent) : QWidget(parent), m_color(KorrinTheme::current().onPrimary)
 {
     setFixedSize(size, size);
     setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -21,5 +21,5 @@ private:
     QTimer m_timer;
     int m_angle = 0;
     qreal m_stroke = 2;
-    QColor m_color = Qt::white;
+    QColor m_color;
 };

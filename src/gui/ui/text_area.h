@@ -8,7 +8,9 @@
 #include <functional>
 
 namespace text_area_detail {
-// The theme's style sheet sets the field's font after it was made: measure again then.
+// The theme's style sheet sets the field's font and padding after it was made: measure again
+// then. A filter sees the event before the field takes in the new frame, so the measuring waits
+// until the field has handled it.
 class Refit : public QObject {
 public:
     Refit(std::function<void()> fit, QObject* parent) : QObject(parent), m_fit(std::move(fit)) {}
@@ -16,7 +18,7 @@ public:
     {
         const QEvent::Type type = event->type();
         if (type == QEvent::FontChange || type == QEvent::StyleChange || type == QEvent::Polish)
-            m_fit();
+            QMetaObject::invokeMethod(this, m_fit, Qt::QueuedConnection);
         return false;
     }
 

@@ -139,6 +139,65 @@ void setSharedParts(AppTheme& t)
     t.dialog.tonalText = rgb(0xFF1F2937);
     t.noticeBackground = QColor(32, 36, 44, 235);
     t.noticeText = Qt::white;
+    t.videoBackground = Qt::black;
+
+    // The dark learning screen: its surfaces, white text faded in steps that all keep 4.5:1 on
+    // them, and the toolkit palette's standard hues.
+    AppTheme::Dark& d = t.dark;
+    const QColor white = Qt::white, black = Qt::black, blue = rgb(0xFF2196F3), green = rgb(0xFF4CAF50);
+    d.background = black;
+    d.surface = rgb(0xFF121212);
+    d.controlBar = rgb(0xFF1A1A1A);
+    d.rail = rgb(0xFF2E2E2E);
+    d.menu = rgb(0xFF3A3A3A);
+    d.keyboard = rgb(0xFF111111);
+    d.field = rgb(0xFF2A2A2A);
+    d.fieldHover = rgb(0xFF353535);
+    d.fieldBorder = rgb(0xFF4A4A4A);
+    d.track = rgb(0xFF333333);
+    d.text = white;
+    d.textSecondary = withAlpha(white, 0.78);
+    d.textMuted = withAlpha(white, 0.7);
+    d.textFaint = withAlpha(white, 0.6);
+    d.textDisabled = withAlpha(white, 0.38);
+    d.icon = white;
+    d.iconMuted = withAlpha(white, 0.7);
+    d.iconFaint = withAlpha(white, 0.54);
+    d.iconDisabled = withAlpha(white, 0.24);
+    d.hover = withAlpha(white, 0.1);
+    d.rowHover = rgb(0xFF222222);
+    d.line = withAlpha(white, 0.12);
+    d.scrollHandle = withAlpha(white, 0.42);
+    d.scrollHandleHover = withAlpha(white, 0.54);
+    d.grip = withAlpha(white, 0.38);
+    d.accent = blue;
+    d.selection = rgb(0xFF1976D2);
+    d.link = rgb(0xFF90CAF9);
+    d.success = green;
+    d.danger = rgb(0xFFF44336);
+    d.warning = rgb(0xFFFF9800);
+    d.amber = rgb(0xFFFFC107);
+    d.idle = rgb(0xFF9E9E9E);
+    d.error = rgb(0xFFCF6679);
+    d.current = withAlpha(blue, 0.2);
+    d.railSelected = withAlpha(blue, 0.22);
+    d.railEdge = withAlpha(black, 0.35);
+    d.translationStrip = withAlpha(green, 0.22);
+    d.mask = withAlpha(black, 0.95);
+    d.scrim = withAlpha(black, 0.38);
+    d.timeline = withAlpha(black, 0.54);
+
+    t.cue.fresh = rgb(0xFF616161);
+    t.cue.wrong = d.danger;
+    t.cue.due = d.warning;
+    t.cue.mastered = d.success;
+    t.cue.ignored = rgb(0xFFBDBDBD);
+
+    t.practice.accent = rgb(0xFF287D56);
+    t.practice.wash = rgb(0xFFE8F2EC);
+    t.practice.wrong = rgb(0xFFB64B3C);
+    t.practice.translation = rgb(0xFF617268);
+    t.practice.rowHover = withAlpha(black, 0.04);
 }
 
 // Rules for particular parts, by object name (scoped under their page where names repeat) or by
@@ -315,6 +374,144 @@ QTreeView[surface="none"]::item, QTreeView[surface="none"]::item:hover, QTreeVie
 QTreeView[surface="none"]::branch { background: transparent; border: none; }
 )QSS";
 
+// The dark look (AppTheme::darkStyleSheet): the classic learning screen, its page bar, its
+// dialogs and the cards layout's timing panel. Hooks: QLabel property "role" = "secondary" (quieter text),
+// "faint" (quieter still), "placeholder" (an empty tab's message), "error" (a failure line),
+// "legend"; the rail's entries carry "open" = true for the open tab; QFrame
+// property "divider" = "dark".
+const char* const darkTemplate = R"QSS(
+#local-classic-view { background: @darkBackground; color: @darkText; }
+#local-classic-view QLabel { color: @darkText; background: transparent; }
+#local-classic-view QLabel[role="secondary"], #local-classic-view QLabel[role="legend"] { color: @darkTextMuted; }
+#local-classic-view QLabel[role="faint"] { color: @darkTextFaint; }
+#local-classic-view QLabel[role="placeholder"] { color: @darkIdle; }
+#local-classic-view QLabel[role="error"] { color: @darkWarning; }
+#local-classic-view QToolButton { background: transparent; border: none; padding: 0; }
+#local-classic-view QToolButton:hover { background: @darkHover; border-radius: 4px; }
+#local-classic-view QScrollArea { background: transparent; border: none; }
+#local-classic-view QScrollArea > QWidget > QWidget { background: transparent; }
+#local-classic-view QScrollBar::handle:vertical, #local-classic-view QScrollBar::handle:horizontal { background: @darkScrollHandle; }
+#local-classic-view QScrollBar::handle:vertical:hover, #local-classic-view QScrollBar::handle:horizontal:hover { background: @darkScrollHandleHover; }
+#local-classic-view QFrame[divider="dark"] { background: @darkLine; border: none; min-height: 1px; max-height: 1px; }
+
+/* The player column: video, cue, controls, progress, input */
+#local-player-column { background: @darkBackground; }
+#local-player-column QLabel#local-error { padding: 2px 8px; }
+#local-video-mask-panel { background: @darkMask; }
+#local-video-mask-bar { background: @darkGrip; border-radius: 1px; }
+#local-subtitle-band QToolButton { color: @darkText; text-decoration: underline; font-size: 18px; padding: 0 1px; }
+/* Under the scroll areas' transparent content rule, which would otherwise win over it */
+#local-classic-view QScrollArea > QWidget > QLabel#local-translation { background: @darkTranslationStrip; color: @darkText; padding: 2px 8px; }
+#local-controls { background: @darkControlBar; }
+#local-current-sentence QLabel#local-progress-percent, #local-current-sentence QLabel#local-progress-count { color: @darkTextSecondary; }
+#local-player-column QPushButton {
+    background: @darkField; color: @darkText; border: 1px solid @darkFieldBorder; border-radius: 8px; padding: 4px 12px; min-height: 0;
+}
+#local-player-column QPushButton:hover:enabled { background: @darkFieldHover; }
+#local-player-column QPushButton:disabled { color: @darkTextDisabled; border-color: @darkTrack; }
+#local-timeline { background: @darkTimeline; }
+#local-timeline QLabel { color: @darkTextMuted; }
+#local-timeline QSlider::groove:horizontal { height: 2px; background: @darkIdle; }
+#local-timeline QSlider::sub-page:horizontal { background: @darkAccent; }
+#local-timeline QSlider::handle:horizontal { background: @darkAccent; width: 12px; height: 12px; margin: -5px 0; border-radius: 6px; }
+/* The typed word fills its band: none of the application's field padding (it would cut it) */
+QLineEdit#local-word-input, QLineEdit#local-word-input:focus, QLineEdit#local-word-input:disabled {
+    background: transparent; border: none; padding: 0; margin: 0; color: @darkText;
+    selection-background-color: @darkSelection; selection-color: @darkText;
+}
+#local-soft-keyboard { background: @darkKeyboard; }
+#local-soft-keyboard QToolButton { background: @darkTrack; color: @darkText; border-radius: 4px; font-size: 16px; }
+#local-soft-keyboard QToolButton:hover { background: @darkFieldHover; }
+#local-soft-keyboard QToolButton#local-word-submit { background: @darkSelection; }
+
+/* Drop-downs on the dark surfaces; the repeat delay's is dense, without a frame */
+#local-classic-view QComboBox, #local-cards-timing QComboBox {
+    background: @darkField; color: @darkText; border: 1px solid @darkFieldBorder; border-radius: 8px; padding: 4px 28px 4px 8px; min-height: 0;
+}
+#local-classic-view QComboBox:disabled, #local-cards-timing QComboBox:disabled { color: @darkTextDisabled; border-color: @darkTrack; }
+#local-classic-view QComboBox::drop-down, #local-cards-timing QComboBox::drop-down {
+    subcontrol-origin: padding; subcontrol-position: center right; width: 24px; border: none; background: transparent;
+}
+#local-classic-view QComboBox::down-arrow, #local-cards-timing QComboBox::down-arrow { image: url(@darkArrow); width: 16px; height: 16px; }
+#local-classic-view QComboBox::down-arrow:disabled, #local-cards-timing QComboBox::down-arrow:disabled { image: url(@darkArrowDisabled); }
+#local-classic-view QComboBox QAbstractItemView, #local-cards-timing QComboBox QAbstractItemView {
+    background: @darkMenu; color: @darkText; border: none; border-radius: 6px; padding: 4px; outline: 0;
+    selection-background-color: @darkSelection; selection-color: @darkText;
+}
+#local-classic-view QComboBox QAbstractItemView::item, #local-cards-timing QComboBox QAbstractItemView::item {
+    color: @darkText; background: transparent; padding: 4px 8px; border-radius: 4px;
+}
+#local-classic-view QComboBox QAbstractItemView::item:hover, #local-cards-timing QComboBox QAbstractItemView::item:hover { background: @darkHover; }
+#local-classic-view QComboBox QAbstractItemView::item:selected, #local-cards-timing QComboBox QAbstractItemView::item:selected {
+    background: @darkSelection; color: @darkText;
+}
+/* These lists open as menus, as wide as their entries; such a list draws its entries as the
+   drop-down's items */
+#local-classic-view QComboBox, #local-cards-timing QComboBox { combobox-popup: 1; }
+#local-classic-view QComboBox::item, #local-cards-timing QComboBox::item { color: @darkText; background: transparent; }
+#local-classic-view QComboBox::item:selected, #local-cards-timing QComboBox::item:selected { color: @darkText; background: @darkSelection; }
+#local-classic-view QComboBox#local-repeat-delay {
+    background: transparent; border: none; border-radius: 4px; color: @darkText; font-size: 12px; padding: 0 14px 0 2px;
+}
+#local-classic-view QComboBox#local-repeat-delay:hover { background: @darkHover; }
+#local-classic-view QComboBox#local-repeat-delay:disabled { color: @darkTextDisabled; }
+#local-classic-view QComboBox#local-repeat-delay::drop-down { width: 12px; }
+#local-classic-view QComboBox#local-repeat-delay::down-arrow { width: 12px; height: 12px; }
+
+/* The rail and the side panel */
+#local-sidebar-rail QToolButton { background: transparent; border: none; border-bottom: 1px solid @darkRailEdge; border-radius: 0; }
+#local-sidebar-rail QToolButton[open="true"] { background: @darkRailSelected; }
+#local-sidebar-rail QToolButton#local-sidebar-switch { border: none; }
+#local-sidebar { background: @darkSurface; }
+#local-sidebar QLabel#local-dictionary-phonetic, #local-sidebar QLabel#local-dictionary-example-translation { color: @darkTextFaint; }
+#local-sidebar QLabel#local-dictionary-example { color: @darkTextSecondary; }
+#local-sidebar QLineEdit {
+    background: @darkField; color: @darkText; border: 1px solid @darkFieldBorder; border-radius: 8px; padding: 6px 8px;
+    selection-background-color: @darkSelection; selection-color: @darkText;
+}
+#local-sidebar QLineEdit:focus { border: 1px solid @darkAccent; padding: 6px 8px; }
+#local-sidebar QPushButton {
+    background: @darkField; color: @darkText; border: 1px solid @darkFieldBorder; border-radius: 8px; padding: 6px 12px; min-height: 0;
+}
+#local-sidebar QPushButton:disabled { color: @darkTextDisabled; border-color: @darkTrack; }
+#local-sidebar QPushButton:hover:enabled { background: @darkFieldHover; }
+#local-sidebar QListWidget { background: transparent; color: @darkText; border: none; }
+#local-sidebar QListWidget::item { color: @darkText; background: transparent; padding: 6px 4px; border: none; border-bottom: 1px solid @darkField; border-radius: 0; }
+#local-sidebar QListWidget::item:hover { background: @darkRowHover; }
+#local-sidebar QListWidget::item:selected { background: @darkCurrent; color: @darkText; }
+#local-sidebar QProgressBar { background: @darkTrack; border: none; border-radius: 3px; min-height: 6px; max-height: 6px; }
+#local-sidebar QProgressBar::chunk { background: @darkSuccess; border-radius: 3px; }
+
+/* The learning page's bar over the dark screen */
+PageTopBar[look="dark"], PageTopBar[look="dark"] QFrame { background: @darkBackground; border: none; }
+PageTopBar[look="dark"] QLabel { color: @darkText; background: transparent; }
+PageTopBar[look="dark"] QToolButton { background: transparent; border: none; padding: 2px; }
+PageTopBar[look="dark"] QToolButton:hover { background: @darkHover; border-radius: 4px; }
+PageTopBar[look="dark"] QToolButton::menu-indicator { image: none; }
+
+/* The learning screen's dialogs over the dark screen (MessageDialog property "look" = "dark") */
+MessageDialog[look="dark"] { background: @darkSurface; }
+MessageDialog[look="dark"] QLabel { color: @darkText; background: transparent; }
+MessageDialog[look="dark"] QLabel[role="dialog-line"] { color: @darkTextSecondary; }
+MessageDialog[look="dark"] QPushButton[variant="text"] { color: @darkLink; }
+MessageDialog[look="dark"] QPushButton[variant="text"]:hover, MessageDialog[look="dark"] QPushButton[variant="text"]:pressed { background: @darkHover; }
+MessageDialog[look="dark"] QPushButton[variant="tonal"] { background: @darkField; color: @darkText; border: 1px solid @darkFieldBorder; }
+MessageDialog[look="dark"] QPushButton[variant="tonal"]:hover, MessageDialog[look="dark"] QPushButton[variant="tonal"]:pressed { background: @darkFieldHover; }
+MessageDialog[look="dark"] QPlainTextEdit {
+    background: @darkField; color: @darkText; border: 1px solid @darkFieldBorder; border-radius: 8px;
+    selection-background-color: @darkSelection; selection-color: @darkText;
+}
+MessageDialog[look="dark"] QProgressBar { background: @darkTrack; border: none; }
+
+/* The cards layout's timing panel */
+QFrame#local-cards-timing { background: @darkControlBar; border: none; border-radius: 12px; }
+QFrame#local-cards-timing QLabel { color: @darkText; background: transparent; }
+QFrame#local-cards-timing QLabel[role="secondary"] { color: @darkTextMuted; }
+QFrame#local-cards-timing QPushButton { color: @darkLink; background: transparent; border: none; }
+QFrame#local-cards-timing QToolButton { background: transparent; border: none; }
+QFrame#local-cards-timing QToolButton:hover { background: @darkHover; border-radius: 16px; }
+)QSS";
+
 const char* const styleTemplate = R"QSS(
 QDialog, QMessageBox { background: @surface; }
 QToolTip { background: @inverseSurface; color: @onInverseSurface; border: none; padding: 5px 9px; border-radius: 6px; }
@@ -408,6 +605,10 @@ QPushButton[variant="chip"]:checked, QToolButton[variant="chip"]:checked {
 }
 QPushButton[variant="chip"]:focus, QToolButton[variant="chip"]:focus { border-color: @primary; }
 QPushButton[variant="chip"]:disabled, QToolButton[variant="chip"]:disabled { color: @disabledText; border-color: @disabledFill; }
+/* The chosen one of a set (the active review plan) cannot be pressed but reads as chosen, not greyed. */
+QPushButton[variant="chip"][active="true"], QPushButton[variant="chip"][active="true"]:disabled {
+    background: @secondaryContainer; color: @onSecondaryContainer; border-color: @secondaryContainer; font-weight: 600;
+}
 
 /* Navigation */
 QToolButton[nav="rail"] {
@@ -442,6 +643,9 @@ QLineEdit:disabled, QTextEdit:disabled, QPlainTextEdit:disabled, QAbstractSpinBo
     border-color: @fieldDisabledBorder; color: @disabledText;
 }
 QLineEdit[error="true"], QTextEdit[error="true"], QPlainTextEdit[error="true"] { border: 2px solid @error; padding: @fieldFocusPaddingYpx @fieldFocusPaddingXpx; }
+/* A drop-down list opens below its box: placed over the box around the chosen entry, its first
+   entries hid behind a scroll arrow. */
+QComboBox { combobox-popup: 0; }
 QComboBox, QAbstractSpinBox { padding-right: 32px; }
 QComboBox:focus, QAbstractSpinBox:focus { padding-right: 31px; }
 QComboBox::drop-down { subcontrol-origin: border; subcontrol-position: center right; width: 32px; border: none; background: transparent; }
@@ -453,6 +657,9 @@ QAbstractSpinBox::up-arrow { image: url(@arrowUp); width: 20px; height: 20px; }
 QAbstractSpinBox::down-arrow { image: url(@arrowDown); width: 20px; height: 20px; }
 QAbstractSpinBox::up-arrow:disabled, QAbstractSpinBox::up-arrow:off { image: url(@arrowUpDisabled); }
 QAbstractSpinBox::down-arrow:disabled, QAbstractSpinBox::down-arrow:off { image: url(@arrowDownDisabled); }
+/* Lists open as lists (the menu-like popup sized its window without the list's padding and hid the
+   last entry behind its scroll arrows) */
+QComboBox { combobox-popup: 0; }
 QComboBox QAbstractItemView { background: @surface; border: 1px solid @outlineVariant; border-radius: 8px; padding: 4px; outline: 0; }
 
 /* Lists and tables */
@@ -632,6 +839,11 @@ void fadeFromCurrentLook()
 
 } // namespace
 
+QString cssColor(const QColor& color)
+{
+    return css(color);
+}
+
 QColor AppTheme::color(ThemeColor role) const
 {
     switch (role) {
@@ -702,6 +914,48 @@ QPalette AppTheme::palette() const
 #endif
     }
     return p;
+}
+
+QString AppTheme::darkStyleSheet() const
+{
+    const Dark& d = dark;
+    return fill(QString::fromUtf8(darkTemplate),
+                {
+                    {QStringLiteral("darkBackground"), css(d.background)},
+                    {QStringLiteral("darkSurface"), css(d.surface)},
+                    {QStringLiteral("darkControlBar"), css(d.controlBar)},
+                    {QStringLiteral("darkMenu"), css(d.menu)},
+                    {QStringLiteral("darkKeyboard"), css(d.keyboard)},
+                    {QStringLiteral("darkField"), css(d.field)},
+                    {QStringLiteral("darkFieldHover"), css(d.fieldHover)},
+                    {QStringLiteral("darkFieldBorder"), css(d.fieldBorder)},
+                    {QStringLiteral("darkTrack"), css(d.track)},
+                    {QStringLiteral("darkText"), css(d.text)},
+                    {QStringLiteral("darkTextSecondary"), css(d.textSecondary)},
+                    {QStringLiteral("darkTextMuted"), css(d.textMuted)},
+                    {QStringLiteral("darkTextFaint"), css(d.textFaint)},
+                    {QStringLiteral("darkTextDisabled"), css(d.textDisabled)},
+                    {QStringLiteral("darkHover"), css(d.hover)},
+                    {QStringLiteral("darkRowHover"), css(d.rowHover)},
+                    {QStringLiteral("darkLine"), css(d.line)},
+                    {QStringLiteral("darkScrollHandle"), css(d.scrollHandle)},
+                    {QStringLiteral("darkScrollHandleHover"), css(d.scrollHandleHover)},
+                    {QStringLiteral("darkGrip"), css(d.grip)},
+                    {QStringLiteral("darkAccent"), css(d.accent)},
+                    {QStringLiteral("darkSelection"), css(d.selection)},
+                    {QStringLiteral("darkLink"), css(d.link)},
+                    {QStringLiteral("darkSuccess"), css(d.success)},
+                    {QStringLiteral("darkWarning"), css(d.warning)},
+                    {QStringLiteral("darkIdle"), css(d.idle)},
+                    {QStringLiteral("darkCurrent"), css(d.current)},
+                    {QStringLiteral("darkRailSelected"), css(d.railSelected)},
+                    {QStringLiteral("darkRailEdge"), css(d.railEdge)},
+                    {QStringLiteral("darkTranslationStrip"), css(d.translationStrip)},
+                    {QStringLiteral("darkMask"), css(d.mask)},
+                    {QStringLiteral("darkTimeline"), css(d.timeline)},
+                    {QStringLiteral("darkArrow"), glyphImage(QStringLiteral("expand_more"), d.iconMuted)},
+                    {QStringLiteral("darkArrowDisabled"), glyphImage(QStringLiteral("expand_more"), d.iconDisabled)},
+                });
 }
 
 QString AppTheme::styleSheet() const

@@ -143,6 +143,38 @@ struct AppTheme {
         QColor background, title, line, icon, textHover, tonal, tonalHover, tonalText;
     } dialog;
     QColor noticeBackground, noticeText;
+    QColor videoBackground;   // around a picture and in place of one
+    // The learning screen's classic layout is dark in either theme, and so is the timing panel
+    // inside the cards layout: these roles, with darkStyleSheet(), are that look.
+    struct Dark {
+        QColor background;          // the screen, its bar, the player column
+        QColor surface;             // the side panel
+        QColor controlBar, rail, menu, keyboard;
+        QColor field, fieldHover, fieldBorder, track;   // fields, buttons, keys; bars' tracks
+        QColor text;                // white, and white faded for quieter text
+        QColor textSecondary, textMuted, textFaint, textDisabled;
+        QColor icon, iconMuted, iconFaint, iconDisabled;
+        QColor hover, rowHover, line, scrollHandle, scrollHandleHover, grip;
+        QColor accent;              // blue: what is on or chosen, the current cue
+        QColor selection;           // a deeper blue behind text: the chosen entry, the submit key
+        QColor link;                // text buttons
+        QColor success, danger, warning, amber, idle;   // green, red, orange, amber, grey
+        QColor error;
+        QColor current;             // the current cue's fill in the list
+        QColor railSelected, railEdge;
+        QColor translationStrip;    // the faint green behind the cue's translation
+        QColor mask, scrim, timeline;
+    } dark;
+    // The colour of a cue's state, the same in both layouts: never practised, wrong, mastered
+    // and due, mastered, ignored.
+    struct CueStates {
+        QColor fresh, wrong, due, mastered, ignored;
+    } cue;
+    // The cards layout's learning page: its green, a light green wash, the wrong answer's
+    // red-brown and the translation's grey-green.
+    struct Practice {
+        QColor accent, wash, wrong, translation, rowHover;
+    } practice;
     // The online pages' own tints, the same in both layouts.
     struct Online {
         QColor messageCard;                   // the overview's failure card
@@ -156,7 +188,16 @@ struct AppTheme {
     QFont font() const;          // the application font with the Chinese fallback list
     QPalette palette() const;
     QString styleSheet() const;
+    // The style sheet of the dark look, for the widget that holds it: the classic learning
+    // screen ("local-classic-view"), a page bar or a dialog with the property "look" = "dark", and
+    // the cards layout's timing panel ("local-cards-timing"). It is set on that widget, not on the
+    // application, so its rules win over the application's general ones.
+    QString darkStyleSheet() const;
 };
+
+
+// A colour as a style sheet writes it ("#rrggbb", or "#aarrggbb" with alpha).
+QString cssColor(const QColor& color);
 
 // Change notifier for code that draws with theme colours itself.
 class ThemeNotifier : public QObject {

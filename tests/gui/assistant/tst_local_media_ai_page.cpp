@@ -5,9 +5,12 @@
 #include "gui/ui/page_factories.h"
 #include "gui/ui/form_field.h"
 #include "gui/page_fixture.h"
+#include "gui/wait_painted.h"
 
 #include <QCheckBox>
 #include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTextCursor>
 #include <QToolButton>
 #include <QtTest>
 
@@ -216,6 +219,43 @@ private Q_SLOTS:
         QCOMPARE(prompt->toPlainText(), u"新模板 s"_s);
         QCOMPARE(child<QLabel>(page, u"local-ai-notice"_s)->text(), u"AI 配置已更新，请重新发送提问"_s);
         QVERIFY(page->settings());   // the page's own object outlives the settings page
+    }
+
+    // The template fields stand as tall as their lines (the word template's six, the sentence
+    // template's eight), with no scroll bar of their own, in both layouts and window widths.
+    void templateFieldsShowEveryLine_data()
+    {
+        QTest::addColumn<LocalMediaLayout>("layout");
+        QTest::addColumn<int>("width");
+        QTest::newRow("classic 700") << LocalMediaLayout::classic << 700;
+        QTest::newRow("cards 700") << LocalMediaLayout::cards << 700;
+        QTest::newRow("cards 420") << LocalMediaLayout::cards << 420;
+    }
+    void templateFieldsShowEveryLine()
+    {
+        QFETCH(LocalMediaLayout, layout);
+        QFETCH(int, width);
+        // Chosen on the settings page while the program runs, as a learner switches.
+        PageFixture f;
+        f.resizeTo(width, 900);
+        runTask(f.appearance->selectLayout(layout));
+        auto* page = new LocalAiSettingsPage(*f.services, nullptr);
+        f.navigator()->push(page);
+        QTRY_VERIFY(page->loaded());
+        for (const QString& name : {u"local-ai-word-prompt"_s, u"local-ai-sentence-prompt"_s}) {
+            auto* field = child<QPlainTextEdit>(page, name);
+            QTRY_VERIFY(field->isVisible());
+            QVERIFY(waitPainted(field));
+            // The first line from the top, the last one whole above the bottom.
+            QTextCursor first(field->document());
+            QTextCursor last(field->document());
+            last.movePosition(QTextCursor::End);
+            QVERIFY(field->cursorRect(first).top() >= 0);
+            QVERIFY2(field->cursorRect(last).bottom() < field->viewport()->height(),
+                     qPrintable(u"%1: line ends at %2 of %3"_s.arg(name).arg(field->cursorRect(last).bottom())
+                                    .arg(field->viewport()->height())));
+            QVERIFY(!field->verticalScrollBar()->isVisible());
+        }
     }
 };
 

@@ -53,9 +53,10 @@ private Q_SLOTS:
         state.setTranslationVisible(true);
         QTest::keyClicks(page->input(), QStringLiteral("hel"));
         auto* view = page->findChild<LocalLearningCardsView*>(QStringLiteral("local-learning-cards-view"));
-        QVERIFY(shoot(f, page, 1280, 860, QStringLiteral("cards_learning_wide")));
+        QVERIFY(shoot(f, page, 1400, 860, QStringLiteral("cards_learning_wide")));
         QVERIFY(view->twoColumns());
-        QVERIFY(shoot(f, page, 560, 900, QStringLiteral("cards_learning_narrow")));
+        QVERIFY(shoot(f, page, 700, 900, QStringLiteral("cards_learning_middle")));
+        QVERIFY(shoot(f, page, 420, 900, QStringLiteral("cards_learning_narrow")));
         QVERIFY(!view->twoColumns());
     }
 
@@ -68,11 +69,11 @@ private Q_SLOTS:
         QVERIFY(startPlaying(page, f));
         state.atSentenceEnd();
         QVERIFY(state.fields().repeating);
-        QVERIFY(shoot(f, page, 1280, 860, QStringLiteral("cards_audio_repeat_wide")));
+        QVERIFY(shoot(f, page, 1400, 860, QStringLiteral("cards_audio_repeat_wide")));
         state.setTimingVisible(true);
         state.setInput(QString());
-        QVERIFY(shoot(f, page, 1280, 860, QStringLiteral("cards_timing_wide")));
-        QVERIFY(shoot(f, page, 560, 1000, QStringLiteral("cards_timing_narrow")));
+        QVERIFY(shoot(f, page, 1400, 860, QStringLiteral("cards_timing_wide")));
+        QVERIFY(shoot(f, page, 420, 1000, QStringLiteral("cards_timing_narrow")));
     }
 };
 

@@ -11,6 +11,7 @@
 #include "gui/local_learning/classic_view.h"
 #include "gui/local_learning/dictation_input.h"
 #include "gui/playback/mpv_video_output.h"
+#include "gui/ui/theme.h"
 #include "support/fake_learning_service.h"
 #include "support/fake_platform.h"
 #include "support/test_media.h"
@@ -43,6 +44,12 @@ bool shoot(QWidget* widget, const QString& name)
 class TestClassicViewDisplay : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void initTestCase()
+    {
+        // As in the program: under the application's theme.
+        KorrinTheme::apply(LocalMediaLayout::classic);
+    }
+
     void classicScreens()
     {
         test_support::FakeLearningService service;
@@ -71,7 +78,7 @@ private Q_SLOTS:
         fields.ignored.insert(4);
         fields.notes.insert(0, u"注意 hello 的重音"_s);
 
-        f.window().resize(1280, 800);
+        f.window().resize(1400, 800);
         auto* page = f.openItem(LocalMediaItem(fields));
         LocalMediaLearningState& state = page->state();
         QVERIFY(state.fields().ready);
@@ -106,7 +113,7 @@ private Q_SLOTS:
         QVERIFY(shoot(window, u"classic_upright.png"_s));
 
         // Narrow: the panel floats over the player behind the scrim; closed, the rail stays.
-        f.window().resize(500, 800);
+        f.window().resize(420, 800);
         QVERIFY(shoot(window, u"classic_narrow_panel.png"_s));
         state.setSidebar(true, false, LocalSidebarTab::statistics);
         auto* input = page->findChild<LocalClassicLearningInput*>(u"local-dictation-input"_s);
@@ -116,7 +123,7 @@ private Q_SLOTS:
         input->cycleMode();
 
         // The offset dialog.
-        f.window().resize(1280, 800);
+        f.window().resize(1400, 800);
         startTask(&state, state.adjustOffset());
         QDialog* dialog = waitForDialog(u"local-offset-dialog"_s);
         QVERIFY(dialog);

@@ -116,6 +116,48 @@ private Q_SLOTS:
         QVERIFY(test_support::waitPainted(&f.window));
         QVERIFY(f.window.grab().save(out + QStringLiteral("/library_in_shell.png")));
     }
+
+    // In a narrow and a wide window: the busy text stands on one line in its pill, and a title
+    // longer than the bar's room ends in "…".
+    void busyTextAndTitleFit_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("420") << 420;
+        QTest::newRow("1400") << 1400;
+    }
+    void busyTextAndTitleFit()
+    {
+        QFETCH(int, width);
+        KorrinTheme::apply(LocalMediaLayout::classic);
+        const QString album = QStringLiteral("BBC 六分钟英语 · 二〇二四年全年合集");
+        Fixture f;
+        f.seed({{.id = QStringLiteral("61a8c0000001"), .title = QStringLiteral("Why do we procrastinate?"), .album = album}});
+        f.root().resize(width, 800);
+        auto* page = f.open([] { return kNow; });
+        page->controller().openAlbum(album);
+        LocalMediaLibraryPageState& state = page->controller().mutableState();
+        state.busy = true;
+        state.status = QStringLiteral("正在选择媒体…");
+        page->controller().render();
+        QVERIFY(test_support::waitPainted(&f.root()));
+
+        auto* status = page->findChild<QLabel*>(QStringLiteral("library-status"));
+        QVERIFY(status && status->isVisible());
+        QCOMPARE(status->text(), QStringLiteral("正在选择媒体…"));
+        QVERIFY2(status->height() < 2 * status->fontMetrics().lineSpacing(), qPrintable(QString::number(status->height())));
+        QVERIFY(status->fontMetrics().horizontalAdvance(status->text()) <= status->contentsRect().width());
+
+        auto* title = page->findChild<QLabel*>(QStringLiteral("library-title"));
+        QVERIFY(title);
+        QVERIFY(title->fontMetrics().horizontalAdvance(title->text()) <= title->contentsRect().width());
+        if (width == 420)
+            QVERIFY2(title->text().endsWith(QStringLiteral("…")), qPrintable(title->text()));
+        else
+            QCOMPARE(title->text(), album);
+        state.busy = false;
+        state.status.reset();
+        page->controller().render();
+    }
 };
 
 QTEST_MAIN(TestLocalMediaLibraryDisplay)

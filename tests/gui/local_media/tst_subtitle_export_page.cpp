@@ -2,16 +2,22 @@
 #include "gui/local_media/subtitle_export_page.h"
 #include "gui/ui/app_root.h"
 #include "gui/ui/navigator.h"
+#include "gui/ui/theme.h"
+#include "gui/wait_painted.h"
 #include "support/fake_platform.h"
 #include "support/legacy_tables.h"
 #include "support/test_services.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -112,6 +118,43 @@ private Q_SLOTS:
         QCOMPARE(QGuiApplication::clipboard()->text(),
                  u"1\n00:00:00,700 --> 00:00:01,700\nExcuse me!\n\n2\n00:00:02,700 --> 00:00:03,700\nYes?\n\n"_s);
         QCOMPARE(m_page->message(), std::optional<QString>(u"字幕文本已复制"_s));
+    }
+
+    // Under either theme the kind list opens as a plain list showing its three entries. (Opened as
+    // a menu over the drop-down, the program sized its window without the list's padding and hid
+    // the last entry behind a scroll arrow.)
+    void kindListShowsEveryEntry_data()
+    {
+        QTest::addColumn<LocalMediaLayout>("layout");
+        QTest::newRow("classic") << LocalMediaLayout::classic;
+        QTest::newRow("cards") << LocalMediaLayout::cards;
+    }
+    void kindListShowsEveryEntry()
+    {
+        QFETCH(LocalMediaLayout, layout);
+        KorrinTheme::apply(layout);
+        // A page opened under the theme, as the learner opens it.
+        LocalMediaItem::Fields f;
+        f.id = u"m2"_s;
+        f.subtitles = {LocalSubtitle(1000, 2000, u"Excuse me!"_s, u"打扰一下！"_s)};
+        auto* page = new LocalSubtitleExportPage(LocalMediaItem(f));
+        m_root->navigator()->push(page);
+        auto* kinds = page->findChild<QComboBox*>(u"subtitle-export-kind"_s);
+        QTRY_VERIFY(kinds->isVisible());
+        QStyleOptionComboBox option;
+        option.initFrom(kinds);
+        QCOMPARE(kinds->style()->styleHint(QStyle::SH_ComboBox_Popup, &option, kinds), 0);
+        QTest::mouseClick(kinds, Qt::LeftButton);
+        QAbstractItemView* list = kinds->view();
+        QTRY_VERIFY(list->isVisible());
+        QVERIFY(waitPainted(list->viewport()));
+        QCOMPARE(list->verticalScrollBar()->maximum(), 0);
+        const QRect shown = list->viewport()->rect();
+        for (int row = 0; row < kinds->count(); ++row) {
+            const QRect entry = list->visualRect(list->model()->index(row, 0));
+            QVERIFY2(entry.top() >= shown.top() && entry.bottom() <= shown.bottom(), qPrintable(kinds->itemText(row)));
+        }
+        kinds->hidePopup();
     }
 };
 

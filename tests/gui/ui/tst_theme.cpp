@@ -3,13 +3,19 @@
 #include "support/run_task.h"
 #include "support/temp_app_dirs.h"
 #include "gui/ui/theme.h"
+#include "gui/contrast.h"
 #include "gui/ui/app_root.h"
+#include "gui/ui/centered_column.h"
 #include "gui/ui/empty_state.h"
 #include "gui/ui/page_header.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
 #include <QtTest>
 
 using namespace test_support;
@@ -50,6 +56,53 @@ private Q_SLOTS:
         const int typed = palette.color(QPalette::Text).lightness();
         const int hint = palette.color(QPalette::PlaceholderText).lightness();
         QVERIFY2(hint - typed >= 80, qPrintable(QStringLiteral("%1 vs %2").arg(hint).arg(typed)));
+    }
+
+    // Every text of the dark learning screen on what it stands on, at 4.5:1 or more.
+    void darkTextReads_data()
+    {
+        QTest::addColumn<QColor>("text");
+        QTest::addColumn<QColor>("ground");
+        const AppTheme theme = KorrinTheme::classic();
+        const AppTheme::Dark& d = theme.dark;
+        const QColor currentCue = composed(d.current, d.surface);
+        QTest::newRow("panel text") << d.text << d.surface;
+        QTest::newRow("panel secondary") << d.textMuted << d.surface;
+        QTest::newRow("other cues") << d.textFaint << d.surface;
+        QTest::newRow("current cue") << d.text << currentCue;
+        QTest::newRow("current cue times") << d.textFaint << currentCue;
+        QTest::newRow("dictionary example") << d.textSecondary << d.surface;
+        QTest::newRow("empty tab") << d.idle << d.surface;
+        QTest::newRow("look-up failure") << d.warning << d.surface;
+        QTest::newRow("panel button") << d.text << d.field;
+        QTest::newRow("progress figures") << d.textSecondary << d.background;
+        QTest::newRow("legend and notices") << d.textMuted << d.background;
+        QTest::newRow("failure line") << d.warning << d.background;
+        QTest::newRow("right word") << d.success << d.background;
+        QTest::newRow("wrong word") << d.danger << d.background;
+        QTest::newRow("translation") << d.text << composed(d.translationStrip, d.background);
+        QTest::newRow("timeline times") << d.textMuted << composed(d.timeline, d.background);
+        QTest::newRow("delay") << d.text << d.controlBar;
+        QTest::newRow("menu entry") << d.text << d.menu;
+        QTest::newRow("chosen entry") << d.text << d.selection;
+        QTest::newRow("keys") << d.text << d.track;
+        QTest::newRow("submit key") << d.text << d.selection;
+        QTest::newRow("timing panel") << d.textMuted << d.controlBar;
+        QTest::newRow("timing panel link") << d.link << d.controlBar;
+    }
+    void darkTextReads()
+    {
+        QFETCH(QColor, text);
+        QFETCH(QColor, ground);
+        const double ratio = contrast(composed(text, ground), ground);
+        QVERIFY2(ratio >= 4.5, qPrintable(QString::number(ratio)));
+    }
+
+    // The dark look is the same in both themes and names no colour it was not given.
+    void darkLookIsShared()
+    {
+        QCOMPARE(KorrinTheme::classic().darkStyleSheet(), KorrinTheme::light().darkStyleSheet());
+        QVERIFY(!KorrinTheme::classic().darkStyleSheet().contains(QLatin1Char('@')));
     }
 
     void followsTheLayoutAtOnce()
@@ -115,6 +168,87 @@ private Q_SLOTS:
         QCOMPARE(button->geometry().right(), header.width() - 1);
         QCOMPARE(button->geometry().bottom(), description.bottom());
         QCOMPARE(description.right() + 1 + 16, button->geometry().left());
+    }
+
+    // A description that wraps in a narrow column keeps all its lines, beside a trailing button too.
+    void headerKeepsItsWrappedDescription_data()
+    {
+        QTest::addColumn<LocalMediaLayout>("layout");
+        QTest::newRow("classic") << LocalMediaLayout::classic;
+        QTest::newRow("cards") << LocalMediaLayout::cards;
+    }
+    void headerKeepsItsWrappedDescription()
+    {
+        QFETCH(LocalMediaLayout, layout);
+        KorrinTheme::apply(layout);
+        CenteredColumn column(1180, false);
+        column.columnLayout()->setContentsMargins(28, 24, 28, 28);
+        auto* header = new PageHeader(QStringLiteral("LEARNING OVERVIEW"), QStringLiteral("今天也向前一点"),
+                                      QStringLiteral("学习统计来自迁移历史和新版幂等作答记录。"), new QToolButton, column.column());
+        column.columnLayout()->addWidget(header);
+        column.columnLayout()->addStretch(1);
+        column.resize(420, 800);
+        column.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&column));
+        QLabel* description = header->descriptionLabel();
+        const int needed = description->heightForWidth(description->width());
+        QVERIFY2(needed > description->fontMetrics().height(), "the description wraps at this width");
+        QTRY_VERIFY2(description->height() >= needed, qPrintable(QStringLiteral("%1 < %2").arg(description->height()).arg(needed)));
+        QVERIFY(header->rect().contains(description->geometry()));
+        KorrinTheme::apply(LocalMediaLayout::classic);
+    }
+
+    // A trailing element too wide to stand beside the texts of a narrow header goes under them.
+    void narrowHeaderPutsItsTrailingUnderTheTexts()
+    {
+        auto* wide = new QWidget;
+        wide->setFixedSize(260, 40);
+        PageHeader header(QStringLiteral("REVIEW"), QStringLiteral("复习"), QStringLiteral("先复习到期词条，再学习新收藏的单词。"), wide);
+        header.resize(320, header.heightForWidth(320));
+        header.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&header));
+        QVERIFY(header.minimumSizeHint().width() <= 320);
+        QTRY_VERIFY(wide->geometry().right() < header.width());
+        const QRect texts(header.descriptionLabel()->mapTo(&header, QPoint(0, 0)), header.descriptionLabel()->size());
+        QVERIFY(wide->geometry().top() > texts.bottom());
+        QCOMPARE(wide->geometry().left(), 0);
+
+        header.resize(900, header.heightForWidth(900));   // wide again: beside the texts, at the end
+        QTRY_COMPARE(wide->geometry().right(), header.width() - 1);
+        QLabel* description = header.descriptionLabel();
+        QCOMPARE(wide->geometry().bottom(), description->mapTo(&header, QPoint(0, description->height() - 1)).y());
+    }
+
+    // A drop-down opens below its box with the first entry in sight, whichever entry is chosen.
+    void dropDownShowsItsFirstEntry_data()
+    {
+        QTest::addColumn<LocalMediaLayout>("layout");
+        QTest::newRow("classic") << LocalMediaLayout::classic;
+        QTest::newRow("cards") << LocalMediaLayout::cards;
+    }
+    void dropDownShowsItsFirstEntry()
+    {
+        QFETCH(LocalMediaLayout, layout);
+        KorrinTheme::apply(layout);
+        QWidget window;
+        auto* column = new QVBoxLayout(&window);
+        column->addStretch(1);
+        auto* box = new QComboBox(&window);
+        for (int i = 0; i < 6; ++i)
+            box->addItem(QStringLiteral("选项 %1").arg(i));
+        box->setCurrentIndex(5);
+        column->addWidget(box);
+        window.resize(400, 300);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTest::mouseClick(box, Qt::LeftButton);
+        QAbstractItemView* list = box->view();
+        QTRY_VERIFY(list->isVisible());
+        const QRect first = list->visualRect(box->model()->index(0, 0));
+        QVERIFY2(list->viewport()->rect().contains(first), "the first entry is in sight");
+        QVERIFY(list->mapToGlobal(QPoint(0, 0)).y() >= box->mapToGlobal(QPoint(0, box->height())).y() - 1);
+        box->hidePopup();
+        KorrinTheme::apply(LocalMediaLayout::classic);
     }
 
     void emptyStateEndsWithItsMessageOrItsButton()
