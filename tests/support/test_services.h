@@ -2,6 +2,7 @@
 
 #include "core/app/app_services.h"
 #include "support/fake_platform.h"
+#include "support/settle_work.h"
 #include "support/temp_app_dirs.h"
 #include "support/write_faults.h"
 
@@ -22,6 +23,8 @@ public:
     {
         platform.registerIn(services->platform());
     }
+    // The screens are gone by now; what they started ends while the services still stand.
+    ~TestServices() { settleWork(services.get()); }
 
     AppServices* operator->() const { return services.get(); }
     AppServices& operator*() const { return *services; }
