@@ -78,7 +78,7 @@ int main(int argc, char** argv)
     auto data = library(items, cues);
     std::printf("library_figures %lld ms\n", static_cast<long long>(load.elapsed()));
     page.controller().applyLoaded(data);
-    page.setClock([] { return 1700000500000LL; });
+    page.controller().setClock([] { return 1700000500000LL; });
 
     auto run = [&](const char* name) {
         auto* field = page.body()->findChild<QLineEdit*>(QStringLiteral("library-search"));
@@ -104,7 +104,7 @@ int main(int argc, char** argv)
         std::printf("%s_keystroke_avg %.2f ms\n", name, total / times.size());
         std::printf("%s_keystroke_max %.2f ms\n", name, *std::max_element(times.begin(), times.end()));
         field->clear();
-        page.setSearch(QString());
+        page.controller().setSearch(QString());
     };
 
     {
@@ -120,11 +120,11 @@ int main(int argc, char** argv)
     }
 
     // All items in one list: the review list of a library where every item is due.
-    page.showReviewList();
+    page.controller().showReviewList();
     run("review_list");
-    page.openAlbum(QStringLiteral("Album 1"));
+    page.controller().openAlbum(QStringLiteral("Album 1"));
     run("album");
-    page.backToAlbums();
+    page.controller().backToAlbums();
     run("albums_overview");
     return 0;
 }

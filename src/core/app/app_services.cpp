@@ -10,47 +10,38 @@
 
 #include <QNetworkAccessManager>
 
+namespace {
+
+std::function<QString()> fixedDirectory(const QString& directory)
+{
+    return [directory] { return directory; };
+}
+
+} // namespace
+
+// The client first: it checks the URL, and nothing else is built when that fails.
 AppServices::AppServices(AppDirectories directories, const QString& serviceUrl,
                          atomic_file::FaultInjector writeFaults, QObject* parent)
-    : QObject(parent), m_directories(std::move(directories)), m_writeFaults(writeFaults)
+    : QObject(parent)
+    , m_directories(std::move(directories))
+    , m_writeFaults(std::move(writeFaults))
+    , m_api(std::make_unique<ApiClient>(serviceUrl, m_platform))
+    , m_offlineLearning(std::make_unique<OfflineLearningStore>(fixedDirectory(m_directories.data),
+                                                               OfflineLearningStore::Clock(), m_writeFaults))
+    , m_appearance(std::make_unique<AppearanceSettings>(
+          std::make_shared<FileAppearanceStore>(fixedDirectory(m_directories.data), m_writeFaults)))
+    , m_state(std::make_unique<AppState>(*m_api, *m_offlineLearning))
+    , m_localMedia(std::make_unique<LocalMediaStore>(m_directories.data, std::function<qint64()>(), m_writeFaults))
+    , m_reviewSettings(std::make_unique<LocalReviewSettings>(
+          FileLocalReviewStore(fixedDirectory(m_directories.data), m_writeFaults)))
+    , m_network(std::make_unique<QNetworkAccessManager>())
 {
-    const QString data = m_directories.data;
-    const auto dataDirectory = [data] { return data; };
-    // The client first: it checks the URL, and nothing else is built when that fails.
-    auto* api = new ApiClient(serviceUrl, m_platform);
-    auto offline = std::make_unique<OfflineLearningStore>(dataDirectory, OfflineLearningStore::Clock(), writeFaults);
-    auto* appearance = new AppearanceSettings(std::make_shared<FileAppearanceStore>(dataDirectory, writeFaults));
-    m_state = new AppState(api, std::move(offline), appearance, this);
-    m_localMedia = std::make_unique<LocalMediaStore>(data, std::function<qint64()>(), writeFaults);
-    m_reviewSettings = new LocalReviewSettings(FileLocalReviewStore(dataDirectory, writeFaults), this);
-    m_network = new QNetworkAccessManager(this);
 }
 
-AppServices::~AppServices()
-{
-    // Before the registry and the media store they use go with the members.
-    delete m_reviewSettings;
-    delete m_state;
-}
-
-ApiClient& AppServices::api() const
-{
-    return m_state->api();
-}
-
-OfflineLearningStore& AppServices::offlineLearning() const
-{
-    return m_state->offlineLearning();
-}
-
-AppearanceSettings& AppServices::appearance() const
-{
-    return m_state->appearance();
-}
+AppServices::~AppServices() = default;
 
 LocalAiSettings* AppServices::newLocalAiSettings(QObject* parent) const
 {
-    const QString data = m_directories.data;
-    return new LocalAiSettings(FileLocalAiConfigurationStore([data] { return data; }, m_writeFaults),
+    return new LocalAiSettings(FileLocalAiConfigurationStore(fixedDirectory(m_directories.data), m_writeFaults),
                                SecureLocalAiSecretStore(m_platform), parent);
 }

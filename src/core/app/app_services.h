@@ -35,11 +35,12 @@ public:
     PlatformRegistry& platform() { return m_platform; }
     const PlatformRegistry& platform() const { return m_platform; }
 
-    // The sign-in state owns the client, the offline learning store and the appearance.
+    ApiClient& api() const { return *m_api; }
+    // Downloaded courses, the offline answer queue and the offline profile.
+    OfflineLearningStore& offlineLearning() const { return *m_offlineLearning; }
+    // The interface layout chosen on this device.
+    AppearanceSettings& appearance() const { return *m_appearance; }
     AppState& state() const { return *m_state; }
-    ApiClient& api() const;
-    OfflineLearningStore& offlineLearning() const;
-    AppearanceSettings& appearance() const;
 
     LocalMediaStore& localMedia() const { return *m_localMedia; }
     LocalReviewSettings& reviewSettings() const { return *m_reviewSettings; }
@@ -51,11 +52,15 @@ public:
     LocalAiSettings* newLocalAiSettings(QObject* parent = nullptr) const;
 
 private:
+    // Built in this order and torn down in the reverse: every service goes before those it uses.
     const AppDirectories m_directories;
+    const atomic_file::FaultInjector m_writeFaults;
     PlatformRegistry m_platform;
-    AppState* m_state;
+    std::unique_ptr<ApiClient> m_api;
+    std::unique_ptr<OfflineLearningStore> m_offlineLearning;
+    std::unique_ptr<AppearanceSettings> m_appearance;
+    std::unique_ptr<AppState> m_state;
     std::unique_ptr<LocalMediaStore> m_localMedia;
-    LocalReviewSettings* m_reviewSettings;
-    QNetworkAccessManager* m_network;
-    atomic_file::FaultInjector m_writeFaults;
+    std::unique_ptr<LocalReviewSettings> m_reviewSettings;
+    std::unique_ptr<QNetworkAccessManager> m_network;
 };

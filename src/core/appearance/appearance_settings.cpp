@@ -1,10 +1,8 @@
 #include "core/appearance/appearance_settings.h"
 
-#include "core/base/task.h"
 
 #include <QCoro/QCoroFuture>
 #include <QPointer>
-#include <QPromise>
 
 QString AppearanceSettings::loadErrorText()
 {
@@ -25,17 +23,11 @@ AppearanceSettings::~AppearanceSettings() = default;
 
 QCoro::Task<void> AppearanceSettings::load()
 {
-    if (!m_load) {
-        auto done = std::make_shared<QPromise<void>>();
-        done->start();
-        m_load = done->future();
-        startTask(this, runLoad(done)); // every caller waits on the shared future
-    }
-    const QFuture<void> future = *m_load;
-    co_await future;
+    const QFuture<void> loading = m_load.get(this, [this] { return runLoad(); }, false);
+    co_await loading;
 }
 
-QCoro::Task<void> AppearanceSettings::runLoad(std::shared_ptr<QPromise<void>> done)
+QCoro::Task<void> AppearanceSettings::runLoad()
 {
     QPointer<AppearanceSettings> self(this);
     auto store = m_store;
@@ -48,20 +40,19 @@ QCoro::Task<void> AppearanceSettings::runLoad(std::shared_ptr<QPromise<void>> do
         read = co_await store->read();
     } catch (...) {
     }
-    if (self) {
-        // A selection made meanwhile wins over whatever the file said.
-        if (generation == m_generation) {
-            if (read) {
-                m_layout = *read;
-                m_error.clear();
-            } else {
-                m_error = loadErrorText();
-            }
+    if (!self)
+        co_return;
+    // A selection made meanwhile wins over whatever the file said.
+    if (generation == m_generation) {
+        if (read) {
+            m_layout = *read;
+            m_error.clear();
+        } else {
+            m_error = loadErrorText();
         }
-        m_loading = false;
-        Q_EMIT changed();
     }
-    done->finish();
+    m_loading = false;
+    Q_EMIT changed();
 }
 
 QCoro::Task<bool> AppearanceSettings::selectLayout(LocalMediaLayout layout)

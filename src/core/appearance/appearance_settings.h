@@ -2,10 +2,10 @@
 
 #include "core/appearance/appearance_store.h"
 #include "core/base/serial_queue.h"
+#include "core/base/shared_load.h"
 #include "core/appearance/local_media_layout.h"
 
 #include <QCoro/QCoroTask>
-#include <QFuture>
 #include <QObject>
 #include <QString>
 
@@ -42,7 +42,7 @@ Q_SIGNALS:
     void changed();
 
 private:
-    QCoro::Task<void> runLoad(std::shared_ptr<QPromise<void>> done);
+    QCoro::Task<void> runLoad();
     QCoro::Task<bool> save(LocalMediaLayout layout, int generation);
 
     std::shared_ptr<FileAppearanceStore> m_store;
@@ -51,6 +51,6 @@ private:
     int m_pendingSaves = 0;
     int m_generation = 0;
     QString m_error;
-    std::optional<QFuture<void>> m_load;
+    SharedLoad m_load;
     SerialQueue m_saves;
 };

@@ -10,7 +10,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QHostAddress>
-#include <QPromise>
 #include <QRegularExpression>
 #include <QTimer>
 
@@ -140,16 +139,6 @@ KeyStore* keyStoreOf(const PlatformRegistry* platform)
     if (!store)
         throw PlatformError(u"无法访问系统密钥存储"_s);
     return store;
-}
-
-// Drives one queued load to its end and settles the shared future.
-QCoro::Task<void> settleLoad(QCoro::Task<void> load, std::shared_ptr<QPromise<void>> promise)
-{
-    try {
-        co_await std::move(load);
-    } catch (...) {
-    }
-    promise->finish();
 }
 
 } // namespace
@@ -371,14 +360,11 @@ QString LocalAiSettings::newSecretId()
 
 QFuture<void> LocalAiSettings::load(bool reload)
 {
-    if (m_loadFuture && !reload)
-        return *m_loadFuture;
-    auto promise = std::make_shared<QPromise<void>>();
-    promise->start();
-    m_loadFuture = promise->future();
-    std::function<QCoro::Task<void>()> step = [this] { return runLoad(); };
-    startTask(this, settleLoad(m_queue.run<void>(std::move(step)), promise));
-    return *m_loadFuture;
+    const auto queueLoad = [this] {
+        std::function<QCoro::Task<void>()> step = [this] { return runLoad(); };
+        return m_queue.run<void>(std::move(step));
+    };
+    return m_load.get(this, queueLoad, reload);
 }
 
 QCoro::Task<void> LocalAiSettings::runLoad()

@@ -3,6 +3,7 @@
 #include "core/base/atomic_file.h"
 #include "core/base/errors.h"
 #include "core/base/serial_queue.h"
+#include "core/base/shared_load.h"
 
 #include <QCoro/QCoroTask>
 #include <QFuture>
@@ -152,5 +153,5 @@ private:
     std::optional<QString> m_error;
     int m_revision = 0;
     bool m_disposed = false;
-    std::optional<QFuture<void>> m_loadFuture;
+    SharedLoad m_load;
 };

@@ -1,10 +1,9 @@
 #pragma once
 
-// The coroutine rule (GCC 12): a temporary made inside a `co_await` expression is destroyed twice
-// when the awaited task throws. So
-//   - no default arguments on a coroutine's parameters (a default is such a temporary): overload;
-//   - no temporary inside `co_await`, above all no capturing lambda or std::function made for the
-//     call: name it (or the task) in a local first, then `co_await std::move(task)`.
+// The coroutine rule (GCC 12): a lambda or a std::function made inside a `co_await` expression is
+// destroyed once more than it was made when the awaited task throws. So name it in a local
+// first and move it into the call; a default argument that makes one counts as made there too.
+// Plain values made inside the expression, and plain default arguments, are destroyed correctly.
 // tests/core/base/tst_task.cpp shows the fault; retire the rule when that test passes with
 // VELDMARK_SHOW_COROUTINE_FAULT on a newer compiler.
 

@@ -55,7 +55,6 @@ public:
 
     const std::optional<LearningClockTarget>& target() const { return m_target; }
     bool isDisposed() const { return m_disposed; }
-    bool isSending() const { return m_sending; }
     // The body not yet accepted by the service, as sent.
     const std::optional<QByteArray>& pendingBody() const { return m_payload; }
 

@@ -5,6 +5,7 @@
 #include "core/base/serial_queue.h"
 #include "core/courses/course_detail.h"
 #include "core/courses/practice_attempt.h"
+#include "core/session/offline_identity.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
@@ -44,7 +45,7 @@ struct OfflineSyncResult {
 // application-support directory. Nothing is kept in memory between operations: each one reads
 // the account's file, and every change rewrites it atomically. Operations run one at a time in
 // call order; a failed one does not stop the next.
-class OfflineLearningStore {
+class OfflineLearningStore : public OfflineIdentity {
 public:
     static constexpr qint64 maxFileBytes = 20971520;
     static constexpr int maxCourses = 10;
@@ -62,11 +63,11 @@ public:
     OfflineLearningStore& operator=(const OfflineLearningStore&) = delete;
 
     // The profile of the last account confirmed by the service: its "id", "username" and "role".
-    QCoro::Task<void> rememberIdentity(const json::Value& user);
+    QCoro::Task<void> rememberIdentity(const json::Value& user) override;
     // The profile's JSON text, or none when no profile is stored.
-    QCoro::Task<std::optional<QByteArray>> identity();
+    QCoro::Task<std::optional<QByteArray>> identity() override;
     // Deletes the account's learning file, and the profile when it is that account's.
-    QCoro::Task<void> clearIdentity(qint64 userId);
+    QCoro::Task<void> clearIdentity(qint64 userId) override;
 
     QCoro::Task<QList<OfflineCourseEntry>> courses(qint64 userId);
     // The account's copy of the course, unless missing or expired.

@@ -1,28 +1,16 @@
 #include "core/local_learning/local_review_settings.h"
 
-#include "core/base/task.h"
 #include "core/base/errors.h"
 
-#include <QPromise>
+#include <QPointer>
 
 #include <atomic>
 #include <chrono>
-#include <memory>
 
 namespace {
 
 const QString kLoadError = QStringLiteral("无法读取本机复习计划，暂用当前计划。请重试，原文件不会被覆盖。");
-
-// Drives one queued load to its end and settles the shared future; nobody awaits this task.
-QCoro::Task<void> settle(QCoro::Task<void> load, std::shared_ptr<QPromise<void>> promise)
-{
-    try {
-        co_await std::move(load);
-    } catch (...) {
-        // A load never fails; its outcome is in the settings' flags.
-    }
-    promise->finish();
-}
+const QString kClosed = QStringLiteral("本机复习计划已关闭，修改未保存");
 
 } // namespace
 
@@ -50,29 +38,41 @@ LocalReviewPlan LocalReviewSettings::activePlan() const
     return LocalReviewPlan::legacyDefault();
 }
 
+// The settings can go while a queued operation waits for its turn or for the file: every step
+// holds a QPointer to them, does not start once they are gone and checks again after each wait.
 QFuture<void> LocalReviewSettings::load(bool reload)
 {
-    if (m_loadFuture && !reload)
-        return *m_loadFuture;
-    auto promise = std::make_shared<QPromise<void>>();
-    promise->start();
-    m_loadFuture = promise->future();
-    // Queued now, so the load keeps its place in call order among changes.
-    std::function<QCoro::Task<void>()> step = [this] { return runLoad(); };
-    startTask(this, settle(m_queue.run<void>(std::move(step)), promise));
-    return *m_loadFuture;
+    // Queued when asked, so the load keeps its place in call order among changes.
+    const auto queueLoad = [this] {
+        std::function<QCoro::Task<void>()> step = [self = QPointer<LocalReviewSettings>(this)]() -> QCoro::Task<void> {
+            if (!self)
+                co_return;
+            QCoro::Task<void> loading = self->runLoad();
+            co_await std::move(loading);
+        };
+        return m_queue.run<void>(std::move(step));
+    };
+    return m_load.get(this, queueLoad, reload);
 }
 
 QCoro::Task<void> LocalReviewSettings::runLoad()
 {
+    QPointer<LocalReviewSettings> self(this);
     m_loading = true;
     Q_EMIT changed();
+    std::optional<LocalReviewConfiguration> read;
     try {
-        QCoro::Task<LocalReviewConfiguration> read = m_store.read();
-        m_configuration = co_await std::move(read);
+        QCoro::Task<LocalReviewConfiguration> reading = m_store.read();
+        read = co_await std::move(reading);
+    } catch (...) {
+    }
+    if (!self)
+        co_return;
+    if (read) {
+        m_configuration = std::move(*read);
         m_loadFailed = false;
         m_loadError.reset();
-    } catch (...) {
+    } else {
         m_loadFailed = true;
         m_loadError = kLoadError;
     }
@@ -84,7 +84,10 @@ QCoro::Task<void> LocalReviewSettings::change(Update update)
 {
     // A change acts on the loaded file: the first load is queued ahead of it when none was asked.
     load();
-    std::function<QCoro::Task<void>()> step = [this, update = std::move(update)]() -> QCoro::Task<void> {
+    std::function<QCoro::Task<void>()> step = [this, self = QPointer<LocalReviewSettings>(this),
+                                                update = std::move(update)]() -> QCoro::Task<void> {
+        if (!self)
+            throw StateError(kClosed);
         if (m_loadFailed)
             throw StateError(QStringLiteral("请先重新读取本机复习计划，再进行修改"));
         m_saving = true;
@@ -95,10 +98,15 @@ QCoro::Task<void> LocalReviewSettings::change(Update update)
             QCoro::Task<void> write = m_store.write(*next);
             co_await std::move(write);
         } catch (...) {
-            m_saving = false;
-            Q_EMIT changed();
+            if (self) {
+                m_saving = false;
+                Q_EMIT changed();
+            }
             throw;
         }
+        // Written; nobody is left to show it.
+        if (!self)
+            co_return;
         m_configuration = std::move(*next);
         m_loadError.reset();
         m_saving = false;

@@ -2,6 +2,7 @@
 
 #include "core/local_learning/file_local_review_store.h"
 #include "core/base/serial_queue.h"
+#include "core/base/shared_load.h"
 #include "core/local_learning/local_review_plan.h"
 
 #include <QCoro/QCoroTask>
@@ -31,7 +32,7 @@ public:
     const std::optional<QString>& loadError() const { return m_loadError; }
     const std::optional<QString>& error() const { return m_loadError; }
     // The last load asked for; empty before the first.
-    const std::optional<QFuture<void>>& loadFuture() const { return m_loadFuture; }
+    const std::optional<QFuture<void>>& loadFuture() const { return m_load.future(); }
 
     // Never fails. Without `reload` every caller shares the load already asked for; otherwise
     // a new read is queued. The future may be awaited by any number of callers.
@@ -59,7 +60,7 @@ private:
     FileLocalReviewStore m_store;
     SerialQueue m_queue;
     LocalReviewConfiguration m_configuration = LocalReviewConfiguration::defaults();
-    std::optional<QFuture<void>> m_loadFuture;
+    SharedLoad m_load;
     std::optional<QString> m_loadError;
     bool m_loading = false;
     bool m_saving = false;

@@ -51,8 +51,7 @@ public:
     // One request of the account: its own bearer header from the stored access token, one
     // renewal through "/api/v1/me" after a 401, and the state error "账号已切换" when the account
     // or the generation changed while it ran. Without an account it fails with 401
-    // "UNAUTHENTICATED" and sends nothing. Overloads, not default arguments: the coroutine rule
-    // in core/base/task.h.
+    // "UNAUTHENTICATED" and sends nothing.
     QCoro::Task<json::Document> ownedRequest(QString path, QByteArray method, std::optional<QByteArray> body);
     QCoro::Task<json::Document> ownedRequest(QString path);
 

@@ -7,12 +7,6 @@ void PlatformRegistry::registerService(const QString& name, PlatformService* ser
     m_services.insert(name, service);
 }
 
-void PlatformRegistry::unregisterService(const QString& name)
-{
-    m_order.removeAll(name);
-    m_services.remove(name);
-}
-
 void PlatformRegistry::clear()
 {
     m_order.clear();

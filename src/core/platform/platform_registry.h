@@ -14,7 +14,6 @@ class PlatformRegistry {
 public:
     // Takes no ownership; the service must outlive its use (the host parents them to the app).
     void registerService(const QString& name, PlatformService* service);
-    void unregisterService(const QString& name);
     void clear();
 
     PlatformService* find(const QString& name) const;

@@ -1,10 +1,9 @@
 #include "core/session/app_state.h"
 
+#include "core/base/text_util.h"
 #include "core/session/api_client.h"
 #include "core/session/api_exception.h"
-#include "core/appearance/appearance_settings.h"
-#include "core/courses/offline_learning_store.h"
-#include "core/base/text_util.h"
+#include "core/session/offline_identity.h"
 
 QString sessionPhaseName(SessionPhase phase)
 {
@@ -19,12 +18,9 @@ QString sessionPhaseName(SessionPhase phase)
     return {};
 }
 
-AppState::AppState(ApiClient* api, std::unique_ptr<OfflineLearningStore> offlineLearning,
-                   AppearanceSettings* appearance, QObject* parent)
-    : QObject(parent), m_api(api), m_offlineLearning(std::move(offlineLearning)), m_appearance(appearance)
+AppState::AppState(ApiClient& api, OfflineIdentity& offlineIdentity, QObject* parent)
+    : QObject(parent), m_api(&api), m_offlineIdentity(&offlineIdentity)
 {
-    m_api->setParent(this);
-    m_appearance->setParent(this);
 }
 
 AppState::~AppState() = default;
@@ -73,7 +69,7 @@ QCoro::Task<void> AppState::login(QString identifier, QString password)
     const quint64 generation = m_generation;
     apply(SessionPhase::signedIn, std::move(me), false);
     try {
-        auto remember = m_offlineLearning->rememberIdentity(m_user);
+        auto remember = m_offlineIdentity->rememberIdentity(m_user);
         co_await std::move(remember);
     } catch (...) {
         // The profile only helps a later start without a connection.
@@ -101,7 +97,7 @@ QCoro::Task<void> AppState::restore()
         if (generation != m_generation)
             co_return;
         try {
-            auto remember = m_offlineLearning->rememberIdentity(me);
+            auto remember = m_offlineIdentity->rememberIdentity(me);
             co_await std::move(remember);
         } catch (...) {
         }
@@ -169,7 +165,7 @@ QCoro::Task<void> AppState::logout()
     Q_EMIT changed();
     if (id) {
         try {
-            auto clear = m_offlineLearning->clearIdentity(*id);
+            auto clear = m_offlineIdentity->clearIdentity(*id);
             co_await std::move(clear);
         } catch (...) {
         }
@@ -181,7 +177,7 @@ QCoro::Task<void> AppState::logout()
 // The stored profile as a document; a profile that no longer reads as JSON counts as none.
 QCoro::Task<std::optional<json::Document>> AppState::readIdentity()
 {
-    auto task = m_offlineLearning->identity();
+    auto task = m_offlineIdentity->identity();
     const std::optional<QByteArray> text = co_await std::move(task);
     if (!text)
         co_return std::nullopt;

@@ -6,12 +6,10 @@
 #include <QObject>
 #include <QString>
 
-#include <memory>
 #include <optional>
 
 class ApiClient;
-class AppearanceSettings;
-class OfflineLearningStore;
+class OfflineIdentity;
 
 // In this order: the first restore has not finished yet, nobody is signed in, a learner is.
 enum class SessionPhase { initializing, signedOut, signedIn };
@@ -19,22 +17,17 @@ enum class SessionPhase { initializing, signedOut, signedIn };
 // "SessionPhase.signedIn"
 QString sessionPhaseName(SessionPhase phase);
 
-// The learner's sign-in state, owner of the service client and of the stores that follow the
-// signed-in account. Built by AppServices; `changed()` is emitted once at the end of every
-// login, restore and logout.
+// The learner's sign-in state over the service client, keeping the confirmed profile on the
+// device for a start without a connection. Built by AppServices, which owns the client and the
+// store of the profile; `changed()` is emitted once at the end of every login, restore and logout.
 class AppState : public QObject {
     Q_OBJECT
 public:
-    // Takes ownership of `api`, `offlineLearning` and `appearance`.
-    AppState(ApiClient* api, std::unique_ptr<OfflineLearningStore> offlineLearning, AppearanceSettings* appearance,
-             QObject* parent = nullptr);
+    // `api` and `offlineIdentity` must outlive the state.
+    AppState(ApiClient& api, OfflineIdentity& offlineIdentity, QObject* parent = nullptr);
     ~AppState() override;
 
     ApiClient& api() const { return *m_api; }
-    // Downloaded courses, the offline answer queue and the offline profile.
-    OfflineLearningStore& offlineLearning() const { return *m_offlineLearning; }
-    // The interface layout chosen on this device.
-    AppearanceSettings& appearance() const { return *m_appearance; }
 
     SessionPhase phase() const { return m_phase; }
     // True only while signed in from the cached offline profile.
@@ -67,8 +60,7 @@ private:
     QCoro::Task<std::optional<json::Document>> readIdentity();
 
     ApiClient* m_api;
-    std::unique_ptr<OfflineLearningStore> m_offlineLearning;
-    AppearanceSettings* m_appearance;
+    OfflineIdentity* m_offlineIdentity;
     SessionPhase m_phase = SessionPhase::initializing;
     bool m_offline = false;
     json::Document m_user;

@@ -27,7 +27,7 @@
 #include "gui/app/veldmark_app.h"
 #include "gui/ui/app_root.h"
 #include "gui/ui/navigator.h"
-#include "gui/shell/page_factories.h"
+#include "gui/ui/page_factories.h"
 
 #include <QCoro/QCoroFuture>
 #include <QLocale>
@@ -82,8 +82,8 @@ bool startApplication(QMainWindow* window, const StartupOptions& options)
     std::setlocale(LC_NUMERIC, "C");
 
     // 3. The program's services, built in one place: the service client first, which checks the
-    //    configured URL, then the sign-in state with the device stores it owns, the media store
-    //    and the review settings. They live as long as the window.
+    //    configured URL, then the device stores, the sign-in state, the media store and the
+    //    review settings. They live as long as the window.
     AppServices* services = nullptr;
     try {
         services = new AppServices(options.directories, options.serviceUrl);
@@ -102,7 +102,7 @@ bool startApplication(QMainWindow* window, const StartupOptions& options)
     QFuture<void> reviewSettings = services->reviewSettings().load();
 
     // 6. The appearance starts loading; the whole window follows the chosen layout.
-    AppearanceSettings* appearance = &state->appearance();
+    AppearanceSettings* appearance = &services->appearance();
     QCoro::Task<void> appearanceLoad = appearance->load();
     KorrinTheme::follow(appearance);
 

@@ -3,7 +3,7 @@
 #include "core/base/task.h"
 #include "gui/appearance/appearance_scope.h"
 #include "core/appearance/appearance_settings.h"
-#include "gui/shell/page_factories.h"
+#include "gui/ui/page_factories.h"
 #include "gui/ui/app_root.h"
 #include "gui/ui/theme.h"
 #include "gui/ui/centered_column.h"

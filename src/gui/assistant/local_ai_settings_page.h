@@ -36,7 +36,6 @@ public:
     bool saving() const { return m_saving; }
 
 private:
-    // Overloads, not default arguments: the coroutine rule in core/base/task.h.
     QCoro::Task<void> load(bool reload);
     QCoro::Task<void> save();
     void render();

@@ -5,7 +5,7 @@
 #include "core/base/task.h"
 #include "core/base/text_util.h"
 #include "gui/assistant/local_ai_settings_page.h"
-#include "gui/assistant/text_area.h"
+#include "gui/ui/text_area.h"
 #include "gui/ui/busy_indicator.h"
 #include "gui/ui/centered_column.h"
 #include "gui/ui/form_field.h"

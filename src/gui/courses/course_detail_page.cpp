@@ -286,8 +286,9 @@ void CourseDetailPage::dependenciesChanged()
     AppState* state = AppScope::maybeOf(this);
     if (!state || m_state->closed())
         return;
+    AppServices* services = ServiceScope::maybeOf(this);
     QPointer<AppState> watched(state);
-    m_state->setServices({&state->api(), &state->offlineLearning(),
+    m_state->setServices({&state->api(), services ? &services->offlineLearning() : nullptr,
                           [watched] { return watched ? watched->userId() : std::nullopt; }});
     m_state->setAccount(state->accountKey());
 }

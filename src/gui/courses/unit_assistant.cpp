@@ -1,7 +1,7 @@
 #include "gui/courses/unit_assistant.h"
 
 #include "core/base/task.h"
-#include "gui/assistant/text_area.h"
+#include "gui/ui/text_area.h"
 #include "gui/ui/plain_label.h"
 #include "gui/ui/theme.h"
 

@@ -3,7 +3,7 @@
 #include "gui/local_learning/cards_media_card.h"
 #include "gui/local_learning/cards_practice_card.h"
 #include "gui/local_learning/cards_subtitles_card.h"
-#include "gui/local_media/layout_menu.h"
+#include "gui/ui/layout_menu.h"
 #include "gui/ui/page_top_bar.h"
 #include "gui/ui/plain_label.h"
 

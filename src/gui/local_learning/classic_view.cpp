@@ -8,7 +8,7 @@
 #include "gui/local_learning/dictation_input.h"
 #include "gui/local_learning/subtitle_band.h"
 #include "gui/local_learning/timing_panel.h"
-#include "gui/local_media/layout_menu.h"
+#include "gui/ui/layout_menu.h"
 #include "gui/playback/video_output.h"
 #include "gui/ui/page_top_bar.h"
 #include "gui/ui/plain_label.h"

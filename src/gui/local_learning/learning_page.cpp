@@ -6,7 +6,7 @@
 #include "gui/appearance/settings_page.h"
 #include "gui/local_learning/learning_dialogs.h"
 #include "gui/local_learning/learning_view_factory.h"
-#include "gui/shell/page_factories.h"
+#include "gui/ui/page_factories.h"
 #include "gui/ui/app_root.h"
 #include "gui/ui/notice.h"
 #include "gui/ui/page_top_bar.h"

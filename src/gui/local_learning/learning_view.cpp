@@ -1,6 +1,6 @@
 #include "gui/local_learning/learning_view.h"
 
-#include "gui/local_media/layout_menu.h"
+#include "gui/ui/layout_menu.h"
 #include "gui/ui/page_top_bar.h"
 
 #include <QBoxLayout>

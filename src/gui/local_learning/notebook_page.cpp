@@ -6,7 +6,7 @@
 #include "core/local_learning/local_notebook_entry.h"
 #include "core/session/api_exception.h"
 #include "core/session/notebook_additions.h"
-#include "gui/assistant/text_area.h"
+#include "gui/ui/text_area.h"
 #include "gui/session/app_scope.h"
 #include "gui/session/login_page.h"
 #include "gui/ui/centered_column.h"

@@ -12,7 +12,7 @@
 #include "gui/appearance/settings_page.h"
 #include "gui/ui/navigator.h"
 #include "gui/ui/app_root.h"
-#include "gui/shell/page_factories.h"
+#include "gui/ui/page_factories.h"
 
 #include <QMenu>
 #include <QPointer>
@@ -440,12 +440,21 @@ QCoro::Task<void> LocalMediaLibraryActions::openLegacyImport()
     co_await std::move(reloading);
 }
 
-
 void LocalMediaLibraryActions::openSettings()
 {
     if (m_state.busy)
         return;
     openSettingsPage(m_host);
+}
+
+void LocalMediaLibraryActions::activate(const QString& itemId)
+{
+    if (m_state.busy)
+        return;
+    if (m_state.selecting)
+        m_controller.toggleSelected(itemId);
+    else
+        startTask(this, play(itemId));
 }
 
 QCoro::Task<void> LocalMediaLibraryActions::play(QString itemId)

@@ -32,6 +32,8 @@ public:
     QCoro::Task<void> batch(BatchAction action);
     QCoro::Task<void> sortDialog();
     QCoro::Task<void> play(QString itemId);
+    // A tap on a media card: toggles the selection in selection mode, otherwise plays it.
+    void activate(const QString& itemId);
     void openSettings();
 
 private:

@@ -1,7 +1,6 @@
 #include "gui/local_media/library_cards_body.h"
 
 #include "core/base/task.h"
-#include "gui/local_media/library_page.h"
 #include "gui/ui/theme.h"
 #include "gui/ui/busy_indicator.h"
 #include "gui/ui/centered_column.h"
@@ -157,8 +156,8 @@ int LocalCompactTileGeometry::height()
     return kTileHeight;
 }
 
-LocalMediaLibraryCardsBody::LocalMediaLibraryCardsBody(LocalMediaLibraryPage& page, QWidget* parent)
-    : LocalMediaLibraryBody(page, parent)
+LocalMediaLibraryCardsBody::LocalMediaLibraryCardsBody(const LocalMediaLibraryParts& parts, QWidget* parent)
+    : LocalMediaLibraryBody(parts, parent)
 {
     setObjectName(QStringLiteral("library-cards-body"));
     auto* outer = new QVBoxLayout(this);
@@ -172,7 +171,7 @@ LocalMediaLibraryCardsBody::LocalMediaLibraryCardsBody(LocalMediaLibraryPage& pa
     QVBoxLayout* body = scroll->columnLayout();
     body->setSpacing(12);
 
-    m_selectionBar = new LocalMediaSelectionBar(page, column);
+    m_selectionBar = new LocalMediaSelectionBar(parts, column);
     body->addWidget(m_selectionBar);
 
     body->addWidget(plainLabel(QStringLiteral("导入自己的音频、视频和字幕，逐句复读、听词练习。文件和学习记录仅保存在这台设备，无需登录。"), column, {.role = QStringLiteral("body"), .objectName = QStringLiteral("library-cards-intro"), .wrap = true}));
@@ -183,13 +182,13 @@ LocalMediaLibraryCardsBody::LocalMediaLibraryCardsBody(LocalMediaLibraryPage& pa
     m_importFiles->setProperty("variant", QStringLiteral("filled"));
     m_importFiles->setIcon(KorrinTheme::icon(QStringLiteral("add"), ThemeColor::onPrimary));
     m_importFiles->setCursor(Qt::PointingHandCursor);
-    connect(m_importFiles, &QPushButton::clicked, this, [this] { startTask(&this->page(), this->page().importMedia(false, std::nullopt)); });
+    connect(m_importFiles, &QPushButton::clicked, this, [this] { startTask(&imports(), imports().importMedia(false, std::nullopt)); });
     m_importDirectory = new QPushButton(QStringLiteral("导入目录"), column);
     m_importDirectory->setObjectName(QStringLiteral("library-cards-import-directory"));
     m_importDirectory->setProperty("variant", QStringLiteral("outlined"));
     m_importDirectory->setIcon(KorrinTheme::icon(QStringLiteral("create_new_folder"), ThemeColor::primary));
     m_importDirectory->setCursor(Qt::PointingHandCursor);
-    connect(m_importDirectory, &QPushButton::clicked, this, [this] { startTask(&this->page(), this->page().importMedia(true, std::nullopt)); });
+    connect(m_importDirectory, &QPushButton::clicked, this, [this] { startTask(&imports(), imports().importMedia(true, std::nullopt)); });
     m_importFiles->setMinimumWidth(148);
     m_importDirectory->setMinimumWidth(148);
     buttons->addWidget(m_importFiles);
@@ -212,7 +211,7 @@ LocalMediaLibraryCardsBody::LocalMediaLibraryCardsBody(LocalMediaLibraryPage& pa
     m_search->setAccessibleName(QStringLiteral("搜索媒体或专辑"));
     m_search->setClearButtonEnabled(true);
     m_search->addAction(KorrinTheme::icon(QStringLiteral("search")), QLineEdit::LeadingPosition);
-    connect(m_search, &QLineEdit::textEdited, this, [this](const QString& text) { this->page().setSearch(text); });
+    connect(m_search, &QLineEdit::textEdited, this, [this](const QString& text) { controller().setSearch(text); });
     body->addWidget(m_search);
 
     m_albumScroll = new QScrollArea(column);
@@ -239,7 +238,7 @@ LocalMediaLibraryCardsBody::LocalMediaLibraryCardsBody(LocalMediaLibraryPage& pa
                                                    {library_filters::done, QStringLiteral("library-filter-done")}};
     for (const auto& [text, name] : names) {
         QPushButton* b = chip(text, name, column);
-        connect(b, &QPushButton::clicked, this, [this, filter = text] { this->page().setFilter(filter); });
+        connect(b, &QPushButton::clicked, this, [this, filter = text] { controller().setFilter(filter); });
         filters->addWidget(b);
         m_filters << b;
     }
@@ -304,8 +303,8 @@ LocalMediaLibraryCardsBody::LocalMediaLibraryCardsBody(LocalMediaLibraryPage& pa
 
 void LocalMediaLibraryCardsBody::renderAlbumChips()
 {
-    const auto& state = page().state();
-    const QStringList& albums = page().view().allAlbums;
+    const auto& state = this->state();
+    const QStringList& albums = controller().view().allAlbums;
     if (albums != m_chipAlbums || state.reviewMode != m_chipReview || m_albumRow->isEmpty()) {
         // Later: the chip being clicked may be among them.
         while (QLayoutItem* child = m_albumRow->takeAt(0)) {
@@ -322,12 +321,12 @@ void LocalMediaLibraryCardsBody::renderAlbumChips()
             w->show();
         };
         QPushButton* all = chip(QStringLiteral("全部专辑"), QStringLiteral("library-album-chip-all"), m_albumChips);
-        connect(all, &QPushButton::clicked, this, [this] { page().chooseAlbum(std::nullopt); });
+        connect(all, &QPushButton::clicked, this, [this] { controller().chooseAlbum(std::nullopt); });
         add(all);
         for (const QString& name : albums) {
             QPushButton* b = chip(plainButtonText(name), QStringLiteral("library-album-chip-") + name, m_albumChips);
             b->setProperty("album", name);
-            connect(b, &QPushButton::clicked, this, [this, name] { page().chooseAlbum(name); });
+            connect(b, &QPushButton::clicked, this, [this, name] { controller().chooseAlbum(name); });
             add(b);
         }
         if (state.reviewMode) {
@@ -367,8 +366,8 @@ void LocalMediaLibraryCardsBody::resizeEvent(QResizeEvent* event)
 
 void LocalMediaLibraryCardsBody::render()
 {
-    const auto& state = page().state();
-    const auto& view = page().view();
+    const auto& state = this->state();
+    const auto& view = controller().view();
 
     m_selectionBar->setVisible(state.selecting);
     if (state.selecting)
@@ -398,7 +397,7 @@ void LocalMediaLibraryCardsBody::render()
         m_emptyMessage->setText(QStringLiteral("点击“导入媒体”开始学习"));
         m_emptyMessage->setVisible(nothing);
     }
-    m_mediaModel->setContent(state.data, state.loading ? QList<int>() : view.visibleMedia, &state, page().nowMs());
+    m_mediaModel->setContent(state.data, state.loading ? QList<int>() : view.visibleMedia, &state, controller().nowMs());
     m_mediaView->setVisible(!state.loading && !view.visibleMedia.isEmpty());
     fitList();
     m_mediaView->viewport()->update();
@@ -422,13 +421,13 @@ bool LocalMediaLibraryCardsBody::eventFilter(QObject* watched, QEvent* event)
         const QModelIndex current = m_mediaView->currentIndex();
         const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
         const bool menu = key->key() == Qt::Key_Menu;
-        if (!current.isValid() || page().state().busy || !(enter || menu || key->key() == Qt::Key_Space))
+        if (!current.isValid() || state().busy || !(enter || menu || key->key() == Qt::Key_Space))
             return false;
         const QString id = m_mediaModel->item(current.row()).id();
         if (menu)
             openMenu(id, LocalCompactTileGeometry::of(m_mediaView->visualRect(current)).menu);
         else
-            page().activateMedia(id);
+            actions().activate(id);
         return true;
     }
     if (watched != m_mediaView->viewport())
@@ -459,7 +458,7 @@ bool LocalMediaLibraryCardsBody::eventFilter(QObject* watched, QEvent* event)
 void LocalMediaLibraryCardsBody::mediaClicked(const QPoint& pos)
 {
     const QModelIndex index = m_mediaView->indexAt(pos);
-    if (!index.isValid() || page().state().busy)
+    if (!index.isValid() || state().busy)
         return;
     const QString id = m_mediaModel->item(index.row()).id();
     const auto g = LocalCompactTileGeometry::of(m_mediaView->visualRect(index));
@@ -470,12 +469,12 @@ void LocalMediaLibraryCardsBody::mediaClicked(const QPoint& pos)
         return;
     }
     // In selection mode this toggles the item, otherwise it opens the learning screen.
-    page().activateMedia(id);
+    actions().activate(id);
 }
 
 void LocalMediaLibraryCardsBody::openMenu(const QString& id, const QRect& button)
 {
-    QMenu* menu = page().createMediaMenu(id, this);
+    QMenu* menu = actions().createMediaMenu(id, this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->popup(m_mediaView->viewport()->mapToGlobal(button.bottomLeft()));
 }

@@ -11,7 +11,6 @@ class QListView;
 class QProgressBar;
 class QPushButton;
 class QScrollArea;
-class QStackedWidget;
 
 // Where the parts of a compact media tile lie inside its row rectangle.
 struct LocalCompactTileGeometry {
@@ -28,11 +27,10 @@ struct LocalCompactTileGeometry {
 class LocalMediaLibraryCardsBody : public LocalMediaLibraryBody {
     Q_OBJECT
 public:
-    LocalMediaLibraryCardsBody(LocalMediaLibraryPage& page, QWidget* parent);
+    LocalMediaLibraryCardsBody(const LocalMediaLibraryParts& parts, QWidget* parent);
 
     void render() override;
 
-    QScrollArea* scrollArea() const { return m_scroll; }
     QListView* mediaView() const { return m_mediaView; }
     LocalLibraryMediaModel* mediaModel() const { return m_mediaModel; }
 
@@ -61,7 +59,6 @@ private:
     bool m_chipReview = false;
     QList<QPushButton*> m_filters;
     QLabel* m_error;
-    QStackedWidget* m_content;
     QWidget* m_loading;
     QListView* m_mediaView;
     QWidget* m_empty;

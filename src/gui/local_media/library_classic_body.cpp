@@ -2,7 +2,6 @@
 
 #include "core/base/task.h"
 #include "core/base/text_util.h"
-#include "gui/local_media/library_page.h"
 #include "gui/ui/busy_indicator.h"
 #include "gui/ui/icons.h"
 #include "gui/local_media/library_classic_delegates.h"
@@ -86,8 +85,8 @@ QListView* cardList(QWidget* parent)
 
 } // namespace
 
-LocalMediaLibraryClassicBody::LocalMediaLibraryClassicBody(LocalMediaLibraryPage& page, QWidget* parent)
-    : LocalMediaLibraryBody(page, parent)
+LocalMediaLibraryClassicBody::LocalMediaLibraryClassicBody(const LocalMediaLibraryParts& parts, QWidget* parent)
+    : LocalMediaLibraryBody(parts, parent)
 {
     setObjectName(QStringLiteral("library-classic-body"));
     auto* outer = new QVBoxLayout(this);
@@ -115,7 +114,7 @@ LocalMediaLibraryClassicBody::LocalMediaLibraryClassicBody(LocalMediaLibraryPage
     head->setSpacing(10);
     column->addWidget(header);
 
-    m_selectionBar = new LocalMediaSelectionBar(page, header);
+    m_selectionBar = new LocalMediaSelectionBar(parts, header);
     head->addWidget(m_selectionBar);
 
     // The busy bar and the progress text float over the top of the body (placeBusy()): every
@@ -140,7 +139,7 @@ LocalMediaLibraryClassicBody::LocalMediaLibraryClassicBody(LocalMediaLibraryPage
     m_search->setClearButtonEnabled(true);
     m_search->addAction(icons::icon(QStringLiteral("search"), KorrinTheme::current().library.faint, 20),
                         QLineEdit::LeadingPosition);
-    connect(m_search, &QLineEdit::textEdited, this, [this](const QString& text) { this->page().setSearch(text); });
+    connect(m_search, &QLineEdit::textEdited, this, [this](const QString& text) { controller().setSearch(text); });
     head->addWidget(m_search);
 
     m_reviewAll = new QPushButton(header);
@@ -148,7 +147,7 @@ LocalMediaLibraryClassicBody::LocalMediaLibraryClassicBody(LocalMediaLibraryPage
     m_reviewAll->setIcon(icons::icon(QStringLiteral("replay"), KorrinTheme::current().library.surface, 20));
     m_reviewAll->setMinimumHeight(48);
     m_reviewAll->setCursor(Qt::PointingHandCursor);
-    connect(m_reviewAll, &QPushButton::clicked, this, [this] { this->page().showReviewList(); });
+    connect(m_reviewAll, &QPushButton::clicked, this, [this] { controller().showReviewList(); });
     head->addWidget(m_reviewAll);
 
     m_error = new QLabel(header);
@@ -294,7 +293,7 @@ QWidget* LocalMediaLibraryClassicBody::buildFilterTabs()
         tab->setObjectName(name);
         tab->setCheckable(true);
         tab->setCursor(Qt::PointingHandCursor);
-        connect(tab, &QPushButton::clicked, this, [this, filter = text] { page().setFilter(filter); });
+        connect(tab, &QPushButton::clicked, this, [this, filter = text] { controller().setFilter(filter); });
         row->addWidget(tab, 1);
         m_tabs << tab;
     }
@@ -322,7 +321,7 @@ QWidget* LocalMediaLibraryClassicBody::buildEmptyState()
     m_emptyImport->setObjectName(QStringLiteral("library-empty-import"));
     m_emptyImport->setIcon(icons::icon(QStringLiteral("add"), KorrinTheme::current().library.surface, 20));
     m_emptyImport->setCursor(Qt::PointingHandCursor);
-    connect(m_emptyImport, &QPushButton::clicked, this, [this] { startTask(&page(), page().importMedia(false, std::nullopt)); });
+    connect(m_emptyImport, &QPushButton::clicked, this, [this] { startTask(&imports(), imports().importMedia(false, std::nullopt)); });
     column->addWidget(m_emptyImport, 0, Qt::AlignHCenter);
     column->addSpacing(12);
     m_emptyNote = new QLabel(QStringLiteral("本地文件与学习记录保存在本机，无需登录。"), m_empty);
@@ -335,8 +334,8 @@ QWidget* LocalMediaLibraryClassicBody::buildEmptyState()
 
 void LocalMediaLibraryClassicBody::render()
 {
-    const auto& state = page().state();
-    const auto& view = page().view();
+    const auto& state = this->state();
+    const auto& view = controller().view();
     const bool inList = !state.inOverview();
     const QString query = text::trim(state.search);
 
@@ -375,7 +374,7 @@ void LocalMediaLibraryClassicBody::render()
         showContent(m_loading);
         return;
     }
-    const qint64 now = page().nowMs();
+    const qint64 now = controller().nowMs();
     if (inList) {
         const QString key = state.reviewMode ? QStringLiteral("library-review") : QStringLiteral("library-") + *state.album;
         const bool entered = m_mediaView->objectName() != key;
@@ -435,10 +434,10 @@ void LocalMediaLibraryClassicBody::resizeEvent(QResizeEvent* event)
 
 void LocalMediaLibraryClassicBody::renderSummary()
 {
-    const auto& state = page().state();
-    const auto& view = page().view();
+    const auto& state = this->state();
+    const auto& view = controller().view();
     const auto& library = *state.data;
-    const qint64 now = page().nowMs();
+    const qint64 now = controller().nowMs();
     m_summaryIcon->setText(state.reviewMode ? QStringLiteral("replay") : QStringLiteral("folder"));
     m_summaryTitle->setText(state.album ? *state.album : QStringLiteral("待复习媒体"));
     int cues = 0, words = 0, done = 0, due = 0;
@@ -462,7 +461,7 @@ void LocalMediaLibraryClassicBody::renderSummary()
 
 void LocalMediaLibraryClassicBody::renderEmpty(bool inList, const QString& query)
 {
-    const auto& state = page().state();
+    const auto& state = this->state();
     m_emptyIcon->setText(inList ? QStringLiteral("video_library") : QStringLiteral("folder"));
     m_emptyText->setText(inList              ? QStringLiteral("没有符合条件的媒体")
                          : !query.isEmpty() ? QStringLiteral("未找到匹配的专辑")
@@ -480,12 +479,12 @@ bool LocalMediaLibraryClassicBody::eventFilter(QObject* watched, QEvent* event)
         auto* view = static_cast<QListView*>(watched);
         const QModelIndex current = view->currentIndex();
         const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
-        if (!current.isValid() || page().state().busy || !(enter || key->key() == Qt::Key_Space))
+        if (!current.isValid() || state().busy || !(enter || key->key() == Qt::Key_Space))
             return false;
         if (view == m_albumsView)
-            page().openAlbum(m_albumModel->album(current.row()).name);
+            controller().openAlbum(m_albumModel->album(current.row()).name);
         else
-            page().activateMedia(m_mediaModel->item(current.row()).id());
+            actions().activate(m_mediaModel->item(current.row()).id());
         return true;
     }
     const bool albums = watched == m_albumsView->viewport();
@@ -513,20 +512,20 @@ bool LocalMediaLibraryClassicBody::eventFilter(QObject* watched, QEvent* event)
 void LocalMediaLibraryClassicBody::albumClicked(const QPoint& pos)
 {
     const QModelIndex index = m_albumsView->indexAt(pos);
-    if (!index.isValid() || page().state().busy)
+    if (!index.isValid() || state().busy)
         return;
     const QString album = m_albumModel->album(index.row()).name;
     const auto geometry = m_albumDelegate->geometry(index, m_albumsView->visualRect(index));
     switch (geometry.partAt(pos)) {
     case LocalCardPart::menu: {
-        QMenu* menu = page().createAlbumMenu(album, this);
+        QMenu* menu = actions().createAlbumMenu(album, this);
         menu->setAttribute(Qt::WA_DeleteOnClose);
         menu->popup(m_albumsView->viewport()->mapToGlobal(geometry.menu.bottomLeft()));
         break;
     }
     case LocalCardPart::card:
     case LocalCardPart::enter:
-        page().openAlbum(album);
+        controller().openAlbum(album);
         break;
     default:
         break;
@@ -536,7 +535,7 @@ void LocalMediaLibraryClassicBody::albumClicked(const QPoint& pos)
 void LocalMediaLibraryClassicBody::mediaClicked(const QPoint& pos)
 {
     const QModelIndex index = m_mediaView->indexAt(pos);
-    const auto& state = page().state();
+    const auto& state = this->state();
     if (!index.isValid() || state.busy)
         return;
     const LocalMediaItem& item = m_mediaModel->item(index.row());
@@ -545,20 +544,20 @@ void LocalMediaLibraryClassicBody::mediaClicked(const QPoint& pos)
                                                      !item.subtitles().isEmpty());
     switch (geometry.partAt(pos, state.selecting)) {
     case LocalCardPart::checkbox:
-        page().toggleSelected(id);
+        controller().toggleSelected(id);
         break;
     case LocalCardPart::play:
         if (!state.selecting)
-            startTask(&page(), page().play(id));
+            startTask(&actions(), actions().play(id));
         break;
     case LocalCardPart::menu: {
-        QMenu* menu = page().createMediaMenu(id, this);
+        QMenu* menu = actions().createMediaMenu(id, this);
         menu->setAttribute(Qt::WA_DeleteOnClose);
         menu->popup(m_mediaView->viewport()->mapToGlobal(geometry.menu.bottomLeft()));
         break;
     }
     case LocalCardPart::card:
-        page().activateMedia(id);
+        actions().activate(id);
         break;
     default:
         break;
@@ -578,7 +577,7 @@ bool LocalMediaLibraryClassicBody::showCardToolTip(QListView* view, const QPoint
         QToolTip::showText(globalPos, QStringLiteral("管理专辑 ") + m_albumModel->album(index.row()).name, view);
         return true;
     }
-    const auto& state = page().state();
+    const auto& state = this->state();
     const LocalMediaItem& item = m_mediaModel->item(index.row());
     const auto geometry = LocalMediaCardGeometry::of(row, state.selecting, !item.subtitles().isEmpty());
     switch (geometry.partAt(pos, state.selecting)) {

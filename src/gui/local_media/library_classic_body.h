@@ -20,13 +20,12 @@ class QScrollArea;
 class LocalMediaLibraryClassicBody : public LocalMediaLibraryBody {
     Q_OBJECT
 public:
-    LocalMediaLibraryClassicBody(LocalMediaLibraryPage& page, QWidget* parent);
+    LocalMediaLibraryClassicBody(const LocalMediaLibraryParts& parts, QWidget* parent);
 
     void render() override;
 
     QListView* albumsView() const { return m_albumsView; }
     QListView* mediaView() const { return m_mediaView; }
-    LocalLibraryAlbumModel* albumModel() const { return m_albumModel; }
     LocalLibraryMediaModel* mediaModel() const { return m_mediaModel; }
 
 protected:

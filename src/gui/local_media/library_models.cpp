@@ -53,12 +53,6 @@ QHash<int, QByteArray> LocalLibraryMediaModel::roleNames() const
     return names;
 }
 
-int LocalLibraryMediaModel::rowOf(const QString& id) const
-{
-    const int index = m_data->indexOf(id);
-    return index < 0 ? -1 : int(m_rows.indexOf(index));
-}
-
 LocalAlbumSummary LocalAlbumSummary::of(const QString& name, const QList<int>& items, const LocalLibraryData& data,
                                         qint64 nowMs)
 {

@@ -36,8 +36,6 @@ public:
     const LocalLibraryItemFigures& figures(int row) const { return m_data->figures(m_rows[row]); }
     const LocalMediaLibraryPageState* state() const { return m_state; }
     qint64 nowMs() const { return m_nowMs; }
-    // The row of the item with this id, or -1.
-    int rowOf(const QString& id) const;
 
 private:
     std::shared_ptr<const LocalLibraryData> m_data = std::make_shared<LocalLibraryData>();

@@ -4,8 +4,8 @@
 #include "gui/appearance/appearance_scope.h"
 #include "core/appearance/appearance_settings.h"
 #include "core/local_media/local_media_store.h"
-#include "gui/shell/page_factories.h"
-#include "gui/local_media/layout_menu.h"
+#include "gui/ui/page_factories.h"
+#include "gui/ui/layout_menu.h"
 #include "gui/local_media/library_cards_body.h"
 #include "gui/local_media/library_classic_body.h"
 #include "gui/ui/page_top_bar.h"
@@ -37,8 +37,8 @@ LocalMediaLibraryPage::LocalMediaLibraryPage(bool embedded, LocalMediaStore& sto
     m_controller->readAppearance();
     buildFrame();
     connect(m_controller, &LocalMediaLibraryController::changed, this, &LocalMediaLibraryPage::renderWidgets);
-    render();
-    startTask(this, load());
+    m_controller->render();
+    startTask(this, m_controller->load());
 }
 
 LocalMediaLibraryPage::~LocalMediaLibraryPage() = default;
@@ -48,7 +48,7 @@ void LocalMediaLibraryPage::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     if (!m_controller->appearanceWatched()) {
         m_controller->readAppearance();
-        render();
+        m_controller->render();
     }
 }
 
@@ -70,7 +70,7 @@ void LocalMediaLibraryPage::buildFrame()
     const QColor barText = KorrinTheme::current().library.barText;
     m_back = PageTopBar::iconButton(QStringLiteral("arrow_back"), QStringLiteral("返回专辑"),
                                     QStringLiteral("library-back"), barText, bar);
-    connect(m_back, &QToolButton::clicked, this, [this] { backToAlbums(); });
+    connect(m_back, &QToolButton::clicked, this, [this] { m_controller->backToAlbums(); });
     row->addWidget(m_back);
     m_pageBack = PageTopBar::iconButton(QStringLiteral("arrow_back"), QStringLiteral("返回"),
                                         QStringLiteral("page-back"), barText, bar);
@@ -86,45 +86,40 @@ void LocalMediaLibraryPage::buildFrame()
     m_title->setTextFormat(Qt::PlainText);
     row->addWidget(m_title, 1);
 
-    m_layoutMenu = new LocalMediaLayoutMenu(state().layout, [this](LocalMediaLayout l) { startTask(this, changeLayout(l)); }, bar);
+    m_layoutMenu = new LocalMediaLayoutMenu(state().layout, [this](LocalMediaLayout l) { startTask(this, m_controller->changeLayout(l)); }, bar);
     row->addWidget(m_layoutMenu);
     m_settings = PageTopBar::iconButton(QStringLiteral("settings"), QStringLiteral("设置"),
                                         QStringLiteral("open-settings"), barText, bar);
-    connect(m_settings, &QToolButton::clicked, this, [this] { openSettings(); });
+    connect(m_settings, &QToolButton::clicked, this, [this] { m_actions->openSettings(); });
     row->addWidget(m_settings);
     m_importFiles = PageTopBar::iconButton(QStringLiteral("add"), QStringLiteral("导入媒体"),
                                            QStringLiteral("library-import-files"), barText, bar);
-    connect(m_importFiles, &QToolButton::clicked, this, [this] { startTask(this, importMedia(false, std::nullopt)); });
+    connect(m_importFiles, &QToolButton::clicked, this, [this] { startTask(this, m_import->importMedia(false, std::nullopt)); });
     row->addWidget(m_importFiles);
     m_importDirectory = PageTopBar::iconButton(QStringLiteral("playlist_add"), QStringLiteral("导入目录"),
                                                QStringLiteral("library-import-directory"), barText, bar);
-    connect(m_importDirectory, &QToolButton::clicked, this, [this] { startTask(this, importMedia(true, std::nullopt)); });
+    connect(m_importDirectory, &QToolButton::clicked, this, [this] { startTask(this, m_import->importMedia(true, std::nullopt)); });
     row->addWidget(m_importDirectory);
     m_management = PageTopBar::iconButton(QStringLiteral("more_vert"), QStringLiteral("管理媒体库"),
                                           QStringLiteral("library-management"), barText, bar);
     connect(m_management, &QToolButton::clicked, this, [this] {
         if (state().busy)
             return;
-        QMenu* menu = createManagementMenu(this);
+        QMenu* menu = m_actions->createManagementMenu(this);
         menu->setAttribute(Qt::WA_DeleteOnClose);
         menu->popup(m_management->mapToGlobal(QPoint(0, m_management->height())));
     });
     row->addWidget(m_management);
     m_refresh = PageTopBar::iconButton(QStringLiteral("refresh"), QStringLiteral("刷新媒体库"),
                                        QStringLiteral("library-refresh"), barText, bar);
-    connect(m_refresh, &QToolButton::clicked, this, [this] { startTask(this, load()); });
+    connect(m_refresh, &QToolButton::clicked, this, [this] { startTask(this, m_controller->load()); });
     row->addWidget(m_refresh);
     // The desktop's stand-in for pulling the list down: reloads also while an operation runs.
     auto* reload = new QShortcut(QKeySequence::Refresh, this);
     reload->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(reload, &QShortcut::activated, this, [this] { startTask(this, load()); });
+    connect(reload, &QShortcut::activated, this, [this] { startTask(this, m_controller->load()); });
 
     column->addWidget(bar);
-}
-
-void LocalMediaLibraryPage::render()
-{
-    m_controller->render();
 }
 
 void LocalMediaLibraryPage::renderWidgets()
@@ -148,7 +143,7 @@ void LocalMediaLibraryPage::renderFrame()
     m_pageBack->setVisible(!inList && !m_embedded);
 
     if (m_layoutMenu->layout() != state().layout) {
-        auto* menu = new LocalMediaLayoutMenu(state().layout, [this](LocalMediaLayout l) { startTask(this, changeLayout(l)); }, m_bar);
+        auto* menu = new LocalMediaLayoutMenu(state().layout, [this](LocalMediaLayout l) { startTask(this, m_controller->changeLayout(l)); }, m_bar);
         delete m_bar->layout()->replaceWidget(m_layoutMenu, menu);   // the old layout item is ours
         // The old button may be the sender of this very change: let it go later.
         m_layoutMenu->hide();
@@ -168,11 +163,12 @@ void LocalMediaLibraryPage::ensureBody()
 {
     if (m_body && m_bodyLayout == state().layout)
         return;
+    const LocalMediaLibraryParts parts{*m_controller, *m_actions, *m_import};
     LocalMediaLibraryBody* body = nullptr;
     if (state().layout == LocalMediaLayout::cards)
-        body = new LocalMediaLibraryCardsBody(*this, this);
+        body = new LocalMediaLibraryCardsBody(parts, this);
     else
-        body = new LocalMediaLibraryClassicBody(*this, this);
+        body = new LocalMediaLibraryClassicBody(parts, this);
     if (m_body) {
         delete layout()->replaceWidget(m_body, body);   // the old layout item is ours
         m_body->hide();
@@ -185,26 +181,12 @@ void LocalMediaLibraryPage::ensureBody()
 }
 
 
-
-
-
-
-void LocalMediaLibraryPage::activateMedia(const QString& id)
-{
-    if (state().busy)
-        return;
-    if (state().selecting)
-        toggleSelected(id);
-    else
-        startTask(this, play(id));
-}
-
 bool LocalMediaLibraryPage::allowBack()
 {
     if (state().busy)
         return false;
     if (!state().inOverview()) {
-        backToAlbums();
+        m_controller->backToAlbums();
         return false;
     }
     return true;
@@ -227,7 +209,7 @@ bool LocalMediaLibraryPage::event(QEvent* event)
 void LocalMediaLibraryPage::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Escape && m_embedded && !state().inOverview()) {
-        backToAlbums();
+        m_controller->backToAlbums();
         event->accept();
         return;
     }

@@ -1,7 +1,6 @@
 #include "gui/local_media/selection_bar.h"
 
 #include "core/base/task.h"
-#include "gui/local_media/library_page.h"
 #include "gui/ui/page_top_bar.h"
 #include "gui/ui/theme.h"
 
@@ -10,8 +9,8 @@
 #include <QPushButton>
 #include <QToolButton>
 
-LocalMediaSelectionBar::LocalMediaSelectionBar(LocalMediaLibraryPage& page, QWidget* parent)
-    : QFrame(parent), m_page(page)
+LocalMediaSelectionBar::LocalMediaSelectionBar(const LocalMediaLibraryParts& parts, QWidget* parent)
+    : QFrame(parent), m_parts(parts)
 {
     setObjectName(QStringLiteral("library-selection-bar"));
     setAttribute(Qt::WA_StyledBackground);
@@ -39,15 +38,16 @@ LocalMediaSelectionBar::LocalMediaSelectionBar(LocalMediaLibraryPage& page, QWid
                                      KorrinTheme::current().library.selectionIcon, this);
     row->addWidget(m_close);
 
-    connect(m_selectAll, &QPushButton::clicked, this, [this] { m_page.selectShown(m_shown); });
-    connect(m_move, &QPushButton::clicked, this, [this] { startTask(&m_page, m_page.batch(BatchAction::move)); });
-    connect(m_remove, &QPushButton::clicked, this, [this] { startTask(&m_page, m_page.batch(BatchAction::remove)); });
-    connect(m_close, &QToolButton::clicked, this, [this] { m_page.endSelection(); });
+    connect(m_selectAll, &QPushButton::clicked, this, [this] { m_parts.controller.selectShown(m_shown); });
+    LocalMediaLibraryActions* actions = &m_parts.actions;
+    connect(m_move, &QPushButton::clicked, this, [actions] { startTask(actions, actions->batch(BatchAction::move)); });
+    connect(m_remove, &QPushButton::clicked, this, [actions] { startTask(actions, actions->batch(BatchAction::remove)); });
+    connect(m_close, &QToolButton::clicked, this, [this] { m_parts.controller.endSelection(); });
 }
 
 void LocalMediaSelectionBar::render(const QList<int>& shown)
 {
-    const auto& state = m_page.state();
+    const auto& state = m_parts.controller.state();
     m_shown = shown;
     m_count->setText(QStringLiteral("已选择 %1 项").arg(state.selected.size()));
     m_selectAll->setEnabled(!state.busy);

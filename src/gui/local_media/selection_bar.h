@@ -1,9 +1,10 @@
 #pragma once
 
+#include "gui/local_media/library_body.h"
+
 #include <QFrame>
 #include <QList>
 
-class LocalMediaLibraryPage;
 class QLabel;
 class QPushButton;
 class QToolButton;
@@ -13,13 +14,13 @@ class QToolButton;
 class LocalMediaSelectionBar : public QFrame {
     Q_OBJECT
 public:
-    LocalMediaSelectionBar(LocalMediaLibraryPage& page, QWidget* parent);
+    LocalMediaSelectionBar(const LocalMediaLibraryParts& parts, QWidget* parent);
 
     // `shown` are the data indexes of the list the page shows now.
     void render(const QList<int>& shown);
 
 private:
-    LocalMediaLibraryPage& m_page;
+    LocalMediaLibraryParts m_parts;
     QList<int> m_shown;
     QLabel* m_count;
     QPushButton* m_selectAll;

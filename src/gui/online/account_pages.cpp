@@ -6,7 +6,7 @@
 #include "gui/online/learning_report_page.h"
 #include "gui/online/offline_courses_page.h"
 #include "gui/online/scenes_page.h"
-#include "gui/shell/page_factories.h"
+#include "gui/ui/page_factories.h"
 
 void registerAccountPages(PageFactories& pages)
 {

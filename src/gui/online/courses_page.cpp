@@ -6,7 +6,7 @@
 #include "core/session/app_state.h"
 #include "gui/courses/course_detail_page.h"
 #include "gui/session/app_scope.h"
-#include "gui/shell/page_factories.h"
+#include "gui/ui/page_factories.h"
 #include "gui/ui/centered_column.h"
 #include "gui/ui/flow_layout.h"
 #include "gui/ui/navigator.h"

@@ -4,7 +4,7 @@
 #include "core/session/api_exception.h"
 #include "core/session/app_state.h"
 #include "gui/session/app_scope.h"
-#include "gui/shell/page_factories.h"
+#include "gui/ui/page_factories.h"
 #include "gui/ui/centered_column.h"
 #include "gui/ui/flow_layout.h"
 #include "gui/ui/page_header.h"

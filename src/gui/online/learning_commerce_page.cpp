@@ -33,7 +33,7 @@ LearningCommercePage::LearningCommercePage(QWidget* parent)
                           {.role = u"secondary"_s, .objectName = name(u"closed"_s), .wrap = true});
     body()->addWidget(m_closed);
     m_orders = new Rows(name(u"orders"_s), b, cardSpacing(8));
-    body()->addWidget(m_orders->widget());
+    body()->addWidget(m_orders);
     body()->addStretch(1);
 }
 
@@ -49,25 +49,16 @@ QCoro::Task<void> LearningCommercePage::load()
 {
     if (!accountId())
         co_return;
-    QPointer<LearningCommercePage> self(this);
-    const int g = generation();
-    m_loading = true;
-    m_error.reset();
-    render();
-    try {
+    Fetch fetch = [this](Applies) -> QCoro::Task<Apply> {
         auto asking = ownedRequest(LearningCommerce::path);
         const json::Document answer = co_await std::move(asking);
-        if (!self || !current(g))
-            co_return;
-        m_data = LearningCommerce::fromJson(answer);
-        ++m_version;
-    } catch (...) {
-        if (!self || !current(g))
-            co_return;
-        m_error = errorMessage(std::current_exception());
-    }
-    m_loading = false;
-    render();
+        co_return [this, data = LearningCommerce::fromJson(answer)] {
+            m_data = data;
+            ++m_version;
+        };
+    };
+    QCoro::Task<void> loading = runLoad(std::move(fetch));
+    co_await std::move(loading);
 }
 
 void LearningCommercePage::rebuildRows()
@@ -77,7 +68,7 @@ void LearningCommercePage::rebuildRows()
         return;
     int index = 0;
     for (const LearningOrder& order : m_data->orders) {
-        auto* row = new QFrame(m_orders->widget());
+        auto* row = new QFrame(m_orders);
         row->setObjectName(name(u"order-%1"_s.arg(index++)));
         row->setProperty("surface", u"card"_s);
         auto* line = new QHBoxLayout(row);
@@ -94,7 +85,7 @@ void LearningCommercePage::rebuildRows()
             connect(open, &QPushButton::clicked, this, [this, courseId] { openCourse(courseId); });
             line->addWidget(open, 0, Qt::AlignVCenter);
         }
-        m_orders->layout()->addWidget(row);
+        m_orders->column()->addWidget(row);
     }
 }
 
@@ -112,5 +103,5 @@ void LearningCommercePage::render()
         m_membership->setText(m_data->membershipExpiresAt ? u"会员有效期至 "_s + *m_data->membershipExpiresAt : u"尚未开通会员"_s);
     m_membership->setVisible(m_data.has_value());
     m_closed->setVisible(m_data && !m_data->purchasingOpen);
-    m_orders->widget()->setVisible(m_data && !m_data->orders.isEmpty());
+    m_orders->setVisible(m_data && !m_data->orders.isEmpty());
 }

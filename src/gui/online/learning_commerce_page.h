@@ -16,8 +16,6 @@ public:
     explicit LearningCommercePage(QWidget* parent = nullptr);
 
     const std::optional<LearningCommerce>& data() const { return m_data; }
-    const std::optional<QString>& error() const { return m_error; }
-    bool loading() const { return m_loading; }
 
     QCoro::Task<void> load() override;
 
@@ -29,8 +27,6 @@ private:
     void rebuildRows();
 
     std::optional<LearningCommerce> m_data;
-    std::optional<QString> m_error;
-    bool m_loading = false;
     int m_version = 0;
     int m_shownVersion = -1;
 

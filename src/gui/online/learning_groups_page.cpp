@@ -100,9 +100,9 @@ LearningGroupsPage::LearningGroupsPage(QWidget* parent)
     body()->addWidget(joinRow);
 
     m_groupRows = new Rows(name(u"list"_s), b, 6);
-    body()->addWidget(m_groupRows->widget());
+    body()->addWidget(m_groupRows);
     m_detailRows = new Rows(name(u"detail"_s), b, 10);
-    body()->addWidget(m_detailRows->widget());
+    body()->addWidget(m_detailRows);
     body()->addStretch(1);
 }
 
@@ -122,21 +122,16 @@ QCoro::Task<void> LearningGroupsPage::load()
 {
     if (!accountId())
         co_return;
-    QPointer<LearningGroupsPage> self(this);
-    const int g = generation();
-    try {
+    Fetch fetch = [this](Applies) -> QCoro::Task<Apply> {
         auto asking = ownedRequest(learning_groups::listPath);
         const json::Document answer = co_await std::move(asking);
-        if (!self || !current(g))
-            co_return;
-        m_groups = learning_groups::summaries(answer);
-        ++m_groupsVersion;
-    } catch (...) {
-        if (!self || !current(g))
-            co_return;
-        m_error = errorMessage(std::current_exception());
-    }
-    render();
+        co_return [this, groups = learning_groups::summaries(answer)] {
+            m_groups = groups;
+            ++m_groupsVersion;
+        };
+    };
+    QCoro::Task<void> loading = runLoad(std::move(fetch));
+    co_await std::move(loading);
 }
 
 QCoro::Task<void> LearningGroupsPage::run(QString path, QByteArray method, std::optional<QByteArray> body)
@@ -176,7 +171,7 @@ void LearningGroupsPage::rebuildGroups()
     for (const LearningGroupSummary& group : m_groups) {
         const QString id = group.id;
         auto* row = new ClickableCard([this, id] { startTask(this, run(learning_groups::groupPath(id), "GET", std::nullopt)); },
-                                      name(u"group-%1"_s.arg(index++)), m_groupRows->widget(), u"panel"_s);
+                                      name(u"group-%1"_s.arg(index++)), m_groupRows, u"panel"_s);
         auto* column = new QVBoxLayout(row);
         column->setContentsMargins(16, 10, 16, 10);
         column->setSpacing(2);
@@ -185,7 +180,7 @@ void LearningGroupsPage::rebuildGroups()
         if (group.owner)
             column->addWidget(plainLabel(u"我创建的"_s, row, {.role = u"caption"_s, .objectName = name(u"group-owner"_s)}));
         m_groupRows->track(row);
-        m_groupRows->layout()->addWidget(row);
+        m_groupRows->column()->addWidget(row);
     }
 }
 
@@ -195,8 +190,8 @@ void LearningGroupsPage::rebuildDetail()
     if (!m_detail)
         return;
     const LearningGroupDetail& d = *m_detail;
-    QWidget* parent = m_detailRows->widget();
-    QVBoxLayout* rows = m_detailRows->layout();
+    QWidget* parent = m_detailRows;
+    QVBoxLayout* rows = m_detailRows->column();
     rows->addWidget(divider(parent));
     rows->addWidget(plainLabel(d.title, parent, {.role = u"title"_s, .objectName = name(u"group-heading"_s), .wrap = true}));
     if (d.joinCode) {

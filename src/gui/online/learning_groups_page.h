@@ -20,7 +20,6 @@ public:
 
     const QList<LearningGroupSummary>& groups() const { return m_groups; }
     const std::optional<LearningGroupDetail>& detail() const { return m_detail; }
-    const std::optional<QString>& error() const { return m_error; }
     const QString& kind() const { return m_kind; }
     bool busy() const { return m_busy; }
 
@@ -38,7 +37,6 @@ private:
 
     QList<LearningGroupSummary> m_groups;
     std::optional<LearningGroupDetail> m_detail;
-    std::optional<QString> m_error;
     QString m_kind = QStringLiteral("group");
     bool m_busy = false;
     int m_groupsVersion = 0;

@@ -47,7 +47,7 @@ LearningNotesPage::LearningNotesPage(QWidget* parent)
                          {.role = u"secondary"_s, .objectName = name(u"empty"_s), .wrap = true});
     body()->addWidget(m_empty);
     m_rows = new Rows(name(u"list"_s), b, cardSpacing(10));
-    body()->addWidget(m_rows->widget());
+    body()->addWidget(m_rows);
     m_more = button(u"加载更多"_s, u"text"_s, name(u"more"_s), b);
     connect(m_more, &QPushButton::clicked, this, [this] { startTask(this, fetch(true)); });
     body()->addWidget(m_more, 0, Qt::AlignHCenter);
@@ -62,7 +62,6 @@ void LearningNotesPage::resetAccount()
     m_removing = false;
     m_hasMore = false;
     m_error.reset();
-    ++m_fetchSerial;
     ++m_version;
 }
 
@@ -75,34 +74,22 @@ QCoro::Task<void> LearningNotesPage::fetch(bool append)
 {
     if (!accountId())
         co_return;
-    QPointer<LearningNotesPage> self(this);
-    const int g = generation();
-    const int serial = ++m_fetchSerial;
-    m_loading = true;
-    m_error.reset();
-    render();
     const bool after = append && !m_notes.isEmpty();
     const QString path = learningNotesPath(m_search->text(), after ? std::optional(m_notes.last().id) : std::nullopt);
-    auto applies = [&] { return self && current(g) && m_fetchSerial == serial; };
-    try {
+    Fetch fetching = [this, path, append](Applies) -> QCoro::Task<Apply> {
         auto asking = ownedRequest(path);
         const json::Document answer = co_await std::move(asking);
-        if (!applies())
-            co_return;
-        LearningNotesBatch page = LearningNotesBatch::fromJson(answer);
-        if (append)
-            m_notes.append(page.items);
-        else
-            m_notes = std::move(page.items);
-        m_hasMore = page.hasMore;
-        ++m_version;
-    } catch (...) {
-        if (!applies())
-            co_return;
-        m_error = errorMessage(std::current_exception());
-    }
-    m_loading = false;
-    render();
+        co_return [this, append, page = LearningNotesBatch::fromJson(answer)] {
+            if (append)
+                m_notes.append(page.items);
+            else
+                m_notes = page.items;
+            m_hasMore = page.hasMore;
+            ++m_version;
+        };
+    };
+    QCoro::Task<void> loading = runLoad(std::move(fetching));
+    co_await std::move(loading);
 }
 
 QCoro::Task<void> LearningNotesPage::remove(LearningNote note)
@@ -138,7 +125,7 @@ void LearningNotesPage::rebuildRows()
     m_rows->clear();
     int index = 0;
     for (const LearningNote& note : m_notes) {
-        QFrame* c = card(name(u"note-%1"_s.arg(index)), m_rows->widget());
+        QFrame* c = card(name(u"note-%1"_s.arg(index)), m_rows);
         auto* column = static_cast<QVBoxLayout*>(c->layout());
         column->addWidget(plainLabel(note.courseTitle + u" · "_s + (note.fromAssistant ? u"AI 讲解"_s : u"我的笔记"_s), c,
                                      {.role = u"caption"_s, .objectName = name(u"note-source"_s), .wrap = true}));
@@ -161,7 +148,7 @@ void LearningNotesPage::rebuildRows()
         m_rows->track(del);
         row->addWidget(del);
         column->addWidget(actions);
-        m_rows->layout()->addWidget(c);
+        m_rows->column()->addWidget(c);
         ++index;
     }
 }

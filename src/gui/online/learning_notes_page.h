@@ -17,8 +17,6 @@ public:
     explicit LearningNotesPage(QWidget* parent = nullptr);
 
     const QList<LearningNote>& notes() const { return m_notes; }
-    const std::optional<QString>& error() const { return m_error; }
-    bool loading() const { return m_loading; }
     bool removing() const { return m_removing; }
     bool hasMore() const { return m_hasMore; }
 
@@ -34,11 +32,8 @@ private:
     void rebuildRows();
 
     QList<LearningNote> m_notes;
-    bool m_loading = false;
     bool m_hasMore = false;
     bool m_removing = false;
-    std::optional<QString> m_error;
-    int m_fetchSerial = 0;
     int m_version = 0;
     int m_shownVersion = -1;
 

@@ -130,7 +130,7 @@ LearningReportPage::LearningReportPage(QWidget* parent)
     area->addWidget(actions);
 
     m_history = new Rows(name(u"history"_s), m_reportArea, 6);
-    area->addWidget(m_history->widget());
+    area->addWidget(m_history);
     area->addWidget(plainLabel(u"同一句在不同模式答对，当天句数只计一次。提示答案不计入独立正确率，手工完成课时不等于句子掌握。"_s, m_reportArea,
                                {.role = u"caption"_s, .objectName = name(u"footnote"_s), .wrap = true}));
     body()->addStretch(1);
@@ -152,27 +152,18 @@ QCoro::Task<void> LearningReportPage::load()
 {
     if (!accountId())
         co_return;
-    QPointer<LearningReportPage> self(this);
-    const int g = generation();
-    m_loading = true;
-    m_error.reset();
-    render();
-    try {
-        auto asking = ownedRequest(learning_report::reportPath(m_days));
+    Fetch fetch = [this, path = learning_report::reportPath(m_days)](Applies) -> QCoro::Task<Apply> {
+        auto asking = ownedRequest(path);
         const json::Document answer = co_await std::move(asking);
-        if (!self || !current(g))
-            co_return;
-        m_report = LearningReport::fromJson(answer);
-        m_targetUnits->setText(m_report->targetUnitsText);
-        m_targetMinutes->setText(m_report->targetMinutesText);
-        ++m_version;
-    } catch (...) {
-        if (!self || !current(g))
-            co_return;
-        m_error = errorMessage(std::current_exception());
-    }
-    m_loading = false;
-    render();
+        co_return [this, report = LearningReport::fromJson(answer)] {
+            m_report = report;
+            m_targetUnits->setText(m_report->targetUnitsText);
+            m_targetMinutes->setText(m_report->targetMinutesText);
+            ++m_version;
+        };
+    };
+    QCoro::Task<void> loading = runLoad(std::move(fetch));
+    co_await std::move(loading);
 }
 
 QCoro::Task<void> LearningReportPage::save()
@@ -229,7 +220,7 @@ void LearningReportPage::rebuildReport()
     m_pending->setText(u"待巩固 %1 项"_s.arg(r.pendingReviews));
     int index = 0;
     for (const LearningReportDay& day : r.activeDaysNewestFirst()) {
-        auto* row = new QFrame(m_history->widget());
+        auto* row = new QFrame(m_history);
         row->setObjectName(name(u"day-%1"_s.arg(index++)));
         row->setProperty("surface", u"panel"_s);
         auto* line = new QHBoxLayout(row);
@@ -244,7 +235,7 @@ void LearningReportPage::rebuildReport()
                                       {.role = u"secondary"_s, .objectName = name(u"day-figures"_s)});
         trailing->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         line->addWidget(trailing);
-        m_history->layout()->addWidget(row);
+        m_history->column()->addWidget(row);
     }
 }
 

@@ -19,9 +19,7 @@ public:
     explicit LearningReportPage(QWidget* parent = nullptr);
 
     const std::optional<LearningReport>& report() const { return m_report; }
-    const std::optional<QString>& error() const { return m_error; }
     const std::optional<QString>& notice() const { return m_notice; }
-    bool loading() const { return m_loading; }
     bool saving() const { return m_saving; }
     int days() const { return m_days; }
 
@@ -36,9 +34,7 @@ private:
     void rebuildReport();
 
     std::optional<LearningReport> m_report;
-    std::optional<QString> m_error;
     std::optional<QString> m_notice;
-    bool m_loading = false;
     bool m_saving = false;
     int m_days = 30;
     int m_version = 0;

@@ -3,7 +3,7 @@
 // "学习工具": the tools that have no destination of their own in the home shell. Each entry
 // pushes its page; an entry whose page the program does not have is shown disabled.
 
-#include "gui/shell/page_factories.h"
+#include "gui/ui/page_factories.h"
 
 #include <QList>
 #include <QWidget>

@@ -1,10 +1,9 @@
 #include "gui/online/notebook_page.h"
 
 #include "core/base/task.h"
-#include "gui/shell/home_top_bar.h"
 #include "gui/ui/busy_indicator.h"
 #include "gui/ui/centered_column.h"
-#include "gui/assistant/text_area.h"
+#include "gui/ui/text_area.h"
 #include "gui/ui/empty_state.h"
 #include "gui/ui/form_field.h"
 #include "gui/ui/message_dialog.h"
@@ -85,12 +84,6 @@ OnlinePageFrame onlinePageFrame(QWidget* page, const QString& key, std::function
     shortcut->setContext(Qt::WidgetWithChildrenShortcut);
     QObject::connect(shortcut, &QShortcut::activated, page, std::move(refresh));
     return frame;
-}
-
-QString notebookAvatarLetter(const QString& text)
-{
-    const QString letter = HomeTopBar::avatarLetter(text);
-    return letter.isEmpty() ? u"?"_s : letter;
 }
 
 QWidget* notebookAvatar(const QString& text, bool glyph, const QColor& background, const QColor& foreground,

@@ -105,8 +105,6 @@ void clearRows(QLayout* layout);
 // A circle with a letter or an icon glyph, in the given colours.
 QWidget* notebookAvatar(const QString& text, bool glyph, const QColor& background, const QColor& foreground,
                         QWidget* parent);
-// The first user-perceived character, upper case; "?" for an empty text.
-QString notebookAvatarLetter(const QString& text);
 // A button with an icon in the theme's colours for its variant.
 QPushButton* notebookButton(const QString& label, const QString& variant, const QString& icon, const QString& name,
                             QWidget* parent);

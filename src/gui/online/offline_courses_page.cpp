@@ -4,8 +4,8 @@
 #include "core/base/task.h"
 #include "core/courses/course_unit.h"
 #include "core/session/api_exception.h"
-#include "core/session/app_state.h"
 #include "gui/ui/plain_label.h"
+#include "gui/ui/service_scope.h"
 #include "gui/ui/theme.h"
 
 #include <QFrame>
@@ -56,7 +56,7 @@ OfflineCoursesPage::OfflineCoursesPage(QWidget* parent)
                          {.role = u"secondary"_s, .objectName = name(u"empty"_s), .wrap = true});
     body()->addWidget(m_empty);
     m_courseRows = new Rows(name(u"courses"_s), b, cardSpacing(8));
-    body()->addWidget(m_courseRows->widget());
+    body()->addWidget(m_courseRows);
     m_queueHeading = plainLabel(QString(), b, {.role = u"subtitle"_s, .objectName = name(u"queue-heading"_s)});
     body()->addWidget(m_queueHeading);
     m_sync = button(u"联网同步练习"_s, u"filled"_s, name(u"sync"_s), b);
@@ -64,7 +64,7 @@ OfflineCoursesPage::OfflineCoursesPage(QWidget* parent)
     connect(m_sync, &QPushButton::clicked, this, [this] { startTask(this, sync()); });
     body()->addWidget(m_sync, 0, Qt::AlignLeft);
     m_queueRows = new Rows(name(u"queue"_s), b, 4);
-    body()->addWidget(m_queueRows->widget());
+    body()->addWidget(m_queueRows);
     body()->addWidget(plainLabel(u"同步使用原账号和原提交编号。课程版本或访问权限发生变化时保留待处理记录，不估算离线学习时长。"_s, b,
                                  {.role = u"caption"_s, .objectName = name(u"sync-note"_s), .wrap = true}));
     body()->addStretch(1);
@@ -72,8 +72,8 @@ OfflineCoursesPage::OfflineCoursesPage(QWidget* parent)
 
 OfflineLearningStore* OfflineCoursesPage::store() const
 {
-    AppState* state = appState();
-    return state ? &state->offlineLearning() : nullptr;
+    AppServices* services = ServiceScope::maybeOf(this);
+    return services ? &services->offlineLearning() : nullptr;
 }
 
 void OfflineCoursesPage::resetAccount()
@@ -91,31 +91,32 @@ QCoro::Task<void> OfflineCoursesPage::load()
     OfflineLearningStore* offline = store();
     if (!accountId() || !offline)
         co_return;
-    QPointer<OfflineCoursesPage> self(this);
-    const int g = generation();
-    const qint64 account = *accountId();
-    try {
+    Fetch fetch = [this, offline, account = *accountId()](Applies applies) -> QCoro::Task<Apply> {
         auto readingCourses = offline->courses(account);
         QList<OfflineCourseEntry> courses = co_await std::move(readingCourses);
-        if (!self || !current(g))
-            co_return;
+        if (!applies())
+            co_return Apply();
         auto readingQueue = offline->queue(account);
         QList<OfflineQueuedAttempt> queue = co_await std::move(readingQueue);
-        if (!self || !current(g))
-            co_return;
-        m_courses = std::move(courses);
-        m_queue = std::move(queue);
-        ++m_version;
+        co_return [this, courses, queue] {
+            m_courses = courses;
+            m_queue = queue;
+            ++m_version;
+        };
+    };
+    QCoro::Task<void> loading = runLoad(std::move(fetch));
+    co_await std::move(loading);
+}
+
+QString OfflineCoursesPage::loadErrorText(const std::exception_ptr& failure) const
+{
+    try {
+        std::rethrow_exception(failure);
     } catch (const StateError& e) {
-        if (!self || !current(g))
-            co_return;
-        m_error = e.message();
+        return e.message();
     } catch (...) {
-        if (!self || !current(g))
-            co_return;
-        m_error = u"无法读取本机下载，请检查存储空间"_s;
+        return u"无法读取本机下载，请检查存储空间"_s;
     }
-    render();
 }
 
 QCoro::Task<void> OfflineCoursesPage::sync()
@@ -141,15 +142,16 @@ QCoro::Task<void> OfflineCoursesPage::sync()
     }
     if (!self || !current(g))
         co_return;
-    if (failure)
-        m_error = storeOrServiceMessage(failure);
-    else
+    if (!failure)
         m_message = u"已同步 %1 条练习，%2 条需要处理"_s.arg(result.saved).arg(result.blocked);
     render();
     auto loading = load();
     co_await std::move(loading);
     if (!self || !current(g))
         co_return;
+    // Set after the reload, which clears the error as it starts.
+    if (failure)
+        m_error = storeOrServiceMessage(failure);
     m_syncing = false;
     render();
 }
@@ -214,7 +216,7 @@ void OfflineCoursesPage::rebuildRows()
                             startTask(self, self->load());
                     });
             },
-            name(u"course-%1"_s.arg(index)), m_courseRows->widget());
+            name(u"course-%1"_s.arg(index)), m_courseRows);
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(16, 12, 8, 12);
         auto* texts = new QVBoxLayout;
@@ -228,14 +230,14 @@ void OfflineCoursesPage::rebuildRows()
         connect(remove, &QToolButton::clicked, this, [this, entry] { startTask(this, this->remove(entry)); });
         m_courseRows->track(remove);
         line->addWidget(remove, 0, Qt::AlignVCenter);
-        m_courseRows->layout()->addWidget(row);
+        m_courseRows->column()->addWidget(row);
         ++index;
     }
 
     m_queueRows->clear();
     index = 0;
     for (const OfflineQueuedAttempt& attempt : m_queue) {
-        auto* row = new QFrame(m_queueRows->widget());
+        auto* row = new QFrame(m_queueRows);
         row->setObjectName(name(u"attempt-%1"_s.arg(index)));
         row->setProperty("surface", u"panel"_s);
         auto* line = new QHBoxLayout(row);
@@ -254,7 +256,7 @@ void OfflineCoursesPage::rebuildRows()
         connect(drop, &QPushButton::clicked, this, [this, attempt] { startTask(this, discard(attempt)); });
         m_queueRows->track(drop);
         line->addWidget(drop, 0, Qt::AlignVCenter);
-        m_queueRows->layout()->addWidget(row);
+        m_queueRows->column()->addWidget(row);
         ++index;
     }
 }
@@ -271,7 +273,7 @@ void OfflineCoursesPage::render()
     setLine(m_messageLabel, m_message.value_or(QString()));
     m_progress->setVisible(m_syncing);
     m_empty->setVisible(m_courses.isEmpty());
-    m_courseRows->widget()->setVisible(!m_courses.isEmpty());
+    m_courseRows->setVisible(!m_courses.isEmpty());
     m_queueHeading->setText(u"待同步练习 · %1 条"_s.arg(m_queue.size()));
     m_sync->setEnabled(!m_syncing && !m_queue.isEmpty());
     m_courseRows->setButtonsEnabled(!m_syncing);

@@ -18,7 +18,6 @@ public:
 
     const QList<OfflineCourseEntry>& courses() const { return m_courses; }
     const QList<OfflineQueuedAttempt>& queue() const { return m_queue; }
-    const std::optional<QString>& error() const { return m_error; }
     const std::optional<QString>& message() const { return m_message; }
     bool syncing() const { return m_syncing; }
 
@@ -30,6 +29,7 @@ public:
 protected:
     void resetAccount() override;
     void render() override;
+    QString loadErrorText(const std::exception_ptr& failure) const override;
 
 private:
     using StoreChange = std::function<QCoro::Task<void>(OfflineLearningStore&, qint64 account)>;
@@ -41,7 +41,6 @@ private:
 
     QList<OfflineCourseEntry> m_courses;
     QList<OfflineQueuedAttempt> m_queue;
-    std::optional<QString> m_error;
     std::optional<QString> m_message;
     bool m_syncing = false;
     int m_version = 0;

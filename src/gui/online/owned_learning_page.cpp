@@ -1,6 +1,7 @@
 #include "gui/online/owned_learning_page.h"
 
 #include "core/base/task.h"
+#include "core/session/api_exception.h"
 #include "core/session/app_state.h"
 #include "gui/courses/course_detail_page.h"
 #include "gui/session/app_scope.h"
@@ -76,6 +77,40 @@ void OwnedLearningPage::dependenciesChanged()
 void OwnedLearningPage::loadAccount()
 {
     startTask(this, load());
+}
+
+QCoro::Task<void> OwnedLearningPage::runLoad(Fetch fetch)
+{
+    QPointer<OwnedLearningPage> self(this);
+    const int generationAtStart = generation();
+    const int serial = ++m_loadSerial;
+    const Applies applies = [self, generationAtStart, serial] {
+        return self && self->current(generationAtStart) && self->m_loadSerial == serial;
+    };
+    m_loading = true;
+    m_error.reset();
+    render();
+    Apply apply;
+    std::exception_ptr failure;
+    try {
+        QCoro::Task<Apply> fetching = fetch(applies);
+        apply = co_await std::move(fetching);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!applies())
+        co_return;
+    if (failure)
+        m_error = loadErrorText(failure);
+    else if (apply)
+        apply();
+    m_loading = false;
+    render();
+}
+
+QString OwnedLearningPage::loadErrorText(const std::exception_ptr& failure) const
+{
+    return errorMessage(failure);
 }
 
 void OwnedLearningPage::openCourse(qint64 courseId, std::function<void()> onClosed)
@@ -202,18 +237,17 @@ void setLine(QLabel* label, const QString& text)
     label->setVisible(!text.isEmpty());
 }
 
-Rows::Rows(const QString& objectName, QWidget* parent, int spacing) : m_widget(new QWidget(parent))
+Rows::Rows(const QString& objectName, QWidget* parent, int spacing) : QWidget(parent), m_column(new QVBoxLayout(this))
 {
-    m_widget->setObjectName(objectName);
-    m_layout = new QVBoxLayout(m_widget);
-    m_layout->setContentsMargins(0, 0, 0, 0);
-    m_layout->setSpacing(spacing);
+    setObjectName(objectName);
+    m_column->setContentsMargins(0, 0, 0, 0);
+    m_column->setSpacing(spacing);
 }
 
 void Rows::clear()
 {
     m_buttons.clear();
-    while (QLayoutItem* item = m_layout->takeAt(0)) {
+    while (QLayoutItem* item = m_column->takeAt(0)) {
         if (QWidget* w = item->widget()) {
             w->hide();
             w->setObjectName(QString());   // not found by name while it waits to be deleted

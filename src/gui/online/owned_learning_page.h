@@ -11,7 +11,9 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <exception>
 #include <functional>
+#include <optional>
 
 class PageTopBar;
 class QAbstractButton;
@@ -32,7 +34,28 @@ public:
     // Fetches the page's data (the refresh button's action too).
     virtual QCoro::Task<void> load() = 0;
 
+    // The page's data is being fetched.
+    bool loading() const { return m_loading; }
+    // The last failure to show; empty when there is none.
+    const std::optional<QString>& error() const { return m_error; }
+
 protected:
+    // How a fetched result comes onto the page.
+    using Apply = std::function<void()>;
+    // Whether a load is still the page's current one: the page stands, its generation is the
+    // current one and no later load has begun.
+    using Applies = std::function<bool()>;
+    // Fetches the page's data and hands back how to apply it. Between its own waits it asks
+    // `applies` before it touches the page, and hands back nothing once that is false.
+    using Fetch = std::function<QCoro::Task<Apply>(Applies applies)>;
+
+    // The load of every account page: loading on and the error cleared, `fetch` run, then its
+    // result applied or its failure kept as the error (`loadErrorText`), only while the load
+    // still applies; drawn when it starts and when it ends.
+    QCoro::Task<void> runLoad(Fetch fetch);
+    // The text shown for a load that failed; the service's message by default.
+    virtual QString loadErrorText(const std::exception_ptr& failure) const;
+
     void showEvent(QShowEvent* event) override;
     void loadAccount() override;
     // Runs after every account check (the page's own first-display steps).
@@ -52,6 +75,10 @@ protected:
     const QString& prefix() const { return m_prefix; }
     QString name(const QString& part) const { return m_prefix + QLatin1Char('-') + part; }
 
+    // The pages' own actions set these too; their resetAccount clears them.
+    std::optional<QString> m_error;
+    bool m_loading = false;
+
 private:
     void dependenciesChanged();
 
@@ -61,6 +88,8 @@ private:
     QWidget* m_body;
     QVBoxLayout* m_bodyLayout;
     bool m_watching = false;
+    // Numbers the loads: only the newest applies.
+    int m_loadSerial = 0;
 };
 
 // Pieces the account-bound pages build their columns from.
@@ -100,19 +129,17 @@ void setLine(QLabel* label, const QString& text);
 
 // A column of rows rebuilt from the state when its content changes. Old rows are hidden at once
 // and deleted later: a row's button may be what started the change.
-class Rows {
+class Rows : public QWidget {
 public:
     Rows(const QString& objectName, QWidget* parent, int spacing = 8);
-    QWidget* widget() const { return m_widget; }
-    QVBoxLayout* layout() const { return m_layout; }
+    QVBoxLayout* column() const { return m_column; }
     void clear();
     // Controls of the rows that follow a busy flag.
     void track(QWidget* control) { m_buttons.append(control); }
     void setButtonsEnabled(bool enabled);
 
 private:
-    QWidget* m_widget;
-    QVBoxLayout* m_layout;
+    QVBoxLayout* m_column;
     QList<QPointer<QWidget>> m_buttons;
 };
 

@@ -1,7 +1,7 @@
 #include "gui/online/review_page.h"
 
 #include "core/base/task.h"
-#include "gui/shell/page_factories.h"
+#include "gui/ui/page_factories.h"
 #include "core/session/api_client.h"
 #include "core/session/api_exception.h"
 #include "gui/online/notebook_page.h"
@@ -9,6 +9,7 @@
 #include "gui/ui/centered_column.h"
 #include "gui/ui/empty_state.h"
 #include "gui/ui/flow_layout.h"
+#include "gui/ui/monogram.h"
 #include "gui/ui/notice.h"
 #include "gui/ui/page_header.h"
 #include "gui/ui/plain_label.h"
@@ -157,7 +158,7 @@ QWidget* ReviewPage::dueCard(const DueReviewWord& word, QWidget* parent)
     auto* row = new QHBoxLayout(card);
     row->setContentsMargins(14, 12, 14, 12);
     row->setSpacing(14);
-    row->addWidget(notebookAvatar(notebookAvatarLetter(word.word), false, theme.primaryContainer, theme.primary, card),
+    row->addWidget(notebookAvatar(avatarLetter(word.word), false, theme.primaryContainer, theme.primary, card),
                    0, Qt::AlignVCenter);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(3);

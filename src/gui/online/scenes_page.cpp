@@ -4,7 +4,7 @@
 #include "core/base/text_util.h"
 #include "core/session/api_client.h"
 #include "core/session/api_exception.h"
-#include "gui/assistant/text_area.h"
+#include "gui/ui/text_area.h"
 #include "gui/courses/sentence_listening_card.h"
 #include "gui/ui/flow_layout.h"
 #include "gui/ui/plain_label.h"
@@ -63,7 +63,7 @@ void ScenesPage::build()
     body()->addWidget(plainLabel(u"选择场景，先练表达，再尝试对话。表达建议基于文字，不是发音评分。"_s, b,
                                  {.role = u"secondary"_s, .objectName = name(u"intro"_s), .wrap = true}));
     m_sceneRows = new Rows(name(u"list"_s), b, cardSpacing(8));
-    body()->addWidget(m_sceneRows->widget());
+    body()->addWidget(m_sceneRows);
 
     m_sceneArea = new QWidget(b);
     m_sceneArea->setObjectName(name(u"scene"_s));
@@ -73,7 +73,7 @@ void ScenesPage::build()
     m_sceneTitle = plainLabel(QString(), m_sceneArea, {.role = u"title"_s, .objectName = name(u"scene-title"_s), .wrap = true});
     area->addWidget(m_sceneTitle);
     m_chips = new Rows(name(u"suggestions"_s), m_sceneArea, 0);
-    area->addWidget(m_chips->widget());
+    area->addWidget(m_chips);
     m_line = selectable(plainLabel(QString(), m_sceneArea, {.role = u"subtitle"_s, .objectName = name(u"line"_s), .wrap = true}));
     area->addWidget(m_line);
     m_cardHolder = new QWidget(m_sceneArea);
@@ -86,7 +86,7 @@ void ScenesPage::build()
     connect(m_start, &QPushButton::clicked, this, [this] { startTask(this, create()); });
     area->addWidget(m_start, 0, Qt::AlignLeft);
     m_turns = new Rows(name(u"turns"_s), m_sceneArea, cardSpacing(8));
-    area->addWidget(m_turns->widget());
+    area->addWidget(m_turns);
     area->addWidget(plainLabel(u"你的英文表达"_s, m_sceneArea, {.role = u"caption"_s}));
     m_input = growingTextArea(name(u"input"_s), u"你的英文表达"_s, 2, 4, m_sceneArea);
     m_input->setPlaceholderText(u"你的英文表达"_s);
@@ -131,7 +131,7 @@ void ScenesPage::build()
     });
     body()->addWidget(m_conversationsToggle, 0, Qt::AlignLeft);
     m_conversationRows = new Rows(name(u"conversations"_s), b, 4);
-    body()->addWidget(m_conversationRows->widget());
+    body()->addWidget(m_conversationRows);
     body()->addStretch(1);
 }
 
@@ -183,46 +183,35 @@ QCoro::Task<void> ScenesPage::load()
     ApiClient* client = api();
     if (!client)
         co_return;
-    QPointer<ScenesPage> self(this);
-    const int g = generation();
-    const int serial = ++m_loadSerial;
-    const std::optional<qint64> account = accountId();
-    m_loading = true;
-    m_error.reset();
-    render();
-    auto applies = [&] { return self && current(g) && m_loadSerial == serial; };
-    try {
+    // Choosing a scene does not touch a load: only a newer load or an account change does.
+    Fetch fetch = [this, client, account = accountId()](Applies applies) -> QCoro::Task<Apply> {
         auto asking = scene_practice::fetchPublicScenes(*client);
         QList<SceneRecord> scenes = co_await std::move(asking);
         if (!applies())
-            co_return;
+            co_return Apply();
         bool available = false;
         QList<SceneSummary> conversations;
         if (account) {
             auto askingCapabilities = ownedRequest(scene_practice::capabilitiesPath);
             const json::Document capabilities = co_await std::move(askingCapabilities);
             if (!applies())
-                co_return;
+                co_return Apply();
             available = scene_practice::aiAvailable(capabilities);
             auto askingOwn = ownedRequest(scene_practice::conversationsPath);
             const json::Document own = co_await std::move(askingOwn);
-            if (!applies())
-                co_return;
             conversations = scene_practice::summaries(own);
         }
-        m_scenes = std::move(scenes);
-        m_aiAvailable = available;
-        m_conversations = std::move(conversations);
-        ++m_scenesVersion;
-        ++m_areaVersion;
-        ++m_conversationsVersion;
-    } catch (...) {
-        if (!applies())
-            co_return;
-        m_error = errorMessage(std::current_exception());
-    }
-    m_loading = false;
-    render();
+        co_return [this, scenes, available, conversations] {
+            m_scenes = scenes;
+            m_aiAvailable = available;
+            m_conversations = conversations;
+            ++m_scenesVersion;
+            ++m_areaVersion;
+            ++m_conversationsVersion;
+        };
+    };
+    QCoro::Task<void> loading = runLoad(std::move(fetch));
+    co_await std::move(loading);
 }
 
 void ScenesPage::select(const SceneRecord& scene)
@@ -381,7 +370,7 @@ void ScenesPage::rebuildScenes()
     int index = 0;
     for (const SceneRecord& scene : m_scenes) {
         const QString objectName = name(u"scene-%1"_s.arg(index++));
-        auto* row = new ClickableCard([this, scene] { select(scene); }, objectName, m_sceneRows->widget());
+        auto* row = new ClickableCard([this, scene] { select(scene); }, objectName, m_sceneRows);
         const bool chosen = m_scene && m_scene->key == scene.key;
         row->setProperty("selected", chosen);
         if (chosen)
@@ -399,7 +388,7 @@ void ScenesPage::rebuildScenes()
             line->addWidget(mark, 0, Qt::AlignVCenter);
         }
         m_sceneRows->track(row);
-        m_sceneRows->layout()->addWidget(row);
+        m_sceneRows->column()->addWidget(row);
     }
 }
 
@@ -410,7 +399,7 @@ void ScenesPage::rebuildSceneArea()
     if (!m_scene)
         return;
     m_sceneTitle->setText(m_scene->title);
-    auto* chipBox = new QWidget(m_chips->widget());
+    auto* chipBox = new QWidget(m_chips);
     auto* chipFlow = new FlowLayout(chipBox, 8, 8);
     for (const QString& suggestion : m_scene->suggestions) {
         auto* chip = button(suggestion, u"chip"_s, name(u"chip"_s), chipBox);
@@ -421,16 +410,16 @@ void ScenesPage::rebuildSceneArea()
         m_chips->track(chip);
         chipFlow->addWidget(chip);
     }
-    m_chips->layout()->addWidget(chipBox);
+    m_chips->column()->addWidget(chipBox);
     if (m_conversation) {
         int index = 0;
         for (const SceneTurn& turn : m_conversation->finishedTurns()) {
-            QFrame* c = card(name(u"turn-%1"_s.arg(index++)), m_turns->widget());
+            QFrame* c = card(name(u"turn-%1"_s.arg(index++)), m_turns);
             auto* column = static_cast<QVBoxLayout*>(c->layout());
             column->addWidget(plainLabel(u"我："_s + turn.learner, c, {.role = u"body"_s, .objectName = name(u"turn-learner"_s), .wrap = true}));
             column->addWidget(selectable(plainLabel(u"对话："_s + turn.assistant, c,
                                                     {.role = u"secondary"_s, .objectName = name(u"turn-assistant"_s), .wrap = true})));
-            m_turns->layout()->addWidget(c);
+            m_turns->column()->addWidget(c);
         }
     }
 }
@@ -442,7 +431,7 @@ void ScenesPage::rebuildConversations()
     for (const SceneSummary& summary : m_conversations) {
         const auto found = std::find_if(m_scenes.cbegin(), m_scenes.cend(), [&](const SceneRecord& s) { return s.key == summary.sceneKey; });
         auto* row = new ClickableCard([this, summary] { startTask(this, resume(summary)); }, name(u"conversation-%1"_s.arg(index++)),
-                                      m_conversationRows->widget(), u"panel"_s);
+                                      m_conversationRows, u"panel"_s);
         auto* column = new QVBoxLayout(row);
         column->setContentsMargins(16, 8, 16, 8);
         column->setSpacing(2);
@@ -450,7 +439,7 @@ void ScenesPage::rebuildConversations()
                                      {.role = u"body"_s, .objectName = name(u"conversation-title"_s)}));
         column->addWidget(plainLabel(summary.createdAt, row, {.role = u"caption"_s, .objectName = name(u"conversation-time"_s)}));
         m_conversationRows->track(row);
-        m_conversationRows->layout()->addWidget(row);
+        m_conversationRows->column()->addWidget(row);
     }
 }
 
@@ -518,6 +507,6 @@ void ScenesPage::render()
     m_busyBar->setVisible(m_busy);
 
     m_conversationsToggle->setVisible(!m_conversations.isEmpty());
-    m_conversationRows->widget()->setVisible(!m_conversations.isEmpty() && m_conversationsToggle->isChecked());
+    m_conversationRows->setVisible(!m_conversations.isEmpty() && m_conversationsToggle->isChecked());
     m_conversationRows->setButtonsEnabled(!m_busy);
 }

@@ -34,9 +34,7 @@ public:
     const std::optional<SceneConversation>& conversation() const { return m_conversation; }
     const std::optional<ScenePendingTurn>& pendingTurn() const { return m_pendingTurn; }
     const std::optional<QString>& feedback() const { return m_feedback; }
-    const std::optional<QString>& error() const { return m_error; }
     bool aiAvailable() const { return m_aiAvailable; }
-    bool loading() const { return m_loading; }
     bool busy() const { return m_busy; }
     SentenceListeningCard* listeningCard() const;
 
@@ -73,13 +71,9 @@ private:
     std::optional<QString> m_feedback;
     std::optional<QString> m_feedbackSubmissionId;
     std::optional<qint64> m_feedbackRevision;
-    std::optional<QString> m_error;
     bool m_aiAvailable = false;
-    bool m_loading = false;
     bool m_busy = false;
     bool m_started = false;
-    // A load is applied only by the latest one; choosing a scene does not touch it.
-    int m_loadSerial = 0;
     // Moves on with every scene choice: the card and the results of the previous scene's work.
     int m_sceneSerial = 0;
     int m_scenesVersion = 0;

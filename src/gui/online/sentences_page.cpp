@@ -2,7 +2,7 @@
 
 #include "core/base/errors.h"
 #include "core/base/task.h"
-#include "gui/shell/page_factories.h"
+#include "gui/ui/page_factories.h"
 #include "core/base/text_util.h"
 #include "core/session/api_client.h"
 #include "core/session/api_exception.h"

@@ -23,7 +23,6 @@ public:
     ~MpvVideoView() override;
 
     bool hasRenderContext() const { return m_render != nullptr; }
-    bool keepsAwake() const { return m_awake; }
 
 protected:
     void initializeGL() override;

@@ -7,7 +7,7 @@
 #include "core/session/api_exception.h"
 #include "core/appearance/appearance_settings.h"
 #include "core/session/account_rules.h"
-#include "gui/shell/page_factories.h"
+#include "gui/ui/page_factories.h"
 #include "gui/ui/app_root.h"
 #include "gui/session/password_reset_page.h"
 #include "gui/session/register_page.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "gui/shell/page_factories.h"
+#include "gui/ui/page_factories.h"
 
 #include <QString>
 

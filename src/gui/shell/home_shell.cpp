@@ -10,7 +10,7 @@
 #include "gui/shell/home_rail.h"
 #include "gui/shell/home_top_bar.h"
 #include "gui/shell/offline_banner.h"
-#include "gui/shell/page_factories.h"
+#include "gui/ui/page_factories.h"
 #include "gui/shell/profile_dialog.h"
 #include "gui/shell/sign_in_prompt.h"
 #include "gui/ui/app_root.h"

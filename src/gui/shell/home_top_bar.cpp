@@ -5,7 +5,7 @@
 #include "core/session/app_state.h"
 #include "gui/appearance/settings_page.h"
 #include "gui/session/app_scope.h"
-#include "gui/shell/page_factories.h"
+#include "gui/ui/page_factories.h"
 #include "gui/ui/monogram.h"
 #include "gui/ui/navigator.h"
 #include "gui/ui/page_top_bar.h"
@@ -15,7 +15,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QTextBoundaryFinder>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -27,13 +26,6 @@ AppTheme::Shell shellColors(bool classic)
 }
 
 } // namespace
-
-QString HomeTopBar::avatarLetter(const QString& name)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, name);
-    const qsizetype end = finder.toNextBoundary();
-    return end <= 0 ? QString() : name.left(end).toUpper();
-}
 
 HomeTopBar::HomeTopBar(QWidget* parent) : QFrame(parent)
 {
@@ -112,8 +104,7 @@ void HomeTopBar::render(const QString& title, bool classic, bool signedIn, bool 
     m_settings->setVisible(settingsShown);
 
     const QString name = signedIn ? state.displayName() : QStringLiteral("游客");
-    const QString letter = avatarLetter(name);
-    m_avatar->setText(letter.isEmpty() ? QStringLiteral("?") : letter);
+    m_avatar->setText(avatarLetter(name));
     const AppTheme::Shell colors = shellColors(classic);
     m_avatar->setColors(colors.avatar, colors.onAvatar);
     const QString label = signedIn ? state.displayName() : QStringLiteral("登录");

@@ -14,9 +14,6 @@ class HomeTopBar : public QFrame {
 public:
     explicit HomeTopBar(QWidget* parent = nullptr);
 
-    // The first user-perceived character of the name, in upper case.
-    static QString avatarLetter(const QString& name);
-
     void render(const QString& title, bool classic, bool signedIn, bool backShown, bool settingsShown);
 
 Q_SIGNALS:

@@ -4,7 +4,7 @@
 #include "gui/ui/app_root.h"
 #include "core/session/app_state.h"
 #include "gui/session/app_scope.h"
-#include "gui/shell/page_factories.h"
+#include "gui/ui/page_factories.h"
 #include "gui/ui/icons.h"
 #include "gui/ui/navigator.h"
 #include "gui/ui/plain_label.h"

@@ -5,6 +5,7 @@
 #include "core/session/app_state.h"
 #include "gui/session/app_scope.h"
 #include "gui/ui/message_dialog.h"
+#include "gui/ui/service_scope.h"
 
 #include <QPointer>
 
@@ -53,6 +54,7 @@ QCoro::Task<void> signOutFrom(QWidget* from)
 {
     QPointer<QWidget> self(from);
     QPointer<AppState> state(&AppScope::of(from));
+    OfflineLearningStore& offline = ServiceScope::of(from).offlineLearning();
     const std::optional<qint64> id = state->userId();
     auto logout = [](QPointer<AppState> s) -> QCoro::Task<void> {
         try {
@@ -68,7 +70,7 @@ QCoro::Task<void> signOutFrom(QWidget* from)
     }
     bool queued = false;
     try {
-        auto task = state->offlineLearning().queue(*id);
+        auto task = offline.queue(*id);
         queued = !(co_await std::move(task)).isEmpty();
     } catch (const std::exception&) {
         // An unreadable queue counts as empty.

@@ -1,6 +1,6 @@
 #include "gui/ui/app_root.h"
 
-#include "gui/shell/page_factories.h"
+#include "gui/ui/page_factories.h"
 #include "gui/ui/navigator.h"
 #include "gui/ui/notice.h"
 

@@ -1,6 +1,14 @@
 #include "gui/ui/monogram.h"
 
 #include <QPainter>
+#include <QTextBoundaryFinder>
+
+QString avatarLetter(const QString& text)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    const qsizetype end = finder.toNextBoundary();
+    return end <= 0 ? QStringLiteral("?") : text.left(end).toUpper();
+}
 
 Monogram::Monogram(int diameter, const QColor& background, const QColor& foreground, QWidget* parent)
     : QWidget(parent), m_background(background), m_foreground(foreground), m_fontPx(diameter * 9 / 20)

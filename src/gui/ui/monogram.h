@@ -5,6 +5,10 @@
 
 // The product's initial in a filled circle (sign-in brand row, the cards rail head) or in a
 // circle holding any short text (account avatars).
+// The first user-perceived character of `text` in upper case, "?" for an empty text: what an
+// avatar shows for an account or a word.
+QString avatarLetter(const QString& text);
+
 class Monogram : public QWidget {
     Q_OBJECT
 public:

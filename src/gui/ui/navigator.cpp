@@ -12,7 +12,6 @@ Navigator::Navigator(QWidget* parent) : QStackedWidget(parent)
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     escape->setContext(Qt::WindowShortcut);
     connect(escape, &QShortcut::activated, this, [this] { back(); });
-    connect(this, &QStackedWidget::currentChanged, this, [this] { Q_EMIT topChanged(currentWidget()); });
 }
 
 Navigator::~Navigator()

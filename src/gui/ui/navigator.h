@@ -55,7 +55,6 @@ public:
 
 Q_SIGNALS:
     void popped(QWidget* page, const QVariant& result);
-    void topChanged(QWidget* page);
 
 private:
     QWidget* m_root = nullptr;

@@ -84,7 +84,6 @@ private Q_SLOTS:
         runTask(first->localMedia().createAlbum(QStringLiteral("A")));
         QVERIFY(!runTask(second->localMedia().library()).albums().contains(QStringLiteral("A")));
         QCOMPARE(&first->state().api(), &first->api());
-        QCOMPARE(&first->state().appearance(), &first->appearance());
     }
 };
 

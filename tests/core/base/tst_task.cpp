@@ -82,6 +82,49 @@ QCoro::Task<void> awaitNamed(bool* done)
     *done = true;
 }
 
+// The lambda named first, the task made inside the co_await expression: allowed.
+QCoro::Task<void> awaitNamedMovedIn(bool* done)
+{
+    std::function<void()> action = [tally = Tally()] {};
+    try {
+        co_await failLater(std::move(action));
+    } catch (const StateError&) {
+    }
+    *done = true;
+}
+
+QCoro::Task<int> failLaterHolding(Tally)
+{
+    co_await sleepMs(1);
+    throw StateError(QStringLiteral("失败"));
+}
+
+// A plain value made inside the co_await expression: allowed.
+QCoro::Task<void> awaitTemporaryValue(bool* done)
+{
+    try {
+        co_await failLaterHolding(Tally());
+    } catch (const StateError&) {
+    }
+    *done = true;
+}
+
+QCoro::Task<int> failLaterWithDefaultValue(int ms, Tally = Tally())
+{
+    co_await sleepMs(ms);
+    throw StateError(QStringLiteral("失败"));
+}
+
+// A default argument that is a plain value: allowed.
+QCoro::Task<void> awaitDefaultValue(bool* done)
+{
+    try {
+        co_await failLaterWithDefaultValue(1);
+    } catch (const StateError&) {
+    }
+    *done = true;
+}
+
 #ifdef VELDMARK_SHOW_COROUTINE_FAULT
 // The lambda made inside the co_await expression: GCC 12 destroys it once more than it made it.
 QCoro::Task<void> awaitTemporary(bool* done)
@@ -93,7 +136,17 @@ QCoro::Task<void> awaitTemporary(bool* done)
     *done = true;
 }
 
-// A default argument is such a temporary too.
+// A std::function made inside the co_await expression: the same.
+QCoro::Task<void> awaitTemporaryFunction(bool* done)
+{
+    try {
+        co_await failLater(std::function<void()>([tally = Tally()] {}));
+    } catch (const StateError&) {
+    }
+    *done = true;
+}
+
+// A default argument that makes a lambda is made inside the co_await expression too.
 QCoro::Task<int> failLaterWithDefault(int ms, std::function<void()> action = [tally = Tally()] {})
 {
     co_await sleepMs(ms);
@@ -202,8 +255,8 @@ private Q_SLOTS:
         QVERIFY(!runTask(std::move(never), 5000));
     }
 
-    // What the coroutine rule guards against: see the rule in core/base/task.h. With the rule
-    // applied every copy of a captured value is destroyed once. Configure with
+    // What the coroutine rule guards against: see the rule in core/base/task.h. The allowed forms
+    // destroy every copy of a value once. Configure with
     // -DCMAKE_CXX_FLAGS=-DVELDMARK_SHOW_COROUTINE_FAULT to check the forbidden forms too: on GCC 12
     // they destroy one copy more than they made; once they pass, the rule can go.
     void coroutineRule_data()
@@ -211,9 +264,13 @@ private Q_SLOTS:
         using Form = QCoro::Task<void> (*)(bool*);
         QTest::addColumn<quintptr>("form");
         QTest::addRow("named") << quintptr(Form(&awaitNamed));
+        QTest::addRow("named, moved into the call") << quintptr(Form(&awaitNamedMovedIn));
+        QTest::addRow("temporary value") << quintptr(Form(&awaitTemporaryValue));
+        QTest::addRow("default value") << quintptr(Form(&awaitDefaultValue));
 #ifdef VELDMARK_SHOW_COROUTINE_FAULT
         QTest::addRow("temporary lambda") << quintptr(Form(&awaitTemporary));
-        QTest::addRow("default argument") << quintptr(Form(&awaitDefault));
+        QTest::addRow("temporary function") << quintptr(Form(&awaitTemporaryFunction));
+        QTest::addRow("default lambda") << quintptr(Form(&awaitDefault));
 #endif
     }
     void coroutineRule()

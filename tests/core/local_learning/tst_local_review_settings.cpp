@@ -5,6 +5,8 @@
 #include "support/test_services.h"
 #include "support/write_faults.h"
 
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -260,6 +262,65 @@ private Q_SLOTS:
         // Replacing one of the hundred is still allowed.
         runTask(settings->savePlan(QStringLiteral("改"), kShort, true, {}, {}, QStringLiteral("p0")));
         QCOMPARE(settings->activePlan().name(), QStringLiteral("改"));
+    }
+
+    // The settings can go while a load reads the file or a change waits for its turn: what runs
+    // on touches nothing of them (AddressSanitizer builds catch the slip).
+    void goneWhileLoading()
+    {
+        writeFile(m_path, withPlans(1, QStringLiteral("p0")));
+        LocalReviewSettings* settings = make();
+        const QFuture<void> loading = settings->load();
+        delete settings;
+        QVERIFY(spinUntil([&] { return loading.isFinished(); }));
+        QCOMPARE(fileBytes(m_path), withPlans(1, QStringLiteral("p0")));
+    }
+
+    void goneWhileWaitingForTurn()
+    {
+        LocalReviewSettings* settings = make();
+        waitLoaded(*settings);
+        // The first change's write is held on its worker thread, so the second change is surely
+        // still queued when the settings go.
+        QSemaphore writing, proceed;
+        bool held = false; // read and set under the faults' lock
+        m_writeFaults.set([&](atomic_file::Step) {
+            if (!held) {
+                held = true;
+                writing.release();
+                proceed.acquire();
+            }
+            return false;
+        });
+        // A failed check must not leave the worker waiting nor the rule holding these locals.
+        const auto unhold = qScopeGuard([&] {
+            proceed.release();
+            m_writeFaults.clear();
+        });
+        auto saving = settings->savePlan(QStringLiteral("甲"), kShort, true);
+        auto activating = settings->activate(QStringLiteral("legacy-default"));
+        QVERIFY(spinUntil([&] { return writing.available() > 0; }));
+        delete settings;
+        proceed.release();
+        const LocalReviewPlan plan = runTask(std::move(saving));
+        QCOMPARE(expectFailure<StateError>(std::move(activating)), QStringLiteral("本机复习计划已关闭，修改未保存"));
+        // The held write finished; the refused change wrote nothing.
+        std::unique_ptr<LocalReviewSettings> reader(make());
+        waitLoaded(*reader);
+        QCOMPARE(reader->activePlan(), plan);
+    }
+
+    void goneWhileSaving()
+    {
+        LocalReviewSettings* settings = make();
+        waitLoaded(*settings);
+        auto saving = settings->savePlan(QStringLiteral("甲"), kShort, true);
+        delete settings;
+        const LocalReviewPlan plan = runTask(std::move(saving));
+        // The file was being written: it is whole and holds the plan.
+        std::unique_ptr<LocalReviewSettings> reader(make());
+        waitLoaded(*reader);
+        QCOMPARE(reader->activePlan(), plan);
     }
 
     void programSettingsUseTheDataDirectory()

@@ -112,7 +112,7 @@ private Q_SLOTS:
             storeTokens();
         if (profile) {
             json::Document user = json::parse(R"({"id":4,"username":"lin","role":"student"})", QString());
-            runTask(state->offlineLearning().rememberIdentity(user));
+            runTask(services->offlineLearning().rememberIdentity(user));
         }
         if (status == 0)
             useUnreachableService();

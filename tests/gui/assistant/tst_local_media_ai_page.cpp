@@ -2,7 +2,7 @@
 #include "gui/appearance/settings_page.h"
 #include "gui/assistant/local_ai_settings_page.h"
 #include "gui/assistant/local_media_ai_page.h"
-#include "gui/shell/page_factories.h"
+#include "gui/ui/page_factories.h"
 #include "gui/ui/form_field.h"
 #include "gui/page_fixture.h"
 

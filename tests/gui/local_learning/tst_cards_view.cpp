@@ -8,7 +8,7 @@
 #include "gui/local_learning/cards_view.h"
 #include "gui/local_learning/classic_controls.h"
 #include "gui/local_learning/learning_display.h"
-#include "gui/local_media/layout_menu.h"
+#include "gui/ui/layout_menu.h"
 #include "gui/ui/page_top_bar.h"
 
 #include <QComboBox>

@@ -6,7 +6,7 @@
 #include "core/base/task.h"
 #include "gui/local_learning/dictation_input.h"
 #include "gui/local_media/library_page.h"
-#include "gui/shell/page_factories.h"
+#include "gui/ui/page_factories.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -348,7 +348,7 @@ private Q_SLOTS:
         f.navigator()->push(library);
         QTRY_VERIFY_WITH_TIMEOUT(!library->state().loading, kWaitMs);
         QPointer<LocalMediaLearningPage> screen;
-        startTask(library, library->play(QStringLiteral("a1")));
+        startTask(library, library->actions().play(QStringLiteral("a1")));
         QTRY_VERIFY_WITH_TIMEOUT((screen = qobject_cast<LocalMediaLearningPage*>(f.navigator()->top())), kWaitMs);
         QTRY_VERIFY_WITH_TIMEOUT(screen->state().fields().ready, kWaitMs);
         screen->state().seekTo(cueStartMs(2));

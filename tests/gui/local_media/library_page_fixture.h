@@ -9,7 +9,7 @@
 #include "support/test_services.h"
 #include "gui/dialog_driver.h"
 #include "support/run_task.h"
-#include "gui/shell/page_factories.h"
+#include "gui/ui/page_factories.h"
 #include "gui/ui/app_root.h"
 #include "gui/local_media/library_models.h"
 #include "gui/ui/navigator.h"
@@ -125,7 +125,7 @@ public:
     {
         auto* page = new LocalMediaLibraryPage(embedded, store());
         if (clock)
-            page->setClock(std::move(clock));
+            page->controller().setClock(std::move(clock));
         if (embedded)
             m_root.navigator()->setRoot(page);
         else

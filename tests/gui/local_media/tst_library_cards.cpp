@@ -39,7 +39,7 @@ LocalMediaLibraryCardsBody* cards(LocalMediaLibraryPage* page)
 LocalMediaLibraryPage* openCards(Fixture& f)
 {
     auto* page = f.open([] { return kNow; });
-    runTask(page->changeLayout(LocalMediaLayout::cards));
+    runTask(page->controller().changeLayout(LocalMediaLayout::cards));
     settle();
     return page;
 }
@@ -155,7 +155,7 @@ private Q_SLOTS:
         QCOMPARE(list->height(), 3 * LocalCompactTileGeometry::height() + 2);
 
         // Selection mode: a tap toggles, and an album chip keeps the selection.
-        runTask(page->manage(LibraryCommand::select));
+        runTask(page->actions().manage(LibraryCommand::select));
         const QModelIndex b1 = rowByKey(list, QStringLiteral("media-b1"));
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(b1).center());
         QVERIFY(page->state().selected.contains(QStringLiteral("b1")));
@@ -205,7 +205,7 @@ private Q_SLOTS:
             shown = rowKeys(list);
             d->reject();
         });
-        runTask(page->manage(LibraryCommand::create));
+        runTask(page->actions().manage(LibraryCommand::create));
         QVERIFY(busy);
         QVERIFY(importsOff);
         QCOMPARE(depth, 1);
@@ -253,12 +253,12 @@ private Q_SLOTS:
                 {.id = QStringLiteral("a2"), .title = QStringLiteral("Alps"), .album = QStringLiteral("A"), .cues = 1},
                 {.id = QStringLiteral("b1"), .title = QStringLiteral("Beta"), .album = QStringLiteral("B"), .cues = 1}});
         auto* page = f.open([] { return kNow; });
-        page->openAlbum(QStringLiteral("A"));
-        page->setSearch(QStringLiteral("alp"));
-        page->setFilter(QStringLiteral("待学习/复习"));
-        page->toggleSelected(QStringLiteral("a2"));
+        page->controller().openAlbum(QStringLiteral("A"));
+        page->controller().setSearch(QStringLiteral("alp"));
+        page->controller().setFilter(QStringLiteral("待学习/复习"));
+        page->controller().toggleSelected(QStringLiteral("a2"));
 
-        runTask(page->changeLayout(LocalMediaLayout::cards));
+        runTask(page->controller().changeLayout(LocalMediaLayout::cards));
         settle();
         QVERIFY(cards(page));
         QCOMPARE(page->findChild<QLineEdit*>(QStringLiteral("library-search"))->text(), QStringLiteral("alp"));
@@ -268,9 +268,9 @@ private Q_SLOTS:
         QCOMPARE(page->state().selected.ids(), QStringList{u"a2"_s});
 
         // The review list opened in the classic layout stays, marked by its own chip.
-        runTask(page->changeLayout(LocalMediaLayout::classic));
-        page->showReviewList();
-        runTask(page->changeLayout(LocalMediaLayout::cards));
+        runTask(page->controller().changeLayout(LocalMediaLayout::classic));
+        page->controller().showReviewList();
+        runTask(page->controller().changeLayout(LocalMediaLayout::cards));
         settle();
         QVERIFY(reviewChip(page)->isVisible());
         QVERIFY(!chip(page, QStringLiteral("all"))->isChecked());

@@ -57,19 +57,19 @@ private Q_SLOTS:
         f.seed(sample(), LocalMediaLibrary({QStringLiteral("TED 演讲")}, {}, {}, {}, {}));
         f.root().resize(1280, 900);
         auto* page = f.open([] { return kNow; });
-        runTask(page->changeLayout(LocalMediaLayout::cards));
+        runTask(page->controller().changeLayout(LocalMediaLayout::cards));
         QVERIFY(test_support::waitPainted(&f.root()));
         QVERIFY(qobject_cast<LocalMediaLibraryCardsBody*>(page->body()));
         QVERIFY(f.root().grab().save(out + QStringLiteral("/library_cards_overview.png")));
 
-        page->setSearch(QStringLiteral("老友"));   // an album name: its items are found
+        page->controller().setSearch(QStringLiteral("老友"));   // an album name: its items are found
         QVERIFY(test_support::waitPainted(&f.root()));
         QVERIFY(f.root().grab().save(out + QStringLiteral("/library_cards_search.png")));
 
-        page->setSearch(QString());
-        page->chooseAlbum(QStringLiteral("新概念英语 第二册"));
-        runTask(page->manage(LibraryCommand::select));
-        page->toggleSelected(QStringLiteral("7a0c00000002"));
+        page->controller().setSearch(QString());
+        page->controller().chooseAlbum(QStringLiteral("新概念英语 第二册"));
+        runTask(page->actions().manage(LibraryCommand::select));
+        page->controller().toggleSelected(QStringLiteral("7a0c00000002"));
         QVERIFY(test_support::waitPainted(&f.root()));
         QVERIFY(f.root().grab().save(out + QStringLiteral("/library_cards_selecting.png")));
         qInfo("screenshots in %s", qPrintable(out));

@@ -4,7 +4,7 @@
 #include "gui/local_media/legacy_import_page.h"
 #include "gui/appearance/settings_page.h"
 #include "gui/local_media/library_classic_delegates.h"
-#include "gui/local_media/layout_menu.h"
+#include "gui/ui/layout_menu.h"
 #include "gui/local_media/library_classic_body.h"
 
 #include <QCheckBox>
@@ -37,7 +37,7 @@ LocalMediaLibraryClassicBody* classic(LocalMediaLibraryPage* page)
 QStringList titlesOf(LocalMediaLibraryPage* page)
 {
     QStringList titles;
-    for (int i : page->view().visibleMedia)
+    for (int i : page->controller().view().visibleMedia)
         titles << page->state().data->items()[i].title();
     return titles;
 }
@@ -208,7 +208,7 @@ private Q_SLOTS:
             during = albums->mapTo(page, QPoint(0, 0));
             d->reject();
         });
-        runTask(page->manage(LibraryCommand::create));
+        runTask(page->actions().manage(LibraryCommand::create));
         QVERIFY(shown);
         QCOMPARE(during, before);
     }
@@ -225,7 +225,7 @@ private Q_SLOTS:
         QTest::keyClick(albums, Qt::Key_Return);
         QCOMPARE(page->state().album, std::optional<QString>(QStringLiteral("B")));
 
-        runTask(page->manage(LibraryCommand::select));
+        runTask(page->actions().manage(LibraryCommand::select));
         auto* media = classic(page)->mediaView();
         media->setFocus();
         media->setCurrentIndex(rowByKey(media, QStringLiteral("media-b1")));
@@ -284,7 +284,7 @@ private Q_SLOTS:
                LocalMediaLibrary({QStringLiteral("Zed"), QStringLiteral("B10")}, {}, {}, {}, {}));
         auto* page = f.open();
         if (!albums)
-            page->openAlbum(a);
+            page->controller().openAlbum(a);
         DialogDriver driver;
         driver.then([&](QDialog* d) {
             d->findChild<QComboBox*>(albums ? QStringLiteral("sort-album") : QStringLiteral("sort-media"))
@@ -294,7 +294,7 @@ private Q_SLOTS:
             d->findChild<QPushButton*>(QStringLiteral("sort-save"))->click();
         });
         const auto before = f.library().preferences();
-        runTask(page->manage(LibraryCommand::sort));
+        runTask(page->actions().manage(LibraryCommand::sort));
         QCOMPARE(driver.titles, QStringList{QStringLiteral("排序设置")});
         const auto saved = f.library().preferences();
         QVERIFY(saved != before || (sortIndex == (albums ? 0 : 1) && ascending == (albums ? true : false)));
@@ -326,20 +326,20 @@ private Q_SLOTS:
         QCOMPARE(review->text(), due ? QStringLiteral("复习全部 (1个媒体, 1句)") : QStringLiteral("暂无待复习内容"));
         QCOMPARE(review->isEnabled(), due);
 
-        page->openAlbum(QStringLiteral("R"));
+        page->controller().openAlbum(QStringLiteral("R"));
         QCOMPARE(page->findChild<QLabel*>(QStringLiteral("library-summary-due"))->text(),
                  due ? QStringLiteral("1 待复习") : QStringLiteral("0 待复习"));
         QCOMPARE(page->findChild<QLabel*>(QStringLiteral("library-summary-words"))->text(), QStringLiteral("12 单词"));
         QCOMPARE(page->findChild<QLabel*>(QStringLiteral("library-summary-percent"))->text(), QStringLiteral("100.0%"));
-        page->setFilter(QStringLiteral("待学习/复习"));
+        page->controller().setFilter(QStringLiteral("待学习/复习"));
         QCOMPARE(titlesOf(page).size(), due ? 1 : 0);
-        page->setFilter(QStringLiteral("已完成"));
+        page->controller().setFilter(QStringLiteral("已完成"));
         QCOMPARE(titlesOf(page).size(), due ? 0 : 1);
         QCOMPARE(localLibraryLastPosition(3725000), QStringLiteral("上次播放 62 分 5 秒"));
         QCOMPARE(localLibraryPercent(1.0 / 3), QStringLiteral("33.3%"));
 
         if (due) {
-            page->backToAlbums();
+            page->controller().backToAlbums();
             review->click();
             QVERIFY(page->state().reviewMode);
             QCOMPARE(classic(page)->mediaView()->objectName(), QStringLiteral("library-review"));
@@ -352,7 +352,7 @@ private Q_SLOTS:
         Fixture f;
         f.seed({{.id = QStringLiteral("a1"), .title = QStringLiteral("One"), .album = QStringLiteral("A")}});
         auto* page = f.open();
-        QMenu* menu = page->createManagementMenu(page);
+        QMenu* menu = page->actions().createManagementMenu(page);
         QStringList values;
         for (QAction* a : menu->actions())
             values << a->objectName();
@@ -378,7 +378,7 @@ private Q_SLOTS:
         QVERIFY(f.library().albums().contains(QStringLiteral("新专辑")));
 
         // The open album, renamed, stays open under its new name.
-        menu = page->createManagementMenu(page);
+        menu = page->actions().createManagementMenu(page);
         QVERIFY(menu->findChild<QAction*>(QStringLiteral("rename")));
         driver.enter(QStringLiteral("改名"));
         choose(page, menu, QStringLiteral("rename"), driver);
@@ -387,14 +387,14 @@ private Q_SLOTS:
 
         // Another album renamed from its card leaves the open one alone.
         driver.enter(QStringLiteral("A2"));
-        choose(page, page->createAlbumMenu(QStringLiteral("A"), page), QStringLiteral("rename"), driver);
+        choose(page, page->actions().createAlbumMenu(QStringLiteral("A"), page), QStringLiteral("rename"), driver);
         QCOMPARE(driver.initialTexts.last(), QStringLiteral("A"));
         QCOMPARE(page->state().album, std::optional<QString>(QStringLiteral("改名")));
         QCOMPARE(f.stored(QStringLiteral("a1"))->album(), QStringLiteral("A2"));
 
         // A name taken already fails with the store's text and changes nothing.
         driver.enter(QStringLiteral("A2"));
-        choose(page, page->createManagementMenu(page), QStringLiteral("rename"), driver);
+        choose(page, page->actions().createManagementMenu(page), QStringLiteral("rename"), driver);
         QCOMPARE(f.notice(), QStringLiteral("已有同名专辑，请先选择其他名称"));
         QCOMPARE(page->state().album, std::optional<QString>(QStringLiteral("改名")));
     }
@@ -437,11 +437,11 @@ private Q_SLOTS:
                 {.id = QStringLiteral("d1"), .title = QStringLiteral("Three")}},
                LocalMediaLibrary({QStringLiteral("Empty")}, {}, {}, {}, {}));
         auto* page = f.open();
-        page->openAlbum(album);
+        page->controller().openAlbum(album);
         DialogDriver driver;
         for (const QString& button : buttons)
             driver.click(button);
-        choose(page, page->createManagementMenu(page), QStringLiteral("delete"), driver);
+        choose(page, page->actions().createManagementMenu(page), QStringLiteral("delete"), driver);
         QCOMPARE(driver.titles, titles);
         QCOMPARE(f.items().size(), itemsLeft);
         QCOMPARE(f.library().albums().contains(album), albumLeft);
@@ -456,8 +456,8 @@ private Q_SLOTS:
                 {.id = QStringLiteral("a2"), .title = QStringLiteral("Two"), .album = QStringLiteral("A")},
                 {.id = QStringLiteral("a3"), .title = QStringLiteral("Three"), .album = QStringLiteral("A")}});
         auto* page = f.open();
-        page->openAlbum(QStringLiteral("A"));
-        runTask(page->manage(LibraryCommand::select));
+        page->controller().openAlbum(QStringLiteral("A"));
+        runTask(page->actions().manage(LibraryCommand::select));
         QVERIFY(page->state().selecting);
         auto* media = classic(page)->mediaView();
         for (const QString& id : {QStringLiteral("a1"), QStringLiteral("a2")}) {
@@ -481,10 +481,10 @@ private Q_SLOTS:
         QVERIFY(!page->state().selecting);
         QVERIFY(page->state().selected.isEmpty());
 
-        runTask(page->manage(LibraryCommand::select));
-        page->toggleSelected(QStringLiteral("a3"));
+        runTask(page->actions().manage(LibraryCommand::select));
+        page->controller().toggleSelected(QStringLiteral("a3"));
         driver.click(QStringLiteral("confirm-dialog-accept"));
-        runTask(page->batch(BatchAction::remove));
+        runTask(page->actions().batch(BatchAction::remove));
         QCOMPARE(driver.titles.last(), QStringLiteral("移除 1 个媒体？"));
         QVERIFY(!f.stored(QStringLiteral("a3")));
         QVERIFY(!page->state().selecting);
@@ -498,14 +498,14 @@ private Q_SLOTS:
         const QString subtitles = f.write(QStringLiteral("talk.srt"), kSrt);
 
         // Cancelled file dialog: nothing happens.
-        runTask(page->importMedia(false, std::nullopt));
+        runTask(page->imports().importMedia(false, std::nullopt));
         QCOMPARE(f.notice(), QString());
         QVERIFY(!page->state().busy);
 
         f.dialogs().answers.enqueue({media, subtitles});
         DialogDriver driver;
         driver.enter(QStringLiteral("默认专辑"));
-        runTask(page->importMedia(false, std::nullopt));
+        runTask(page->imports().importMedia(false, std::nullopt));
         QCOMPARE(f.dialogs().shownOptions.last().groups.front().label, QStringLiteral("音频、视频与字幕"));
         QCOMPARE(f.dialogs().shownOptions.last().groups.front().extensions.first(), QStringLiteral("mp3"));
         QCOMPARE(f.dialogs().shownOptions.last().groups.front().extensions.last(), QStringLiteral("lrc"));
@@ -518,7 +518,7 @@ private Q_SLOTS:
         QVERIFY(!page->state().status);
 
         // The same file again: the result dialog lists the duplicate; the view stays.
-        page->backToAlbums();
+        page->controller().backToAlbums();
         f.dialogs().answers.enqueue({media});
         QString shown;
         driver.enter(QStringLiteral("默认专辑"));
@@ -526,7 +526,7 @@ private Q_SLOTS:
             shown = d->findChild<QPlainTextEdit*>(QStringLiteral("import-result-messages"))->toPlainText();
             d->findChild<QPushButton*>(QStringLiteral("import-result-ok"))->click();
         });
-        runTask(page->importMedia(false, std::nullopt));
+        runTask(page->imports().importMedia(false, std::nullopt));
         QCOMPARE(driver.titles.last(), QStringLiteral("已导入 0 个媒体，跳过 1 个重复文件"));
         QCOMPARE(shown, QStringLiteral("talk.mp3：已在「默认专辑」，保留原学习记录，跳过重复文件"));
         QVERIFY(page->state().inOverview());
@@ -542,7 +542,7 @@ private Q_SLOTS:
         DialogDriver driver;
         driver.enter(QStringLiteral("课程"));
         driver.click(QStringLiteral("arrangement-split"));
-        runTask(page->importMedia(true, std::nullopt));
+        runTask(page->imports().importMedia(true, std::nullopt));
         QCOMPARE(driver.initialTexts, QStringList{QStringLiteral("course")});
         QCOMPARE(driver.titles, (QStringList{QStringLiteral("导入到专辑"), QStringLiteral("目录专辑安排")}));
         QCOMPARE(f.notice(), QStringLiteral("已导入 2 个媒体，跳过 0 个重复文件"));
@@ -552,7 +552,7 @@ private Q_SLOTS:
 
         // A re-scan asks nothing but which directory; the new file lands by its sub-directory.
         f.write(QStringLiteral("course/three/c.mp3"), "c");
-        QMenu* menu = page->createManagementMenu(page);
+        QMenu* menu = page->actions().createManagementMenu(page);
         QVERIFY(menu->findChild<QAction*>(QStringLiteral("rescan")));
         driver.click(QStringLiteral("rescan-option-0"));
         driver.click(QStringLiteral("import-result-ok"));   // the two files imported before are skipped
@@ -565,7 +565,7 @@ private Q_SLOTS:
         // A directory with nothing to import says so.
         QDir().mkpath(f.source(QStringLiteral("nothing")));
         f.dialogs().answers.enqueue({f.source(QStringLiteral("nothing"))});
-        runTask(page->importMedia(true, std::nullopt));
+        runTask(page->imports().importMedia(true, std::nullopt));
         QCOMPARE(f.notice(), QStringLiteral("此目录没有可导入的音频、视频或字幕"));
     }
 
@@ -581,7 +581,7 @@ private Q_SLOTS:
 
         DialogDriver driver;
         driver.enter(QStringLiteral("New"));
-        runTask(page->edit(QStringLiteral("c5"), MediaEdit::title));
+        runTask(page->actions().edit(QStringLiteral("c5"), MediaEdit::title));
         auto stored = *f.stored(QStringLiteral("c5"));
         QCOMPARE(stored.title(), QStringLiteral("New"));
         QCOMPARE(stored.mastered().size(), 2);
@@ -590,7 +590,7 @@ private Q_SLOTS:
         // New primary subtitles: learning state reset, the item's own settings kept.
         f.dialogs().answers.enqueue({f.write(QStringLiteral("new.srt"), kSrt)});
         driver.click(QStringLiteral("confirm-dialog-accept"));
-        runTask(page->edit(QStringLiteral("c5"), MediaEdit::subtitle));
+        runTask(page->actions().edit(QStringLiteral("c5"), MediaEdit::subtitle));
         QCOMPARE(driver.titles.last(), QStringLiteral("替换原文字幕？"));
         QCOMPARE(f.dialogs().shownOptions.last().groups.front().label, QStringLiteral("字幕"));
         stored = *f.stored(QStringLiteral("c5"));
@@ -622,7 +622,7 @@ private Q_SLOTS:
         f.seed({{.id = QStringLiteral("b7"), .title = QStringLiteral("T"), .cues = cues, .mastered = {}}});
         auto* page = f.open();
         f.dialogs().answers.enqueue({f.write(QStringLiteral("zh.srt"), file)});
-        runTask(page->edit(QStringLiteral("b7"), MediaEdit::translation));
+        runTask(page->actions().edit(QStringLiteral("b7"), MediaEdit::translation));
         QCOMPARE(f.notice(), notice);
         const bool saved = notice.startsWith(QStringLiteral("已匹配"));
         QCOMPARE(f.stored(QStringLiteral("b7"))->subtitles().value(0).translation(),
@@ -636,7 +636,7 @@ private Q_SLOTS:
         auto* page = f.open();
         QPointer<LocalMediaLibraryPage> alive(page);
         Navigator* navigator = f.root().navigator();
-        page->openAlbum(QStringLiteral("A"));
+        page->controller().openAlbum(QStringLiteral("A"));
 
         // While an operation runs, back does nothing.
         DialogDriver driver;
@@ -645,7 +645,7 @@ private Q_SLOTS:
             refusedWhileBusy = !navigator->back() && page->state().album == QStringLiteral("A");
             d->reject();
         });
-        runTask(page->manageAlbum(QStringLiteral("A"), AlbumAction::rename));
+        runTask(page->actions().manageAlbum(QStringLiteral("A"), AlbumAction::rename));
         QVERIFY(refusedWhileBusy);
 
         // Escape and the back control ask the navigator to go back: refused, back to the albums.
@@ -663,7 +663,7 @@ private Q_SLOTS:
         f.seed({{.id = QStringLiteral("a1"), .title = QStringLiteral("One"), .album = QStringLiteral("A")}});
         auto* page = f.open({}, true);
         QVERIFY(!page->findChild<QToolButton*>(QStringLiteral("page-back"))->isVisible());
-        page->openAlbum(QStringLiteral("A"));
+        page->controller().openAlbum(QStringLiteral("A"));
         page->setFocus();
         QTest::keyClick(page, Qt::Key_Escape);
         QVERIFY(page->state().inOverview());
@@ -673,7 +673,7 @@ private Q_SLOTS:
     {
         Fixture f;
         auto* page = f.open();
-        page->manage(LibraryCommand::legacy);
+        page->actions().manage(LibraryCommand::legacy);
         QVERIFY(spinUntil([&] { return qobject_cast<LocalLegacyImportPage*>(f.root().navigator()->top()); }));
         f.seed({{.id = QStringLiteral("a1"), .title = QStringLiteral("Migrated"), .album = QStringLiteral("旧版")}});
         f.root().navigator()->pop(true);
@@ -693,10 +693,10 @@ private Q_SLOTS:
         // While an operation runs a layout choice is ignored.
         DialogDriver driver;
         driver.then([&](QDialog* d) {
-            runTask(page->changeLayout(LocalMediaLayout::cards));
+            runTask(page->controller().changeLayout(LocalMediaLayout::cards));
             d->reject();
         });
-        runTask(page->manage(LibraryCommand::create));
+        runTask(page->actions().manage(LibraryCommand::create));
         QCOMPARE(page->state().layout, LocalMediaLayout::classic);
 
         page->findChild<LocalMediaLayoutMenu*>()->layoutMenu()->findChild<QAction*>(QStringLiteral("local-layout-cards"))
@@ -722,8 +722,8 @@ private Q_SLOTS:
         Fixture f;
         f.seed({{.id = QStringLiteral("f1"), .title = QStringLiteral("Play me"), .album = QStringLiteral("A"), .cues = 2}});
         auto* page = f.open();
-        page->openAlbum(QStringLiteral("A"));
-        runTask(page->play(QStringLiteral("f1")));
+        page->controller().openAlbum(QStringLiteral("A"));
+        runTask(page->actions().play(QStringLiteral("f1")));
         QCOMPARE(f.notice(), QStringLiteral("学习页面暂未开放"));
 
         QPointer<QWidget> screen;

@@ -67,15 +67,15 @@ private Q_SLOTS:
         QVERIFY(test_support::waitPainted(&f.root()));
         QVERIFY(f.root().grab().save(out + QStringLiteral("/library_albums.png")));
 
-        page->openAlbum(QStringLiteral("BBC 六分钟英语"));
+        page->controller().openAlbum(QStringLiteral("BBC 六分钟英语"));
         QVERIFY(test_support::waitPainted(&f.root()));
         QVERIFY(f.root().grab().save(out + QStringLiteral("/library_album.png")));
 
-        runTask(page->manage(LibraryCommand::select));
-        page->toggleSelected(QStringLiteral("61a8c0000002"));
+        runTask(page->actions().manage(LibraryCommand::select));
+        page->controller().toggleSelected(QStringLiteral("61a8c0000002"));
         QVERIFY(test_support::waitPainted(&f.root()));
         QVERIFY(f.root().grab().save(out + QStringLiteral("/library_album_selecting.png")));
-        runTask(page->manage(LibraryCommand::select));
+        runTask(page->actions().manage(LibraryCommand::select));
 
         // The result dialog of an import that skipped duplicates and met a bad subtitle file.
         const QString media = f.write(QStringLiteral("talk.mp3"), "talk");
@@ -92,7 +92,7 @@ private Q_SLOTS:
             QVERIFY(f.root().grab().save(out + QStringLiteral("/library_import_result_window.png")));
             d->accept();
         });
-        runTask(page->importMedia(false, std::nullopt));
+        runTask(page->imports().importMedia(false, std::nullopt));
         QVERIFY(grabbed);
         qInfo("screenshots in %s", qPrintable(out));
     }

@@ -104,6 +104,27 @@ private Q_SLOTS:
         }
     }
 
+    // Every account page, opened and closed, leaves nothing behind: what it built goes with it
+    // (the AddressSanitizer build reports a leak at exit).
+    void closedPagesLeaveNothingBehind()
+    {
+        PageFixture f;
+        const QList<std::function<OwnedLearningPage*()>> pages{
+            [] { return new LearningReportPage; },  [] { return new LearningNotesPage; },
+            [] { return new ScenesPage; },          [] { return new LearningGroupsPage; },
+            [] { return new LearningCommercePage; }, [] { return new OfflineCoursesPage; },
+        };
+        for (const auto& make : pages) {
+            QPointer<OwnedLearningPage> page = make();
+            f.navigator()->push(page);
+            QTRY_VERIFY(page->isVisible());
+            // A guest's scenes load the public list: let it end, so no request outlives the test.
+            QTRY_VERIFY(!page->loading());
+            f.navigator()->pop();
+            QTRY_VERIFY(!page);
+        }
+    }
+
     // ---- notes
 
     void notesPageThroughTheList()

@@ -41,7 +41,7 @@ QWidget* makePage(const QString& kind, PageFixture& f)
 {
     auto& s = f.service;
     if (kind == u"offline") {
-        writeOfflineAccount(f.state->offlineLearning());
+        writeOfflineAccount(f.services->offlineLearning());
         return new OfflineCoursesPage;
     }
     if (kind == u"notes") {

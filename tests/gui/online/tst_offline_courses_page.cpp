@@ -68,14 +68,14 @@ private Q_SLOTS:
         QVERIFY(namedChild(*page, u"offline-courses-empty"_s)->isVisible());
         QCOMPARE(text(*page, u"offline-courses-queue-heading"_s), u"待同步练习 · 0 条"_s);
         QVERIFY(!namedChild<QPushButton>(*page, u"offline-courses-sync"_s)->isEnabled());
-        QVERIFY(!QFile::exists(f.state->offlineLearning().filePath(u"learning-7"_s)));
+        QVERIFY(!QFile::exists(f.services->offlineLearning().filePath(u"learning-7"_s)));
     }
 
     void listsDownloadsAndQueue()
     {
         PageFixture f;
         const qint64 now = QDateTime::currentMSecsSinceEpoch();
-        writeAccount(f.state->offlineLearning(),
+        writeAccount(f.services->offlineLearning(),
                      courseEntry(5, "旅行英语", now) + "," + courseEntry(6, "商务英语", now - 8LL * 86400000),
                      queued(5, "typing", "a", "pending") + "," + queued(6, "order", "b", "conflict") + ","
                          + queued(6, "dictation", "c", "unavailable"));
@@ -105,7 +105,7 @@ private Q_SLOTS:
     void openingACourseAndComingBack()
     {
         PageFixture f;
-        writeAccount(f.state->offlineLearning(), courseEntry(5, "旅行英语", QDateTime::currentMSecsSinceEpoch()), {});
+        writeAccount(f.services->offlineLearning(), courseEntry(5, "旅行英语", QDateTime::currentMSecsSinceEpoch()), {});
         f.signIn();
         f.service.onJson("GET", u"/api/v1/courses/5"_s, 200, R"({"course":{"id":5,"title":"旅行英语"},"chapters":[]})");
         OfflineCoursesPage* page = open(f);
@@ -113,7 +113,7 @@ private Q_SLOTS:
         QTest::mouseClick(namedChild(*page, u"offline-courses-course-0"_s), Qt::LeftButton);
         QTRY_VERIFY(qobject_cast<CourseDetailPage*>(f.navigator()->top()));
         QCOMPARE(qobject_cast<CourseDetailPage*>(f.navigator()->top())->courseId(), 5);
-        writeAccount(f.state->offlineLearning(), courseEntry(5, "旅行英语", QDateTime::currentMSecsSinceEpoch()), queued(5, "typing", "a", "pending"));
+        writeAccount(f.services->offlineLearning(), courseEntry(5, "旅行英语", QDateTime::currentMSecsSinceEpoch()), queued(5, "typing", "a", "pending"));
         f.navigator()->pop();
         QTRY_COMPARE(page->queue().size(), 1);
     }
@@ -122,7 +122,7 @@ private Q_SLOTS:
     void syncOfBlockedRecordsSendsNothing()
     {
         PageFixture f;
-        writeAccount(f.state->offlineLearning(), {}, queued(6, "order", "b", "conflict") + "," + queued(6, "typing", "c", "unavailable"));
+        writeAccount(f.services->offlineLearning(), {}, queued(6, "order", "b", "conflict") + "," + queued(6, "typing", "c", "unavailable"));
         f.signIn();
         OfflineCoursesPage* page = open(f);
         QTRY_COMPARE(page->queue().size(), 2);
@@ -148,7 +148,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, accept);
         PageFixture f;
-        writeAccount(f.state->offlineLearning(), {}, queued(5, "typing", "a", "pending"));
+        writeAccount(f.services->offlineLearning(), {}, queued(5, "typing", "a", "pending"));
         f.signIn();
         OfflineCoursesPage* page = open(f);
         QTRY_COMPARE(page->queue().size(), 1);
@@ -160,7 +160,7 @@ private Q_SLOTS:
         if (accept)
             QTRY_VERIFY(page->queue().isEmpty());
         else
-            QTRY_COMPARE(runTask(f.state->offlineLearning().queue(7)).size(), 1);
+            QTRY_COMPARE(runTask(f.services->offlineLearning().queue(7)).size(), 1);
         QVERIFY(!page->error());
     }
 
@@ -177,7 +177,7 @@ private Q_SLOTS:
         QFETCH(QString, button);
         QFETCH(QString, dialogYes);
         PageFixture f;
-        OfflineLearningStore& store = f.state->offlineLearning();
+        OfflineLearningStore& store = f.services->offlineLearning();
         writeAccount(store, courseEntry(5, "旅行英语", QDateTime::currentMSecsSinceEpoch()), queued(5, "typing", "a", "pending"));
         f.signIn();
         OfflineCoursesPage* page = open(f);
@@ -200,7 +200,7 @@ private Q_SLOTS:
     void worksFromTheOfflineProfile()
     {
         PageFixture f;
-        writeAccount(f.state->offlineLearning(), {}, queued(5, "typing", "a", "pending"));
+        writeAccount(f.services->offlineLearning(), {}, queued(5, "typing", "a", "pending"));
         f.signIn();
         f.api->setTimeout(std::chrono::milliseconds(200));
         f.service.onJson("GET", u"/api/v1/me"_s, 200, R"({"id":7})", 2000);
@@ -214,7 +214,7 @@ private Q_SLOTS:
     void signOutClearsThePage()
     {
         PageFixture f;
-        writeAccount(f.state->offlineLearning(), {}, queued(5, "typing", "a", "pending"));
+        writeAccount(f.services->offlineLearning(), {}, queued(5, "typing", "a", "pending"));
         f.signIn();
         OfflineCoursesPage* page = open(f);
         QTRY_COMPARE(page->queue().size(), 1);

@@ -577,7 +577,7 @@ private Q_SLOTS:
         f.service.onJson("POST", QStringLiteral("/api/v1/auth/logout"), 204, "");
         // The account's learning file of the real offline store: answers waiting, or unreadable.
         if (queued != 0) {
-            QFile file(f.state->offlineLearning().filePath(QStringLiteral("learning-7")));
+            QFile file(f.services->offlineLearning().filePath(QStringLiteral("learning-7")));
             QVERIFY(file.open(QIODevice::WriteOnly));
             if (queued < 0)
                 file.write(R"({"version":2,"identity":7,"courses":[],"queue":[]})");
@@ -605,7 +605,7 @@ private Q_SLOTS:
         QCOMPARE(f.service.countTo(QStringLiteral("/api/v1/auth/logout")), signedOut ? 1 : 0);
         // Signing out clears the account's downloads and queue; keeping the records keeps them.
         if (queued > 0)
-            QCOMPARE(QFile::exists(f.state->offlineLearning().filePath(QStringLiteral("learning-7"))), !signedOut);
+            QCOMPARE(QFile::exists(f.services->offlineLearning().filePath(QStringLiteral("learning-7"))), !signedOut);
     }
 };
 

@@ -1,4 +1,4 @@
-#include "gui/local_media/layout_menu.h"
+#include "gui/ui/layout_menu.h"
 
 #include "gui/ui/theme.h"
 
@@ -31,14 +31,6 @@ LocalMediaLayoutMenu::LocalMediaLayoutMenu(LocalMediaLayout layout,
         });
     }
     connect(this, &QToolButton::clicked, this, &LocalMediaLayoutMenu::openMenu);
-}
-
-void LocalMediaLayoutMenu::setLayout(LocalMediaLayout layout)
-{
-    m_layout = layout;
-    const QString name = QStringLiteral("local-layout-") + localMediaLayoutName(layout);
-    for (QAction* action : m_menu->actions())
-        action->setChecked(action->objectName() == name);
 }
 
 void LocalMediaLayoutMenu::openMenu()

@@ -1,4 +1,4 @@
-#include "gui/shell/page_factories.h"
+#include "gui/ui/page_factories.h"
 
 #include "gui/ui/empty_state.h"
 #include "gui/ui/page_top_bar.h"

@@ -1,4 +1,4 @@
-#include "gui/local_media/layout_menu.h"
+#include "gui/ui/layout_menu.h"
 
 #include <QMenu>
 #include <QtTest>

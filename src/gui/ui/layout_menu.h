@@ -16,8 +16,6 @@ public:
                          QWidget* parent = nullptr);
 
     LocalMediaLayout layout() const { return m_layout; }
-    // Follows a layout chosen elsewhere (the settings page, another screen).
-    void setLayout(LocalMediaLayout layout);
     // The menu with one checkable entry per layout ("local-layout-classic", "local-layout-cards").
     QMenu* layoutMenu() const { return m_menu; }
 
