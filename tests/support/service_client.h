@@ -28,7 +28,7 @@ struct ServiceClient {
     }
     ~ServiceClient()
     {
-        settleWork(client.get());
+        settleWork({client.get()});
         client.reset();
     }
 };

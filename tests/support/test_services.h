@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/app/app_services.h"
+#include "core/session/api_client.h"
 #include "support/fake_platform.h"
 #include "support/settle_work.h"
 #include "support/temp_app_dirs.h"
@@ -23,8 +24,9 @@ public:
     {
         platform.registerIn(services->platform());
     }
-    // The screens are gone by now; what they started ends while the services still stand.
-    ~TestServices() { settleWork(services.get()); }
+    // The screens are gone by now; what they started ends while the services still stand (the
+    // service client is no child of theirs).
+    ~TestServices() { settleWork({services.get(), &services->api()}); }
 
     AppServices* operator->() const { return services.get(); }
     AppServices& operator*() const { return *services; }
