@@ -19,7 +19,9 @@ QCoro::Task<void> FakeKeyStore::pause()
         QTimer timer;
         timer.setSingleShot(true);
         timer.start(delayMs);
+        ++delayed;
         co_await timer;
+        --delayed;
     }
 }
 

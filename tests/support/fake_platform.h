@@ -19,6 +19,7 @@ public:
     bool failRemoves = false;
     int delayMs = 0;
     int reads = 0, writes = 0, removes = 0;
+    int delayed = 0; // calls still held by delayMs
 
     QCoro::Task<std::optional<QString>> read(QString key) override;
     QCoro::Task<void> write(QString key, QString value) override;

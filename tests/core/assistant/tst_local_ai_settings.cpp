@@ -289,7 +289,9 @@ private Q_SLOTS:
                  u"系统钥匙串正在等待授权，请完成系统授权后重试。"_s);
         QVERIFY(!settings.configuration().configured());
         // The late write lands, and the rollback's delete removes it after.
-        QVERIFY(spinUntil([&] { return services.platform.keyStore->removes == 1 && services.platform.keyStore->items.isEmpty(); }));
+        QVERIFY(spinUntil([&] { return services.platform.keyStore->delayed == 0; }));
+        QCOMPARE(services.platform.keyStore->removes, 1);
+        QVERIFY(services.platform.keyStore->items.isEmpty());
     }
 };
 
