@@ -5,6 +5,8 @@
 // was not scheduled too; "ui_cpu_stretch_max" is the CPU time the thread itself spent within one
 // such stretch, which a loaded machine does not inflate.
 // Then it types the current cue into the dictation input: handling and repainting per keystroke.
+// Last, the long lists: the time from asking to the first painted frame for the classic panel's
+// cue list, the switch to the cards layout (with its cue list) and the switch back.
 // usage: bench_learning_screen [cues=3000] [autosaves=3] [autosave_ms=5000]
 // Needs the test helpers (VELDMARK_TESTS) for the fake player.
 // Run with a display (xvfb-run) or QT_QPA_PLATFORM=offscreen.
@@ -12,7 +14,10 @@
 #include "core/base/json.h"
 #include "core/local_learning/local_learning_rules.h"
 #include "bench_media_items.h"
+#include "bench_median.h"
 #include "core/local_media/local_media_store.h"
+#include "gui/local_learning/classic_sidebar.h"
+#include "gui/local_learning/classic_view.h"
 #include "gui/local_learning/learning_page.h"
 #include "gui/ui/app_root.h"
 #include "gui/ui/navigator.h"
@@ -24,12 +29,15 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QListView>
 #include <QMainWindow>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <ctime>
 #include <vector>
 
@@ -43,7 +51,11 @@ qint64 threadCpuNanos()
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
     return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
 }
-constexpr qint64 kDurationMs = 3 * 3600 * 1000;
+// Three hours, or as long as the cues need.
+qint64 durationFor(int cues)
+{
+    return std::max<qint64>(3 * 3600 * 1000, qint64(cues) * 3000 + 1000);
+}
 
 
 // Writes an index of the studied item and as many others as fit under the cap (with room for
@@ -139,7 +151,7 @@ int main(int argc, char** argv)
 
     // The fake plays by itself: it reports its position every 40 ms while playing.
     test_support::FakePlaybackFactory players;
-    players.setSetup([](test_support::FakeLocalMediaPlayback& player) { player.durationOnOpen = kDurationMs; });
+    players.setSetup([cues](test_support::FakeLocalMediaPlayback& player) { player.durationOnOpen = durationFor(cues); });
     LocalLearningPageEnvironment environment;
     environment.playback = players.factory();
     environment.timings.autosaveMs = autosaveMs;
@@ -278,6 +290,48 @@ int main(int argc, char** argv)
     std::printf("typing_key_p50 %.2f ms\n", keys.empty() ? 0.0 : keys[keys.size() / 2] / 1e6);
     std::printf("typing_key_max %.2f ms\n", keys.empty() ? 0.0 : keys.back() / 1e6);
     std::printf("typing_words_revealed %d count\n", int(state.fields().revealed.size()));
+
+    // The long lists. Each figure runs from the learner's request to the first painted frame of
+    // what was asked for (the layout switch replaces the body from the event loop).
+    const auto untilPainted = [&](const std::function<void()>& act, const std::function<QWidget*()>& target) {
+        PaintWatch shown;
+        QElapsedTimer since;
+        shown.clock = &since;
+        app.installEventFilter(&shown);
+        since.start();
+        act();
+        while (shown.firstPaintNs < 0) {
+            shown.target = target();
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+            if (since.elapsed() > 120000) {
+                std::fprintf(stderr, "nothing was painted\n");
+                std::exit(1);
+            }
+        }
+        app.removeEventFilter(&shown);
+        return shown.firstPaintNs / 1e6;
+    };
+    const auto cueList = [page]() -> QWidget* {
+        auto* view = page->findChild<LocalLearningClassicView*>();
+        return view && view->sidebar() ? view->sidebar()->cueList()->viewport() : nullptr;
+    };
+    // Three rounds, from the statistics tab in the classic layout each time; the medians.
+    std::vector<double> listOpen;
+    std::vector<double> toCards;
+    std::vector<double> toClassic;
+    for (int round = 0; round < 3; ++round) {
+        state.setSidebar(true, true, LocalSidebarTab::statistics);
+        QCoreApplication::processEvents();
+        listOpen.push_back(untilPainted([&] { state.setSidebar(true, true, LocalSidebarTab::subtitles); }, cueList));
+        toCards.push_back(untilPainted([&] { state.changeLayout(LocalMediaLayout::cards); }, [page] {
+            return page->findChild<QWidget*>(QStringLiteral("local-learning-cards-view"));
+        }));
+        // Back to the classic layout, whose panel opens on the cue list again.
+        toClassic.push_back(untilPainted([&] { state.changeLayout(LocalMediaLayout::classic); }, cueList));
+    }
+    std::printf("cue_list_open %.1f ms\n", benchMedian(listOpen));
+    std::printf("layout_switch_to_cards %.1f ms\n", benchMedian(toCards));
+    std::printf("layout_switch_to_classic %.1f ms\n", benchMedian(toClassic));
 
     // Leave as the learner does, so the last save lands before the store goes away.
     QPointer<LocalMediaLearningState> alive(&state);

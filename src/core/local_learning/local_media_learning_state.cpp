@@ -6,6 +6,7 @@
 #include "core/local_learning/local_learning_rules.h"
 #include "core/local_learning/local_review_settings.h"
 #include "core/local_learning/local_study_time.h"
+#include "core/local_media/local_media_merge.h"
 #include "core/local_media/local_media_store.h"
 
 #include <QCoro/QCoroFuture>
@@ -98,6 +99,7 @@ LocalMediaLearningState::LocalMediaLearningState(LocalMediaItem item, LocalMedia
       m_host(&host)
 {
     m_f.item = std::move(item);
+    m_savedBase = m_f.item;
     m_f.layout = layout;
     m_f.positionMs = m_f.item.positionMs();
     m_f.loop = hasCue();
@@ -736,13 +738,21 @@ QCoro::Task<bool> LocalMediaLearningState::save()
 QCoro::Task<bool> LocalMediaLearningState::storeSnapshot(QPointer<LocalMediaLearningState> self, LocalMediaStore* store,
                                                         LocalMediaItem snapshot)
 {
+    // What this screen last wrote, or read: the snapshot's changes are what it differs by.
+    std::optional<LocalMediaItem> base;
+    if (self)
+        base = self->m_savedBase;
+    std::optional<LocalMediaItem> written;
     bool saved = true;
     try {
-        // Written as a replacement through update, which checks the item on the store's worker:
-        // the check of an item with thousands of cues would hold up the screen.
-        LocalMediaStore::ItemEdit replace = [snapshot](const LocalMediaItem&) { return snapshot; };
-        auto saving = store->update(snapshot.id(), std::move(replace));
-        co_await std::move(saving);
+        // Written over the item as stored now, which another screen may have changed since: only
+        // this screen's own changes go on top of it. The edit runs on the store's worker, where
+        // the check of an item with thousands of cues does not hold up the screen.
+        LocalMediaStore::ItemEdit merge = [base, snapshot](const LocalMediaItem& stored) {
+            return base ? mergeLocalMediaItem(*base, snapshot, stored) : snapshot;
+        };
+        auto saving = store->update(snapshot.id(), std::move(merge));
+        written = co_await std::move(saving);
     } catch (const std::exception& e) {
         qWarning("learning screen: saving the item failed: %s", e.what());
         saved = false;
@@ -754,10 +764,29 @@ QCoro::Task<bool> LocalMediaLearningState::storeSnapshot(QPointer<LocalMediaLear
     if (!saved) {
         self->m_f.dirty = true;
         self->set([](LocalLearningFields& f) { f.saveError = saveFailedText(); });
-    } else if (self->m_f.saveError) {
-        self->set([](LocalLearningFields& f) { f.saveError.reset(); });
+        co_return saved;
     }
+    self->m_savedBase = snapshot;
+    if (written)
+        self->adoptStored(snapshot, *written);
+    if (self->m_f.saveError)
+        self->set([](LocalLearningFields& f) { f.saveError.reset(); });
     co_return saved;
+}
+
+void LocalMediaLearningState::adoptStored(const LocalMediaItem& snapshot, const LocalMediaItem& written)
+{
+    // What another screen saved shows here too, once it is safe to take it in: no save of an
+    // older working copy waits behind this one, the learner changed nothing since the snapshot,
+    // and the cue numbering stayed.
+    if (m_f.disposed || m_saves.pending() > 1 || localSameButPlace(written, snapshot)
+        || !localSameButPlace(m_f.item, snapshot) || written.subtitles() != snapshot.subtitles())
+        return;
+    LocalMediaItem::Fields adopted = written.fields();
+    adopted.positionMs = m_f.item.positionMs();
+    adopted.selectedSubtitle = m_f.item.selectedSubtitle();
+    m_savedBase = written;
+    set([&adopted](LocalLearningFields& f) { f.item = LocalMediaItem(std::move(adopted)); });
 }
 
 void LocalMediaLearningState::flushStudyTime()
@@ -906,6 +935,8 @@ QCoro::Task<void> LocalMediaLearningState::complete(bool ignore)
         if (!saved && current)
             f.playing = false;
     });
+    // Typing goes on where it was, for the next cue or this one again.
+    focusInput();
     if (saved && current)
         advance();
 }

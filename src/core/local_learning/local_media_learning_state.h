@@ -282,6 +282,8 @@ private:
     static QCoro::Task<void> actionTurn(QPointer<LocalMediaLearningState> self, Action action);
     static QCoro::Task<bool> storeSnapshot(QPointer<LocalMediaLearningState> self, LocalMediaStore* store,
                                            LocalMediaItem snapshot);
+    // Takes in what the store holds after this screen's write, when another screen changed it.
+    void adoptStored(const LocalMediaItem& snapshot, const LocalMediaItem& written);
     QCoro::Task<void> drainActions();
     QCoro::Task<void> openMedia();
     QCoro::Task<std::optional<qint64>> waitForDuration();
@@ -310,6 +312,9 @@ private:
 
     LocalLearningFields m_f;
     LocalMediaStore& m_store;
+    // The item as this screen last wrote (or first read) it: a save writes what the working copy
+    // changed since, over whatever the store holds then.
+    LocalMediaItem m_savedBase;
     std::function<void(LocalMediaLayout)> m_onLayoutChanged;
     LocalLearningEnvironment m_environment;
     // Cleared once the visit ends: its dialogs and pages go with the page.

@@ -5,6 +5,7 @@
 #include "gui/ui/flow_layout.h"
 #include "gui/ui/icons.h"
 #include "gui/ui/plain_label.h"
+#include "gui/ui/position_slider.h"
 #include "gui/ui/theme.h"
 
 #include <QComboBox>
@@ -162,7 +163,7 @@ LocalCardsTimeline::LocalCardsTimeline(LocalMediaLearningState& state, QWidget* 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(2);
-    m_slider = new QSlider(Qt::Horizontal, this);
+    m_slider = new PositionSlider(this);
     m_slider->setObjectName(QStringLiteral("local-media-position"));
     m_slider->setFocusPolicy(Qt::NoFocus);
     m_slider->setTracking(true);
@@ -175,7 +176,11 @@ LocalCardsTimeline::LocalCardsTimeline(LocalMediaLearningState& state, QWidget* 
     times->addWidget(m_duration);
     column->addLayout(times);
 
-    connect(m_slider, &QSlider::sliderPressed, this, [this] { m_state.beginPositionDrag(); });
+    // A press shows its place at once, so a click on the track that never moves still seeks there.
+    connect(m_slider, &QSlider::sliderPressed, this, [this] {
+        m_state.beginPositionDrag();
+        m_state.dragPosition(m_slider->value());
+    });
     connect(m_slider, &QSlider::sliderMoved, this, [this](int value) { m_state.dragPosition(value); });
     connect(m_slider, &QSlider::sliderReleased, this, [this] { m_state.endPositionDrag(); });
     render();

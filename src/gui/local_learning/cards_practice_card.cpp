@@ -93,6 +93,14 @@ LocalCardsPracticeCard::LocalCardsPracticeCard(LocalMediaLearningState& state, Q
     body->addLayout(submitRow);
 
     m_feedback = plainLabel(QString(), m_practice, {.objectName = QStringLiteral("local-answer-result"), .wrap = true});
+    // Its line stays when there is no verdict: the buttons below do not move under the pointer.
+    QSizePolicy feedbackPolicy = m_feedback->sizePolicy();
+    feedbackPolicy.setRetainSizeWhenHidden(true);
+    m_feedback->setSizePolicy(feedbackPolicy);
+    // As high as a line of verdict, with the marks and the Chinese it holds.
+    m_feedback->setText(QStringLiteral("本句 ✓ ✗"));
+    m_feedback->setMinimumHeight(m_feedback->sizeHint().height());
+    m_feedback->clear();
     body->addWidget(m_feedback);
 
     auto* switches = new QWidget(m_practice);
@@ -149,6 +157,11 @@ LocalCardsPracticeCard::LocalCardsPracticeCard(LocalMediaLearningState& state, Q
                         QStringLiteral("local-offset"), [this] { startTask(&m_state, m_state.adjustOffset()); });
     m_timingToggle = button(QString(), QStringLiteral("tune"), QStringLiteral("text"), QStringLiteral("local-timing-toggle"),
                             [this] { m_state.setTimingVisible(!m_state.fields().timingVisible); });
+    // As wide as its longer label: the row does not wrap differently, so no button moves away from
+    // under the pointer that pressed it.
+    m_timingToggle->setText(QStringLiteral("收起字幕微调"));
+    m_timingToggle->ensurePolished();
+    m_timingToggle->setMinimumWidth(m_timingToggle->sizeHint().width());
     m_actions << m_timingToggle;
     for (QPushButton* b : std::as_const(m_actions))
         actionRow->addWidget(b);

@@ -1,6 +1,7 @@
 #include "gui/local_learning/cards_subtitles_card.h"
 
 #include "core/local_learning/local_learning_rules.h"
+#include "gui/local_learning/cue_list_model.h"
 #include "gui/local_learning/learning_display.h"
 #include "gui/ui/plain_label.h"
 #include "gui/ui/theme.h"
@@ -10,8 +11,9 @@
 #include <QListView>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollArea>
 #include <QStyledItemDelegate>
-#include <QTextLayout>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -29,31 +31,6 @@ QFont sized(QFont f, int px, QFont::Weight weight = QFont::Normal)
     return f;
 }
 
-// At most `maxLines` lines of `text` in `width`, the last one cut with an ellipsis.
-QStringList wrapped(const QString& text, const QFont& font, int width, int maxLines)
-{
-    QStringList lines;
-    QTextLayout layout(text, font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    for (;;) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid())
-            break;
-        line.setLineWidth(width);
-        if (lines.size() == maxLines - 1) {
-            const QString rest = text.mid(line.textStart()).simplified();
-            lines << QFontMetrics(font).elidedText(rest, Qt::ElideRight, width);
-            break;
-        }
-        lines << text.mid(line.textStart(), line.textLength()).trimmed();
-    }
-    layout.endLayout();
-    return lines;
-}
-
 class SubtitleRowDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
@@ -64,10 +41,10 @@ public:
     {
         const AppTheme& theme = KorrinTheme::current();
         const QRect r = option.rect;
-        const QColor colour = index.data(LocalCardsSubtitleModel::ColorRole).value<QColor>();
+        const QColor colour = index.data(LocalCueListModel::ColorRole).value<QColor>();
         p->save();
         p->setRenderHint(QPainter::Antialiasing);
-        if (index.data(LocalCardsSubtitleModel::CurrentRole).toBool())
+        if (index.data(LocalCueListModel::CurrentRole).toBool())
             p->fillRect(r, kSelected);
         else if (option.state & QStyle::State_MouseOver && option.state & QStyle::State_Enabled)
             p->fillRect(r, QColor(0, 0, 0, 10));
@@ -79,14 +56,15 @@ public:
         p->setBrush(tint);
         p->drawEllipse(circle);
         p->setPen(colour);
-        p->setFont(sized(option.font, 12, QFont::DemiBold));
-        p->drawText(circle, Qt::AlignCenter, QString::number(index.row() + 1));
+        const QString number = QString::number(index.row() + 1);
+        p->setFont(localCueNumberFont(option.font, 12, number, circle.width()));
+        p->drawText(circle, Qt::AlignCenter, number);
 
         const int left = int(circle.right()) + 16;
         const int width = std::max(0, r.right() - 16 - left);
         const QFont titleFont = sized(option.font, 14, QFont::Medium);
         const QFont timesFont = sized(option.font, 12);
-        const QStringList lines = wrapped(index.data(Qt::DisplayRole).toString(), titleFont, width, 2);
+        const QStringList lines = localWrappedLines(index.data(Qt::DisplayRole).toString(), titleFont, width, 2);
         const int titleLine = QFontMetrics(titleFont).height();
         const int timesLine = QFontMetrics(timesFont).height();
         int y = r.center().y() - (int(lines.size()) * titleLine + 2 + timesLine) / 2;
@@ -99,63 +77,26 @@ public:
         p->setFont(timesFont);
         p->setPen(theme.onSurfaceVariant);
         p->drawText(QRect(left, y + 2, width, timesLine), Qt::AlignLeft | Qt::AlignVCenter,
-                    index.data(LocalCardsSubtitleModel::TimesRole).toString());
+                    index.data(LocalCueListModel::TimesRole).toString());
         p->restore();
     }
 };
 
+QString cardsTitle(const LocalSubtitle& cue, int index, bool textShown)
+{
+    return textShown ? cue.text() : QStringLiteral("第 %1 句").arg(index + 1);
+}
+
 } // namespace
 
-// ---- the model ----
-
-int LocalCardsSubtitleModel::rowCount(const QModelIndex& parent) const
+QFont localCueNumberFont(const QFont& base, int pixelSize, const QString& text, double diameter)
 {
-    return parent.isValid() ? 0 : int(m_rows.size());
-}
-
-QVariant LocalCardsSubtitleModel::data(const QModelIndex& index, int role) const
-{
-    if (!index.isValid() || index.row() >= m_rows.size())
-        return {};
-    const Row& row = m_rows.at(index.row());
-    switch (role) {
-    case Qt::DisplayRole:
-    case Qt::AccessibleTextRole:
-        return row.title;
-    case TimesRole:
-        return row.times;
-    case ColorRole:
-        return row.color;
-    case CurrentRole:
-        return row.current;
-    case KeyRole:
-        return QStringLiteral("local-subtitle-%1").arg(index.row());
-    default:
-        return {};
-    }
-}
-
-void LocalCardsSubtitleModel::setRows(QList<Row> rows)
-{
-    if (rows.size() != m_rows.size()) {
-        beginResetModel();
-        m_rows = std::move(rows);
-        endResetModel();
-        return;
-    }
-    // Only the rows that differ repaint: most changes touch one or two cues.
-    int first = -1;
-    for (int i = 0; i <= int(rows.size()); ++i) {
-        const bool differs = i < rows.size() && !(rows.at(i) == m_rows.at(i));
-        if (differs && first < 0)
-            first = i;
-        if (!differs && first >= 0) {
-            for (int j = first; j < i; ++j)
-                m_rows[j] = rows.at(j);
-            Q_EMIT dataChanged(index(first), index(i - 1));
-            first = -1;
-        }
-    }
+    QFont font = sized(base, pixelSize, QFont::DemiBold);
+    // Inside the circle, not against its edge.
+    const double room = diameter - 6;
+    while (font.pixelSize() > 6 && QFontMetricsF(font).horizontalAdvance(text) > room)
+        font.setPixelSize(font.pixelSize() - 1);
+    return font;
 }
 
 // ---- the card ----
@@ -183,7 +124,8 @@ LocalCardsSubtitlesCard::LocalCardsSubtitlesCard(LocalMediaLearningState& state,
     m_empty->setContentsMargins(16, 4, 16, 8);
     column->addWidget(m_empty);
 
-    m_model = new LocalCardsSubtitleModel(this);
+    m_model = new LocalCueListModel({.title = &cardsTitle, .color = &localSentenceColor, .timesSeparator = QStringLiteral(" – ")},
+                                    this);
     m_list = new QListView(this);
     m_list->setObjectName(QStringLiteral("local-subtitle-list"));
     m_list->setModel(m_model);
@@ -219,21 +161,37 @@ void LocalCardsSubtitlesCard::render()
     m_empty->setVisible(count == 0);
     m_list->setVisible(count > 0);
 
-    QList<LocalCardsSubtitleModel::Row> rows;
-    rows.reserve(count);
-    for (int i = 0; i < count; ++i) {
-        const bool current = i == f.index;
-        rows.append({.title = current && f.originalVisible ? cues.at(i).text() : QStringLiteral("第 %1 句").arg(i + 1),
-                     .times = localLearningTime(m_state.cueStart(i)) + QStringLiteral(" – ") + localLearningTime(m_state.cueEnd(i)),
-                     .color = localSentenceColor(f.item, i, now),
-                     .current = current});
-    }
-    m_model->setRows(std::move(rows));
+    m_model->present(f.item, f.index, now, f.originalVisible);
     m_list->setFixedHeight(std::min(kListMaxHeight, count * kRowHeight));
     m_list->setEnabled(true);
     m_list->viewport()->setCursor(f.ready ? Qt::PointingHandCursor : Qt::ArrowCursor);
     if (count > 0 && f.index != m_shownIndex) {
         m_shownIndex = f.index;
         m_list->scrollTo(m_model->index(std::clamp(f.index, 0, count - 1)), QAbstractItemView::EnsureVisible);
+    }
+    // A drag of the timeline ended: the learner chose the place and looks for its row, once the
+    // seek chose the cue.
+    if (m_dragging && !f.dragMs)
+        QTimer::singleShot(0, this, &LocalCardsSubtitlesCard::showCurrentRow);
+    m_dragging = f.dragMs.has_value();
+}
+
+void LocalCardsSubtitlesCard::showCurrentRow()
+{
+    const int count = m_model->rowCount();
+    if (count == 0 || !m_list->isVisible())
+        return;
+    // In the middle of the list, with the cues around it in sight.
+    const QModelIndex current = m_model->index(std::clamp(m_state.fields().index, 0, count - 1));
+    m_list->scrollTo(current, QAbstractItemView::PositionAtCenter);
+    const QRect row = m_list->visualRect(current);
+    // The page scrolls too when the list stands partly outside it.
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
+        auto* page = qobject_cast<QScrollArea*>(w);
+        if (!page || !page->widget())
+            continue;
+        const QPoint centre = m_list->viewport()->mapTo(page->widget(), row.center());
+        page->ensureVisible(centre.x(), centre.y(), 0, row.height() / 2 + 16);
+        return;
     }
 }

@@ -2,39 +2,17 @@
 
 #include "core/local_learning/local_media_learning_state.h"
 
-#include <QAbstractListModel>
-#include <QColor>
+#include <QFont>
 #include <QFrame>
-#include <QList>
 
 class QLabel;
 class QListView;
 
-// One row per cue: its number in its state's colour, its title ("第 3 句", or the text of the
-// current cue while shown) and its times on the media's time line.
-class LocalCardsSubtitleModel : public QAbstractListModel {
-    Q_OBJECT
-public:
-    enum Role { ColorRole = Qt::UserRole + 1, TimesRole, CurrentRole, KeyRole };
+class LocalCueListModel;
 
-    struct Row {
-        QString title;
-        QString times;
-        QColor color;
-        bool current = false;
-        bool operator==(const Row&) const = default;
-    };
-
-    using QAbstractListModel::QAbstractListModel;
-
-    int rowCount(const QModelIndex& parent = {}) const override;
-    QVariant data(const QModelIndex& index, int role) const override;
-    // Takes the new rows, telling the view only of those that changed.
-    void setRows(QList<Row> rows);
-
-private:
-    QList<Row> m_rows;
-};
+// The number of a cue in its circle: the font at `pixelSize`, made smaller until `text` fits
+// the circle's `diameter` with a little room.
+QFont localCueNumberFont(const QFont& base, int pixelSize, const QString& text, double diameter);
 
 // The subtitles card of the cards layout: the header with the count done, and the list of cues;
 // choosing a row moves to its cue once the media is ready.
@@ -47,10 +25,14 @@ public:
     void render();
 
 private:
+    // Shows the current cue's row in the middle of the list, and on the page.
+    void showCurrentRow();
+
     LocalMediaLearningState& m_state;
     QLabel* m_progress;
     QLabel* m_empty;
     QListView* m_list;
-    LocalCardsSubtitleModel* m_model;
+    LocalCueListModel* m_model;
     int m_shownIndex = -1;
+    bool m_dragging = false;
 };

@@ -139,7 +139,7 @@ void LocalLearningCardsView::arrange()
 void LocalLearningCardsView::render()
 {
     const LocalLearningFields& f = m_state.fields();
-    m_opening->setVisible(!f.ready);
+    m_opening->setVisible(opening(f));
     const std::optional<QString> error = f.playbackError ? f.playbackError : f.saveError;
     m_error->setText(error.value_or(QString()));
     m_error->setVisible(error.has_value());

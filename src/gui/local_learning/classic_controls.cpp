@@ -7,6 +7,7 @@
 #include "gui/local_learning/classic_look.h"
 #include "gui/local_learning/learning_display.h"
 #include "gui/ui/plain_label.h"
+#include "gui/ui/position_slider.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -388,7 +389,7 @@ LocalTimeline::LocalTimeline(LocalMediaLearningState& state, QWidget* parent) : 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(8, 0, 8, 0);
     m_position = plainLabel(QString(), this, {.objectName = QStringLiteral("local-timeline-position"), .pixelSize = 11});
-    m_slider = new QSlider(Qt::Horizontal, this);
+    m_slider = new PositionSlider(this);
     m_slider->setObjectName(QStringLiteral("local-media-position"));
     m_slider->setFocusPolicy(Qt::NoFocus);
     m_duration = plainLabel(QString(), this, {.objectName = QStringLiteral("local-timeline-duration"), .pixelSize = 11});

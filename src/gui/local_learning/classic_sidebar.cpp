@@ -9,6 +9,7 @@
 #include "core/session/app_state.h"
 #include "core/session/dictionary_lookup.h"
 #include "gui/local_learning/classic_look.h"
+#include "gui/local_learning/cue_list_model.h"
 #include "gui/local_learning/learning_display.h"
 #include "gui/session/app_scope.h"
 #include "gui/ui/busy_indicator.h"
@@ -17,6 +18,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPainter>
@@ -26,12 +28,14 @@
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QStyledItemDelegate>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <stdexcept>
+#include <vector>
 
 using namespace classic_look;
 
@@ -65,75 +69,118 @@ QStringList localClassicVocabulary(const LocalMediaItem& item)
     return words;
 }
 
-// One entry of the cue list: its number and text, its times, a border in its status colour.
-class LocalClassicCueEntry : public QWidget {
+namespace {
+
+constexpr int kCueGap = 4;
+constexpr int kCueTextPx = 14;
+constexpr int kCueTimesPx = 11;
+// Padding inside an entry's border.
+constexpr int kCuePadX = 10;
+constexpr int kCuePadY = 6;
+constexpr int kCueMaxLines = 3;
+
+QFont cueFont(const QFont& base, int px)
+{
+    QFont font = base;
+    font.setPixelSize(px);
+    return font;
+}
+
+QString classicTitle(const LocalSubtitle& cue, int index, bool)
+{
+    return QString::number(index + 1) + QStringLiteral(". ") + cue.text();
+}
+
+} // namespace
+
+// The entries of the cue list: number and text on up to three lines, the times under them, a
+// border in the cue's colour, the current one filled. All entries are as high as the longest
+// text needs, so the list lays out at once however many cues it has.
+class LocalClassicCueDelegate : public QStyledItemDelegate {
 public:
-    LocalClassicCueEntry(int index, std::function<void(int)> onTap, QWidget* parent)
-        : QWidget(parent), m_index(index), m_onTap(std::move(onTap))
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    int lines() const { return m_lines; }
+    // Lines of text each entry has room for; the view lays its rows out again when it changed.
+    void setLines(int lines, const QModelIndex& any)
     {
-        setObjectName(QStringLiteral("local-subtitle-%1").arg(index));
-        setCursor(Qt::PointingHandCursor);
-        auto* column = new QVBoxLayout(this);
-        column->setContentsMargins(10, 6, 10, 6);
-        column->setSpacing(2);
-        m_text = plainLabel(QString(), this, {.wrap = true, .pixelSize = 14});
-        m_times = plainLabel(QString(), this, {.pixelSize = 11});
-        column->addWidget(m_text);
-        column->addWidget(m_times);
+        if (lines == m_lines)
+            return;
+        m_lines = lines;
+        Q_EMIT sizeHintChanged(any);
     }
 
-    void present(const QString& text, const QString& times, const QColor& color, bool current, bool enabled)
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override
     {
-        // Three lines at most, the rest elided.
-        if (m_source != text) {
-            m_source = text;
-            const QFontMetrics metrics(m_text->font());
-            m_text->setMaximumHeight(metrics.lineSpacing() * 3 + 2);
-        }
-        m_text->setText(text);
-        m_times->setText(times);
-        const QString textColour = current ? QStringLiteral("color: #ffffff;") : QStringLiteral("color: rgba(255,255,255,150);");
-        if (m_current != current || m_text->styleSheet().isEmpty()) {
-            m_text->setStyleSheet(textColour);
-            m_times->setStyleSheet(QStringLiteral("color: rgba(255,255,255,120);"));
-        }
-        m_enabled = enabled;
-        if (m_color != color || m_current != current) {
-            m_color = color;
-            m_current = current;
-            update();
-        }
+        const int text = QFontMetrics(cueFont(option.font, kCueTextPx)).lineSpacing() * m_lines;
+        const int times = QFontMetrics(cueFont(option.font, kCueTimesPx)).height();
+        return QSize(200, kCuePadY + text + 2 + times + kCuePadY + kCueGap);
     }
 
-protected:
-    void paintEvent(QPaintEvent*) override
+    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QColor border = m_color;
+        const bool current = index.data(LocalCueListModel::CurrentRole).toBool();
+        const QRectF box = QRectF(option.rect).adjusted(0.75, 0.75, -0.75, -0.75 - kCueGap);
+        p->save();
+        p->setRenderHint(QPainter::Antialiasing);
+        QColor border = index.data(LocalCueListModel::ColorRole).value<QColor>();
         border.setAlphaF(0.7f);
         QColor fill = blue();
         fill.setAlphaF(0.2f);
-        p.setPen(QPen(border, 1.5));
-        p.setBrush(m_current ? QBrush(fill) : QBrush(Qt::NoBrush));
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), 6, 6);
-    }
-    void mouseReleaseEvent(QMouseEvent* event) override
-    {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_enabled && m_onTap)
-            m_onTap(m_index);
+        p->setPen(QPen(border, 1.5));
+        p->setBrush(current ? QBrush(fill) : QBrush(Qt::NoBrush));
+        p->drawRoundedRect(box, 6, 6);
+
+        const QFont textFont = cueFont(option.font, kCueTextPx);
+        const QFont timesFont = cueFont(option.font, kCueTimesPx);
+        const int left = option.rect.left() + kCuePadX;
+        const int width = std::max(1, option.rect.width() - 2 * kCuePadX);
+        const int lineHeight = QFontMetrics(textFont).lineSpacing();
+        const QStringList lines = localWrappedLines(index.data(Qt::DisplayRole).toString(), textFont, width, m_lines);
+        // A shorter text sits in the middle of its entry, with its times under it.
+        const int timesHeight = QFontMetrics(timesFont).height();
+        const int block = int(lines.size()) * lineHeight + 2 + timesHeight;
+        int y = int(box.top() + (box.height() - block) / 2);
+        p->setFont(textFont);
+        p->setPen(current ? QColor(Qt::white) : white(150 / 255.0));
+        for (const QString& line : lines) {
+            p->drawText(QRect(left, y, width, lineHeight), Qt::AlignLeft | Qt::AlignVCenter, line);
+            y += lineHeight;
+        }
+        p->setFont(timesFont);
+        p->setPen(white(120 / 255.0));
+        p->drawText(QRect(left, y + 2, width, timesHeight), Qt::AlignLeft | Qt::AlignVCenter,
+                    index.data(LocalCueListModel::TimesRole).toString());
+        p->restore();
     }
 
 private:
-    int m_index;
-    std::function<void(int)> m_onTap;
-    QLabel* m_text;
-    QLabel* m_times;
-    QString m_source;
-    QColor m_color;
-    bool m_current = false;
-    bool m_enabled = false;
+    int m_lines = 1;
 };
+
+namespace {
+
+// Lines of text the cue list's entries need at `width`, at most three: as many as the longest
+// texts take. Only the longest few are measured, which a list of any length allows.
+int classicCueLines(const LocalMediaItem& item, const QFont& font, int width)
+{
+    const QList<LocalSubtitle>& cues = item.subtitles();
+    std::vector<int> rows(size_t(cues.size()));
+    for (int i = 0; i < int(rows.size()); ++i)
+        rows[size_t(i)] = i;
+    constexpr size_t kMeasured = 24;
+    const size_t measured = std::min(kMeasured, rows.size());
+    std::partial_sort(rows.begin(), rows.begin() + qsizetype(measured), rows.end(),
+                      [&cues](int a, int b) { return cues.at(a).text().size() > cues.at(b).text().size(); });
+    int lines = 1;
+    for (size_t k = 0; k < measured && lines < kCueMaxLines; ++k) {
+        const int i = rows[k];
+        lines = std::max(lines, int(localWrappedLines(classicTitle(cues.at(i), i, false), font, width, kCueMaxLines).size()));
+    }
+    return lines;
+}
+
+} // namespace
 
 namespace {
 
@@ -206,14 +253,33 @@ QWidget* LocalClassicSidebar::buildCues()
     m_cueEmpty->setAlignment(Qt::AlignCenter);
     m_cueEmpty->setStyleSheet(QStringLiteral("color: #9E9E9E;"));
     column->addWidget(m_cueEmpty, 1);
-    auto* list = new QWidget;
-    m_cueColumn = new QVBoxLayout(list);
-    m_cueColumn->setContentsMargins(0, 0, 4, 0);
-    m_cueColumn->setSpacing(4);
-    m_cueColumn->addStretch();
-    m_cueListArea = scroller(list, m_cuePage);
-    m_cueListArea->setObjectName(QStringLiteral("local-subtitle-list"));
-    column->addWidget(m_cueListArea, 1);
+    m_cueModel = new LocalCueListModel({.title = &classicTitle, .color = &localClassicSubtitleColor,
+                                        .timesSeparator = QStringLiteral(" — ")},
+                                       this);
+    m_cueDelegate = new LocalClassicCueDelegate(this);
+    m_cueList = new QListView(m_cuePage);
+    m_cueList->setObjectName(QStringLiteral("local-subtitle-list"));
+    m_cueList->setModel(m_cueModel);
+    m_cueList->setItemDelegate(m_cueDelegate);
+    // One height for every entry: the list lays out at once whatever its length.
+    m_cueList->setUniformItemSizes(true);
+    m_cueList->setFrameShape(QFrame::NoFrame);
+    m_cueList->setSelectionMode(QAbstractItemView::NoSelection);
+    m_cueList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_cueList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_cueList->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    // Typing stays in the dictation input.
+    m_cueList->setFocusPolicy(Qt::NoFocus);
+    m_cueList->setCursor(Qt::PointingHandCursor);
+    // The panel shows through.
+    m_cueList->viewport()->setAutoFillBackground(false);
+    m_cueList->setStyleSheet(QStringLiteral("QListView#local-subtitle-list { background: transparent; border: none; }"));
+    m_cueList->viewport()->installEventFilter(this);
+    connect(m_cueList, &QListView::clicked, this, [this](const QModelIndex& index) {
+        if (index.isValid() && m_in.enabled && m_actions.select)
+            m_actions.select(index.row());
+    });
+    column->addWidget(m_cueList, 1);
     return m_cuePage;
 }
 
@@ -311,6 +377,12 @@ QWidget* LocalClassicSidebar::buildStatistics()
     column->addWidget(m_attemptsRow);
     m_correctRow = statRow(QStringLiteral("正确 / 错误"), m_correct, QStringLiteral("local-stat-correct"), m_statsBody);
     column->addWidget(m_correctRow);
+    // A cue without a history leaves their place empty: the buttons below stay under the pointer.
+    for (QWidget* row : {m_attemptsRow, m_correctRow}) {
+        QSizePolicy policy = row->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        row->setSizePolicy(policy);
+    }
     column->addSpacing(8);
     auto* progressRow = new QHBoxLayout;
     progressRow->addWidget(plainLabel(QStringLiteral("完成进度"), m_statsBody, {.pixelSize = 24}));
@@ -493,26 +565,30 @@ void LocalClassicSidebar::renderCues()
 {
     const QList<LocalSubtitle>& cues = m_in.item.subtitles();
     m_cueEmpty->setVisible(cues.isEmpty());
-    m_cueListArea->setVisible(!cues.isEmpty());
-    // Entries are kept and only told what changed: a long list stays quick while the learner types.
-    while (m_cueEntries.size() > cues.size())
-        delete m_cueEntries.takeLast();
-    while (m_cueEntries.size() < cues.size()) {
-        auto* entry = new LocalClassicCueEntry(int(m_cueEntries.size()), [this](int i) {
-            if (m_in.enabled && m_actions.select)
-                m_actions.select(i);
-        }, m_cueColumn->parentWidget());
-        m_cueColumn->insertWidget(m_cueColumn->count() - 1, entry);
-        m_cueEntries << entry;
-    }
-    const qint64 offset = m_in.item.subtitleOffsetMs();
-    for (int i = 0; i < cues.size(); ++i) {
-        const LocalSubtitle& cue = cues.at(i);
-        m_cueEntries.at(i)->present(QString::number(i + 1) + QStringLiteral(". ") + cue.text(),
-                                 localLearningTime(cue.startMs() + offset) + QStringLiteral(" — ")
-                                     + localLearningTime(cue.endMs() + offset),
-                                 localClassicSubtitleColor(m_in.item, i, m_in.nowMs), i == m_in.index, m_in.enabled);
-    }
+    m_cueList->setVisible(!cues.isEmpty());
+    m_cueModel->present(m_in.item, m_in.index, m_in.nowMs, false);
+    fitCueLines();
+}
+
+void LocalClassicSidebar::fitCueLines()
+{
+    const QList<LocalSubtitle>& cues = m_in.item.subtitles();
+    const int width = m_cueList->viewport()->width() - 2 * kCuePadX;
+    if (cues.isEmpty() || width <= 0)
+        return;
+    // Worked out again only for other cues or another width.
+    if (cues.constData() == m_linesFor.constData() && width == m_linesWidth)
+        return;
+    m_linesFor = cues;
+    m_linesWidth = width;
+    m_cueDelegate->setLines(classicCueLines(m_in.item, cueFont(m_cueList->font(), kCueTextPx), width), m_cueModel->index(0));
+}
+
+bool LocalClassicSidebar::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_cueList->viewport() && event->type() == QEvent::Resize && m_in.tab == LocalSidebarTab::subtitles)
+        fitCueLines();
+    return QFrame::eventFilter(watched, event);
 }
 
 void LocalClassicSidebar::renderDictionary()

@@ -23,7 +23,9 @@ class QStackedWidget;
 class QToolButton;
 class QVBoxLayout;
 class BusyIndicator;
-class LocalClassicCueEntry;
+class LocalClassicCueDelegate;
+class LocalCueListModel;
+class QListView;
 
 // The status colour of cue `index` in the classic side panel: ignored light grey, mastered
 // orange while due and green otherwise, wrong red, never practised dark grey.
@@ -77,8 +79,14 @@ public:
     // Looks the dictionary field's text up (its submit and search button).
     QCoro::Task<void> lookup();
     bool lookingUp() const { return m_loading; }
+    // The cue list (its rows are the model's).
+    QListView* cueList() const { return m_cueList; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void fitCueLines();
 
     void acceptLookupWord();
     void invalidateLookup();
@@ -102,9 +110,12 @@ private:
     // Cue list.
     QWidget* m_cuePage;
     QLabel* m_cueEmpty;
-    QWidget* m_cueListArea;
-    QVBoxLayout* m_cueColumn;
-    QList<LocalClassicCueEntry*> m_cueEntries;
+    QListView* m_cueList;
+    LocalCueListModel* m_cueModel;
+    LocalClassicCueDelegate* m_cueDelegate;
+    // The entries' lines were worked out for these cues at this width.
+    QList<LocalSubtitle> m_linesFor;
+    int m_linesWidth = -1;
     // Dictionary.
     QLineEdit* m_query;
     QToolButton* m_search;

@@ -338,18 +338,12 @@ LocalLearningClassicView::LocalLearningClassicView(LocalMediaLearningState& stat
     m_noCues->setStyleSheet(QStringLiteral("color: rgba(255,255,255,178);"));
     column->addWidget(m_noCues, 1);
 
-    m_timing = new QWidget(m_column);
-    auto* timing = new QVBoxLayout(m_timing);
-    timing->setContentsMargins(0, 0, 0, 0);
-    timing->setSpacing(0);
-    m_timeline = new LocalTimeline(state, m_timing);
-    timing->addWidget(m_timeline);
     m_timingPanel = new LocalLearningTimingPanel(state);
-    auto* scroll = new QScrollArea(m_timing);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(m_timingPanel);
-    timing->addWidget(scroll, 1);
+    auto* timing = new QScrollArea(m_column);
+    timing->setWidgetResizable(true);
+    timing->setFrameShape(QFrame::NoFrame);
+    timing->setWidget(m_timingPanel);
+    m_timing = timing;
     column->addWidget(m_timing, 1);
 
     m_dictation = new LocalClassicLearningInput([this](const QString& text) { m_state.setInput(text); },
@@ -453,7 +447,7 @@ void LocalLearningClassicView::render()
 {
     const LocalLearningFields& f = m_state.fields();
     m_landscape = landscape();
-    m_opening->setVisible(!f.ready);
+    m_opening->setVisible(opening(f));
     const std::optional<QString> error = f.playbackError ? f.playbackError : f.saveError;
     m_error->setText(error.value_or(QString()));
     m_error->setVisible(error.has_value());
@@ -473,10 +467,8 @@ void LocalLearningClassicView::render()
 
     m_noCues->setVisible(!cue);
     m_timing->setVisible(cue && f.timingVisible);
-    if (cue && f.timingVisible) {
-        m_timeline->render();
+    if (cue && f.timingVisible)
         m_timingPanel->render();
-    }
     m_dictation->setVisible(cue && !f.timingVisible);
     if (cue && !f.timingVisible) {
         const QString masked = localMaskedSentence(f.item.subtitles().at(f.index).text(), f.revealed);

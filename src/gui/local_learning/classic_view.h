@@ -12,7 +12,6 @@ class LocalClassicLearningInput;
 class LocalProgressStrip;
 class LocalSidebarRail;
 class LocalSubtitleBand;
-class LocalTimeline;
 class LocalVideoDivider;
 class QLabel;
 class QProgressBar;
@@ -70,7 +69,6 @@ private:
     LocalProgressStrip* m_strip;
     QLabel* m_noCues;
     QWidget* m_timing;
-    LocalTimeline* m_timeline;
     LocalLearningTimingPanel* m_timingPanel;
     LocalClassicLearningInput* m_dictation;
     QWidget* m_scrim;

@@ -165,7 +165,10 @@ void LocalClassicLearningInput::setInputs(const Inputs& inputs, const QString& t
     const QString result = inputs.resultText.value_or(QString());
     m_result->setText(result);
     m_result->setColor(resultColor());
-    m_field->setEnabled(inputs.enabled);
+    // Read-only rather than disabled while typing is not allowed (a completion being saved): a
+    // disabled field would hand the keyboard to the next field of the window, the side panel's
+    // dictionary say, and the next word would go there.
+    m_field->setReadOnly(!inputs.enabled);
     m_backspace->setEnabled(inputs.enabled);
     if (m_field->text() != text)
         m_field->setText(text);

@@ -32,6 +32,9 @@ public:
     virtual void attachTopBar(PageTopBar* bar) { Q_UNUSED(bar); }
 
 protected:
+    // The opening is still under way: the progress bar moves. A failed one has stopped (its text
+    // shows), and nothing goes on drawing beside it.
+    static bool opening(const LocalLearningFields& f) { return !f.ready && !f.playbackError; }
     // Puts the layout menu into the bar, before its settings button; choosing a layout asks the
     // screen to change to it.
     static LocalMediaLayoutMenu* addLayoutMenu(PageTopBar* bar, LocalMediaLearningState& state);

@@ -2,6 +2,7 @@
 
 #include "core/base/task.h"
 #include "core/local_learning/local_media_learning_state.h"
+#include "gui/local_learning/classic_controls.h"
 #include "gui/local_learning/learning_display.h"
 #include "gui/ui/page_top_bar.h"
 #include "gui/ui/plain_label.h"
@@ -61,14 +62,19 @@ LocalLearningTimingPanel::LocalLearningTimingPanel(LocalMediaLearningState& stat
     row->addStretch();
     column->addLayout(row);
 
-    auto* bottom = new QHBoxLayout;
-    bottom->addStretch();
     auto* offset = new QPushButton(QStringLiteral("整体字幕偏移"), this);
     offset->setObjectName(QStringLiteral("local-subtitle-offset"));
     offset->setProperty("variant", QStringLiteral("text"));
     offset->setFocusPolicy(Qt::NoFocus);
     connect(offset, &QPushButton::clicked, this, [this] { startTask(&m_state, m_state.adjustOffset()); });
-    bottom->addWidget(offset);
+    column->addWidget(offset, 0, Qt::AlignHCenter);
+
+    // Scrubbing while the cue's times are corrected, in either layout.
+    m_timeline = new LocalTimeline(m_state, this);
+    column->addWidget(m_timeline);
+
+    auto* bottom = new QHBoxLayout;
+    bottom->addStretch();
     m_speed = new QComboBox(this);
     m_speed->setObjectName(QStringLiteral("local-media-speed"));
     m_speed->setFocusPolicy(Qt::NoFocus);
@@ -103,6 +109,7 @@ void LocalLearningTimingPanel::render()
         return;
     const QList<LocalSubtitle>& cues = f.item.subtitles();
     const LocalSubtitle& cue = cues.at(f.index);
+    m_timeline->render();
     m_times->setText(localCueTime(cue.startMs()) + QStringLiteral(" → ") + localCueTime(cue.endMs()));
     m_merge->setEnabled(f.index + 1 < cues.size());
     m_delete->setEnabled(cues.size() >= 2);

@@ -5,13 +5,14 @@
 #include <QWidget>
 
 class LocalMediaLearningState;
+class LocalTimeline;
 class QComboBox;
 class QLabel;
 class QToolButton;
 
 // The panel for correcting the current cue: its stored times, moving its start or end by a
 // tenth of a second, merging, splitting, deleting and saving the cues, the global offset and the
-// playback speed. It only reads the state and calls its operations.
+// timeline and the playback speed. It only reads the state and calls its operations.
 class LocalLearningTimingPanel : public QWidget {
     Q_OBJECT
 public:
@@ -27,6 +28,7 @@ private:
     QLabel* m_times;
     QToolButton* m_merge;
     QToolButton* m_delete;
+    LocalTimeline* m_timeline;
     QComboBox* m_speed;
     QList<double> m_speeds;
 };

@@ -36,7 +36,14 @@ public:
 
     LocalMediaLearningState* openItem(const LocalMediaItem& stored, bool waitReady = true)
     {
-        const LocalMediaItem it = seedItem(stored);
+        return start(seedItem(stored), waitReady);
+    }
+
+    // Another screen on the item as the store holds it now, as a second library opens it.
+    LocalMediaLearningState* openAgain(bool waitReady = true) { return start(stored(), waitReady); }
+
+    LocalMediaLearningState* start(const LocalMediaItem& it, bool waitReady)
+    {
         auto* state = new LocalMediaLearningState(it, store(), LocalMediaLayout::classic,
                                                   [this](LocalMediaLayout l) { layoutsReported << l; },
                                                   engineEnvironment(), host);

@@ -364,6 +364,35 @@ private Q_SLOTS:
         QCOMPARE(f.layoutsReported.size(), 1);
     }
 
+    void twoScreensOnOneItemKeepEachOthersProgress()
+    {
+        EngineFixture f;
+        LocalMediaLearningState* first = f.open({.positionMs = cueStartMs(0)});
+        f.clock = f.clock.addSecs(4);
+        // A second screen on the same item (a second library opened from a sign-in page over the
+        // first screen) masters cue 1 and closes.
+        QPointer<LocalMediaLearningState> second = f.openAgain();
+        f.clock = f.clock.addSecs(2);
+        second->seekSentence(1);
+        test_support::runTask(second->complete(false));
+        f.close(second);
+        QTRY_VERIFY_WITH_TIMEOUT(!second, kWaitMs);
+        QVERIFY(f.stored().mastered().contains(1));
+
+        // Back on the first screen, which never saw that: it ignores cue 2 and saves.
+        first->seekSentence(2);
+        test_support::runTask(first->complete(true));
+        QVERIFY(f.drained(*first));
+        const LocalMediaItem stored = f.stored();
+        QCOMPARE(stored.mastered(), LocalCueSet{1});
+        QCOMPARE(stored.history().keys(), QList<int>{1});
+        QCOMPARE(stored.ignored(), LocalCueSet{2});
+        // Each screen's study time counts: 2 s on the second, 6 s on the first.
+        QCOMPARE(stored.studyMsByDay().value(u"2024-01-05"_s), 8000);
+        // The first screen now shows the other's completion too.
+        QVERIFY(first->fields().item.mastered().contains(1));
+    }
+
     void theEngineOutlivesItsHost()
     {
         EngineFixture f;

@@ -6,6 +6,7 @@
 #include "gui/local_learning/cards_practice_card.h"
 #include "gui/local_learning/cards_subtitles_card.h"
 #include "gui/local_learning/cards_view.h"
+#include "gui/local_learning/cue_list_model.h"
 #include "gui/local_learning/classic_controls.h"
 #include "gui/local_learning/learning_display.h"
 #include "gui/ui/layout_menu.h"
@@ -17,7 +18,12 @@
 #include <QListView>
 #include <QMenu>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QMouseEvent>
 #include <QSlider>
+#include <QStyleOptionSlider>
+
+#include <optional>
 
 using namespace learning_test;
 using namespace Qt::StringLiterals;
@@ -46,6 +52,34 @@ QWidget* shown(QWidget* page, const QString& name)
         if (w->isVisible())
             return w;
     return nullptr;
+}
+
+// A drag of the slider's handle by the mouse to `fraction` of its track.
+// Presses the slider's handle, or its track at `pressAt` (a fraction of the way) when given, and
+// lets go at `fraction` of the way, moving there in steps.
+void dragSlider(QSlider* slider, double fraction, std::optional<double> pressAt = std::nullopt)
+{
+    struct Opened : QSlider {
+        using QSlider::initStyleOption;
+    };
+    QStyleOptionSlider option;
+    static_cast<Opened*>(slider)->initStyleOption(&option);
+    const QRect handle = slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider);
+    const QRect groove = slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderGroove, slider);
+    const double span = groove.width() - handle.width();
+    const auto along = [&](double part) { return QPointF(groove.left() + handle.width() / 2.0 + span * part, handle.center().y()); };
+    const QPointF from = pressAt ? along(*pressAt) : QPointF(handle.center());
+    const QPointF to = along(fraction);
+    const auto send = [slider](QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons held) {
+        QMouseEvent event(type, at, slider->mapToGlobal(at), button, held, {});
+        QApplication::sendEvent(slider, &event);
+    };
+    send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+    if (from != to) {
+        for (int step = 1; step <= 4; ++step)
+            send(QEvent::MouseMove, from + (to - from) * step / 4.0, Qt::NoButton, Qt::LeftButton);
+    }
+    send(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
 }
 
 QString textOf(QWidget* page, const QString& name)
@@ -191,6 +225,37 @@ private Q_SLOTS:
         QCOMPARE(textOf(page, QStringLiteral("local-current-sentence")), QStringLiteral("第 2 / 3 句"));
     }
 
+    void theVerdictMovesNoButton()
+    {
+        Fixture f;
+        auto* page = openCards(f, {.positionMs = cueStartMs(0)});
+        auto* complete = named(page, QStringLiteral("local-complete"));
+        const auto top = [&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            return complete->mapTo(page, QPoint()).y();
+        };
+        const int before = top();
+        page->state().setInput(QStringLiteral("nope"));
+        page->state().submit();
+        QVERIFY(named(page, QStringLiteral("local-answer-result"))->isVisible());
+        QCOMPARE(top(), before);
+
+        // The timing switch keeps its place when its label grows (on a page that scrolls already:
+        // its scroll bar coming would move everything).
+        f.window().resize(1000, 480);
+        QTRY_VERIFY_WITH_TIMEOUT(named<QScrollArea>(page, QStringLiteral("local-cards-layout"))->verticalScrollBar()->isVisible(),
+                                 kWaitMs);
+        auto* timing = named<QPushButton>(page, QStringLiteral("local-timing-toggle"));
+        const auto place = [&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            return timing->mapTo(page, QPoint());
+        };
+        const QPoint at = place();
+        QTest::mouseClick(timing, Qt::LeftButton);
+        QCOMPARE(timing->text(), u"收起字幕微调"_s);
+        QCOMPARE(place(), at);
+    }
+
     void practiceCardButtons_data()
     {
         QTest::addColumn<QString>("button");
@@ -278,15 +343,15 @@ private Q_SLOTS:
         QAbstractItemModel* model = list->model();
         QCOMPARE(model->rowCount(), 3);
         const auto row = [model](int i, int role) { return model->index(i, 0).data(role); };
-        QCOMPARE(row(1, LocalCardsSubtitleModel::KeyRole).toString(), u"local-subtitle-1"_s);
+        QCOMPARE(row(1, LocalCueListModel::KeyRole).toString(), u"local-subtitle-1"_s);
         QCOMPARE(row(0, Qt::DisplayRole).toString(), u"第 1 句"_s);
-        QCOMPARE(row(0, LocalCardsSubtitleModel::TimesRole).toString(), u"0:01 – 0:03"_s);
-        QCOMPARE(row(0, LocalCardsSubtitleModel::ColorRole).value<QColor>(),
+        QCOMPARE(row(0, LocalCueListModel::TimesRole).toString(), u"0:01 – 0:03"_s);
+        QCOMPARE(row(0, LocalCueListModel::ColorRole).value<QColor>(),
                  localSentenceColor(state.fields().item, 0, f.clock.toMSecsSinceEpoch()));
-        QCOMPARE(row(1, LocalCardsSubtitleModel::ColorRole).value<QColor>(), QColor(0xBD, 0xBD, 0xBD));
-        QVERIFY(row(0, LocalCardsSubtitleModel::ColorRole) != row(2, LocalCardsSubtitleModel::ColorRole));
-        QVERIFY(row(2, LocalCardsSubtitleModel::CurrentRole).toBool());
-        QVERIFY(!row(0, LocalCardsSubtitleModel::CurrentRole).toBool());
+        QCOMPARE(row(1, LocalCueListModel::ColorRole).value<QColor>(), QColor(0xBD, 0xBD, 0xBD));
+        QVERIFY(row(0, LocalCueListModel::ColorRole) != row(2, LocalCueListModel::ColorRole));
+        QVERIFY(row(2, LocalCueListModel::CurrentRole).toBool());
+        QVERIFY(!row(0, LocalCueListModel::CurrentRole).toBool());
 
         // The current row shows its text while the text is shown.
         state.showOriginal(true);
@@ -297,12 +362,12 @@ private Q_SLOTS:
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(model->index(0, 0)).center());
         QTRY_COMPARE_WITH_TIMEOUT(state.fields().index, 0, kWaitMs);
         QTRY_COMPARE_WITH_TIMEOUT(f.player().named(QStringLiteral("seek")).last(), u"seek %1"_s.arg(cueStartMs(0)), kWaitMs);
-        QVERIFY(row(0, LocalCardsSubtitleModel::CurrentRole).toBool());
+        QVERIFY(row(0, LocalCueListModel::CurrentRole).toBool());
         QCOMPARE(row(2, Qt::DisplayRole).toString(), u"第 3 句"_s);
 
         // The global offset moves the times shown.
         state.update(state.fields().item.copyWith({.subtitleOffsetMs = 60000}));
-        QCOMPARE(row(0, LocalCardsSubtitleModel::TimesRole).toString(), u"1:01 – 1:03"_s);
+        QCOMPARE(row(0, LocalCueListModel::TimesRole).toString(), u"1:01 – 1:03"_s);
     }
 
     void subtitleRowsWaitForTheMedia()
@@ -365,6 +430,111 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(state.fields().positionMs, 42500, kWaitMs);
         QCOMPARE(state.fields().index, state.indexAt(42500));
         QTRY_VERIFY_WITH_TIMEOUT(page->input()->hasFocus(), kWaitMs);
+    }
+
+    void theTimingPanelScrubs()
+    {
+        Fixture f;
+        auto* page = openCards(f, {.cues = 12, .positionMs = cueStartMs(1), .selected = 1});
+        LocalMediaLearningState& state = page->state();
+        named<QPushButton>(page, QStringLiteral("local-timing-toggle"))->click();
+        QWidget* panel = named(page, QStringLiteral("local-timing-panel"));
+        QVERIFY(panel->isVisible());
+        // The panel's own timeline stands in for the media card's.
+        auto* slider = named<QSlider>(panel, QStringLiteral("local-media-position"));
+        QVERIFY(slider && slider->isVisible());
+        QVERIFY(!named(named(page, QStringLiteral("local-media-card")), QStringLiteral("local-media-position"))->isVisible());
+        QCOMPARE(slider->maximum(), int(kDurationMs));
+        QCOMPARE(slider->value(), int(cueStartMs(1)));
+
+        dragSlider(slider, 0.75);
+        const QString seek = f.player().named(QStringLiteral("seek")).constLast();
+        QTRY_VERIFY_WITH_TIMEOUT(f.player().named(QStringLiteral("seek")).constLast() != seek, kWaitMs);
+        const qint64 target = f.player().named(QStringLiteral("seek")).constLast().mid(5).toLongLong();
+        QVERIFY2(std::abs(target - kDurationMs * 3 / 4) < kDurationMs / 20, qPrintable(QString::number(target)));
+        QTRY_COMPARE_WITH_TIMEOUT(state.fields().positionMs, target, kWaitMs);
+        QCOMPARE(state.fields().index, state.indexAt(target));
+        QVERIFY(state.fields().timingVisible);
+        QCOMPARE(textOf(panel, QStringLiteral("local-timeline-position")), localLearningTime(target));
+    }
+
+    // A click on the track seeks there, and a press there can go on dragging: in the media card
+    // and in the timing panel's timeline.
+    void aPressOnTheTrackJumps_data()
+    {
+        QTest::addColumn<bool>("timing");
+        QTest::addColumn<double>("release");
+        QTest::newRow("media card, click") << false << 0.25;
+        QTest::newRow("media card, press and drag") << false << 0.6;
+        QTest::newRow("timing panel, click") << true << 0.25;
+        QTest::newRow("timing panel, press and drag") << true << 0.6;
+    }
+
+    void aPressOnTheTrackJumps()
+    {
+        QFETCH(bool, timing);
+        QFETCH(double, release);
+        Fixture f;
+        auto* page = openCards(f, {.cues = 12, .positionMs = cueStartMs(8), .selected = 8});
+        LocalMediaLearningState& state = page->state();
+        QWidget* holder = named(page, QStringLiteral("local-media-card"));
+        if (timing) {
+            named<QPushButton>(page, QStringLiteral("local-timing-toggle"))->click();
+            holder = named(page, QStringLiteral("local-timing-panel"));
+        }
+        auto* slider = named<QSlider>(holder, QStringLiteral("local-media-position"));
+        QVERIFY(slider->isVisible());
+        const QString seek = f.player().named(QStringLiteral("seek")).constLast();
+        dragSlider(slider, release, 0.25);
+        QTRY_VERIFY_WITH_TIMEOUT(f.player().named(QStringLiteral("seek")).constLast() != seek, kWaitMs);
+        const qint64 target = f.player().named(QStringLiteral("seek")).constLast().mid(5).toLongLong();
+        QVERIFY2(std::abs(target - qint64(kDurationMs * release)) < kDurationMs / 20, qPrintable(QString::number(target)));
+        QTRY_COMPARE_WITH_TIMEOUT(state.fields().positionMs, target, kWaitMs);
+        QVERIFY(!state.fields().dragMs);
+    }
+
+    void theCurrentRowFollowsADrag()
+    {
+        Fixture f;
+        // Many short cues: the list scrolls inside its card.
+        QList<std::pair<qint64, qint64>> times;
+        for (int i = 0; i < 300; ++i)
+            times << std::pair<qint64, qint64>(i * 200, i * 200 + 150);
+        auto* page = openCards(f, {.cues = 300, .positionMs = 0, .times = times});
+        LocalMediaLearningState& state = page->state();
+        // A window whose lower edge cuts through the list.
+        f.window().resize(1000, 640);
+        QTRY_VERIFY_WITH_TIMEOUT(page->height() <= 640, kWaitMs);
+        auto* list = named<QListView>(page, QStringLiteral("local-subtitle-list"));
+        auto* slider = named<QSlider>(named(page, QStringLiteral("local-media-card")), QStringLiteral("local-media-position"));
+        dragSlider(slider, 0.8);
+        QTRY_VERIFY_WITH_TIMEOUT(state.fields().index > 200, kWaitMs);
+        // Its row stands in the list and on the page, whose card reached below the window.
+        auto* pageArea = named<QScrollArea>(page, QStringLiteral("local-cards-layout"));
+        const auto shown = [&] {
+            const QRect row = list->visualRect(list->model()->index(state.fields().index, 0));
+            const QRect onPage(list->viewport()->mapTo(pageArea->viewport(), row.topLeft()), row.size());
+            return list->viewport()->rect().contains(row) && pageArea->viewport()->rect().contains(onPage);
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(shown(), kWaitMs);
+    }
+
+    void bigNumbersFitTheirCircle_data()
+    {
+        QTest::addColumn<QString>("number");
+        QTest::newRow("3") << u"3"_s;
+        QTest::newRow("3000") << u"3000"_s;
+        QTest::newRow("30000") << u"30000"_s;
+    }
+
+    void bigNumbersFitTheirCircle()
+    {
+        QFETCH(QString, number);
+        const QFont font = localCueNumberFont(QApplication::font(), 12, number, 28);
+        QVERIFY(QFontMetricsF(font).horizontalAdvance(number) <= 24);
+        // Small numbers keep the size the row asks for.
+        if (number.size() == 1)
+            QCOMPARE(font.pixelSize(), 12);
     }
 
     void timelineWaitsForTheMedia()

@@ -5,12 +5,14 @@
 
 #include "core/base/task.h"
 #include "core/base/text_util.h"
+#include "core/local_learning/local_learning_rules.h"
 #include "core/session/api_client.h"
 #include "core/session/api_exception.h"
 #include "core/session/dictionary_lookup.h"
 #include "gui/local_learning/classic_controls.h"
 #include "gui/local_learning/classic_sidebar.h"
 #include "gui/local_learning/classic_view.h"
+#include "gui/local_learning/cue_list_model.h"
 #include "gui/local_learning/dictation_input.h"
 #include "gui/local_learning/learning_dialogs.h"
 #include "gui/local_learning/learning_display.h"
@@ -20,9 +22,11 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QListView>
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QRegularExpression>
+#include <QWindow>
 
 using namespace learning_test;
 using namespace Qt::StringLiterals;
@@ -325,10 +329,18 @@ private Q_SLOTS:
 
         // The cue list: one entry per cue, tapping one seeks there.
         state.setSidebar(true, true, LocalSidebarTab::subtitles);
-        QCOMPARE(page->findChildren<QWidget*>(QRegularExpression(u"^local-subtitle-[0-9]+$"_s)).size(), 16);
-        auto* entry = named<QWidget>(page, u"local-subtitle-9"_s);
-        QTest::mouseClick(entry, Qt::LeftButton, {}, QPoint(4, 4));
+        auto* cues = named<QListView>(page, u"local-subtitle-list"_s);
+        QAbstractItemModel* rows = cues->model();
+        QCOMPARE(rows->rowCount(), 16);
+        QCOMPARE(rows->index(9, 0).data(LocalCueListModel::KeyRole).toString(), u"local-subtitle-9"_s);
+        QCOMPARE(rows->index(9, 0).data().toString(), u"10. Cue9 says hello"_s);
+        QCOMPARE(rows->index(9, 0).data(LocalCueListModel::TimesRole).toString(), u"0:37 — 0:39"_s);
+        QCOMPARE(rows->index(5, 0).data(LocalCueListModel::ColorRole).value<QColor>(),
+                 localClassicSubtitleColor(state.fields().item, 5, f.clock.toMSecsSinceEpoch()));
+        cues->scrollTo(rows->index(9, 0));
+        QTest::mouseClick(cues->viewport(), Qt::LeftButton, {}, cues->visualRect(rows->index(9, 0)).center());
         QCOMPARE(state.fields().index, 9);
+        QVERIFY(rows->index(9, 0).data(LocalCueListModel::CurrentRole).toBool());
 
         // The words tab: a tapped word is looked up.
         state.setSidebar(true, true, LocalSidebarTab::words);
@@ -338,6 +350,26 @@ private Q_SLOTS:
         Q_EMIT list->itemClicked(says.first());
         QCOMPARE(state.fields().lookupWord, std::optional<QString>(u"says"_s));
         QCOMPARE(state.fields().sidebarTab, LocalSidebarTab::dictionary);
+    }
+
+    void theCueButtonsStayPut()
+    {
+        Fixture f;
+        LocalMediaItem::Fields spec = f.item({.cues = 3}).fields();
+        spec.history.insert(1, LocalSentenceHistory().record(false, 1));
+        auto* page = f.openItem(LocalMediaItem(spec));
+        LocalMediaLearningState& state = page->state();
+        QCOMPARE(state.fields().sidebarTab, LocalSidebarTab::statistics);
+        auto* complete = named<QWidget>(page, u"local-complete"_s);
+        const auto top = [&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            return complete->mapTo(page, QPoint()).y();
+        };
+        const int before = top();
+        // A cue with a history shows its attempts above the buttons.
+        click(page, u"local-next-sentence"_s);
+        QVERIFY(named<QWidget>(page, u"local-stat-attempts"_s)->isVisibleTo(page));
+        QCOMPARE(top(), before);
     }
 
     void railAndPanelSwitches()
@@ -580,6 +612,61 @@ private Q_SLOTS:
         QVERIFY(input->hasFocus());
     }
 
+    void typingThroughCuesKeepsTheKeyboard_data()
+    {
+        QTest::addColumn<int>("tab");
+        QTest::newRow("statistics") << int(LocalSidebarTab::statistics);
+        // The dictionary's field is the next one that could take the keyboard.
+        QTest::newRow("dictionary") << int(LocalSidebarTab::dictionary);
+    }
+
+    void typingThroughCuesKeepsTheKeyboard()
+    {
+        QFETCH(int, tab);
+        Fixture f;
+        auto* page = f.open({.cues = 4, .positionMs = cueStartMs(0)});
+        LocalMediaLearningState& state = page->state();
+        state.setSidebar(true, true, LocalSidebarTab(tab));
+        QLineEdit* input = page->input();
+        QTRY_VERIFY_WITH_TIMEOUT(input->hasFocus(), kWaitMs);
+        // Every key goes through the window, to whatever holds the keyboard.
+        QWindow* window = f.window().windowHandle();
+        QVERIFY(window);
+        QStringList focused;
+        QObject watch;
+        connect(qApp, &QApplication::focusChanged, &watch, [&focused](QWidget*, QWidget* now) {
+            focused << (now ? now->objectName() + u':' + QString::fromLatin1(now->metaObject()->className()) : u"none"_s);
+        });
+        const auto type = [&](const QString& text) {
+            for (const QChar c : text)
+                QTest::keyClick(window, c == u' ' ? Qt::Key_Space : Qt::Key(c.toUpper().unicode()), Qt::NoModifier);
+        };
+        const auto typeCue = [&](int cue) {
+            for (const QString& word : localLearningWords(state.fields().item.subtitles().at(cue).text()))
+                type(word + u' ');
+        };
+
+        // Two cues typed through: each completes and the next one comes, the keyboard staying.
+        for (int cue = 0; cue < 2; ++cue) {
+            QCOMPARE(state.fields().index, cue);
+            typeCue(cue);
+            QTRY_COMPARE_WITH_TIMEOUT(state.fields().index, cue + 1, kWaitMs);
+            QTRY_VERIFY_WITH_TIMEOUT(!state.fields().completing && input->hasFocus(), kWaitMs);
+            QTRY_VERIFY_WITH_TIMEOUT(f.stored().mastered().contains(cue), kWaitMs);
+        }
+        // The keyboard never left the input on the way.
+        QVERIFY2(focused.isEmpty(), qPrintable(focused.join(u", "_s)));
+        // After a control that completes (ignoring the cue) it comes back.
+        QTest::mouseClick(named<QWidget>(page, u"local-ignore"_s), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(state.fields().index, 3, kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!state.fields().completing && input->hasFocus(), kWaitMs);
+        QVERIFY(f.stored().ignored().contains(2));
+        type(u"says "_s);
+        QCOMPARE(state.fields().revealed, QSet<QString>{u"says"_s});
+        // No Space went to the page, where it would have started playback.
+        QVERIFY(!state.fields().playing);
+    }
+
     void dictationInputModes()
     {
         Fixture f;
@@ -652,7 +739,9 @@ private Q_SLOTS:
         state.setInput(u"ab"_s);
         startTask(&state, state.complete(true));
         QVERIFY(state.fields().completing);
-        QVERIFY(!field->isEnabled());
+        // Read-only, not disabled: the field keeps the keyboard.
+        QVERIFY(field->isReadOnly());
+        QVERIFY(field->isEnabled());
         const std::optional<QString> feedback = state.fields().feedback;
         click(page, u"local-soft-key-q"_s);
         click(page, u"local-input-backspace"_s);

@@ -320,6 +320,14 @@ private Q_SLOTS:
         }
         QTRY_COMPARE_WITH_TIMEOUT(error->text(), text, kWaitMs);
         QVERIFY(error->isVisible());
+        if (fault == QStringLiteral("length")) {
+            // A failed opening is over: nothing goes on moving beside its text, in either layout.
+            QVERIFY(!opening->isVisible());
+            page->state().changeLayout(LocalMediaLayout::cards);
+            QTRY_VERIFY_WITH_TIMEOUT(page->findChild<QWidget*>(QStringLiteral("local-learning-cards-view")), kWaitMs);
+            QVERIFY(page->findChild<QLabel*>(QStringLiteral("local-error"))->isVisible());
+            QVERIFY(!page->findChild<QProgressBar*>(QStringLiteral("local-opening"))->isVisible());
+        }
         if (fault != QStringLiteral("save"))
             return;
         // A save that works again clears it.
