@@ -1,6 +1,8 @@
 #include "support/fake_learning_service.h"
 
+#include <QDeadlineTimer>
 #include <QPointer>
+#include <QThread>
 #include <QTcpSocket>
 #include <QTimer>
 #include <QUrl>
@@ -209,10 +211,25 @@ void FakeLearningService::answer(QTcpSocket* socket, const RecordedRequest& requ
         bytes += "Content-Type: " + response.contentType + "\r\n";
     for (const auto& h : response.headers)
         bytes += h.first + ": " + h.second + "\r\n";
-    const qint64 length = response.declaredLength.value_or(response.body.size());
+    const qint64 length = response.endless ? -1 : response.declaredLength.value_or(response.body.size());
     if (length >= 0)
         bytes += "Content-Length: " + QByteArray::number(length) + "\r\n";
     bytes += "Connection: close\r\n\r\n";
+    if (response.endless && !response.body.isEmpty()) {
+        socket->write(bytes);
+        // A few copies queued at all times: the body comes as fast as the client reads it.
+        const QByteArray chunk = response.body;
+        auto feed = [socket, chunk] {
+            while (socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() < 4 * chunk.size())
+                socket->write(chunk);
+        };
+        connect(socket, &QTcpSocket::bytesWritten, this, [this, feed](qint64 written) {
+            m_endlessSent += written;   // the few header bytes included
+            feed();
+        });
+        feed();
+        return;
+    }
     bytes += response.body;
     QPointer<QTcpSocket> guard(socket);
     auto send = [guard, bytes] {
@@ -225,6 +242,56 @@ void FakeLearningService::answer(QTcpSocket* socket, const RecordedRequest& requ
         QTimer::singleShot(response.delayMs, this, send);
     else
         send();
+}
+
+FakeServiceThread::FakeServiceThread() : m_thread(new QThread), m_anchor(new QObject)
+{
+    m_thread->start();
+    m_anchor->moveToThread(m_thread);
+    run([](FakeLearningService&) {});
+}
+
+FakeServiceThread::~FakeServiceThread()
+{
+    // The service and its sockets end on their own thread; the anchor once that has stopped.
+    QMetaObject::invokeMethod(m_anchor, [this] { delete m_service; }, Qt::BlockingQueuedConnection);
+    m_thread->quit();
+    m_thread->wait();
+    delete m_anchor;
+    delete m_thread;
+}
+
+qint64 FakeServiceThread::holdWhileSending(qint64 bytes) const
+{
+    // "Stood still" is a quarter second without progress; a slow machine can only end the hold
+    // early, never make it wrongly long.
+    constexpr auto still = std::chrono::milliseconds(250);
+    qint64 sent = m_service->endlessBytesSent();
+    QDeadlineTimer quiet(still);
+    while (sent < bytes && !quiet.hasExpired()) {
+        QThread::msleep(5);
+        const qint64 now = m_service->endlessBytesSent();
+        if (now != sent) {
+            sent = now;
+            quiet.setRemainingTime(still);
+        }
+    }
+    return sent;
+}
+
+void FakeServiceThread::run(const std::function<void(FakeLearningService&)>& step)
+{
+    QMetaObject::invokeMethod(
+        m_anchor,
+        [this, &step] {
+            if (!m_service) {
+                m_service = new FakeLearningService;
+                if (m_service->start())
+                    m_baseUrl = m_service->baseUrl();
+            }
+            step(*m_service);
+        },
+        Qt::BlockingQueuedConnection);
 }
 
 } // namespace test_support

@@ -12,6 +12,7 @@
 #include <QTcpServer>
 #include <QUrlQuery>
 
+#include <atomic>
 #include <functional>
 #include <optional>
 
@@ -39,6 +40,9 @@ struct ScriptedResponse {
     // Content-Length sent instead of the body's own; a negative one sends none, and the body
     // then ends when the connection closes.
     std::optional<qint64> declaredLength;
+    // The body sent again and again after the headers, as fast as the connection takes it,
+    // until the client goes away: an answer that never ends (no Content-Length).
+    bool endless = false;
 
     static ScriptedResponse json(int status, const QByteArray& body, int delayMs = 0)
     {
@@ -80,6 +84,8 @@ public:
     QList<RecordedRequest> requestsTo(const QString& path) const;
     int countTo(const QString& path) const { return int(requestsTo(path).size()); }
     void clearRequests() { m_requests.clear(); }
+    // Bytes of endless bodies handed to the network so far; may be read from any thread.
+    qint64 endlessBytesSent() const { return m_endlessSent; }
 
     // Unscripted routes answer 404 {"code":"NOT_FOUND"}.
 
@@ -98,6 +104,33 @@ private:
     QTcpServer m_server;
     QHash<QString, Route> m_routes;     // "METHOD path"
     QList<RecordedRequest> m_requests;
+    std::atomic<qint64> m_endlessSent{0};
+};
+
+// The fake learning service on a thread of its own, serving while the test's thread is busy, as
+// a real server would (an endless body then comes as fast as the client's side takes it, not as
+// fast as the test's own event loop lets the service write).
+class FakeServiceThread {
+public:
+    FakeServiceThread();   // starts the thread and the service in it
+    ~FakeServiceThread();
+    FakeServiceThread(const FakeServiceThread&) = delete;
+    FakeServiceThread& operator=(const FakeServiceThread&) = delete;
+
+    // Runs `step` with the service on its thread and returns when it is done (to script routes).
+    void run(const std::function<void(FakeLearningService&)>& step);
+    QString baseUrl() const { return m_baseUrl; }
+    qint64 endlessBytesSent() const { return m_service->endlessBytesSent(); }
+    // Blocks the calling thread, its events waiting as behind a busy window, until the endless
+    // body being sent has stood still for a moment (the client takes no more) or `bytes` of it
+    // have gone. Returns what has gone.
+    qint64 holdWhileSending(qint64 bytes) const;
+
+private:
+    class QThread* m_thread;
+    QObject* m_anchor;
+    FakeLearningService* m_service = nullptr;
+    QString m_baseUrl;
 };
 
 } // namespace test_support

@@ -13,22 +13,20 @@
 
 namespace test_support {
 
-QCoro::Task<void> FakeKeyStore::pause()
+QCoro::Task<void> FakeKeyStore::pause(int extraMs)
 {
-    if (delayMs > 0) {
+    if (delayMs + extraMs > 0) {
         QTimer timer;
         timer.setSingleShot(true);
-        timer.start(delayMs);
-        ++delayed;
+        timer.start(delayMs + extraMs);
         co_await timer;
-        --delayed;
     }
 }
 
 QCoro::Task<std::optional<QString>> FakeKeyStore::read(QString key)
 {
     ++reads;
-    co_await pause();
+    co_await pause(0);
     if (failReads)
         throw PlatformError(QStringLiteral("无法访问系统密钥存储"));
     auto it = items.constFind(key);
@@ -40,19 +38,21 @@ QCoro::Task<std::optional<QString>> FakeKeyStore::read(QString key)
 QCoro::Task<void> FakeKeyStore::write(QString key, QString value)
 {
     ++writes;
-    co_await pause();
+    co_await pause(writeDelayMs);
     if (failWrites)
         throw PlatformError(QStringLiteral("无法访问系统密钥存储"));
     items.insert(key, value);
+    ++writesLanded;
 }
 
 QCoro::Task<void> FakeKeyStore::remove(QString key)
 {
     ++removes;
-    co_await pause();
+    co_await pause(0);
     if (failRemoves)
         throw PlatformError(QStringLiteral("无法访问系统密钥存储"));
     items.remove(key);
+    ++removesLanded;
 }
 
 QStringList FakeFileDialogs::next()

@@ -18,15 +18,17 @@ public:
     bool failWrites = false;
     bool failRemoves = false;
     int delayMs = 0;
+    int writeDelayMs = 0;   // added to writes alone: a store that asks for authorisation first
     int reads = 0, writes = 0, removes = 0;
-    int delayed = 0; // calls still held by delayMs
+    int writesLanded = 0;   // writes that stored their item
+    int removesLanded = 0;  // removes that ran to their end
 
     QCoro::Task<std::optional<QString>> read(QString key) override;
     QCoro::Task<void> write(QString key, QString value) override;
     QCoro::Task<void> remove(QString key) override;
 
 private:
-    QCoro::Task<void> pause();
+    QCoro::Task<void> pause(int extraMs);
 };
 
 // File dialogs that answer scripted paths, in order; an empty queue answers "cancelled".

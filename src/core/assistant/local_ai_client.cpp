@@ -1,13 +1,12 @@
 #include "core/assistant/local_ai_client.h"
 
+#include "core/base/bounded_exchange.h"
 #include "core/base/json.h"
 #include "core/base/text_util.h"
 
-#include <QCoro/QCoroNetworkReply>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QTimer>
 
 using namespace Qt::StringLiterals;
 
@@ -124,80 +123,40 @@ QCoro::Task<LocalAiAnswer> LocalAiClient::send(QNetworkAccessManager* network, s
         throw LocalAiException(u"已保存的 API 密钥含有换行或控制字符，无法发送。请打开 AI 设置重新输入密钥。"_s);
 
     QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
     request.setRawHeader(QByteArrayLiteral("Accept"), QByteArrayLiteral("application/json"));
     if (!key.isEmpty())
         request.setRawHeader(QByteArrayLiteral("Authorization"), QByteArrayLiteral("Bearer ") + key.toUtf8());
-    const QByteArray body = requestBody(access.configuration.model, text::trim(question));
 
     if (state->cancelled)
         throw LocalAiCancelled();
-    QNetworkReply* reply = network->post(request, body);
-    state->reply = reply;
-
-    // setTransferTimeout only times silence; the whole exchange has its own limit.
-    auto* limit = new QTimer(reply);
-    limit->setSingleShot(true);
-    QObject::connect(limit, &QTimer::timeout, reply, [raw = state.get(), reply] {
-        raw->timedOut = true;
-        reply->abort();
-    });
-    limit->start(timeout);
-
-    int redirectStatus = 0;
-    bool tooLarge = false;
-    QByteArray received;
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [&redirectStatus, &tooLarge, reply] {
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (status >= 300 && status <= 399) {
-            redirectStatus = status;
-            reply->abort();   // resumes the awaiting code below
-            return;
-        }
-        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-        if (length.isValid() && length.toLongLong() > maxReplyBytes) {
-            tooLarge = true;
-            reply->abort();
-        }
-    });
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, [&tooLarge, &received, &redirectStatus, reply] {
-        if (tooLarge || redirectStatus)
-            return;
-        const qint64 available = reply->bytesAvailable();
-        if (received.size() + available > maxReplyBytes) {
-            tooLarge = true;
-            reply->abort();
-            return;
-        }
-        received += reply->read(available);
-    });
-
-    co_await reply;
-    limit->stop();
-    QObject::disconnect(reply, nullptr, nullptr, nullptr);
-    reply->deleteLater();
+    bounded_exchange::Request bounded;
+    bounded.request = std::move(request);
+    bounded.method = "POST";
+    bounded.body = requestBody(access.configuration.model, text::trim(question));
+    bounded.maxBodyBytes = maxReplyBytes;
+    bounded.timeout = timeout;
+    bounded.redirects = bounded_exchange::Redirects::none;
+    bounded.started = [raw = state.get()](QNetworkReply* reply) { raw->reply = reply; };
+    auto exchanging = bounded_exchange::run(network, std::move(bounded));
+    const bounded_exchange::Answer received = co_await std::move(exchanging);
 
     if (state->cancelled)
         throw LocalAiCancelled();
-    if (state->timedOut)
+    switch (received.end) {
+    case bounded_exchange::End::timedOut:
         throw LocalAiException(u"AI 请求超时，请稍后手动重试"_s);
-    const QVariant statusValue = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!redirectStatus && statusValue.toInt() >= 300 && statusValue.toInt() <= 399)
-        redirectStatus = statusValue.toInt();
-    if (redirectStatus)
-        throw LocalAiException(u"服务返回重定向（HTTP "_s + QString::number(redirectStatus) + u"），请在设置中填写最终 API 地址"_s);
-    if (!tooLarge && received.size() + reply->bytesAvailable() > maxReplyBytes)
-        tooLarge = true;
-    if (tooLarge)
+    case bounded_exchange::End::redirected:
+        throw LocalAiException(u"服务返回重定向（HTTP "_s + QString::number(received.status) + u"），请在设置中填写最终 API 地址"_s);
+    case bounded_exchange::End::tooLarge:
         throw LocalAiException(kTooLarge);
-    const QNetworkReply::NetworkError error = reply->error();
+    case bounded_exchange::End::finished:
+        break;
+    }
     // Errors below the content range are the connection's own; above it Qt only restates the status.
-    if (!statusValue.isValid() || (error != QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied))
-        throw LocalAiException(transportText(error));
-    received += reply->readAll();
-    const int status = statusValue.toInt();
-    if (status < 200 || status > 299)
-        throw LocalAiException(statusText(status));
-    co_return decodeAnswer(received);
+    if (received.status == 0 || (received.error != QNetworkReply::NoError && received.error < QNetworkReply::ContentAccessDenied))
+        throw LocalAiException(transportText(received.error));
+    if (received.status < 200 || received.status > 299)
+        throw LocalAiException(statusText(received.status));
+    co_return decodeAnswer(received.body);
 }

@@ -39,7 +39,6 @@ private:
         QPointer<QNetworkReply> reply;
         bool done = false;
         bool cancelled = false;
-        bool timedOut = false;
     };
     std::shared_ptr<State> m_state = std::make_shared<State>();
     QCoro::Task<LocalAiAnswer> m_task;

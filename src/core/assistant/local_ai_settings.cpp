@@ -63,13 +63,15 @@ bool isLoopback(const QString& host)
 }
 
 // Completes with the task's outcome, or fails once `limit` passes first. The task is not
-// stopped: QCoro cannot stop it, and its late outcome is dropped.
+// stopped: QCoro cannot stop it, and its late outcome is dropped (`lateSuccess` runs when it
+// succeeds after all).
 template <typename T>
 struct Race {
     std::optional<T> value;
     std::exception_ptr error;
     bool done = false;
     std::coroutine_handle<> waiter;
+    std::function<void()> lateSuccess;
 
     void settle()
     {
@@ -101,6 +103,8 @@ QCoro::Task<void> runInto(QCoro::Task<T> task, std::shared_ptr<Race<std::conditi
             if (!race->done)
                 race->value.emplace(std::move(result));
         }
+        if (race->done && race->lateSuccess)
+            race->lateSuccess();
     } catch (...) {
         if (!race->done)
             race->error = std::current_exception();
@@ -112,10 +116,12 @@ QCoro::Task<void> runInto(QCoro::Task<T> task, std::shared_ptr<Race<std::conditi
 }
 
 template <typename T>
-QCoro::Task<std::conditional_t<std::is_void_v<T>, Unit, T>> bounded(QCoro::Task<T> task, std::chrono::milliseconds limit)
+QCoro::Task<std::conditional_t<std::is_void_v<T>, Unit, T>> bounded(QCoro::Task<T> task, std::chrono::milliseconds limit,
+                                                                    std::function<void()> lateSuccess)
 {
     using R = std::conditional_t<std::is_void_v<T>, Unit, T>;
     auto race = std::make_shared<Race<R>>();
+    race->lateSuccess = std::move(lateSuccess);
     QTimer::singleShot(limit, QCoreApplication::instance(), [race] {
         if (race->done)
             return;
@@ -131,6 +137,12 @@ QCoro::Task<std::conditional_t<std::is_void_v<T>, Unit, T>> bounded(QCoro::Task<
     if (race->error)
         std::rethrow_exception(race->error);
     co_return std::move(*race->value);
+}
+
+template <typename T>
+QCoro::Task<std::conditional_t<std::is_void_v<T>, Unit, T>> bounded(QCoro::Task<T> task, std::chrono::milliseconds limit)
+{
+    return bounded(std::move(task), limit, std::function<void()>());
 }
 
 KeyStore* keyStoreOf(const PlatformRegistry* platform)
@@ -312,8 +324,15 @@ QCoro::Task<std::optional<QString>> SecureLocalAiSecretStore::read(QString key) 
 
 QCoro::Task<void> SecureLocalAiSecretStore::write(QString key, QString value) const
 {
-    QCoro::Task<void> writing = keyStoreOf(m_platform)->write(std::move(key), std::move(value));
-    QCoro::Task<Unit> bound = bounded(std::move(writing), m_timeout);
+    const QPointer<KeyStore> store = keyStoreOf(m_platform);
+    QCoro::Task<void> writing = store->write(key, std::move(value));
+    // A write that lands after its time-out has already been reported as failed, so nothing
+    // refers to its item: remove it, or the key stays behind in the key store for good.
+    std::function<void()> lateSuccess = [store, key] {
+        if (store)
+            startTask(store.data(), store->remove(key));
+    };
+    QCoro::Task<Unit> bound = bounded(std::move(writing), m_timeout, std::move(lateSuccess));
     co_await std::move(bound);
 }
 

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 
 #include <cerrno>
 #include <cstring>
@@ -25,40 +26,13 @@ bool fault(const FaultInjector& faults, Step s)
                               .arg(path, QString::fromLatin1(what), QString::fromLocal8Bit(std::strerror(err))));
 }
 
-} // namespace
-
-void syncDirectory(const QString& dir)
+// Writes, flushes and renames the already created temporary `fd` over `path`; removes the
+// temporary on every failure.
+void finish(const QString& path, const QByteArray& temporary, int fd, const QByteArray& data, const FaultInjector& faults)
 {
-    const int fd = ::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd); // best effort: some file systems refuse fsync on directories
-        ::close(fd);
-    }
-}
-
-bool clearNonBlocking(int fd)
-{
-    const int flags = ::fcntl(fd, F_GETFL);
-    return flags >= 0 && ((flags & O_NONBLOCK) == 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0);
-}
-
-void write(const QString& path, const QByteArray& data, const FaultInjector& faults, Access access)
-{
-    const QByteArray target = QFile::encodeName(path);
-    const QByteArray next = target + ".next";
-    if (fault(faults, Step::open))
-        fail(path, "open", EIO);
-    // unlink removes a link itself, not its target; O_EXCL and O_NOFOLLOW refuse whatever
-    // appears in its place before the open.
-    if (::unlink(next.constData()) != 0 && errno != ENOENT)
-        fail(path, "unlink", errno);
-    const int fd = ::open(next.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                        access == Access::ownerOnly ? 0600 : 0666);
-    if (fd < 0)
-        fail(path, "open", errno);
     auto abandon = [&](const char* what, int err) {
         ::close(fd);
-        ::unlink(next.constData());
+        ::unlink(temporary.constData());
         fail(path, what, err);
     };
     qint64 done = 0;
@@ -79,16 +53,72 @@ void write(const QString& path, const QByteArray& data, const FaultInjector& fau
         abandon("fsync", errno);
     if (::close(fd) != 0) {
         const int err = errno;
-        ::unlink(next.constData());
+        ::unlink(temporary.constData());
         fail(path, "close", err);
     }
     const bool injected = fault(faults, Step::rename);
-    if (injected || ::rename(next.constData(), target.constData()) != 0) {
+    if (injected || ::rename(temporary.constData(), QFile::encodeName(path).constData()) != 0) {
         const int err = injected ? EIO : errno;
-        ::unlink(next.constData());
+        ::unlink(temporary.constData());
         fail(path, "rename", err);
     }
     syncDirectory(QFileInfo(path).absolutePath());
+}
+
+constexpr int kCreateFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+
+} // namespace
+
+void syncDirectory(const QString& dir)
+{
+    const int fd = ::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd); // best effort: some file systems refuse fsync on directories
+        ::close(fd);
+    }
+}
+
+bool clearNonBlocking(int fd)
+{
+    const int flags = ::fcntl(fd, F_GETFL);
+    return flags >= 0 && ((flags & O_NONBLOCK) == 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0);
+}
+
+void write(const QString& path, const QByteArray& data, const FaultInjector& faults)
+{
+    const QByteArray next = QFile::encodeName(path) + ".next";
+    if (fault(faults, Step::open))
+        fail(path, "open", EIO);
+    // unlink removes a link itself, not its target; O_EXCL and O_NOFOLLOW refuse whatever
+    // appears in its place before the open.
+    if (::unlink(next.constData()) != 0 && errno != ENOENT)
+        fail(path, "unlink", errno);
+    const int fd = ::open(next.constData(), kCreateFlags, 0600);
+    if (fd < 0)
+        fail(path, "open", errno);
+    finish(path, next, fd, data, faults);
+}
+
+void writeExport(const QString& path, const QByteArray& data, const FaultInjector& faults)
+{
+    if (fault(faults, Step::open))
+        fail(path, "open", EIO);
+    // A hidden name beside the target, so the rename stays in one file system; a name that is
+    // taken is never reused or removed, another is drawn.
+    const QFileInfo target(path);
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const QByteArray temporary = QFile::encodeName(
+            target.absolutePath() + QStringLiteral("/.") + target.fileName() + QLatin1Char('.')
+            + QString::number(QRandomGenerator::system()->generate64(), 36) + QStringLiteral(".tmp"));
+        const int fd = ::open(temporary.constData(), kCreateFlags, 0666);
+        if (fd >= 0) {
+            finish(path, temporary, fd, data, faults);
+            return;
+        }
+        if (errno != EEXIST)
+            fail(path, "open", errno);
+    }
+    fail(path, "open", EEXIST);
 }
 
 ReadResult read(const QString& path, qint64 maxBytes, Links links)

@@ -16,15 +16,15 @@ enum class Step { open, write, flush, rename };
 // returning true makes that step fail.
 using FaultInjector = std::function<bool(Step)>;
 
-// Who may read a newly written file: device files are the owner's alone; a file the learner
-// exports for other programs gets the usual permissions (the process's umask applies).
-enum class Access { ownerOnly, shared };
+// Writes the device file `path` atomically, readable by its owner only. A ".next" already there
+// (a crash's leftover, or a link) is removed first, never written through. Fails with
+// FileSystemError; the old file is then untouched and no ".next" file is left behind.
+void write(const QString& path, const QByteArray& data, const FaultInjector& faults = {});
 
-// Writes `data` to `path` atomically. A ".next" already there (a crash's leftover, or a link) is
-// removed first, never written through. Fails with FileSystemError; the old file is then
-// untouched and no ".next" file is left behind.
-void write(const QString& path, const QByteArray& data, const FaultInjector& faults = {},
-           Access access = Access::ownerOnly);
+// Writes a file the learner exports for other programs (the usual permissions: the process's
+// umask applies) as atomically, through a temporary name of its own made anew with O_EXCL: the
+// folder is the learner's, and a "<name>.next" in it may be theirs too.
+void writeExport(const QString& path, const QByteArray& data, const FaultInjector& faults = {});
 
 enum class ReadStatus { ok, missing, tooLarge };
 struct ReadResult {

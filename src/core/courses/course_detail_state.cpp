@@ -37,7 +37,12 @@ CourseDetailState::~CourseDetailState()
 
 CourseService CourseDetailState::service() const
 {
-    return CourseService(*m_services.api, m_services.offline);
+    CourseService courses(*m_services.api, m_services.offline);
+    // Writes belong to the learner signed in when they begin.
+    if (!m_guest)
+        if (std::optional<AccountBinding> account = bindSignedInUser(m_services.api, m_services.userId))
+            courses.pinTo(std::move(*account));
+    return courses;
 }
 
 std::vector<CourseReviewEntry> CourseDetailState::reviewEntries() const

@@ -130,6 +130,7 @@ QCoro::Task<void> CourseMediaState::open()
     m_ready = false;
     m_seeked = false;
     m_playing = false;
+    m_completed = false;
     m_positionMs = -1;
     m_durationMs = -1;
     if (refused()) {
@@ -188,6 +189,7 @@ void CourseMediaState::connectPlayer(LocalMediaPlayback* player)
             Q_EMIT stopped();
     });
     m_connections << connect(player, &LocalMediaPlayback::durationChanged, this, &CourseMediaState::durationKnown);
+    m_connections << connect(player, &LocalMediaPlayback::completedChanged, this, [this](bool completed) { m_completed = completed; });
 }
 
 void CourseMediaState::dropConnections()
@@ -222,7 +224,24 @@ void CourseMediaState::togglePlaying()
 {
     if (!m_player || !m_ready)
         return;
-    command(m_playing ? m_player->pause() : m_player->play());
+    if (m_playing)
+        command(m_player->pause());
+    else if (m_completed)
+        command(playFromStart(m_player.get()));
+    else
+        command(m_player->play());
+}
+
+QCoro::Task<void> CourseMediaState::playFromStart(LocalMediaPlayback* player)
+{
+    // The player is kept open at the end; unpausing there would end again at once.
+    QPointer<LocalMediaPlayback> alive(player);
+    QCoro::Task<void> rewinding = player->seek(0);
+    co_await std::move(rewinding);
+    if (!alive)
+        co_return;
+    QCoro::Task<void> playing = player->play();
+    co_await std::move(playing);
 }
 
 void CourseMediaState::seek(qint64 positionMs)

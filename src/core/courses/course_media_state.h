@@ -55,7 +55,8 @@ public:
     // shown and on "重试播放"; a later opening or the object's end overtakes an earlier one.
     QCoro::Task<void> open();
 
-    // The panel's controls; the player's part is not awaited.
+    // The panel's controls; the player's part is not awaited. Playing at the media's end starts
+    // again from its beginning.
     void togglePlaying();
     void seek(qint64 positionMs);
     void setRate(double rate);
@@ -88,6 +89,7 @@ private:
     void dropConnections();
     void durationKnown(qint64 durationMs);
     void command(QCoro::Task<void> task);
+    static QCoro::Task<void> playFromStart(LocalMediaPlayback* player);
 
     CourseMediaSource m_source;
     LocalMediaPlaybackFactory m_factory;
@@ -97,6 +99,7 @@ private:
     bool m_seeked = false;
     bool m_loop = false;
     bool m_playing = false;
+    bool m_completed = false;   // the player stands at the media's end
     std::optional<QString> m_error;
     int m_generation = 0;
     double m_rate = 1.0;

@@ -4,6 +4,7 @@
 #include "core/base/json.h"
 #include "core/courses/course_answer.h"
 #include "core/courses/offline_learning_store.h"
+#include "core/session/account_request.h"
 #include "core/session/api_client.h"
 #include "core/session/api_exception.h"
 #include "core/session/dictionary_lookup.h"
@@ -108,6 +109,12 @@ int CoursePracticeState::completedCount() const
                              [this](const auto& unit) { return unit->completed(m_mode); }));
 }
 
+void CoursePracticeState::clearFeedback()
+{
+    m_error.reset();
+    m_notice.reset();
+}
+
 void CoursePracticeState::setBusy(bool busy)
 {
     m_busy = busy;
@@ -200,6 +207,7 @@ void CoursePracticeState::hint()
         return;
     m_usedHint = true;
     const QStringList w = words();
+    clearFeedback();
     m_notice = text::firstWord + (w.isEmpty() ? QString() : w.first());
     Q_EMIT changed();
 }
@@ -250,8 +258,16 @@ QCoro::Task<json::Document> CoursePracticeState::grade(PracticeAttempt attempt, 
         co_return json::parse(w.bytes(), QString());
     }
     const QString path = PracticeAttempt::path(m_config.courseId, u.id);
-    auto posting = m_config.client->post(path, attempt.toJson(), {}, false);
-    json::Document answerDocument = co_await std::move(posting);
+    json::Document answerDocument;
+    // The answer belongs to the learner signed in when it was given: an expired token is renewed
+    // once for that learner and the answer sent again with the same submission id.
+    if (std::optional<AccountBinding> account = bindSignedInUser(m_config.client, m_config.currentUserId)) {
+        auto posting = accountRequest(std::move(*account), path, QByteArrayLiteral("POST"), attempt.toJson());
+        answerDocument = co_await std::move(posting);
+    } else {
+        auto posting = m_config.client->post(path, attempt.toJson(), {}, false);
+        answerDocument = co_await std::move(posting);
+    }
     if (!answerDocument.IsObject())
         throw FormatError(QStringLiteral("服务返回的评分结果格式不正确"));
     co_return answerDocument;
@@ -261,6 +277,7 @@ QCoro::Task<void> CoursePracticeState::submit()
 {
     if (m_busy || !gradedMode())
         co_return;
+    clearFeedback();
     QString answer;
     if (m_mode == PracticeMode::order) {
         const QStringList w = words();
@@ -303,8 +320,6 @@ QCoro::Task<void> CoursePracticeState::submit()
     const PracticeMode mode = m_mode;
 
     setBusy(true);
-    m_error.reset();
-    m_notice.reset();
     Q_EMIT changed();
 
     QPointer<CoursePracticeState> self(this);
@@ -350,6 +365,7 @@ QCoro::Task<void> CoursePracticeState::submit()
 QCoro::Task<void> CoursePracticeState::lookup(QString word)
 {
     if (offline()) {
+        clearFeedback();
         m_error = text::lookupOffline;
         Q_EMIT changed();
         co_return;
@@ -363,7 +379,7 @@ QCoro::Task<void> CoursePracticeState::lookup(QString word)
 
     const std::optional<qint64> user = m_config.currentUserId ? m_config.currentUserId() : std::nullopt;
     setBusy(true);
-    m_error.reset();
+    clearFeedback();
     Q_EMIT changed();
 
     QPointer<CoursePracticeState> self(this);
@@ -422,6 +438,7 @@ QCoro::Task<void> CoursePracticeState::lookup(QString word)
 QCoro::Task<void> CoursePracticeState::collectSentence()
 {
     if (offline()) {
+        clearFeedback();
         m_error = text::collectOffline;
         Q_EMIT changed();
         co_return;
@@ -433,6 +450,7 @@ QCoro::Task<void> CoursePracticeState::collectSentence()
     if (m_busy)
         co_return;
     setBusy(true);
+    clearFeedback();
     Q_EMIT changed();
     const CourseUnit& u = unit();
     NotebookSentence sentence;

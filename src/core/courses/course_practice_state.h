@@ -139,6 +139,8 @@ Q_SIGNALS:
 
 private:
     void setBusy(bool busy);
+    // A new action's result stands alone: the line of the one before goes.
+    void clearFeedback();
     QCoro::Task<json::Document> grade(PracticeAttempt attempt, QString answer);
 
     CoursePracticeConfig m_config;

@@ -23,12 +23,27 @@ QCoro::Task<CourseDetail> CourseService::detail(qint64 courseId, bool guest)
     co_return CourseDetail::fromJson(answer);
 }
 
+void CourseService::pinTo(AccountBinding account)
+{
+    m_account = std::move(account);
+}
+
+QCoro::Task<json::Document> CourseService::write(QString path, QByteArray body)
+{
+    if (m_account) {
+        auto requesting = accountRequest(*m_account, std::move(path), QByteArrayLiteral("POST"), std::move(body));
+        co_return co_await std::move(requesting);
+    }
+    auto posting = m_api.post(std::move(path), std::move(body), {}, false);
+    co_return co_await std::move(posting);
+}
+
 QCoro::Task<LessonProgress> CourseService::saveProgress(qint64 courseId, qint64 lessonId, qint64 positionSeconds, bool completed)
 {
     json::Writer body;
     body.beginObject().field("position_seconds", positionSeconds).field("completed", completed).endObject();
     const QString path = QStringLiteral("/api/v1/courses/%1/lessons/%2/progress").arg(courseId).arg(lessonId);
-    auto posting = m_api.post(path, body.bytes(), {}, false);
+    auto posting = write(path, body.bytes());
     const json::Document answer = co_await std::move(posting);
     const std::optional<qint64> stored = answer.IsObject() ? json::integer(json::member(answer, "position_seconds")) : std::nullopt;
     if (!stored)
@@ -40,7 +55,7 @@ QCoro::Task<bool> CourseService::setFavorite(qint64 courseId, bool favorite)
 {
     json::Writer body;
     body.beginObject().field("favorite", favorite).endObject();
-    auto posting = m_api.post(QStringLiteral("/api/v1/courses/%1/favorite").arg(courseId), body.bytes(), {}, false);
+    auto posting = write(QStringLiteral("/api/v1/courses/%1/favorite").arg(courseId), body.bytes());
     const json::Document answer = co_await std::move(posting);
     co_return answer.IsObject() && json::isTrue(json::member(answer, "favorite"));
 }

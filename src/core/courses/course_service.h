@@ -10,6 +10,7 @@
 
 #include "core/courses/course_catalogue.h"
 #include "core/courses/course_detail.h"
+#include "core/session/account_request.h"
 
 #include <QCoro/QCoroTask>
 
@@ -35,11 +36,15 @@ public:
     QCoro::Task<CourseCataloguePage> catalogue(CourseCatalogueQuery query, bool guest);
     // GET /api/v1/public/courses/{id} without authentication for a guest, else /api/v1/courses/{id}.
     QCoro::Task<CourseDetail> detail(qint64 courseId, bool guest);
-    // POST /api/v1/courses/{id}/lessons/{lesson}/progress, not repeated after a token refresh. An
-    // answer without an integer "position_seconds" is a FormatError.
+    // The writes below go for this account (accountRequest): an expired token is renewed once and
+    // the write repeated unchanged, while the account is still the one signed in. Without an
+    // account a write is not repeated after a 401.
+    void pinTo(AccountBinding account);
+
+    // POST /api/v1/courses/{id}/lessons/{lesson}/progress. An answer without an integer
+    // "position_seconds" is a FormatError.
     QCoro::Task<LessonProgress> saveProgress(qint64 courseId, qint64 lessonId, qint64 positionSeconds, bool completed);
-    // POST /api/v1/courses/{id}/favorite, not repeated after a token refresh; the flag the
-    // service answers with.
+    // POST /api/v1/courses/{id}/favorite; the flag the service answers with.
     QCoro::Task<bool> setFavorite(qint64 courseId, bool favorite);
     // The user's downloaded copy of the course while it is valid.
     QCoro::Task<std::optional<CourseDetail>> downloaded(qint64 userId, qint64 courseId);
@@ -47,6 +52,9 @@ public:
     QCoro::Task<void> download(qint64 userId, CourseDetail course);
 
 private:
+    QCoro::Task<json::Document> write(QString path, QByteArray body);
+
     ApiClient& m_api;
     OfflineLearningStore* m_offline;
+    std::optional<AccountBinding> m_account;
 };

@@ -43,8 +43,9 @@ std::optional<json::Document> readObject(const QString& path)
     auto doc = json::tryParse(file.data);
     if (!doc)
         throw FormatError(QStringLiteral("本机下载文件不是有效的数据"));
+    // Valid JSON of another kind (a list, a number, a text) is a type error, not a format error.
     if (!doc->IsObject())
-        throw FormatError(QStringLiteral("本机下载文件格式不正确"));
+        throw TypeError(QStringLiteral("本机下载文件格式不正确"));
     return doc;
 }
 

@@ -1,5 +1,7 @@
 #include "core/local_learning/local_study_stats.h"
 
+#include "core/base/saturating.h"
+
 #include <QHash>
 
 #include <algorithm>
@@ -24,7 +26,7 @@ LocalStudySummary summarizeLocalStudy(const QList<LocalMediaItem>& listed, const
     QHash<QString, qint64> byDay;
     const auto count = [&](const LocalMediaItem& item) {
         for (const auto& [day, ms] : item.studyMsByDay())
-            byDay[day] += ms;
+            byDay[day] = saturatingAdd(byDay.value(day), ms);
     };
     for (const LocalMediaItem& item : listed) {
         if (item.id() != open.id())
@@ -34,7 +36,7 @@ LocalStudySummary summarizeLocalStudy(const QList<LocalMediaItem>& listed, const
 
     for (auto it = byDay.cbegin(); it != byDay.cend(); ++it) {
         s.days.append({it.key(), it.value()});
-        s.totalMs += it.value();
+        s.totalMs = saturatingAdd(s.totalMs, it.value());
     }
     std::sort(s.days.begin(), s.days.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
     s.todayMs = byDay.value(today, 0);

@@ -1,5 +1,7 @@
 #include "core/local_learning/local_study_time.h"
 
+#include "core/base/saturating.h"
+
 namespace {
 constexpr qint64 kLongestCountedGapMs = 10'000;
 constexpr qint64 kCountedOfLongGapMs = 5'000;
@@ -13,11 +15,12 @@ LocalMediaItem addLocalStudyTime(const LocalMediaItem& item, const QDateTime& fr
     QDateTime cursor = from.toLocalTime();
     const QDateTime end = to.toLocalTime();
     while (cursor < end) {
-        // The start of the next local day; Qt moves a midnight that a clock change skips.
-        const QDateTime nextDay(cursor.date().addDays(1), QTime(0, 0), Qt::LocalTime);
+        // The first instant of the next local day: where a clock change skips midnight, the
+        // day starts later, and a plain midnight would be an invalid time that counts nothing.
+        const QDateTime nextDay = cursor.date().addDays(1).startOfDay(Qt::LocalTime);
         const QDateTime partEnd = std::min(nextDay, end);
         const QString key = localStudyDay(cursor);
-        days.insert(key, days.value(key, 0) + cursor.msecsTo(partEnd));
+        days.insert(key, saturatingAdd(days.value(key, 0), cursor.msecsTo(partEnd)));
         cursor = partEnd;
     }
     return item.copyWith({.studyMsByDay = days});

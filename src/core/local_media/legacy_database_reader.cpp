@@ -84,11 +84,25 @@ FileStatus statusOf(const QString& path)
     return {true, st.st_mode & S_IFMT, qint64(st.st_size), qint64(st.st_mtim.tv_sec), qint64(st.st_mtim.tv_nsec)};
 }
 
+// Opens a file that must be a regular one without blocking: a FIFO in its place would hang a
+// blocking open until some writer came. Another kind of file is a database we cannot read.
+int openRegular(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return fd;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        throw StateError(kUnreadable);
+    }
+    return fd;
+}
+
 bool hasPendingRollback(const QString& databasePath)
 {
     const QString journal = databasePath + QStringLiteral("-journal");
-    const QByteArray name = QFile::encodeName(journal);
-    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+    const int fd = openRegular(journal);
     if (fd < 0) {
         if (errno == ENOENT)
             return false;
@@ -145,7 +159,7 @@ private:
 void copyFile(const QString& from, const QString& to)
 {
     const QString what = QStringLiteral("无法复制旧数据库");
-    Fd in(::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC));
+    Fd in(openRegular(from));
     if (in.get() < 0)
         failFileSystem(what, from, errno);
     struct stat st {};

@@ -1,25 +1,17 @@
 #include "core/local_media/local_subtitle_export.h"
 
+#include "core/base/saturating.h"
 #include "core/base/text_util.h"
 
 #include <QStringList>
 
 #include <algorithm>
-#include <limits>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
 constexpr qint64 maxStartMs = 2'147'483'647'000;
-
-qint64 saturatingAdd(qint64 a, qint64 b)
-{
-    qint64 sum;
-    if (!__builtin_add_overflow(a, b, &sum))
-        return sum;
-    return b > 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
-}
 
 bool blank(const QString& s)
 {

@@ -1,13 +1,13 @@
 #include "core/local_media/local_subtitle_parser.h"
 
 #include "core/base/errors.h"
+#include "core/base/saturating.h"
 #include "core/base/text_util.h"
 
 #include <QStringDecoder>
 #include <QStringView>
 
 #include <algorithm>
-#include <limits>
 #include <optional>
 #include <vector>
 
@@ -129,14 +129,6 @@ qsizetype digitsEnd(QStringView s, qsizetype from)
     while (from < s.size() && isDigit(s[from]))
         ++from;
     return from;
-}
-
-Ms saturatingAdd(Ms a, Ms b)
-{
-    Ms sum;
-    if (__builtin_add_overflow(a, b, &sum))
-        return b > 0 ? std::numeric_limits<Ms>::max() : std::numeric_limits<Ms>::min();
-    return sum;
 }
 
 // Markup removal: tags first, then the six entities, then trimming. Tags go first and "&amp;"

@@ -107,7 +107,7 @@ std::optional<std::pair<int, int>> parseGoal(const QString& units, const QString
 {
     const auto u = wholeNumber(units);
     const auto m = wholeNumber(minutes);
-    if (!u || !m || *u < 1 || *u > 200 || *m < 1 || *m > 180)
+    if (!u || !m || *u < 1 || *u > maxUnits || *m < 1 || *m > maxMinutes)
         return std::nullopt;
     return std::pair{*u, *m};
 }

@@ -46,13 +46,16 @@ struct LearningReport {
 namespace learning_report {
 
 inline const QString invalidGoal = QStringLiteral("目标需为1–200句、1–180分钟");
+// The daily goal's upper bounds (sentences, minutes); both start at 1.
+constexpr int maxUnits = 200;
+constexpr int maxMinutes = 180;
 
 // "/api/v1/learning/report?days=30"
 QString reportPath(int days);
 inline const QString goalPath = QStringLiteral("/api/v1/learning/goal");
 // Minutes with one decimal: 125 s -> "2.1".
 QString minutesText(qint64 seconds);
-// Both fields as whole numbers within 1..200 and 1..180; none otherwise.
+// Both fields as whole numbers within 1..maxUnits and 1..maxMinutes; none otherwise.
 std::optional<std::pair<int, int>> parseGoal(const QString& units, const QString& minutes);
 // {"target_units", "target_minutes", "utc_offset_minutes"}
 QByteArray goalBody(int units, int minutes, int utcOffsetMinutes);

@@ -1,29 +1,8 @@
 #include "core/online/owned_learning_state.h"
 
-#include "core/base/errors.h"
 #include "core/session/api_client.h"
 #include "core/session/api_exception.h"
 #include "core/session/app_state.h"
-
-namespace {
-
-[[noreturn]] void accountSwitched()
-{
-    throw StateError(owned_learning_text::accountSwitched);
-}
-
-[[noreturn]] void unauthenticated()
-{
-    throw ApiException(401, QStringLiteral("UNAUTHENTICATED"));
-}
-
-// The client refused to send because the stored token is no longer the one this request read.
-bool tokenReplaced(const ApiException& e)
-{
-    return e.statusCode() == 409 && e.code() == QLatin1String("SESSION_CHANGED");
-}
-
-} // namespace
 
 OwnedLearningState::OwnedLearningState() : m_shared(std::make_shared<Shared>()) {}
 
@@ -75,77 +54,9 @@ QCoro::Task<json::Document> OwnedLearningState::run(std::shared_ptr<Shared> shar
                                                     std::optional<QByteArray> body)
 {
     if (!shared->accountId || !shared->api)
-        unauthenticated();
+        throw ApiException(401, QStringLiteral("UNAUTHENTICATED"));
     const int g = shared->generation;
-    const qint64 account = *shared->accountId;
-    auto reading = shared->api->tokens().readAccessToken();
-    const std::optional<QString> token = co_await std::move(reading);
-    if (!shared->current(g) || !shared->api)
-        accountSwitched();
-
-    std::optional<json::Document> answer;
-    bool renew = !token;
-    if (token) {
-        try {
-            // The token read above goes out only while it is still the stored one.
-            auto sending = send(shared->api, path, method, body, *token);
-            answer.emplace(co_await std::move(sending));
-        } catch (const ApiException& e) {
-            // A 401, or a token replaced meanwhile (a refresh, another sign-in): the renewal
-            // asks the service whose token is stored now before anything is sent with it.
-            if (e.statusCode() != 401 && !tokenReplaced(e))
-                throw;
-            renew = true;
-        }
-    }
-    if (renew) {
-        auto renewing = renewedToken(shared, g, account);
-        const QString renewed = co_await std::move(renewing);
-        if (!shared->api)
-            accountSwitched();
-        try {
-            auto sending = send(shared->api, path, method, body, renewed);
-            answer.emplace(co_await std::move(sending));
-        } catch (const ApiException& e) {
-            if (tokenReplaced(e))
-                accountSwitched();
-            throw;
-        }
-    }
-    if (!shared->current(g))
-        accountSwitched();
-    co_return std::move(*answer);
-}
-
-QCoro::Task<QString> OwnedLearningState::renewedToken(std::shared_ptr<Shared> shared, int generation, qint64 account)
-{
-    if (!shared->current(generation) || !shared->api)
-        accountSwitched();
-    auto asking = shared->api->me();
-    const json::Document me = co_await std::move(asking);
-    if (!shared->current(generation) || !shared->api)
-        accountSwitched();
-    // The stored tokens may belong to another account by now.
-    if (json::integer(json::member(me, "id")) != account)
-        accountSwitched();
-    auto reading = shared->api->tokens().readAccessToken();
-    const std::optional<QString> token = co_await std::move(reading);
-    if (!shared->current(generation))
-        accountSwitched();
-    if (!token)
-        unauthenticated();
-    co_return *token;
-}
-
-QCoro::Task<json::Document> OwnedLearningState::send(ApiClient* api, QString path, QByteArray method,
-                                                     std::optional<QByteArray> body, QString token)
-{
-    ApiRequestOptions options;
-    options.method = std::move(method);
-    options.body = std::move(body);
-    options.authenticated = false;
-    options.retry = false;
-    options.extraHeaders = {{QByteArrayLiteral("authorization"), QByteArrayLiteral("Bearer ") + token.toUtf8()}};
-    options.expectedAccessToken = std::move(token);
-    return api->request(std::move(path), std::move(options));
+    AccountBinding binding{shared->api, *shared->accountId, [shared, g] { return shared->current(g); }};
+    auto requesting = accountRequest(std::move(binding), std::move(path), std::move(method), std::move(body));
+    co_return co_await std::move(requesting);
 }

@@ -5,6 +5,7 @@
 // bearer header of its own that never cross an account change.
 
 #include "core/base/json.h"
+#include "core/session/account_request.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
@@ -19,7 +20,7 @@ class AppState;
 
 namespace owned_learning_text {
 // The state error of a request whose account or page generation changed while it ran.
-inline const QString accountSwitched = QStringLiteral("账号已切换");
+inline const QString accountSwitched = account_request_text::accountSwitched;
 } // namespace owned_learning_text
 
 class OwnedLearningState {
@@ -48,9 +49,9 @@ public:
     // The page is closed: the generation moves on and stays dead.
     void dispose();
 
-    // One request of the account: its own bearer header from the stored access token, one
-    // renewal through "/api/v1/me" after a 401, and the state error "账号已切换" when the account
-    // or the generation changed while it ran. Without an account it fails with 401
+    // One request of the account (accountRequest): its own bearer header from the stored access
+    // token, one renewal through "/api/v1/me" after a 401, and the state error "账号已切换" when
+    // the account or the generation changed while it ran. Without an account it fails with 401
     // "UNAUTHENTICATED" and sends nothing.
     QCoro::Task<json::Document> ownedRequest(QString path, QByteArray method, std::optional<QByteArray> body);
     QCoro::Task<json::Document> ownedRequest(QString path);
@@ -73,9 +74,6 @@ private:
 
     static QCoro::Task<json::Document> run(std::shared_ptr<Shared> shared, QString path, QByteArray method,
                                            std::optional<QByteArray> body);
-    static QCoro::Task<QString> renewedToken(std::shared_ptr<Shared> shared, int generation, qint64 account);
-    static QCoro::Task<json::Document> send(ApiClient* api, QString path, QByteArray method,
-                                            std::optional<QByteArray> body, QString token);
 
     std::shared_ptr<Shared> m_shared;
 };

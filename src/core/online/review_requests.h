@@ -67,8 +67,10 @@ QString numberText(double value);
 } // namespace review_api
 
 // The "Idempotency-Key" of review answers. The same answer to the same item (same exercise)
-// keeps its key until the service has given a definite result, so a retry after a lost reply is
-// counted once; any other answer gets a new key.
+// keeps its key until the service has given a definite result; any other answer gets a new key.
+// After a time-out, a lost connection or a 5xx the outcome is unknown: the service may already
+// have counted the answer, so the retry carries the same key and is counted once at most. That
+// is what the header means to a server; a new key there would count the answer twice.
 class ReviewAnswerKeys {
 public:
     QString keyFor(qint64 itemId, const QByteArray& body);

@@ -1,16 +1,13 @@
 #include "core/session/api_client.h"
 
+#include "core/base/bounded_exchange.h"
 #include "core/base/task.h"
 #include "core/base/worker.h"
 #include "core/session/api_answer.h"
 #include "core/session/app_config.h"
 #include "core/session/api_exception.h"
 
-#include <QCoro/QCoroNetworkReply>
-#include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QPointer>
-#include <QTimer>
 
 #include <coroutine>
 #include <stdexcept>
@@ -29,14 +26,6 @@ bool headerSafe(const QByteArray& value)
             return false;
     }
     return true;
-}
-
-bool sameOrigin(const QUrl& a, const QUrl& b)
-{
-    return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0
-           && a.host().compare(b.host(), Qt::CaseInsensitive) == 0
-           && a.port(a.scheme() == QLatin1String("https") ? 443 : 80)
-                  == b.port(b.scheme() == QLatin1String("https") ? 443 : 80);
 }
 
 QByteArray objectBody(std::initializer_list<std::pair<const char*, QString>> fields)
@@ -86,6 +75,16 @@ QUrl ApiClient::urlFor(const QString& path) const
 {
     if (!path.startsWith(QLatin1Char('/')))
         throw std::invalid_argument("service paths begin with \"/\"");
+    // A segment that is "." or ".." once decoded ("%2E%2E" for a looked-up "..") cannot travel
+    // as written: QUrl decodes "%2E" and Qt drops dot segments on the wire, so the request would
+    // reach another path ("/words/en/.." is "/words"). Such a request is refused unsent.
+    const qsizetype query = path.indexOf(QLatin1Char('?'));
+    const QStringView route = QStringView(path).first(query < 0 ? path.size() : query);
+    for (const QStringView segment : route.split(QLatin1Char('/'))) {
+        const QByteArray decoded = QByteArray::fromPercentEncoding(segment.toLatin1());
+        if (decoded == "." || decoded == "..")
+            throw ApiException(400, QStringLiteral("VALIDATION_FAILED"));
+    }
     return QUrl(m_baseUrl + path, QUrl::TolerantMode);
 }
 
@@ -122,7 +121,6 @@ QCoro::Task<ApiClient::Answer> ApiClient::send(QString path, ApiRequestOptions o
     }
     if (options.body)
         request.setRawHeader("content-type", kJson);
-    bool carriesBearer = request.hasRawHeader("authorization");
     // An expected token holds with or without the client's own header: a caller that sends its
     // own bearer header names the token it read, and nothing goes out once another is stored.
     if (options.authenticated || options.expectedAccessToken) {
@@ -135,96 +133,47 @@ QCoro::Task<ApiClient::Answer> ApiClient::send(QString path, ApiRequestOptions o
             if (!headerSafe(value))
                 throw ApiException(401, QStringLiteral("UNAUTHENTICATED"));
             request.setRawHeader("authorization", value);
-            carriesBearer = true;
         }
     }
-    co_return co_await exchange(std::move(request), options.method, options.body, carriesBearer);
+    co_return co_await exchange(std::move(request), options.method, options.body);
 }
 
 QCoro::Task<ApiClient::Answer> ApiClient::exchange(QNetworkRequest request, QByteArray method,
-                                                   std::optional<QByteArray> body, bool carriesBearer)
+                                                   std::optional<QByteArray> body)
 {
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
-    // setTransferTimeout only times inactivity; the whole exchange gets its own timer below.
-    QNetworkReply* reply = body ? m_network.sendCustomRequest(request, method, *body)
-                                : m_network.sendCustomRequest(request, method);
+    bounded_exchange::Request bounded;
+    bounded.request = std::move(request);
+    bounded.method = std::move(method);
+    bounded.body = std::move(body);
+    bounded.maxBodyBytes = api_answer::maxBytes;
+    bounded.timeout = m_timeout;
+    // What a request carries (a bearer token, a password, a refresh token) never follows a
+    // redirect to another origin: such a redirect is the answer, and fails as one.
+    bounded.redirects = bounded_exchange::Redirects::sameOrigin;
+    auto exchanging = bounded_exchange::run(&m_network, std::move(bounded));
+    bounded_exchange::Answer received = co_await std::move(exchanging);
 
-    bool timedOut = false;
-    int refusedRedirectStatus = 0;
-    const QUrl origin = request.url();
-    connect(reply, &QNetworkReply::redirected, reply, [&, reply, origin](const QUrl& target) {
-        const bool downgrade = origin.scheme() == QLatin1String("https") && target.scheme() != QLatin1String("https");
-        const bool web = target.scheme() == QLatin1String("http") || target.scheme() == QLatin1String("https");
-        // A bearer token never follows a redirect to another origin.
-        if (web && !downgrade && (!carriesBearer || sameOrigin(origin, target))) {
-            Q_EMIT reply->redirectAllowed();
-            return;
-        }
-        refusedRedirectStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (refusedRedirectStatus == 0)
-            refusedRedirectStatus = 302;
-        reply->abort();
-    });
-    // Owned by the reply: the abort below resumes this coroutine inside the timer's signal.
-    auto* limit = new QTimer(reply);
-    limit->setSingleShot(true);
-    connect(limit, &QTimer::timeout, reply, [&timedOut, reply] {
-        timedOut = true;
-        reply->abort();
-    });
-    limit->start(m_timeout);
-
-    // The body is taken as it arrives, so an answer over the limit is dropped once it is known
-    // to be too long (from its declared length, or from the bytes so far) and never held whole.
-    QByteArray received;
-    bool tooLarge = false;
-    const auto declared = connect(reply, &QNetworkReply::metaDataChanged, reply, [&tooLarge, reply] {
-        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-        if (length.isValid() && length.toLongLong() > api_answer::maxBytes) {
-            tooLarge = true;
-            reply->abort();   // resumes this coroutine: touch nothing afterwards
-        }
-    });
-    const auto arriving = connect(reply, &QNetworkReply::readyRead, reply, [&tooLarge, &received, reply] {
-        if (tooLarge)
-            return;
-        const qint64 available = reply->bytesAvailable();
-        if (received.size() + available > api_answer::maxBytes) {
-            tooLarge = true;
-            reply->abort();
-            return;
-        }
-        received += reply->read(available);
-    });
-
-    co_await reply;
-    limit->stop();
-    disconnect(declared);
-    disconnect(arriving);
-    reply->deleteLater();
-
-    if (timedOut)
-        throw TimeoutError();
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!tooLarge && received.size() + reply->bytesAvailable() > api_answer::maxBytes)
-        tooLarge = true;
-    if (tooLarge)
-        api_answer::failUnreadable(status.toInt());
     Answer answer;
-    if (refusedRedirectStatus != 0) {
-        answer.status = refusedRedirectStatus;
+    switch (received.end) {
+    case bounded_exchange::End::timedOut:
+        throw TimeoutError();
+    case bounded_exchange::End::tooLarge:
+        api_answer::failUnreadable(received.status);
+    case bounded_exchange::End::redirected:
+        answer.status = received.status;
         co_return answer;
+    case bounded_exchange::End::finished:
+        break;
     }
-    if (!status.isValid())
-        throw NetworkError(reply->errorString());
-    answer.status = status.toInt();
-    received += reply->readAll();
-    if (received.size() > api_answer::workerBytes) {
+    if (received.status == 0)
+        throw NetworkError(received.errorText);
+    answer.status = received.status;
+    if (received.body.size() > api_answer::workerBytes) {
         // A large answer is decoded away from the user-interface thread.
-        auto decoding = worker::run([bytes = std::move(received)] { return api_answer::value(bytes); });
+        auto decoding = worker::run([bytes = std::move(received.body)] { return api_answer::value(bytes); });
         answer.value = co_await std::move(decoding);
     } else {
-        answer.value = api_answer::value(received);
+        answer.value = api_answer::value(received.body);
     }
     co_return answer;
 }
@@ -298,7 +247,7 @@ QCoro::Task<json::Document> ApiClient::dictGet(QString path)
     // The dictionary is served under the same base URL.
     QNetworkRequest request(urlFor(path));
     request.setRawHeader("accept", kJson);
-    auto exchanging = exchange(std::move(request), "GET", std::nullopt, false);
+    auto exchanging = exchange(std::move(request), "GET", std::nullopt);
     Answer answer = co_await std::move(exchanging);
     co_return api_answer::accept(answer.status, std::move(answer.value));
 }

@@ -29,10 +29,12 @@ struct ApiRequestOptions {
 };
 
 // The only way to the learning service. Adds the bearer token, refreshes the token pair once
-// on 401 (one refresh shared by every waiting request), bounds each exchange by a time limit
-// and turns every non-success answer into ApiException. Results are decoded JSON values; a
-// null document stands for "none" (empty body, invalid JSON, or JSON null). An answer longer
-// than api_answer::maxBytes fails with ApiException (its status, "REQUEST_FAILED") unread.
+// on 401 (one refresh shared by every waiting request), bounds each exchange in time and size
+// (bounded_exchange), follows a redirect only within the service's own origin (another one is
+// the answer: ApiException with its status) and turns every non-success answer into
+// ApiException. Results are decoded JSON values; a null document stands for "none" (empty
+// body, invalid JSON, or JSON null). An answer longer than api_answer::maxBytes fails with
+// ApiException (its status, "REQUEST_FAILED") unread.
 // Lives as long as the program, on the user-interface thread.
 class ApiClient : public QObject {
     Q_OBJECT
@@ -78,8 +80,7 @@ private:
     struct RefreshFlight;
 
     QCoro::Task<Answer> send(QString path, ApiRequestOptions options);
-    QCoro::Task<Answer> exchange(QNetworkRequest request, QByteArray method,
-                                 std::optional<QByteArray> body, bool carriesBearer);
+    QCoro::Task<Answer> exchange(QNetworkRequest request, QByteArray method, std::optional<QByteArray> body);
 
     QCoro::Task<bool> refreshTokens();
     QCoro::Task<void> runRefresh(std::shared_ptr<RefreshFlight> flight);

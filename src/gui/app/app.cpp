@@ -84,8 +84,11 @@ bool startApplication(QMainWindow* window, const StartupOptions& options)
     // 3. The program's services, built in one place: the service client first, which checks the
     //    configured URL, then the device stores, the sign-in state, the media store and the
     //    review settings. They live as long as the window.
+    //    One program at a time on the learner's data: a second copy says so and ends.
     AppServices* services = nullptr;
+    std::unique_ptr<AppDataLock> dataLock;
     try {
+        dataLock = AppDataLock::acquire(options.directories.data);
         services = new AppServices(options.directories, options.serviceUrl);
     } catch (const StateError& e) {
         if (options.showFailure)
@@ -131,8 +134,10 @@ bool startApplication(QMainWindow* window, const StartupOptions& options)
     ReviewPage::registerPage(root->pages(), state->api());
     SentencesPage::registerPage(root->pages(), state->api());
     registerAccountPages(root->pages());
-    // Parented after the root, so the window deletes the pages before the services they use.
+    // Parented after the root, so the window deletes the pages before the services they use,
+    // and the services before it lets go of the data directory.
     services->setParent(window);
+    dataLock.release()->setParent(window);
     window->setCentralWidget(root);
     auto* app = new VeldmarkApp(state);
     auto followLayout = [app, appearance] { app->setCardsLayout(appearance->layout() == LocalMediaLayout::cards); };

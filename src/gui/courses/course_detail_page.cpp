@@ -12,7 +12,9 @@
 #include "gui/ui/centered_column.h"
 #include "gui/ui/flow_layout.h"
 #include "gui/ui/icons.h"
+#include "gui/ui/layout_button.h"
 #include "gui/ui/message_dialog.h"
+#include "gui/ui/notice_line.h"
 #include "gui/ui/page_top_bar.h"
 #include "gui/ui/plain_label.h"
 #include "gui/ui/service_scope.h"
@@ -23,6 +25,7 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QFrame>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -44,6 +47,26 @@ QPushButton* button(const QString& label, const QString& variant, const QString&
     b->setObjectName(name);
     b->setProperty("variant", variant);
     return b;
+}
+
+// One review entry: its label from the start of the row, the chevron at its end.
+QPushButton* reviewRow(const QString& label, QWidget* parent)
+{
+    auto* row = new LayoutButton(parent);
+    row->setObjectName(u"course-review-entry"_s);
+    row->setProperty("variant", u"text"_s);
+    row->setAccessibleName(label);
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(12, 6, 8, 6);
+    line->setSpacing(8);
+    QLabel* text = plainLabel(label, row, {.role = u"body"_s, .objectName = u"course-review-entry-label"_s, .wrap = true});
+    text->setAttribute(Qt::WA_TransparentForMouseEvents);
+    line->addWidget(text, 1);
+    auto* chevron = new QLabel(row);
+    chevron->setPixmap(KorrinTheme::icon(u"chevron_right"_s, ThemeColor::primary).pixmap(20, 20));
+    chevron->setAttribute(Qt::WA_TransparentForMouseEvents);
+    line->addWidget(chevron);
+    return row;
 }
 
 QString lessonEntry(const CourseLesson& lesson)
@@ -124,10 +147,17 @@ CourseDetailPage::CourseDetailPage(qint64 courseId, CourseDetailEnvironment envi
     m_offlineNote = plainLabel(u"正在离线练习下载内容。AI、查词和媒体播放需要联网。"_s, m_courseArea,
                                {.role = u"secondary"_s, .objectName = u"course-offline-note"_s, .wrap = true});
     course->addWidget(m_offlineNote);
-    m_download = button(u"保存文字供离线练习"_s, u"outlined"_s, u"course-download"_s, m_courseArea);
+    m_downloadRow = new QWidget(m_courseArea);
+    auto* downloadFlow = new FlowLayout(m_downloadRow, 12, 6);
+    m_download = button(u"保存文字供离线练习"_s, u"outlined"_s, u"course-download"_s, m_downloadRow);
     m_download->setIcon(KorrinTheme::icon(u"download"_s, ThemeColor::primary));
     connect(m_download, &QPushButton::clicked, this, [this] { startTask(m_state, m_state->download()); });
-    course->addWidget(m_download, 0, Qt::AlignLeft);
+    downloadFlow->addWidget(m_download);
+    // A disabled button says nothing by itself: the store's own reason stands beside it.
+    m_paidNote = plainLabel(u"付费课程暂不提供离线下载"_s, m_downloadRow,
+                            {.role = u"secondary"_s, .objectName = u"course-download-paid"_s, .wrap = true});
+    downloadFlow->addWidget(m_paidNote);
+    course->addWidget(m_downloadRow);
 
     m_guestCard = new QFrame(m_courseArea);
     m_guestCard->setObjectName(u"course-guest-card"_s);
@@ -441,12 +471,10 @@ void CourseDetailPage::renderReview()
         }
         for (int i = 0; i < shown; ++i) {
             const CourseReviewEntry& entry = entries[size_t(i)];
-            auto* row = button(entry.label(), u"text"_s, u"course-review-entry"_s, m_reviewRows->parentWidget());
-            row->setIcon(KorrinTheme::icon(u"chevron_right"_s, ThemeColor::primary));
-            row->setLayoutDirection(Qt::RightToLeft);
+            QPushButton* row = reviewRow(entry.label(), m_reviewRows->parentWidget());
             row->setEnabled(enabled);
             connect(row, &QPushButton::clicked, this, [this, entry] { startTask(m_state, m_state->review(entry)); });
-            m_reviewRows->addWidget(row, 0, Qt::AlignLeft);
+            m_reviewRows->addWidget(row);
         }
     }
     m_reviewMore->setVisible(count > m_state->reviewLimit());
@@ -485,22 +513,25 @@ void CourseDetailPage::render()
     m_refresh->setEnabled(!saving && !practiceBusy);
     const bool favourite = hasCourse && s.detail()->isFavorite();
     m_favorite->setIcon(icons::icon(favourite ? u"bookmark"_s : u"bookmark_border"_s, KorrinTheme::current().shell.topBarIcon));
-    m_favorite->setToolTip(s.guest() ? u"登录收藏课程"_s : favourite ? u"取消收藏课程"_s : u"收藏课程"_s);
+    const QString favouriteText = s.guest() ? u"登录收藏课程"_s : favourite ? u"取消收藏课程"_s : u"收藏课程"_s;
+    m_favorite->setToolTip(favouriteText);
+    m_favorite->setAccessibleName(favouriteText);
     m_favorite->setEnabled(!saving);
 
     m_loadingBox->setVisible(s.loading());
     m_scroll->setVisible(!s.loading());
 
-    m_errorLabel->setVisible(s.error().has_value());
-    m_errorLabel->setText(s.error().value_or(QString()));
+    setNoticeLine(m_errorLabel, s.error());
     m_retry->setVisible(s.error().has_value() && !hasCourse);
 
     m_courseArea->setVisible(hasCourse);
     if (hasCourse) {
         const CourseDetail& detail = *s.detail();
         m_offlineNote->setVisible(s.offline());
-        m_download->setVisible(!s.guest() && !s.offline());
-        m_download->setEnabled(!saving && !(detail.priceCents() > 0));
+        const bool paid = detail.priceCents() > 0;
+        m_downloadRow->setVisible(!s.guest() && !s.offline());
+        m_download->setEnabled(!saving && !paid);
+        m_paidNote->setVisible(paid);
         m_guestCard->setVisible(s.guest());
         const QString description = detail.description();
         m_description->setText(description);
@@ -540,6 +571,5 @@ void CourseDetailPage::render()
         }
     }
     m_savingBar->setVisible(saving);
-    m_messageLabel->setVisible(s.message().has_value());
-    m_messageLabel->setText(s.message().value_or(QString()));
+    setNoticeLine(m_messageLabel, s.message());
 }

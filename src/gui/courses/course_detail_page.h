@@ -105,7 +105,9 @@ private:
     QPushButton* m_retry = nullptr;
     QWidget* m_courseArea = nullptr;
     QLabel* m_offlineNote = nullptr;
+    QWidget* m_downloadRow = nullptr;
     QPushButton* m_download = nullptr;
+    QLabel* m_paidNote = nullptr;
     QWidget* m_guestCard = nullptr;
     QLabel* m_description = nullptr;
     QLabel* m_progress = nullptr;

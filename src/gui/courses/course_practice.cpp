@@ -4,7 +4,9 @@
 #include "gui/courses/sentence_listening_card.h"
 #include "gui/courses/unit_assistant.h"
 #include "gui/ui/flow_layout.h"
+#include "gui/ui/focus_park.h"
 #include "gui/ui/message_dialog.h"
+#include "gui/ui/notice_line.h"
 #include "gui/ui/plain_label.h"
 
 #include <QFrame>
@@ -260,7 +262,6 @@ void CoursePractice::rebuildWords()
 {
     const CoursePracticeState& s = *m_state;
     const QStringList words = s.words();
-    const bool locked = s.locked();
 
     m_readingFlow->clear();
     if (s.mode() == PracticeMode::reading) {
@@ -268,7 +269,6 @@ void CoursePractice::rebuildWords()
             auto* b = button(word, u"text"_s, u"practice-word"_s, m_readingWords);
             // The theme sets button fonts in its style sheet; words read larger than controls.
             b->setStyleSheet(u"font-size: 19pt;"_s);
-            b->setEnabled(!s.busy());
             connect(b, &QPushButton::clicked, this, [this, word] { startTask(this, m_state->lookup(word)); });
             m_readingFlow->addWidget(b);
         }
@@ -280,13 +280,12 @@ void CoursePractice::rebuildWords()
         for (const int i : s.chosen()) {
             auto* chip = button(words.value(i) + u"  ×"_s, u"chip"_s, u"practice-chosen-word"_s, m_chosenBox);
             chip->setToolTip(u"移除"_s);
-            chip->setEnabled(!locked);
             connect(chip, &QPushButton::clicked, this, [this, i] { m_state->removeWord(i); });
             m_chosenFlow->addWidget(chip);
         }
         for (const int i : s.wordBank()) {
             auto* b = button(words.value(i), u"outlined"_s, u"practice-bank-word"_s, m_bank);
-            b->setEnabled(!locked && !s.chosen().contains(i));
+            b->setProperty("wordIndex", i);
             connect(b, &QPushButton::clicked, this, [this, i] { m_state->chooseWord(i); });
             m_bankFlow->addWidget(b);
         }
@@ -324,8 +323,9 @@ void CoursePractice::render()
     m_translation->setText(unit.translation);
     m_translation->setVisible(mode != PracticeMode::dictation || revealed);
 
-    // Word buttons are rebuilt only when what they show changes, so a click never loses its button.
-    const QString wordsKey = u"%1|%2|%3|%4|%5|%6"_s.arg(s.attempt()).arg(practiceModeWire(mode)).arg(busy).arg(locked)
+    // Word buttons are rebuilt only when what they show changes, so a click (and the focus) never
+    // loses its button; going busy only disables them.
+    const QString wordsKey = u"%1|%2|%3|%4"_s.arg(s.attempt()).arg(practiceModeWire(mode))
                                  .arg([&] {
                                      QStringList chosen;
                                      for (const int i : s.chosen())
@@ -337,6 +337,12 @@ void CoursePractice::render()
         m_wordsKey = wordsKey;
         rebuildWords();
     }
+    for (QPushButton* word : m_readingWords->findChildren<QPushButton*>(Qt::FindDirectChildrenOnly))
+        word->setEnabled(!busy);
+    for (QPushButton* chip : m_chosenBox->findChildren<QPushButton*>(Qt::FindDirectChildrenOnly))
+        chip->setEnabled(!locked);
+    for (QPushButton* word : m_bank->findChildren<QPushButton*>(Qt::FindDirectChildrenOnly))
+        word->setEnabled(!locked && !s.chosen().contains(word->property("wordIndex").toInt()));
     m_readingWords->setVisible(mode == PracticeMode::reading);
 
     renewCard();
@@ -368,10 +374,8 @@ void CoursePractice::render()
         m_resultReference->setText(u"参考表达："_s + result->reference);
     }
 
-    m_error->setVisible(s.error().has_value());
-    m_error->setText(s.error().value_or(QString()));
-    m_notice->setVisible(s.notice().has_value());
-    m_notice->setText(s.notice().value_or(QString()));
+    setNoticeLine(m_error, s.error());
+    setNoticeLine(m_notice, s.notice());
 
     m_previous->setEnabled(!busy && s.previous() >= 0);
     m_next->setEnabled(!busy && s.next() >= 0);
@@ -381,4 +385,9 @@ void CoursePractice::render()
     m_again->setEnabled(!busy);
 
     renewAssistant(!s.offline() && (mode == PracticeMode::reading || revealed));
+
+    // A correct answer keeps the answer controls locked: the focus they had goes on to the next
+    // sentence.
+    if (result && result->correct && !busy)
+        FocusPark::handOver(this, m_next->isEnabled() ? m_next : m_again);
 }

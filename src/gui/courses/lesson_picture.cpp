@@ -11,7 +11,6 @@
 #include <QPainter>
 #include <QPointer>
 #include <QTimer>
-#include <QVBoxLayout>
 
 #include <algorithm>
 #include <climits>
@@ -34,11 +33,10 @@ LessonPicture::LessonPicture(QNetworkAccessManager& network, QUrl url, QWidget* 
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    // No layout: a layout would answer the column's height questions for the widget, and with
+    // the failure text hidden it answers 0, so the picture never got any room.
     m_failure = plainLabel(failedText(), this, {.role = QStringLiteral("secondary"), .objectName = QStringLiteral("lesson-picture-failed"), .wrap = true});
     m_failure->hide();
-    layout->addWidget(m_failure);
     startTask(this, load());
 }
 
@@ -84,6 +82,7 @@ QCoro::Task<void> LessonPicture::load()
     m_image = image;
     m_failed = image.isNull();
     m_failure->setVisible(m_failed);
+    m_failure->setGeometry(rect());
     updateGeometry();
     update();
     Q_EMIT finished();
@@ -101,15 +100,21 @@ QRect LessonPicture::pictureRect(int width) const
 int LessonPicture::heightForWidth(int width) const
 {
     if (m_image.isNull())
-        return m_failure->isVisible() ? m_failure->heightForWidth(width) : 0;
+        return m_failed ? m_failure->heightForWidth(width) : 0;
     return pictureRect(width).height();
 }
 
 QSize LessonPicture::sizeHint() const
 {
     if (m_image.isNull())
-        return m_failure->isVisible() ? m_failure->sizeHint() : QSize(0, 0);
+        return m_failed ? m_failure->sizeHint() : QSize(0, 0);
     return m_image.deviceIndependentSize().toSize();
+}
+
+void LessonPicture::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    m_failure->setGeometry(rect());
 }
 
 void LessonPicture::paintEvent(QPaintEvent*)

@@ -1,8 +1,9 @@
 #include "gui/courses/unit_assistant.h"
 
 #include "core/base/task.h"
-#include "gui/ui/text_area.h"
+#include "gui/ui/notice_line.h"
 #include "gui/ui/plain_label.h"
+#include "gui/ui/text_area.h"
 #include "gui/ui/theme.h"
 
 #include <QLabel>
@@ -199,8 +200,6 @@ void UnitAssistant::render()
     m_saveNote->setEnabled(idle);
 
     m_busy->setVisible(s.busy());
-    m_error->setVisible(s.error().has_value());
-    m_error->setText(s.error().value_or(QString()));
-    m_notice->setVisible(s.notice().has_value());
-    m_notice->setText(s.notice().value_or(QString()));
+    setNoticeLine(m_error, s.error());
+    setNoticeLine(m_notice, s.notice());
 }

@@ -198,9 +198,7 @@ QCoro::Task<bool> LocalSubtitleExportPage::saveFile(QString suggestedName, QStri
     if (!path)
         co_return false;
     // Replaced whole: an interrupted write must not leave half a file where an old one stood.
-    auto writing = worker::run([target = *path, bytes = text.toUtf8()] {
-        atomic_file::write(target, bytes, {}, atomic_file::Access::shared);
-    });
+    auto writing = worker::run([target = *path, bytes = text.toUtf8()] { atomic_file::writeExport(target, bytes); });
     co_await std::move(writing);
     co_return true;
 }

@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
@@ -38,6 +39,7 @@ CoursesPage::CoursesPage(QWidget* parent) : QWidget(parent)
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto* scroll = new CenteredColumn(980, false, this);
+    m_scroll = scroll;
     outer->addWidget(scroll);
     QVBoxLayout* column = scroll->columnLayout();
     column->setContentsMargins(28, 24, 28, 28);
@@ -60,6 +62,7 @@ CoursesPage::CoursesPage(QWidget* parent) : QWidget(parent)
 
     auto* filters = new QWidget(body);
     auto* flow = new FlowLayout(filters, 10, 10);
+    flow->setUniformRowHeight(true);
     m_topic = new QComboBox(filters);
     m_topic->setObjectName(u"courses-topic"_s);
     m_topic->setAccessibleName(u"主题"_s);
@@ -178,6 +181,7 @@ void CoursesPage::dependenciesChanged()
     m_guest = key == u"guest";
     m_favoritesOnly = false;
     m_items.clear();
+    ++m_itemsVersion;
     startTask(this, load(0));
 }
 
@@ -203,7 +207,11 @@ QCoro::Task<void> CoursesPage::load(int offset)
     if (!self || m_closed || generation != m_generation)
         co_return;
     if (page) {
+        // Another page of the list opens at its top.
+        if (offset != m_offset)
+            m_scroll->verticalScrollBar()->setValue(0);
         m_items = std::move(page->items);
+        ++m_itemsVersion;
         m_offset = offset;
         m_hasMore = page->hasMore;
     } else {
@@ -279,7 +287,12 @@ void CoursesPage::render()
     m_errorLabel->setText(m_error.value_or(QString()));
     m_retry->setVisible(m_error.has_value());
     m_empty->setVisible(!m_loading && !m_error && itemCount() == 0);
-    renderCards();
+    // The cards are made again only for new items: remade on every state change, the list
+    // shrank away under the scroll position while a filter ran.
+    if (m_cardsVersion != m_itemsVersion) {
+        m_cardsVersion = m_itemsVersion;
+        renderCards();
+    }
     m_previous->setEnabled(!m_loading && m_offset != 0);
     m_next->setEnabled(!m_loading && m_hasMore);
     m_pageLabel->setText(u"第 %1 页"_s.arg(m_offset / pageSize + 1));

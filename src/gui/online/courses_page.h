@@ -17,6 +17,7 @@ class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
+class QScrollArea;
 class QVBoxLayout;
 
 class CoursesPage : public QWidget {
@@ -60,9 +61,12 @@ private:
     bool m_guest = true;
     int m_offset = 0;
     int m_generation = 0;
+    int m_itemsVersion = 0;
+    int m_cardsVersion = -1;
     bool m_watching = false;
     bool m_closed = false;
 
+    QScrollArea* m_scroll = nullptr;
     QLabel* m_guestNote = nullptr;
     QLineEdit* m_search = nullptr;
     QComboBox* m_topic = nullptr;

@@ -21,6 +21,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -72,6 +73,7 @@ DashboardPage::DashboardPage(std::function<void()> onOpenVocabulary, std::functi
     m_refresh->setProperty("variant", u"icon"_s);
     m_refresh->setIcon(KorrinTheme::icon(u"refresh"_s));
     m_refresh->setToolTip(u"刷新"_s);
+    m_refresh->setAccessibleName(u"刷新"_s);
     connect(m_refresh, &QToolButton::clicked, this, [this] { startTask(this, load()); });
     member->addWidget(new PageHeader(u"LEARNING OVERVIEW"_s, u"今天也向前一点"_s,
                                      u"学习统计来自迁移历史和新版幂等作答记录。"_s, m_refresh, m_memberView));
@@ -245,8 +247,15 @@ void DashboardPage::dependenciesChanged()
 {
     const AppState* state = AppScope::maybeOf(this);
     const QString key = state ? state->accountKey() : u"guest"_s;
-    if (key == m_accountKey)
+    const bool offline = state && state->offline();
+    // The same account back online ("联网恢复"): what failed without the service loads again.
+    const bool reconnected = m_offline && !offline;
+    m_offline = offline;
+    if (key == m_accountKey) {
+        if (reconnected && key != u"guest")
+            startTask(this, load());
         return;
+    }
     m_accountKey = key;
     ++m_serial;
     m_overview.reset();
@@ -291,8 +300,12 @@ void DashboardPage::layoutGrid()
     const int columns = gridColumns(width);
     const int cardWidth = (width - gridGap * (columns - 1)) / std::max(1, columns);
     const int cardHeight = int(cardWidth / (columns == 1 ? 2.4 : 1.55));
-    for (QWidget* metric : std::as_const(m_cards))
-        metric->setFixedHeight(std::max(120, cardHeight));
+    // The proportion yields to the card's own lines: a narrow card grows rather than cut its figure.
+    for (QWidget* metric : std::as_const(m_cards)) {
+        const QLayout* lines = metric->layout();
+        const int needed = lines->hasHeightForWidth() ? lines->totalHeightForWidth(cardWidth) : lines->totalMinimumSize().height();
+        metric->setFixedHeight(std::max({120, cardHeight, needed}));
+    }
     if (columns == m_columns)
         return;
     m_columns = columns;

@@ -56,6 +56,7 @@ private:
     bool m_loading = true;
     std::optional<QString> m_accountKey;
     int m_serial = 0;
+    bool m_offline = false;   // signed in from the offline profile when last seen
     bool m_watching = false;
     bool m_closed = false;
 

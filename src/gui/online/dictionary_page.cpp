@@ -14,6 +14,7 @@
 #include "gui/ui/plain_label.h"
 #include "gui/ui/theme.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -79,7 +80,8 @@ DictionaryPage::DictionaryPage(QWidget* parent) : QWidget(parent)
     m_word = new QLineEdit(u"water"_s);
     m_word->setObjectName(u"dictionary-word"_s);
     m_word->setAccessibleName(u"词条"_s);
-    m_word->addAction(KorrinTheme::icon(u"search"_s), QLineEdit::LeadingPosition);
+    // The field's search mark is a button to a screen reader: it reads what the field is for.
+    m_word->addAction(KorrinTheme::icon(u"search"_s), QLineEdit::LeadingPosition)->setText(u"查词"_s);
     connect(m_word, &QLineEdit::textChanged, this, [this] { invalidateLookup(); });
     connect(m_word, &QLineEdit::returnPressed, this, [this] { startTask(this, lookup()); });
     flow->addWidget(labelled(u"词条"_s, m_word, 310, row));
@@ -222,7 +224,7 @@ QCoro::Task<void> DictionaryPage::loadLanguages()
             m_sourceLang = m_sources.first().code;
         chooseTarget();
         if (!hasLanguagePair())
-            m_error = u"暂时没有可用的词典语言"_s;
+            m_error = noLanguagePair();
     } catch (...) {
         if (self && !m_closed)
             m_error = errorMessage(std::current_exception());
@@ -317,8 +319,13 @@ void DictionaryPage::render()
     m_languagesBusy->setVisible(m_loadingLanguages);
     m_reloadLanguages->setVisible(!m_loadingLanguages && !pair);
     m_lookupBusy->setVisible(m_lookingUp);
-    m_errorLabel->setVisible(m_error.has_value());
-    m_errorLabel->setText(m_error.value_or(QString()));
+    // Without a usable pair "查询" stays disabled; the reason stays beside it (typing clears
+    // errors, not this).
+    const std::optional<QString> shown = m_error ? m_error
+        : !pair && !m_loadingLanguages && !m_sources.isEmpty() ? std::optional<QString>(noLanguagePair())
+                                                                : std::nullopt;
+    m_errorLabel->setVisible(shown.has_value());
+    m_errorLabel->setText(shown.value_or(QString()));
     renderResult();
 }
 

@@ -26,6 +26,8 @@ public:
     ~DictionaryPage() override;
 
     static void registerPage(PageFactories& pages);
+    // Shown while the chosen languages make no pair the dictionary offers.
+    static QString noLanguagePair() { return QStringLiteral("暂时没有可用的词典语言"); }
 
     QCoro::Task<void> loadLanguages();
     QCoro::Task<void> lookup();

@@ -27,7 +27,6 @@ QLineEdit* lineField(const QString& label, int maxLength, const QString& objectN
     auto* field = new QLineEdit(parent);
     field->setObjectName(objectName);
     field->setAccessibleName(label);
-    field->setPlaceholderText(label);
     field->setMaxLength(maxLength);
     return field;
 }
@@ -61,11 +60,19 @@ LearningGroupsPage::LearningGroupsPage(QWidget* parent)
     body()->addWidget(toggle, 0, Qt::AlignLeft);
     m_createBody = new QWidget(b);
     m_createBody->setObjectName(name(u"create"_s));
-    auto* createFlow = new FlowLayout(m_createBody, 10, 10);
-    m_title = lineField(u"名称"_s, 160, name(u"title"_s), m_createBody);
+    auto* createColumn = new QVBoxLayout(m_createBody);
+    createColumn->setContentsMargins(0, 0, 0, 0);
+    createColumn->setSpacing(4);
+    // The fields keep their labels above them: a placeholder is gone once the learner types.
+    createColumn->addWidget(plainLabel(u"名称"_s, m_createBody, {.role = u"caption"_s, .objectName = name(u"title-label"_s)}));
+    auto* createRow = new QWidget(m_createBody);
+    auto* createFlow = new FlowLayout(createRow, 10, 10);
+    createFlow->setUniformRowHeight(true);
+    createColumn->addWidget(createRow);
+    m_title = lineField(u"名称"_s, 160, name(u"title"_s), createRow);
     m_title->setMinimumWidth(240);
     createFlow->addWidget(m_title);
-    m_kindMenu = new QComboBox(m_createBody);
+    m_kindMenu = new QComboBox(createRow);
     m_kindMenu->setObjectName(name(u"kind"_s));
     m_kindMenu->setAccessibleName(u"类型"_s);
     m_kindMenu->addItem(u"学习小组"_s, u"group"_s);
@@ -76,7 +83,7 @@ LearningGroupsPage::LearningGroupsPage(QWidget* parent)
         render();
     });
     createFlow->addWidget(m_kindMenu);
-    m_create = button(u"创建"_s, u"filled"_s, name(u"create-button"_s), m_createBody);
+    m_create = button(u"创建"_s, u"filled"_s, name(u"create-button"_s), createRow);
     connect(m_create, &QPushButton::clicked, this, [this] {
         startTask(this, run(learning_groups::listPath, "POST", learning_groups::createBody(m_title->text(), m_kind)));
     });
@@ -88,8 +95,10 @@ LearningGroupsPage::LearningGroupsPage(QWidget* parent)
     });
     body()->addWidget(m_createBody);
 
+    body()->addWidget(plainLabel(u"邀请码"_s, b, {.role = u"caption"_s, .objectName = name(u"code-label"_s)}));
     auto* joinRow = new QWidget(b);
     auto* joinFlow = new FlowLayout(joinRow, 10, 10);
+    joinFlow->setUniformRowHeight(true);
     m_code = lineField(u"邀请码"_s, 24, name(u"code"_s), joinRow);
     m_code->setMinimumWidth(240);
     joinFlow->addWidget(m_code);

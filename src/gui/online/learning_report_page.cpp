@@ -9,13 +9,15 @@
 #include <QDateTime>
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QToolButton>
+#include <QValidator>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 using namespace owned_page;
@@ -34,7 +36,27 @@ QProgressBar* ratioBar(const QString& objectName, QWidget* parent)
     return bar;
 }
 
-QLineEdit* goalField(const QString& label, const QString& objectName, QWidget* parent)
+// Whole numbers up to `top` as they are typed; other characters and larger numbers are refused.
+// Saving checks the range again (an empty field or 0 can still be typed).
+class GoalValidator : public QValidator {
+public:
+    GoalValidator(int top, QObject* parent) : QValidator(parent), m_top(top) {}
+
+    State validate(QString& input, int&) const override
+    {
+        if (input.isEmpty())
+            return Intermediate;
+        if (!std::all_of(input.cbegin(), input.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+            return Invalid;
+        const int value = input.toInt();
+        return value > m_top ? Invalid : value < 1 ? Intermediate : Acceptable;
+    }
+
+private:
+    int m_top;
+};
+
+QLineEdit* goalField(const QString& label, const QString& objectName, int top, QWidget* parent)
 {
     auto* field = new QLineEdit(parent);
     field->setObjectName(objectName);
@@ -42,6 +64,7 @@ QLineEdit* goalField(const QString& label, const QString& objectName, QWidget* p
     field->setPlaceholderText(label);
     field->setMaxLength(3);
     field->setInputMethodHints(Qt::ImhDigitsOnly);
+    field->setValidator(new GoalValidator(top, field));
     return field;
 }
 
@@ -104,7 +127,7 @@ LearningReportPage::LearningReportPage(QWidget* parent)
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(4);
         column->addWidget(plainLabel(label, box, {.role = u"caption"_s}));
-        QLineEdit* field = goalField(label, name(part), box);
+        QLineEdit* field = goalField(label, name(part), part == u"target-units" ? learning_report::maxUnits : learning_report::maxMinutes, box);
         field->setMinimumWidth(180);
         column->addWidget(field);
         fieldFlow->addWidget(box);
@@ -113,6 +136,7 @@ LearningReportPage::LearningReportPage(QWidget* parent)
     area->addWidget(fields);
     auto* actions = new QWidget(m_reportArea);
     auto* actionFlow = new FlowLayout(actions, 10, 10);
+    actionFlow->setUniformRowHeight(true);
     m_save = button(u"保存目标"_s, u"filled"_s, name(u"save"_s), actions);
     connect(m_save, &QPushButton::clicked, this, [this] { startTask(this, save()); });
     actionFlow->addWidget(m_save);

@@ -3,6 +3,7 @@
 #include "core/base/task.h"
 #include "gui/ui/app_root.h"
 #include "gui/ui/centered_column.h"
+#include "gui/ui/layout_button.h"
 #include "gui/ui/navigator.h"
 #include "gui/ui/page_top_bar.h"
 #include "gui/ui/plain_label.h"
@@ -17,14 +18,14 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// One entry: the icon, the title with its subtitle, and a forward chevron, all one button.
+// One entry: the icon, the title with its subtitle, and a forward chevron, all one button whose
+// size comes from its lines.
 QPushButton* entryCard(const LearningToolsPage::Entry& entry, QWidget* parent)
 {
-    auto* card = new QPushButton(parent);
+    auto* card = new LayoutButton(parent);
     card->setObjectName(u"tool-"_s + entry.icon);
     card->setProperty("variant", u"outlined"_s);
     card->setAccessibleName(entry.title);
-    card->setMinimumHeight(76);
     auto* row = new QHBoxLayout(card);
     row->setContentsMargins(18, 12, 14, 12);
     row->setSpacing(14);
@@ -34,7 +35,7 @@ QPushButton* entryCard(const LearningToolsPage::Entry& entry, QWidget* parent)
     row->addWidget(icon);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    auto* title = plainLabel(entry.title, card, {.role = u"subtitle"_s});
+    auto* title = plainLabel(entry.title, card, {.role = u"subtitle"_s, .wrap = true});
     title->setAttribute(Qt::WA_TransparentForMouseEvents);
     texts->addWidget(title);
     auto* subtitle = plainLabel(entry.subtitle, card, {.role = u"secondary"_s, .wrap = true});

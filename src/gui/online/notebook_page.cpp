@@ -13,6 +13,7 @@
 #include "gui/ui/plain_label.h"
 #include "gui/ui/theme.h"
 
+#include <QAction>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -86,13 +87,14 @@ OnlinePageFrame onlinePageFrame(QWidget* page, const QString& key, std::function
     return frame;
 }
 
-QWidget* notebookAvatar(const QString& text, bool glyph, const QColor& background, const QColor& foreground,
+QWidget* notebookAvatar(const QString& text, const QString& glyphName, const QColor& background, const QColor& foreground,
                         QWidget* parent)
 {
-    if (glyph) {
+    if (!glyphName.isEmpty()) {
         auto* label = new QLabel(text, parent);
         label->setObjectName(u"notebook-avatar"_s);
         label->setFont(KorrinTheme::iconFont(20));
+        label->setAccessibleName(glyphName);
         label->setAlignment(Qt::AlignCenter);
         label->setFixedSize(40, 40);
         label->setStyleSheet(u"QLabel { background: %1; color: %2; border-radius: 20px; }"_s.arg(
@@ -177,7 +179,9 @@ void NotebookPage::build()
     m_search->setObjectName(key + u"-search"_s);
     m_search->setPlaceholderText(m_texts.searchHint);
     m_search->setAccessibleName(m_texts.searchHint);
-    m_search->addAction(KorrinTheme::icon(u"search"_s, ThemeColor::onSurfaceVariant), QLineEdit::LeadingPosition);
+    // The search mark is a button to a screen reader: it reads what the field is for.
+    m_search->addAction(KorrinTheme::icon(u"search"_s, ThemeColor::onSurfaceVariant), QLineEdit::LeadingPosition)
+        ->setText(u"搜索"_s);
     connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) { m_listing->setSearch(text); });
     connect(m_search, &QLineEdit::returnPressed, this, [this] {
         if (const std::optional<qint64> id = m_listing->selectedId())

@@ -102,8 +102,9 @@ OnlinePageFrame onlinePageFrame(QWidget* page, const QString& key, std::function
 // Takes every item out of the layout; their widgets leave the tree at once and are deleted later
 // (a button may be in its own click).
 void clearRows(QLayout* layout);
-// A circle with a letter or an icon glyph, in the given colours.
-QWidget* notebookAvatar(const QString& text, bool glyph, const QColor& background, const QColor& foreground,
+// A circle with a letter, or with an icon glyph read out as `glyphName` when that is given, in the
+// given colours.
+QWidget* notebookAvatar(const QString& text, const QString& glyphName, const QColor& background, const QColor& foreground,
                         QWidget* parent);
 // A button with an icon in the theme's colours for its variant.
 QPushButton* notebookButton(const QString& label, const QString& variant, const QString& icon, const QString& name,

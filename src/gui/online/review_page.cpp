@@ -14,6 +14,7 @@
 #include "gui/ui/page_header.h"
 #include "gui/ui/plain_label.h"
 #include "gui/ui/theme.h"
+#include "gui/ui/trailing_layout.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -26,6 +27,9 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// The word keeps at least this width beside its answers; narrower, they go under it.
+constexpr int kDueWordWidth = 160;
 
 QWidget* busyRow(const QString& name, QWidget* parent)
 {
@@ -155,35 +159,44 @@ QWidget* ReviewPage::dueCard(const DueReviewWord& word, QWidget* parent)
     auto* card = new QFrame(parent);
     card->setObjectName(u"review-due-"_s + QString::number(word.itemId));
     card->setProperty("surface", u"panel"_s);
-    auto* row = new QHBoxLayout(card);
-    row->setContentsMargins(14, 12, 14, 12);
+    // The word beside its answers; in a narrow window the answers go under it instead of past
+    // the card's edge.
+    auto* main = new QWidget(card);
+    auto* row = new QHBoxLayout(main);
+    row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(14);
-    row->addWidget(notebookAvatar(avatarLetter(word.word), false, theme.primaryContainer, theme.primary, card),
+    row->addWidget(notebookAvatar(avatarLetter(word.word), QString(), theme.primaryContainer, theme.primary, main),
                    0, Qt::AlignVCenter);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(3);
-    texts->addWidget(plainLabel(word.word, card, {.role = u"body"_s, .objectName = u"review-due-word"_s, .wrap = true,
+    texts->addWidget(plainLabel(word.word, main, {.role = u"body"_s, .objectName = u"review-due-word"_s, .wrap = true,
                                                   .pixelSize = 15, .weight = QFont::Bold}));
     texts->addWidget(plainLabel(review_api::dueReasonText(word.reason) + u" · 进度 "_s + review_api::numberText(word.progress),
-                                card, {.role = u"secondary"_s, .objectName = u"review-due-detail"_s, .wrap = true, .pixelSize = 13}));
+                                main, {.role = u"secondary"_s, .objectName = u"review-due-detail"_s, .wrap = true, .pixelSize = 13}));
     row->addLayout(texts, 1);
+    auto* answers = new QWidget(card);
+    auto* answerRow = new QHBoxLayout(answers);
+    answerRow->setContentsMargins(0, 0, 0, 0);
+    answerRow->setSpacing(14);
+    auto* layout = new TrailingLayout(card, main, answers, kDueWordWidth, 14);
+    layout->setContentsMargins(14, 12, 14, 12);
     if (m_state.answeringId == word.itemId) {
-        auto* busy = new BusyIndicator(20, card);
+        auto* busy = new BusyIndicator(20, answers);
         busy->setObjectName(u"review-answering"_s);
         busy->setColor(theme.primary);
-        row->addWidget(busy, 0, Qt::AlignVCenter);
+        answerRow->addWidget(busy, 0, Qt::AlignVCenter);
         return card;
     }
     const bool idle = !m_state.answeringId.has_value();
-    auto* unknown = notebookButton(u"不认识"_s, u"outlined"_s, QString(), u"review-unknown"_s, card);
-    auto* known = notebookButton(u"认识"_s, u"filled"_s, QString(), u"review-known"_s, card);
+    auto* unknown = notebookButton(u"不认识"_s, u"outlined"_s, QString(), u"review-unknown"_s, answers);
+    auto* known = notebookButton(u"认识"_s, u"filled"_s, QString(), u"review-known"_s, answers);
     unknown->setEnabled(idle);
     known->setEnabled(idle);
     const qint64 id = word.itemId;
     connect(unknown, &QPushButton::clicked, this, [this, id] { startTask(this, answer(id, false)); });
     connect(known, &QPushButton::clicked, this, [this, id] { startTask(this, answer(id, true)); });
-    row->addWidget(unknown, 0, Qt::AlignVCenter);
-    row->addWidget(known, 0, Qt::AlignVCenter);
+    answerRow->addWidget(unknown, 0, Qt::AlignVCenter);
+    answerRow->addWidget(known, 0, Qt::AlignVCenter);
     return card;
 }
 
@@ -209,8 +222,15 @@ void ReviewPage::render()
         chip->setObjectName(u"review-plan-"_s + QString::number(plan.id));
         chip->setProperty("variant", u"chip"_s);
         chip->setProperty("active", plan.active);
-        chip->setIcon(KorrinTheme::icon(plan.active ? u"check_circle"_s : u"schedule"_s,
-                                        plan.active ? ThemeColor::primary : ThemeColor::onSurfaceVariant));
+        QIcon mark = KorrinTheme::icon(plan.active ? u"check_circle"_s : u"schedule"_s,
+                                       plan.active ? ThemeColor::primary : ThemeColor::onSurfaceVariant);
+        if (plan.active) {
+            // Disabled (it cannot be pressed), yet its mark keeps full colour.
+            const QPixmap full = mark.pixmap(chip->iconSize());
+            mark = QIcon(full);
+            mark.addPixmap(full, QIcon::Disabled);
+        }
+        chip->setIcon(mark);
         chip->setEnabled(!plan.active);
         chip->setCursor(Qt::PointingHandCursor);
         chip->setAutoDefault(false);

@@ -60,7 +60,7 @@ bool SentencesPage::makeCurrentShown() const
 QWidget* SentencesPage::entryRow(const NotebookEntry& entry, QWidget* parent)
 {
     const AppTheme& theme = KorrinTheme::current();
-    QWidget* avatar = notebookAvatar(u"format_quote"_s, true, theme.primaryContainer, theme.primary, parent);
+    QWidget* avatar = notebookAvatar(u"format_quote"_s, u"句子"_s, theme.primaryContainer, theme.primary, parent);
     QString detail = entry.translation.isEmpty() ? u"暂无翻译"_s : entry.translation;
     if (!entry.source.isEmpty())
         detail += u" · 来源："_s + entry.source;

@@ -55,7 +55,7 @@ QWidget* VocabularyPage::entryRow(const NotebookEntry& entry, QWidget* parent)
     const AppTheme::Online& tints = KorrinTheme::current().online;
     const QColor background = entry.resolved ? tints.resolvedAvatar : tints.pendingAvatar;
     const QColor letter = entry.resolved ? tints.resolvedLetter : tints.pendingLetter;
-    QWidget* avatar = notebookAvatar(avatarLetter(entry.text), false, background, letter, parent);
+    QWidget* avatar = notebookAvatar(avatarLetter(entry.text), QString(), background, letter, parent);
     avatar->setProperty("resolved", entry.resolved);
     const QString detail = u"掌握 "_s + QString::number(entry.masteryLevel, 'g', 15) + u" · 复习 "_s
                            + QString::number(entry.reviewCount, 'g', 15) + u" 次"_s;

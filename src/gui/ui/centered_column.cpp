@@ -1,9 +1,12 @@
 #include "gui/ui/centered_column.h"
 
+#include "gui/ui/focus_park.h"
+
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
-CenteredColumn::CenteredColumn(int maxWidth, bool centerVertically, QWidget* parent) : QScrollArea(parent)
+CenteredColumn::CenteredColumn(int maxWidth, bool centerVertically, QWidget* parent)
+    : QScrollArea(parent), m_focusPark(new FocusPark(this))
 {
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
@@ -33,4 +36,16 @@ CenteredColumn::CenteredColumn(int maxWidth, bool centerVertically, QWidget* par
     setWidget(canvas);
     // The page's background shows through (the theme's scroll areas have none).
     viewport()->setAutoFillBackground(false);
+}
+
+bool CenteredColumn::focusNextPrevChild(bool next)
+{
+    // Qt asks for the next control when the focused one was disabled or hidden; a Tab press
+    // comes from a control that can still hold the focus.
+    QWidget* leaving = window()->focusWidget();
+    if (leaving && isAncestorOf(leaving) && (!leaving->isEnabled() || !leaving->isVisible())) {
+        m_focusPark->park(leaving);
+        return true;
+    }
+    return QScrollArea::focusNextPrevChild(next);
 }

@@ -18,6 +18,8 @@ EmptyState::EmptyState(const QString& icon, const QString& title, const QString&
     m_icon->setTextFormat(Qt::PlainText);
     m_icon->setFont(KorrinTheme::iconFont(42));
     m_icon->setAlignment(Qt::AlignCenter);
+    // The glyph's text is its ligature name ("inbox"): a screen reader reads what it pictures.
+    m_icon->setAccessibleName(title);
 
     m_title = new QLabel(title, this);
     m_title->setObjectName(QStringLiteral("empty-state-title"));

@@ -103,8 +103,15 @@ int FlowLayout::arrange(const QRect& rect, bool apply) const
     const auto placeRow = [&] {
         if (apply && !row.isEmpty()) {
             const int shift = m_centered ? std::max(0, (area.right() + 1 - (row.last().second.right() + 1)) / 2) : 0;
-            for (auto& [item, geometry] : row)
+            for (auto& [item, geometry] : row) {
+                if (m_uniform && item->widget()) {
+                    // Past the item, whose fixed height policy would cap it at the hint.
+                    geometry.setHeight(rowHeight);
+                    item->widget()->setGeometry(geometry.translated(shift, 0));
+                    continue;
+                }
                 item->setGeometry(geometry.translated(shift, (rowHeight - geometry.height()) / 2));
+            }
         }
         row.clear();
     };

@@ -18,6 +18,9 @@ public:
     void clear();
     // Each row centred across the width instead of starting at the left.
     void setCentered(bool centered) { m_centered = centered; }
+    // Every item of a row as tall as the row's tallest: buttons beside fields and drop-downs
+    // stand as high as they do.
+    void setUniformRowHeight(bool uniform) { m_uniform = uniform; }
 
     Qt::Orientations expandingDirections() const override;
     bool hasHeightForWidth() const override;
@@ -33,4 +36,5 @@ private:
     int m_horizontal;
     int m_vertical;
     bool m_centered = false;
+    bool m_uniform = false;
 };

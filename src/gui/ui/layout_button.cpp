@@ -2,6 +2,8 @@
 
 #include <QLayout>
 
+#include <algorithm>
+
 LayoutButton::LayoutButton(QWidget* parent) : QPushButton(parent) {}
 
 QSize LayoutButton::sizeHint() const
@@ -12,4 +14,16 @@ QSize LayoutButton::sizeHint() const
 QSize LayoutButton::minimumSizeHint() const
 {
     return layout() ? layout()->totalMinimumSize().expandedTo(minimumSize()) : QPushButton::minimumSizeHint();
+}
+
+bool LayoutButton::hasHeightForWidth() const
+{
+    return layout() ? layout()->hasHeightForWidth() : QPushButton::hasHeightForWidth();
+}
+
+int LayoutButton::heightForWidth(int width) const
+{
+    if (!layout() || !layout()->hasHeightForWidth())
+        return QPushButton::heightForWidth(width);
+    return std::max(layout()->totalHeightForWidth(width), minimumHeight());
 }

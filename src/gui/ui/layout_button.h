@@ -12,4 +12,7 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    // Wrapped lines need more height when the button is narrow.
+    bool hasHeightForWidth() const override;
+    int heightForWidth(int width) const override;
 };

@@ -1,10 +1,17 @@
 #include "gui/ui/page_header.h"
 
 #include "gui/ui/plain_label.h"
+#include "gui/ui/trailing_layout.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
+
+namespace {
+
+// The texts keep at least this width beside the trailing element; narrower, it goes under them.
+constexpr int kTextsWidth = 200;
+
+} // namespace
 
 PageHeader::PageHeader(const QString& eyebrow, const QString& title, const QString& description,
                        QWidget* trailing, QWidget* parent)
@@ -28,7 +35,14 @@ PageHeader::PageHeader(const QString& eyebrow, const QString& title, const QStri
 
     m_description = plainLabel(description, this, {.role = QStringLiteral("secondary"), .objectName = QStringLiteral("page-header-description"), .wrap = true});
 
-    auto* column = new QVBoxLayout;
+    // The texts in a box of their own, so that the trailing element can stand beside them or,
+    // in a narrow column, under them.
+    auto* texts = new QWidget(this);
+    texts->setObjectName(QStringLiteral("page-header-texts"));
+    m_eyebrow->setParent(texts);
+    m_title->setParent(texts);
+    m_description->setParent(texts);
+    auto* column = new QVBoxLayout(texts);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(m_eyebrow);
@@ -37,13 +51,8 @@ PageHeader::PageHeader(const QString& eyebrow, const QString& title, const QStri
     column->addSpacing(6);
     column->addWidget(m_description);
 
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
-    row->addLayout(column, 1);
-    if (m_trailing) {
-        row->addSpacing(16);
-        row->addWidget(m_trailing, 0, Qt::AlignBottom);
-    }
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    new TrailingLayout(this, texts, m_trailing, kTextsWidth);
+    // Preferred, not Maximum: a maximum policy caps the height at the one-line hint, and a
+    // description that wraps in a narrow column lost its further lines.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
 }

@@ -408,6 +408,10 @@ QPushButton[variant="chip"]:checked, QToolButton[variant="chip"]:checked {
 }
 QPushButton[variant="chip"]:focus, QToolButton[variant="chip"]:focus { border-color: @primary; }
 QPushButton[variant="chip"]:disabled, QToolButton[variant="chip"]:disabled { color: @disabledText; border-color: @disabledFill; }
+/* The chosen one of a set (the active review plan) cannot be pressed but reads as chosen, not greyed. */
+QPushButton[variant="chip"][active="true"], QPushButton[variant="chip"][active="true"]:disabled {
+    background: @secondaryContainer; color: @onSecondaryContainer; border-color: @secondaryContainer; font-weight: 600;
+}
 
 /* Navigation */
 QToolButton[nav="rail"] {
@@ -442,6 +446,9 @@ QLineEdit:disabled, QTextEdit:disabled, QPlainTextEdit:disabled, QAbstractSpinBo
     border-color: @fieldDisabledBorder; color: @disabledText;
 }
 QLineEdit[error="true"], QTextEdit[error="true"], QPlainTextEdit[error="true"] { border: 2px solid @error; padding: @fieldFocusPaddingYpx @fieldFocusPaddingXpx; }
+/* A drop-down list opens below its box: placed over the box around the chosen entry, its first
+   entries hid behind a scroll arrow. */
+QComboBox { combobox-popup: 0; }
 QComboBox, QAbstractSpinBox { padding-right: 32px; }
 QComboBox:focus, QAbstractSpinBox:focus { padding-right: 31px; }
 QComboBox::drop-down { subcontrol-origin: border; subcontrol-position: center right; width: 32px; border: none; background: transparent; }

@@ -1,5 +1,7 @@
 #include "core/assistant/local_ai_client.h"
+#include "core/base/bounded_exchange.h"
 #include "support/fake_learning_service.h"
+#include "support/peak_memory.h"
 #include "support/run_task.h"
 
 #include <QElapsedTimer>
@@ -155,6 +157,34 @@ private Q_SLOTS:
             QCOMPARE(runTask(call->answer()).text.size(), size - shell.size());
         else
             QCOMPARE(failure(call), error);
+    }
+
+    void endlessReplyEndsAtTheSizeLimit()
+    {
+        // A reply that never ends, from a service on a thread of its own.
+        FakeServiceThread remote;
+        remote.run([](FakeLearningService& s) {
+            ScriptedResponse endless = ScriptedResponse::json(200, QByteArray(64 * 1024, 'a'));
+            endless.endless = true;
+            s.on("POST", kPath, endless);
+        });
+        LocalAiAccess remoteAccess = access();
+        remoteAccess.configuration.endpoint = remote.baseUrl() + kPath;
+        LocalAiClient client(m_network);
+        const PeakMemory peak;
+        auto call = client.start(remoteAccess, u"q"_s);
+        // The window is busy elsewhere once the answer flows: whatever the client's side takes
+        // meanwhile is held until the window reads it. It must stop at the read window, long
+        // before the service has sent many times the limit.
+        QVERIFY(spinUntil([&] { return remote.endlessBytesSent() > 0; }));
+        const qint64 flood = 64 * LocalAiClient::maxReplyBytes;
+        QVERIFY2(remote.holdWhileSending(flood) < flood, "the client's side took the answer without bound");
+        QCOMPARE(failure(call), u"AI 返回内容过大，请缩短问题后重试"_s);
+#ifndef __SANITIZE_ADDRESS__   // its quarantine keeps freed memory resident
+        QVERIFY(peak.valid());
+        QVERIFY2(peak.grownKiB() < (LocalAiClient::maxReplyBytes + bounded_exchange::readAheadBytes + kProcessSlackBytes) / 1024,
+                 qPrintable(u"grew by %1 KiB"_s.arg(peak.grownKiB())));
+#endif
     }
 
     void timeLimit()

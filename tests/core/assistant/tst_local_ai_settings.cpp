@@ -279,19 +279,31 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(LocalAiException, other->access());
     }
 
+    void slowKeyStoreIsBounded_data()
+    {
+        QTest::addColumn<int>("delayMs");        // every call
+        QTest::addColumn<int>("writeDelayMs");   // writes alone
+        QTest::newRow("every call slow") << 400 << 0;
+        // An authorisation prompt holds the write; the rollback's delete is long done when it lands.
+        QTest::newRow("write slower than the delete") << 0 << 400;
+    }
     void slowKeyStoreIsBounded()
     {
+        QFETCH(int, delayMs);
+        QFETCH(int, writeDelayMs);
         TestServices services;
-        services.platform.keyStore->delayMs = 400;
+        FakeKeyStore& keys = *services.platform.keyStore;
+        keys.delayMs = delayMs;
+        keys.writeDelayMs = writeDelayMs;
         LocalAiSettings settings(FileLocalAiConfigurationStore([&] { return services.dirs.dataDir(); }),
                                  SecureLocalAiSecretStore(services->platform(), std::chrono::milliseconds(50)));
         QCOMPARE(saveError(settings, config(u"https://a.example/chat/completions"_s), u"sk"_s),
                  u"系统钥匙串正在等待授权，请完成系统授权后重试。"_s);
         QVERIFY(!settings.configuration().configured());
-        // The late write lands, and the rollback's delete removes it after.
-        QVERIFY(spinUntil([&] { return services.platform.keyStore->delayed == 0; }));
-        QCOMPARE(services.platform.keyStore->removes, 1);
-        QVERIFY(services.platform.keyStore->items.isEmpty());
+        // The late write lands, and its key does not stay behind.
+        QVERIFY(spinUntil([&] {
+            return keys.writesLanded == 1 && keys.removesLanded == keys.removes && keys.items.isEmpty();
+        }));
     }
 };
 

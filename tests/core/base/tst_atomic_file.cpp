@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -28,24 +29,33 @@ private Q_SLOTS:
     void faultKeepsOldFile_data()
     {
         QTest::addColumn<atomic_file::Step>("step");
-        QTest::newRow("open") << atomic_file::Step::open;
-        QTest::newRow("write") << atomic_file::Step::write;
-        QTest::newRow("flush") << atomic_file::Step::flush;
-        QTest::newRow("rename") << atomic_file::Step::rename;
+        QTest::addColumn<bool>("exported");
+        for (const bool exported : {false, true}) {
+            const char* writer = exported ? "export, " : "device file, ";
+            QTest::addRow("%sopen", writer) << atomic_file::Step::open << exported;
+            QTest::addRow("%swrite", writer) << atomic_file::Step::write << exported;
+            QTest::addRow("%sflush", writer) << atomic_file::Step::flush << exported;
+            QTest::addRow("%srename", writer) << atomic_file::Step::rename << exported;
+        }
     }
     void faultKeepsOldFile()
     {
         QFETCH(atomic_file::Step, step);
+        QFETCH(bool, exported);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("a.json"));
         const QByteArray old = "{\"version\":1,\"old\":true}";
         atomic_file::write(path, old);
         const atomic_file::FaultInjector faults = [step](atomic_file::Step s) { return s == step; };
-        QVERIFY_THROWS_EXCEPTION(FileSystemError, atomic_file::write(path, QByteArray(100000, 'x'), faults));
+        const QByteArray data(100000, 'x');
+        if (exported)
+            QVERIFY_THROWS_EXCEPTION(FileSystemError, atomic_file::writeExport(path, data, faults));
+        else
+            QVERIFY_THROWS_EXCEPTION(FileSystemError, atomic_file::write(path, data, faults));
         QFile f(path);
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), old);
-        QVERIFY(!QFile::exists(path + QStringLiteral(".next")));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("a.json")});
     }
 
     void staleNextIsReplacedNotFollowed_data()
@@ -96,11 +106,26 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("export.srt"));
         const mode_t previous = ::umask(022);
-        atomic_file::write(path, "1\n", {}, atomic_file::Access::shared);
+        atomic_file::writeExport(path, "1\n");
         ::umask(previous);
         struct stat st {};
         QCOMPARE(::stat(QFile::encodeName(path).constData(), &st), 0);
         QCOMPARE(st.st_mode & 07777, mode_t(0644));
+    }
+
+    void exportLeavesTheLearnersFilesAlone()
+    {
+        // The learner's folder may hold a "<name>.next" of their own, or a link by that name.
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("talk.original.adjusted.srt"));
+        const QString next = path + QStringLiteral(".next");
+        atomic_file::write(next, "the learner's own file");
+        atomic_file::writeExport(path, "1\n");
+        atomic_file::writeExport(path, "2\n");
+        QCOMPARE(atomic_file::read(path, 100).data, QByteArray("2\n"));
+        QCOMPARE(atomic_file::read(next, 100).data, QByteArray("the learner's own file"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+                 (QStringList{QFileInfo(path).fileName(), QFileInfo(next).fileName()}));
     }
 
     void refusedLinkIsNotRead()

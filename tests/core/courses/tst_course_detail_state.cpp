@@ -7,6 +7,7 @@
 #include "core/courses/offline_learning_store.h"
 #include "core/session/api_client.h"
 #include "support/run_task.h"
+#include "support/token_expiry.h"
 #include "support/service_client.h"
 
 #include <QSignalSpy>
@@ -276,6 +277,39 @@ private Q_SLOTS:
         runTask(state->load());
         QVERIFY(!state->offline());
         QVERIFY(state->error().has_value());
+    }
+
+    // Progress and favourite writes renew an expired token once and are repeated unchanged.
+    void expiredTokenIsRenewedOnceForWrites_data()
+    {
+        QTest::addColumn<bool>("favourite");
+        QTest::newRow("progress") << false;
+        QTest::newRow("favourite") << true;
+    }
+    void expiredTokenIsRenewedOnceForWrites()
+    {
+        QFETCH(bool, favourite);
+        fixture->platform.keyStore->items.insert(QString::fromLatin1(SecureTokenStore::refreshTokenKey), u"refresh-1"_s);
+        const TokenExpiry expiry{"acc", "acc-2"};
+        expiry.serveRefresh(service(), R"({"id":7})");
+        service().onJson("GET", u"/api/v1/courses/5"_s, 200, course(R"(,"is_favorite":false)"));
+        auto state = open(u"7"_s);
+        const QString path = favourite ? u"/api/v1/courses/5/favorite"_s : progressPath(301);
+        expiry.serve(service(), "POST", path,
+                     ScriptedResponse::json(200, favourite ? R"({"favorite":true})" : R"({"position_seconds":30,"completed":false})"));
+        m_host.position = 30;
+        if (favourite)
+            runTask(state->favorite());
+        else
+            QVERIFY(runTask(state->save(false, false)));
+        QCOMPARE(state->error(), std::nullopt);
+        QCOMPARE(state->detail()->isFavorite(), favourite);
+        QCOMPARE(state->lesson()->positionSeconds, favourite ? 12 : 30);
+        const auto sent = service().requestsTo(path);
+        QCOMPARE(sent.size(), 2);
+        QCOMPARE(sent[1].body, sent[0].body);
+        QCOMPARE(sent[1].header("authorization"), QByteArray("Bearer acc-2"));
+        QCOMPARE(service().countTo(u"/api/v1/auth/refresh"_s), 1);
     }
 
     void favouriteAndAGuestsSignIn()

@@ -9,6 +9,7 @@
 #include "support/fake_learning_service.h"
 #include "support/fake_platform.h"
 #include "support/run_task.h"
+#include "support/token_expiry.h"
 #include "support/write_faults.h"
 
 #include <QTemporaryDir>
@@ -218,6 +219,48 @@ private Q_SLOTS:
         QCOMPARE(m_changed, 0);
     }
 
+    // The access token expires while the learner practises: the answer renews it once for the
+    // same learner and goes again with the same submission id, so it counts once.
+    void expiredTokenIsRenewedOnceForTheSameAnswer()
+    {
+        m_platform->keyStore->items[u"korrin.app.refresh-token"_s] = u"refresh-1"_s;
+        const TokenExpiry expiry{"tok-1", "tok-2"};
+        expiry.serveRefresh(*m_service, R"({"id":7})");
+        expiry.serve(*m_service, "POST", attemptsPath(10),
+                     ScriptedResponse::json(200, R"({"correct":true,"used_hint":false,"reference":"Good morning, Lin."})"));
+        auto p = practice();
+        p->switchMode(PracticeMode::typing);
+        p->setInput(u"Good morning, Lin."_s);
+        runTask(p->submit());
+
+        QCOMPARE(p->error(), std::nullopt);
+        QVERIFY(p->result().has_value() && p->result()->correct);
+        const auto sent = m_service->requestsTo(attemptsPath(10));
+        QCOMPARE(sent.size(), 2);
+        QCOMPARE(sent[0].header("authorization"), QByteArray("Bearer tok-1"));
+        QCOMPARE(sent[1].header("authorization"), QByteArray("Bearer tok-2"));
+        QCOMPARE(sent[1].body, sent[0].body);   // the same submission id
+        QCOMPARE(m_service->countTo(u"/api/v1/auth/refresh"_s), 1);
+        QCOMPARE(m_changed, 1);
+    }
+
+    // The renewal finds another learner signed in: the answer is not sent for them.
+    void renewalUnderAnotherAccountSendsNothingMore()
+    {
+        m_platform->keyStore->items[u"korrin.app.refresh-token"_s] = u"refresh-1"_s;
+        const TokenExpiry expiry{"tok-1", "tok-2"};
+        expiry.serveRefresh(*m_service, R"({"id":8})");
+        expiry.serve(*m_service, "POST", attemptsPath(10), ScriptedResponse::json(200, R"({"correct":true})"));
+        auto p = practice();
+        p->switchMode(PracticeMode::typing);
+        p->setInput(u"Good morning, Lin."_s);
+        runTask(p->submit());
+        QCOMPARE(m_service->countTo(attemptsPath(10)), 1);
+        QVERIFY(p->error().has_value());
+        QVERIFY(!p->result());
+        QCOMPARE(m_changed, 0);
+    }
+
     void afterAGradedAnswerTheNextIsHinted()
     {
         m_service->onJson("POST", attemptsPath(10), 200, R"({"correct":false,"used_hint":false,"reference":"x"})");
@@ -260,6 +303,26 @@ private Q_SLOTS:
         QCOMPARE(*p->error(), message);
         QCOMPARE(m_service->requests().size(), 0);
         QVERIFY(m_busy.isEmpty());
+    }
+
+    // Each action's line replaces the previous action's: no old error beside a new success, no
+    // old success beside a new error.
+    void aNewActionClearsTheLastOnesLine()
+    {
+        m_service->onJson("POST", u"/api/v1/sentences/notebooks/current/items"_s, 201, R"({"id":1})");
+        auto p = practice();
+        p->switchMode(PracticeMode::dictation);
+        p->setInput(u"Good morning, Lin."_s);
+        runTask(p->submit());
+        QCOMPARE(*p->error(), course_practice_text::listenFirst);
+
+        runTask(p->collectSentence());
+        QCOMPARE(*p->notice(), course_practice_text::sentenceSaved);
+        QCOMPARE(p->error(), std::nullopt);
+
+        runTask(p->submit());
+        QCOMPARE(*p->error(), course_practice_text::listenFirst);
+        QCOMPARE(p->notice(), std::nullopt);
     }
 
     void guestIsGradedOnTheDevice()

@@ -231,7 +231,7 @@ private Q_SLOTS:
     void refusesDamagedOrForeignFiles_data()
     {
         QTest::addColumn<QByteArray>("content");
-        QTest::addColumn<QString>("message");   // empty: a FormatError
+        QTest::addColumn<QString>("message");   // "format": a FormatError, "type": a TypeError
         const QString unreadable = QStringLiteral("离线存储无法读取，请保留待同步记录并重新登录");
         QTest::newRow("another account") << QByteArray(R"({"version":1,"identity":8,"courses":[],"queue":[]})") << unreadable;
         QTest::newRow("version 2") << QByteArray(R"({"version":2,"identity":7,"courses":[],"queue":[]})") << unreadable;
@@ -246,8 +246,10 @@ private Q_SLOTS:
             << unreadable;
         QTest::newRow("course entry without id")
             << QByteArray(R"({"version":1,"identity":7,"courses":[{"saved_at":1,"detail":{"course":{}}}],"queue":[]})") << unreadable;
-        QTest::newRow("not json") << QByteArray("{\"version\":1,") << QString();
-        QTest::newRow("a list") << QByteArray("[]") << QString();
+        QTest::newRow("not json") << QByteArray("{\"version\":1,") << QStringLiteral("format");
+        QTest::newRow("a list") << QByteArray("[1]") << QStringLiteral("type");
+        QTest::newRow("a number") << QByteArray("5") << QStringLiteral("type");
+        QTest::newRow("a text") << QByteArray("\"x\"") << QStringLiteral("type");
     }
     void refusesDamagedOrForeignFiles()
     {
@@ -256,8 +258,10 @@ private Q_SLOTS:
         QDir().mkpath(dataDir());
         writeFile(learningFile(), content);
         auto check = [&](auto task) {
-            if (message.isEmpty())
+            if (message == QLatin1String("format"))
                 expectFailure<FormatError>(std::move(task));
+            else if (message == QLatin1String("type"))
+                QCOMPARE(expectFailure<TypeError>(std::move(task)), QStringLiteral("本机下载文件格式不正确"));
             else
                 QCOMPARE(expectFailure<StateError>(std::move(task)), message);
         };

@@ -2,6 +2,9 @@
 
 #include <QtTest>
 
+#include <ctime>
+#include <limits>
+
 namespace {
 
 QDateTime local(int year, int month, int day, int hour, int minute, int second, int ms = 0)
@@ -18,6 +21,28 @@ LocalMediaItem itemWith(const LocalStudyTime& days = {})
     f.positionMs = 1234;
     return LocalMediaItem(f);
 }
+
+// Runs the enclosed code in another local time zone.
+class LocalZone {
+public:
+    explicit LocalZone(const char* zone) : m_saved(qgetenv("TZ")), m_had(qEnvironmentVariableIsSet("TZ"))
+    {
+        qputenv("TZ", zone);
+        tzset();
+    }
+    ~LocalZone()
+    {
+        if (m_had)
+            qputenv("TZ", m_saved);
+        else
+            qunsetenv("TZ");
+        tzset();
+    }
+
+private:
+    QByteArray m_saved;
+    bool m_had;
+};
 
 } // namespace
 
@@ -78,6 +103,37 @@ private Q_SLOTS:
         QCOMPARE(after.studyMsByDay().size(), before.studyMsByDay().size() + fresh);
         // Nothing but the day totals changes.
         QCOMPARE(after.copyWith({.studyMsByDay = before.studyMsByDay()}), before);
+    }
+
+    void spanOverSkippedMidnight()
+    {
+        // In São Paulo the clocks went from 2018-11-03 23:59:59 straight to 2018-11-04 01:00:00.
+        const LocalZone zone("America/Sao_Paulo");
+        const QDateTime from = QDateTime::fromMSecsSinceEpoch(Q_INT64_C(1541300398000), Qt::UTC);   // 23:59:58 -03
+        const QDateTime to = from.addMSecs(5000);                                                  // 01:00:03 -02
+        QCOMPARE(localStudyDay(to), QStringLiteral("2018-11-04"));
+        const LocalMediaItem after = addLocalStudyTime(itemWith(), from, to);
+        QCOMPARE(after.studyMsByDay(), (LocalStudyTime{{QStringLiteral("2018-11-03"), 2000},
+                                                       {QStringLiteral("2018-11-04"), 3000}}));
+    }
+
+    void totalsNearTheLimitStayAtTheLimit()
+    {
+        // A stored total this close to the largest qint64 (a damaged or hostile file) must not
+        // wrap round to a negative time on the next step or in the summary.
+        const qint64 most = std::numeric_limits<qint64>::max();
+        const QString day = QStringLiteral("2024-01-05");
+        const LocalMediaItem item = itemWith(LocalStudyTime{{day, most - 1000}, {QStringLiteral("2024-01-04"), 5000}});
+        const LocalMediaItem after = addLocalStudyTime(item, local(2024, 1, 5, 10, 0, 0), local(2024, 1, 5, 10, 0, 4));
+        QCOMPARE(after.studyMsByDay().value(day), most);
+
+        LocalMediaItem::Fields other;
+        other.id = QStringLiteral("other");
+        other.path = QStringLiteral("/media/other.mp3");
+        other.studyMsByDay = LocalStudyTime{{day, most}};
+        const LocalStudySummary summary = summarizeLocalStudy({LocalMediaItem(other)}, after, day);
+        QCOMPARE(summary.todayMs, most);
+        QCOMPARE(summary.totalMs, most);
     }
 
     void emptyOrReversedSpansChangeNothing_data()

@@ -54,7 +54,7 @@ QByteArray fingerprint(const QString& path)
         return "absent";
     QByteArray print = QByteArray::number(qint64(st.st_size)) + ':' + QByteArray::number(qint64(st.st_mtim.tv_sec))
         + '.' + QByteArray::number(qint64(st.st_mtim.tv_nsec));
-    if (st.st_size < 16 * 1024 * 1024) {
+    if (S_ISREG(st.st_mode) && st.st_size < 16 * 1024 * 1024) {
         QFile f(path);
         if (f.open(QIODevice::ReadOnly))
             print += ':' + QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256).toHex();
@@ -270,6 +270,15 @@ private Q_SLOTS:
             QCOMPARE(failure(m_db), kPendingRollback);
         else
             QCOMPARE(read(m_db).records.size(), size_t(0));
+    }
+
+    void journalThatIsNoFileIsRefused()
+    {
+        // A FIFO in the journal's place must not hang the preview waiting for a writer.
+        createSchema();
+        const QString journal = m_db + QStringLiteral("-journal");
+        QCOMPARE(::mkfifo(QFile::encodeName(journal).constData(), 0600), 0);
+        QCOMPARE(failure(m_db), kUnreadable);
     }
 
     void walChangesAreInTheSnapshot()

@@ -1,8 +1,15 @@
+#include "core/base/bounded_exchange.h"
 #include "core/session/api_answer.h"
+#include "core/online/learning_groups.h"
+#include "core/online/learning_notes.h"
+#include "core/online/scene_practice.h"
+#include "core/session/account_service.h"
 #include "core/session/api_client.h"
 #include "core/session/api_exception.h"
+#include "core/session/dictionary_lookup.h"
 #include "support/fake_learning_service.h"
 #include "support/fake_platform.h"
+#include "support/peak_memory.h"
 #include "support/run_task.h"
 
 #include <QTcpServer>
@@ -18,9 +25,9 @@ const QString kRefresh = QString::fromLatin1(SecureTokenStore::refreshTokenKey);
 const QString kMe = QStringLiteral("/api/v1/me");
 const QString kRefreshPath = QStringLiteral("/api/v1/auth/refresh");
 
-ApiException expectApiFailure(QCoro::Task<json::Document> task)
+ApiException expectApiFailure(QCoro::Task<json::Document> task, int timeoutMs = 15000)
 {
-    auto error = runTaskError(std::move(task));
+    auto error = runTaskError(std::move(task), timeoutMs);
     if (!error)
         throw std::runtime_error("expected an ApiException, the request succeeded");
     try {
@@ -346,13 +353,18 @@ private Q_SLOTS:
         if (declaredLength != 0)
             response.declaredLength = declaredLength;
         service->on("GET", QStringLiteral("/dict/v1/big"), response);
+        // Tens of megabytes through the reply's small window take seconds on a busy machine: the
+        // call waits for its end, however long that takes, with a time limit far beyond it.
+        const std::chrono::minutes patience(3);
+        const int patienceMs = int(std::chrono::milliseconds(patience).count());
+        client->setTimeout(patience);
         if (accepted) {
-            const json::Document value = runTask(client->dictGet(QStringLiteral("/dict/v1/big")));
+            const json::Document value = runTask(client->dictGet(QStringLiteral("/dict/v1/big")), patienceMs);
             QVERIFY(value.IsString());
             QCOMPARE(qint64(value.GetStringLength()), bodySize - 2);
         } else {
             // A length that promises too much is refused at once, not when the connection ends.
-            const ApiException e = expectApiFailure(client->dictGet(QStringLiteral("/dict/v1/big")));
+            const ApiException e = expectApiFailure(client->dictGet(QStringLiteral("/dict/v1/big")), patienceMs);
             QCOMPARE(e.statusCode(), status);
             QCOMPARE(e.code(), QStringLiteral("REQUEST_FAILED"));
         }
@@ -391,23 +403,124 @@ private Q_SLOTS:
         }
     }
 
-    void bearerNeverFollowsRedirectToAnotherOrigin()
+    void endlessAnswerEndsAtTheSizeLimit()
     {
+        // A body that never ends, from a service on a thread of its own: it comes as fast as
+        // the client's side takes it.
+        FakeServiceThread remote;
+        const QString path = QStringLiteral("/dict/v1/words/en/endless");
+        remote.run([&](FakeLearningService& s) {
+            ScriptedResponse endless = ScriptedResponse::json(200, QByteArray(64 * 1024, 'a'));
+            endless.endless = true;
+            s.on("GET", path, endless);
+        });
+        ApiClient remoteClient(remote.baseUrl(), registry);
+        const PeakMemory peak;
+        auto call = remoteClient.dictGet(path);
+        // The window is busy elsewhere once the answer flows: the client's side must stop
+        // taking it at the read window, long before the service has sent twice the limit.
+        QVERIFY(spinUntil([&] { return remote.endlessBytesSent() > 0; }));
+        const qint64 flood = 2 * api_answer::maxBytes;
+        QVERIFY2(remote.holdWhileSending(flood) < flood, "the client's side took the answer without bound");
+        const ApiException e = expectApiFailure(std::move(call));
+        QCOMPARE(e.statusCode(), 200);
+        QCOMPARE(e.code(), QStringLiteral("REQUEST_FAILED"));
+#ifndef __SANITIZE_ADDRESS__   // its quarantine keeps freed memory resident
+        // At its peak the call held the answer up to the limit and little besides; a reply that
+        // read ahead without bound held what the network brought meanwhile as well.
+        QVERIFY(peak.valid());
+        QVERIFY2(peak.grownKiB() < (api_answer::maxBytes + bounded_exchange::readAheadBytes + kProcessSlackBytes) / 1024,
+                 qPrintable(QStringLiteral("grew by %1 KiB").arg(peak.grownKiB())));
+#endif
+    }
+
+    void credentialsNeverFollowRedirectToAnotherOrigin_data()
+    {
+        QTest::addColumn<QString>("call");
+        QTest::addColumn<QString>("path");   // the route answered with the redirect
+        QTest::newRow("login") << QStringLiteral("login") << QStringLiteral("/api/v1/auth/login");
+        QTest::newRow("registration") << QStringLiteral("register") << QStringLiteral("/api/v1/auth/register");
+        QTest::newRow("token refresh") << QStringLiteral("refresh") << kRefreshPath;
+        QTest::newRow("bearer token") << QStringLiteral("me") << kMe;
+        QTest::newRow("dictionary") << QStringLiteral("dict") << QStringLiteral("/dict/v1/words/en/cat");
+    }
+    void credentialsNeverFollowRedirectToAnotherOrigin()
+    {
+        QFETCH(QString, call);
+        QFETCH(QString, path);
+        // Another port of the same host is another origin.
         FakeLearningService elsewhere;
         QVERIFY(elsewhere.start());
-        elsewhere.onJson("GET", kMe, 200, R"({"id":666})");
-        storeTokens(QStringLiteral("secret"), QStringLiteral("r"));
-        service->on("GET", kMe, {302, {}, {}, 0, {{"Location", (elsewhere.baseUrl() + kMe).toUtf8()}}, std::nullopt});
-        const ApiException e = expectApiFailure(client->me());
-        QCOMPARE(e.statusCode(), 302);
-        QCOMPARE(e.code(), QStringLiteral("REQUEST_FAILED"));
-        QVERIFY(elsewhere.requests().isEmpty());
+        elsewhere.onJson("POST", path, 200, R"({"access_token":"x","refresh_token":"y"})");
+        elsewhere.onJson("GET", path, 200, R"({"id":666})");
+        const QByteArray location = (elsewhere.baseUrl() + path).toUtf8();
+        for (const QByteArray& method : {QByteArray("GET"), QByteArray("POST")})
+            service->on(method, path, {307, {}, {}, 0, {{"Location", location}}, std::nullopt});
+        if (call == QLatin1String("refresh"))
+            platform->keyStore->items.insert(kRefresh, QStringLiteral("refresh-secret"));   // refreshes first
+        else
+            storeTokens(QStringLiteral("secret"), QStringLiteral("r"));
 
-        // The same origin is followed.
+        ApiException e(0, {});
+        if (call == QLatin1String("login")) {
+            e = expectApiFailure(client->login(QStringLiteral("lin"), QStringLiteral("password-1")));
+        } else if (call == QLatin1String("register")) {
+            AccountService accounts(*client);
+            auto registering = [&]() -> QCoro::Task<json::Document> {
+                co_await accounts.registerAccount({QStringLiteral("lin"), QStringLiteral("password-1")});
+                co_return json::Document();
+            };
+            e = expectApiFailure(registering());
+        } else if (call == QLatin1String("dict")) {
+            e = expectApiFailure(client->dictGet(path));
+        } else {
+            e = expectApiFailure(client->me());
+        }
+        QCOMPARE(e.statusCode(), 307);
+        QCOMPARE(e.code(), QStringLiteral("REQUEST_FAILED"));
+        QCOMPARE(service->countTo(path), 1);
+        QVERIFY(elsewhere.requests().isEmpty());
+    }
+
+    void redirectWithinTheOriginIsFollowed()
+    {
+        storeTokens(QStringLiteral("secret"), QStringLiteral("r"));
         service->on("GET", QStringLiteral("/old"), {301, {}, {}, 0, {{"Location", "/api/v1/you"}}, std::nullopt});
         service->onJson("GET", QStringLiteral("/api/v1/you"), 200, R"({"id":1})");
         runTask(client->request(QStringLiteral("/old")));
         QCOMPARE(service->requestsTo(QStringLiteral("/api/v1/you")).value(0).header("authorization"), QByteArray("Bearer secret"));
+    }
+
+    void dotSegmentsNeverReachAnotherPath_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("sent");
+        QTest::newRow("looked-up word \".\"") << dictionaryWordPath(QStringLiteral(".")) << false;
+        QTest::newRow("looked-up word \"..\"") << dictionaryWordPath(QStringLiteral("..")) << false;
+        QTest::newRow("note id") << learningNotePath(QStringLiteral("..")) << false;
+        QTest::newRow("group id") << learning_groups::groupPath(QStringLiteral("..")) << false;
+        QTest::newRow("conversation id") << scene_practice::conversationPath(QStringLiteral(".")) << false;
+        QTest::newRow("three dots") << dictionaryWordPath(QStringLiteral("...")) << true;
+        QTest::newRow("dots inside a word") << dictionaryWordPath(QStringLiteral("e.g.")) << true;
+    }
+    void dotSegmentsNeverReachAnotherPath()
+    {
+        QFETCH(QString, path);
+        QFETCH(bool, sent);
+        storeTokens(QStringLiteral("a"), QStringLiteral("r"));
+        service->onHandler("GET", QUrl(QStringLiteral("http://h") + path).path(),
+                           [](const RecordedRequest&) { return ScriptedResponse::json(200, "{}"); });
+        // What the service receives is the check: a string can look right and still be rewritten.
+        if (sent) {
+            QVERIFY(!runTaskError(client->request(path)));
+            QCOMPARE(service->requests().size(), 1);
+            QCOMPARE(service->requests().value(0).target, path);
+            return;
+        }
+        const ApiException e = expectApiFailure(client->request(path));
+        QCOMPARE(e.statusCode(), 400);
+        QCOMPARE(e.code(), QStringLiteral("VALIDATION_FAILED"));
+        QVERIFY(service->requests().isEmpty());
     }
 
     void pathMustBeginWithSlash()

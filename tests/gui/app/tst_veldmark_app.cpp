@@ -41,6 +41,32 @@ private Q_SLOTS:
         QVERIFY(!window.centralWidget());
     }
 
+    void secondCopyOnTheSameDataDoesNotStart()
+    {
+        FakePlatform platform;
+        TempAppDirs dirs;
+        FakeLearningService service;
+        QVERIFY(service.start());
+        QStringList shown;
+        StartupOptions options{service.baseUrl(), [&](const QString& m) { shown << m; }, dirs.directories(),
+                               [&](PlatformRegistry& registry) { platform.registerIn(registry); }};
+        auto first = std::make_unique<QMainWindow>();
+        QVERIFY(startApplication(first.get(), options));
+        QVERIFY(shown.isEmpty());
+
+        // While the first runs, a second on the same data directory is told so and stops.
+        QMainWindow second;
+        QVERIFY(!startApplication(&second, options));
+        QCOMPARE(shown, QStringList{QStringLiteral("Veldmark 已经在运行，请使用已打开的窗口")});
+        QVERIFY(!second.centralWidget());
+
+        // Once the first has closed, the next start goes ahead.
+        first.reset();
+        QMainWindow third;
+        QVERIFY(startApplication(&third, options));
+        QCOMPARE(shown.size(), 1);
+    }
+
     void startupShowsTheStartupPageThenSignInAndGuestShell()
     {
         FakePlatform platform;

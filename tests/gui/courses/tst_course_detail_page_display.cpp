@@ -1,5 +1,6 @@
 // The course page as it looks in both layouts, wide and narrow.
 
+#include "gui/accessible_names.h"
 #include "gui/courses/course_detail_page.h"
 #include "gui/page_fixture.h"
 #include "gui/wait_painted.h"
@@ -34,10 +35,10 @@ private Q_SLOTS:
     {
         QTest::addColumn<LocalMediaLayout>("layout");
         QTest::addColumn<int>("width");
-        QTest::newRow("classic-wide") << LocalMediaLayout::classic << 1200;
-        QTest::newRow("classic-narrow") << LocalMediaLayout::classic << 420;
-        QTest::newRow("cards-wide") << LocalMediaLayout::cards << 1200;
-        QTest::newRow("cards-narrow") << LocalMediaLayout::cards << 420;
+        for (const auto& [name, layout] : {std::pair{"classic", LocalMediaLayout::classic}, std::pair{"cards", LocalMediaLayout::cards}}) {
+            for (const int width : {1400, 700, 420})
+                QTest::addRow("%s-%d", name, width) << layout << width;
+        }
     }
 
     void screenshots()
@@ -61,6 +62,7 @@ private Q_SLOTS:
         QVERIFY(waitPainted(&f.window));
         const QString dir = screenshotDirectory(m_dir.path());
         QVERIFY(f.window.grab().save(dir + u"/course-page-%1.png"_s.arg(QString::fromLatin1(QTest::currentDataTag()))));
+        QVERIFY2(misreadControls(&f.window).isEmpty(), qPrintable(misreadControls(&f.window).join(u", ")));
     }
 };
 

@@ -170,6 +170,25 @@ private Q_SLOTS:
         QVERIFY(!panel->playing());
     }
 
+    // At the media's end "播放" starts the lesson again from its beginning.
+    void playAtTheEndStartsAgain()
+    {
+        auto panel = realPanel(u"/media/clip.mkv"_s, true, 4);
+        panel->show();
+        CourseMediaState& state = panel->state();
+        QTRY_VERIFY_WITH_TIMEOUT(state.ready() && panel->position() == 4, 15000);
+        auto* play = find<QPushButton>(*panel, u"course-media-play"_s);
+        QSignalSpy started(&state, &CourseMediaState::started);
+        QTest::mouseClick(play, Qt::LeftButton);
+        QTRY_COMPARE(started.size(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(!panel->playing(), 15000);   // ran to its end
+        QVERIFY(state.positionMs() >= 4500);
+
+        QTest::mouseClick(play, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(panel->playing() && state.positionMs() < 4000, 15000);
+        QCOMPARE(play->text(), u"暂停"_s);
+    }
+
     void aFileAddressNeverReachesThePlayer_data()
     {
         QTest::addColumn<QString>("address");

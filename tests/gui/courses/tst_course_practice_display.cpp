@@ -1,6 +1,7 @@
 // The practice panel's screen: which controls show and rest in each mode and state, and how each
 // mode looks wide and narrow.
 
+#include "gui/accessible_names.h"
 #include "core/session/api_client.h"
 #include "gui/courses/course_practice.h"
 #include "gui/courses/sentence_listening_card.h"
@@ -189,6 +190,7 @@ private Q_SLOTS:
         QVERIFY(waitPainted(p.get()));
         const QString dir = screenshotDirectory(m_dir.path());
         QVERIFY(p->grab().save(dir + u"/course-practice-%1.png"_s.arg(QString::fromLatin1(QTest::currentDataTag()))));
+        QVERIFY2(misreadControls(p.get()).isEmpty(), qPrintable(misreadControls(p.get()).join(u", ")));
     }
 };
 

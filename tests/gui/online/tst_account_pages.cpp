@@ -283,6 +283,27 @@ private Q_SLOTS:
         QTRY_COMPARE(unitsField->text(), u"200"_s);
     }
 
+    // The goal fields take digits only, and no number above their bound, as the learner types.
+    void reportGoalFieldsTakeDigitsInRange()
+    {
+        PageFixture f;
+        f.signIn();
+        f.service.on("GET", kReport, ScriptedResponse::json(200, reportJson(R"({"target_units":8,"target_minutes":10})")));
+        auto* page = open<LearningReportPage>(f);
+        QTRY_VERIFY(page->report().has_value());
+        auto* unitsField = namedChild<QLineEdit>(*page, u"report-target-units"_s);
+        auto* minutesField = namedChild<QLineEdit>(*page, u"report-target-minutes"_s);
+        unitsField->clear();
+        QTest::keyClicks(unitsField, u"1a2-,x0"_s);
+        QCOMPARE(unitsField->text(), u"120"_s);
+        minutesField->clear();
+        QTest::keyClicks(minutesField, u"999"_s);
+        QCOMPARE(minutesField->text(), u"99"_s);
+        minutesField->clear();
+        QTest::keyClicks(minutesField, u"180"_s);
+        QCOMPARE(minutesField->text(), u"180"_s);
+    }
+
     void reportPeriodReloads()
     {
         PageFixture f;
@@ -325,6 +346,29 @@ private Q_SLOTS:
         QVERIFY(!namedChild<QPushButton>(*page, u"groups-create-button"_s)->isEnabled());
         QVERIFY(!namedChild<QPushButton>(*page, u"groups-join"_s)->isEnabled());
         QCOMPARE(f.service.countTo(kGroups), 0);
+    }
+
+    // The fields keep their labels while the learner types; the buttons beside them stand as high.
+    void groupsFieldsKeepTheirLabels()
+    {
+        PageFixture f;
+        auto* page = open<LearningGroupsPage>(f);
+        QTRY_VERIFY(page->isVisible());
+        namedChild<QToolButton>(*page, u"groups-create-toggle"_s)->click();
+        const struct {
+            QString label, field, button, text;
+        } rows[] = {{u"groups-title-label"_s, u"groups-title"_s, u"groups-create-button"_s, u"名称"_s},
+                    {u"groups-code-label"_s, u"groups-code"_s, u"groups-join"_s, u"邀请码"_s}};
+        for (const auto& row : rows) {
+            auto* label = namedChild<QLabel>(*page, row.label);
+            auto* field = namedChild<QLineEdit>(*page, row.field);
+            auto* button = namedChild<QPushButton>(*page, row.button);
+            QTRY_VERIFY(label->isVisible() && field->isVisible());
+            QTest::keyClicks(field, u"abc"_s);
+            QCOMPARE(label->text(), row.text);
+            QVERIFY(label->mapTo(page, QPoint(0, label->height())).y() <= field->mapTo(page, QPoint(0, 0)).y());
+            QTRY_COMPARE(button->height(), field->height());
+        }
     }
 
     void groupsCreateAndJoin()

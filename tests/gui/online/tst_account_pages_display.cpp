@@ -1,5 +1,6 @@
 // The account pages as they look in both layouts, wide and narrow.
 
+#include "gui/accessible_names.h"
 #include "core/base/task.h"
 #include "core/courses/offline_learning_store.h"
 #include "gui/online/learning_commerce_page.h"
@@ -130,8 +131,8 @@ private Q_SLOTS:
         QTest::addColumn<int>("width");
         for (const QString& kind : {u"offline"_s, u"notes"_s, u"report"_s, u"commerce"_s, u"groups"_s, u"scenes"_s}) {
             for (const auto& [layoutName, layout] : {std::pair{"classic", LocalMediaLayout::classic}, std::pair{"cards", LocalMediaLayout::cards}}) {
-                for (const auto& [widthName, width] : {std::pair{"wide", 1200}, std::pair{"narrow", 420}}) {
-                    const QByteArray tag = kind.toLatin1() + "-" + layoutName + "-" + widthName;
+                for (const int width : {1400, 700, 420}) {
+                    const QByteArray tag = kind.toLatin1() + "-" + layoutName + "-" + QByteArray::number(width);
                     QTest::newRow(tag.constData()) << kind << layout << width;
                 }
             }
@@ -152,6 +153,7 @@ private Q_SLOTS:
         QVERIFY(waitPainted(&f.window));
         const QString dir = screenshotDirectory(m_dir.path());
         QVERIFY(f.window.grab().save(dir + u"/account-page-%1.png"_s.arg(QString::fromLatin1(QTest::currentDataTag()))));
+        QVERIFY2(misreadControls(&f.window).isEmpty(), qPrintable(misreadControls(&f.window).join(u", ")));
     }
 };
 

@@ -45,6 +45,47 @@ private Q_SLOTS:
         auto* library = qobject_cast<LocalMediaLibraryPage*>(f.navigator()->top());
         QVERIFY(library);
         QVERIFY(!library->embedded());
+        // The library's load ends before its store goes with the fixture.
+        QTRY_VERIFY(!library->state().loading);
+    }
+
+    // Every entry shows its whole title and subtitle, wide and narrow, in both layouts.
+    void entriesAreLegible_data()
+    {
+        QTest::addColumn<LocalMediaLayout>("layout");
+        QTest::addColumn<int>("width");
+        for (const LocalMediaLayout layout : {LocalMediaLayout::classic, LocalMediaLayout::cards}) {
+            const char* name = layout == LocalMediaLayout::classic ? "classic" : "cards";
+            QTest::addRow("%s-1400", name) << layout << 1400;
+            QTest::addRow("%s-420", name) << layout << 420;
+        }
+    }
+    void entriesAreLegible()
+    {
+        QFETCH(LocalMediaLayout, layout);
+        QFETCH(int, width);
+        PageFixture f(layout);
+        auto* page = new LearningToolsPage;
+        f.navigator()->setRoot(page);
+        f.resizeTo(width, 900);
+        QTRY_VERIFY(page->isVisible());
+        for (const auto& entry : LearningToolsPage::entries()) {
+            auto* card = namedChild<QPushButton>(*page, u"tool-"_s + entry.icon);
+            QTRY_VERIFY(card->height() > 0);
+            int below = 0;
+            for (const QString& text : {entry.title, entry.subtitle}) {
+                QLabel* line = nullptr;
+                for (auto* label : card->findChildren<QLabel*>())
+                    if (label->text() == text)
+                        line = label;
+                QVERIFY2(line, qPrintable(text));
+                const QRect at(line->mapTo(card, QPoint(0, 0)), line->size());
+                QVERIFY2(card->rect().contains(at), qPrintable(text));
+                QVERIFY2(line->height() >= line->heightForWidth(line->width()), qPrintable(text));
+                QVERIFY2(at.top() >= below, qPrintable(text));   // the subtitle under the title
+                below = at.bottom();
+            }
+        }
     }
 };
 

@@ -2,6 +2,7 @@
 // wide and narrow, written to $VELDMARK_SCREENSHOT_DIR (or a temporary folder). A guest gets the
 // sign-in prompt in their place.
 
+#include "gui/accessible_names.h"
 #include "gui/online/review_page.h"
 #include "gui/online/sentences_page.h"
 #include "gui/online/vocabulary_page.h"
@@ -86,7 +87,7 @@ private Q_SLOTS:
             {HomeDestination::sentences, u"sentences"_s, u"sentences-page"_s, u"sentences-entries"_s},
         };
         for (const auto& p : pages) {
-            for (const int width : {1280, 560}) {
+            for (const int width : {1400, 700, 420}) {
                 f.resizeTo(width, 860);
                 shell->selectDestination(p.destination);
                 QCOMPARE(shell->currentPage()->objectName(), p.page);
@@ -95,8 +96,9 @@ private Q_SLOTS:
                     return w && w->isVisible();
                 }));
                 QVERIFY(waitPainted(&f.window));
-                const QString file = out + u"/online_%1_%2_%3.png"_s.arg(p.name, prefix, width > 900 ? u"wide"_s : u"narrow"_s);
+                const QString file = out + u"/online_%1_%2_%3.png"_s.arg(p.name, prefix).arg(width);
                 QVERIFY(f.window.grab().save(file));
+                QVERIFY2(misreadControls(shell->currentPage()).isEmpty(), qPrintable(misreadControls(shell->currentPage()).join(u", ")));
                 shell->selectDestination(HomeDestination::dictionary);
             }
         }

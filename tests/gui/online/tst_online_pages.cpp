@@ -5,7 +5,10 @@
 #include "gui/online/courses_page.h"
 #include "gui/online/dashboard_page.h"
 #include "gui/online/dictionary_page.h"
+#include "core/base/json.h"
 #include "core/base/task.h"
+#include "core/courses/offline_learning_store.h"
+#include "core/session/secure_token_store.h"
 #include "gui/page_fixture.h"
 #include "gui/ui/notice.h"
 
@@ -13,6 +16,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QtTest>
 
@@ -57,6 +62,18 @@ class TestOnlinePages : public QObject {
         for (const auto& r : f->service.requestsTo(path))
             out.append(r.target);
         return out;
+    }
+
+    // A catalogue of 20 courses in a window short enough to scroll, the window active.
+    CoursesPage* showLongCatalogue()
+    {
+        f->service.onJson("GET", u"/api/v1/public/courses"_s, 200, coursesAnswer(20, true), 200);
+        auto* page = show(new CoursesPage);
+        f->resizeTo(900, 600);
+        f->window.activateWindow();
+        if (!QTest::qWaitForWindowActive(&f->window))
+            qWarning("the window did not become active");
+        return page;
     }
 
 private Q_SLOTS:
@@ -136,6 +153,39 @@ private Q_SLOTS:
         QVERIFY(targets(u"/api/v1/public/courses"_s).last().endsWith(u"offset=20"_s));
     }
 
+    // "筛选课程" keeps the list where it was and the focus on the button.
+    void filteringKeepsThePlace()
+    {
+        auto* page = showLongCatalogue();
+        QTRY_COMPARE(page->itemCount(), 20);
+        QScrollBar* place = page->findChild<QScrollArea*>()->verticalScrollBar();
+        auto* filter = find<QPushButton>(page, u"courses-filter"_s);
+        QTRY_VERIFY(place->maximum() > 40);
+        place->setValue(40);
+        QTest::mouseClick(filter, Qt::LeftButton);
+        QTRY_VERIFY(page->loading());
+        QCOMPARE(place->value(), 40);
+        QTRY_VERIFY(!page->loading());
+        QCOMPARE(place->value(), 40);
+        QTRY_COMPARE(f->window.focusWidget(), filter);
+    }
+
+    // "下一页" at the end of the list opens the next page at its top.
+    void aNewPageOpensAtItsTop()
+    {
+        auto* page = showLongCatalogue();
+        QTRY_COMPARE(page->itemCount(), 20);
+        QScrollBar* place = page->findChild<QScrollArea*>()->verticalScrollBar();
+        auto* next = find<QPushButton>(page, u"courses-next"_s);
+        QTRY_VERIFY(place->maximum() > 0);
+        place->setValue(place->maximum());
+        QTRY_VERIFY(next->visibleRegion().boundingRect().height() == next->height());
+        QTest::mouseClick(next, Qt::LeftButton);
+        QTRY_COMPARE(page->offset(), 20);
+        QTRY_VERIFY(!page->loading());
+        QCOMPARE(place->value(), 0);
+    }
+
     void signingInReloadsForTheAccount()
     {
         f->service.onJson("GET", u"/api/v1/public/courses"_s, 200, coursesAnswer(2, false));
@@ -199,6 +249,58 @@ private Q_SLOTS:
         QTRY_VERIFY(page->error().has_value());
         QVERIFY(find<QLabel>(page, u"dashboard-message"_s)->isVisible());
         QVERIFY(!find<QWidget>(page, u"dashboard-grid"_s)->isVisible());
+    }
+
+    // Signed in from the offline profile the overview cannot load; "联网恢复" brings the same
+    // account back online and the overview loads without a refresh.
+    void dashboardReloadsWhenTheConnectionReturns()
+    {
+        f->services.platform.keyStore->items.insert(QString::fromLatin1(SecureTokenStore::accessTokenKey), u"access-1"_s);
+        f->services.platform.keyStore->items.insert(QString::fromLatin1(SecureTokenStore::refreshTokenKey), u"refresh-1"_s);
+        const json::Document user = json::parse(R"({"id":7,"username":"amy.chen"})", QString());
+        runTask(f->services->offlineLearning().rememberIdentity(user));
+        f->service.on("GET", u"/api/v1/me"_s, ScriptedResponse::error(503, "UNAVAILABLE"));
+        f->service.on("GET", u"/api/v1/statistics/overview"_s, ScriptedResponse::error(503, "UNAVAILABLE"));
+        runTask(f->state->restore());
+        QVERIFY(f->state->offline());
+        auto* page = show(new DashboardPage({}, {}));
+        QTRY_VERIFY(page->error().has_value());
+
+        f->service.onJson("GET", u"/api/v1/me"_s, 200, R"({"id":7,"username":"amy.chen"})");
+        f->service.onJson("GET", u"/api/v1/statistics/overview"_s, 200, R"({"study_days":3})");
+        runTask(f->state->restore());
+        QVERIFY(!f->state->offline());
+        QTRY_VERIFY(page->hasOverview());
+        QVERIFY(!page->error());
+        QCOMPARE(page->findChildren<QLabel*>(u"dashboard-value"_s).at(0)->text(), u"3"_s);
+    }
+
+    // At 420 px every figure card keeps its whole figure, in both layouts.
+    void narrowOverviewKeepsItsFigures_data()
+    {
+        QTest::addColumn<LocalMediaLayout>("layout");
+        QTest::newRow("classic") << LocalMediaLayout::classic;
+        QTest::newRow("cards") << LocalMediaLayout::cards;
+    }
+    void narrowOverviewKeepsItsFigures()
+    {
+        QFETCH(LocalMediaLayout, layout);
+        f = std::make_unique<PageFixture>(layout);
+        f->signIn();
+        f->service.onJson("GET", u"/api/v1/statistics/overview"_s, 200,
+                          R"({"study_days":12,"date":"2026-12-17","vocabulary":{"total_items":240,"resolved_items":231,"due_items":18,"mastered_items":96},)"
+                          R"("activity":{"review_answers":42,"correct_answers":37,"wrong_answers":5}})");
+        auto* page = show(new DashboardPage({}, {}));
+        f->resizeTo(420, 900);
+        QTRY_VERIFY(page->hasOverview());
+        const QList<QLabel*> values = page->findChildren<QLabel*>(u"dashboard-value"_s);
+        QCOMPARE(values.size(), 4);
+        for (QLabel* value : values) {
+            QTRY_VERIFY2(value->height() >= value->sizeHint().height(),
+                         qPrintable(u"%1 < %2"_s.arg(value->height()).arg(value->sizeHint().height())));
+            auto* card = value->parentWidget();
+            QVERIFY(card->contentsRect().contains(value->geometry()));
+        }
     }
 
     void dashboardForAGuest()
@@ -300,6 +402,34 @@ private Q_SLOTS:
         QCOMPARE(*page->error(), u"暂时没有可用的词典语言"_s);
         QVERIFY(!find<QPushButton>(page, u"dictionary-search"_s)->isEnabled());
         QVERIFY(find<QPushButton>(page, u"dictionary-reload-languages"_s)->isVisible());
+    }
+
+    // Choosing a source without targets says why "查询" went disabled, and keeps saying it while
+    // the learner types.
+    void choosingASourceWithoutTargetsSaysWhy()
+    {
+        f->service.onJson("GET", u"/dict/v1/languages"_s, 200, kLanguages);
+        auto* page = show(new DictionaryPage);
+        QTRY_VERIFY(page->hasLanguagePair());
+        auto* search = find<QPushButton>(page, u"dictionary-search"_s);
+        auto* reason = find<QLabel>(page, u"dictionary-error"_s);
+        QVERIFY(search->isEnabled());
+        QVERIFY(!reason->isVisible());
+
+        auto* source = find<QComboBox>(page, u"dictionary-source"_s);
+        source->setFocus();
+        QTest::keyClick(source, Qt::Key_Down);   // French, which has no targets
+        QCOMPARE(page->sourceLang(), u"fr"_s);
+        QVERIFY(!search->isEnabled());
+        QVERIFY(reason->isVisible());
+        QCOMPARE(reason->text(), DictionaryPage::noLanguagePair());
+
+        QTest::keyClicks(find<QLineEdit>(page, u"dictionary-word"_s), u"s"_s);
+        QVERIFY(reason->isVisible());
+        QCOMPARE(reason->text(), DictionaryPage::noLanguagePair());
+        QTest::keyClick(source, Qt::Key_Up);
+        QVERIFY(search->isEnabled());
+        QVERIFY(!reason->isVisible());
     }
 };
 

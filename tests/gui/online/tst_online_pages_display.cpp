@@ -1,6 +1,7 @@
 // The overview, the catalogue, the dictionary and the tools menu as they look in both layouts,
 // wide and narrow.
 
+#include "gui/accessible_names.h"
 #include "gui/online/courses_page.h"
 #include "gui/online/dashboard_page.h"
 #include "gui/online/dictionary_page.h"
@@ -32,8 +33,8 @@ private Q_SLOTS:
         for (const QString& name : {u"dashboard"_s, u"courses"_s, u"dictionary"_s, u"tools"_s}) {
             for (const LocalMediaLayout layout : {LocalMediaLayout::classic, LocalMediaLayout::cards}) {
                 const char* layoutName = layout == LocalMediaLayout::classic ? "classic" : "cards";
-                QTest::addRow("%s-%s-wide", qPrintable(name), layoutName) << name << layout << 1280;
-                QTest::addRow("%s-%s-narrow", qPrintable(name), layoutName) << name << layout << 420;
+                for (const int width : {1400, 700, 420})
+                    QTest::addRow("%s-%s-%d", qPrintable(name), layoutName, width) << name << layout << width;
             }
         }
     }
@@ -72,6 +73,7 @@ private Q_SLOTS:
         waitPainted(&f.window, 2000);
         const QString dir = screenshotDirectory(m_dir.path());
         QVERIFY(f.window.grab().save(dir + u"/online-%1.png"_s.arg(QString::fromLatin1(QTest::currentDataTag()))));
+        QVERIFY2(misreadControls(&f.window).isEmpty(), qPrintable(misreadControls(&f.window).join(u", ")));
     }
 };
 

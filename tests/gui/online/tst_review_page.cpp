@@ -5,6 +5,7 @@
 #include "gui/named_child.h"
 #include "gui/online/review_page.h"
 #include "gui/page_fixture.h"
+#include "gui/ui/theme.h"
 #include "gui/ui/app_root.h"
 #include "gui/ui/notice.h"
 
@@ -87,6 +88,48 @@ private Q_SLOTS:
         QVERIFY(namedChild<QPushButton>(*page, u"review-create-plan"_s)->isHidden());
         const auto details = namedChild(*page, u"review-due-9"_s)->findChild<QLabel*>(u"review-due-detail"_s);
         QCOMPARE(details->text(), u"上次答错，立即重学 · 进度 2"_s);
+    }
+
+    // The active plan's chip cannot be pressed, yet it is drawn as the chosen one, not greyed.
+    void activePlanChipReadsAsChosen_data()
+    {
+        QTest::addColumn<LocalMediaLayout>("layout");
+        QTest::newRow("classic") << LocalMediaLayout::classic;
+        QTest::newRow("cards") << LocalMediaLayout::cards;
+    }
+    void activePlanChipReadsAsChosen()
+    {
+        QFETCH(LocalMediaLayout, layout);
+        f = std::make_unique<PageFixture>(layout);
+        f->signIn();
+        f->service.onJson("GET", plans, 200, onePlan);
+        f->service.onJson("GET", due, 200, twoWords);
+        auto* page = open();
+        QTRY_VERIFY(shown(page, u"review-plan-1"_s));
+        auto* active = namedChild<QPushButton>(*page, u"review-plan-1"_s);
+        auto* other = namedChild<QPushButton>(*page, u"review-plan-2"_s);
+        QVERIFY(!active->isEnabled());
+        const auto fill = [](QPushButton* chip) { return chip->grab().toImage().pixelColor(4, chip->height() / 2); };
+        QCOMPARE(fill(active).rgb(), KorrinTheme::current().secondaryContainer.rgb());
+        QVERIFY(fill(other).rgb() != KorrinTheme::current().secondaryContainer.rgb());
+    }
+
+    // At 420 px the answers go under their word and the exercise menu under the heading: nothing
+    // runs past the right edge.
+    void narrowPageKeepsEverythingInside()
+    {
+        f->service.onJson("GET", plans, 200, onePlan);
+        f->service.onJson("GET", due, 200, twoWords);
+        auto* page = open();
+        f->resizeTo(420, 900);
+        QTRY_VERIFY(shown(page, u"review-due-9"_s));
+        const int right = page->mapToGlobal(QPoint(page->width(), 0)).x();
+        for (const QString& name : {u"review-exercise"_s, u"review-refresh"_s}) {
+            auto* control = namedChild(*page, name);
+            QTRY_VERIFY2(control->mapToGlobal(QPoint(control->width(), 0)).x() <= right, qPrintable(name));
+        }
+        for (QPushButton* answer : page->findChildren<QPushButton*>(u"review-known"_s))
+            QTRY_VERIFY(answer->mapToGlobal(QPoint(answer->width(), 0)).x() <= right);
     }
 
     void failedLoadKeepsTheLists()

@@ -1,5 +1,6 @@
 #include "gui/ui/flow_layout.h"
 
+#include <QPushButton>
 #include <QtTest>
 
 class TestFlowLayout : public QObject {
@@ -37,6 +38,22 @@ private Q_SLOTS:
         // One item a row when nothing else fits beside it.
         QCOMPARE(flow->heightForWidth(110), 30 + 6 + 50 + 6 + 30 + 6 + 30 + 6 + 30);
         QCOMPARE(flow->sizeHint(), QSize(4 * 100 + 60 + 4 * 8, 50));
+    }
+
+    // In a uniform row a button stands as high as the tallest item beside it.
+    void uniformRowsMatchTheirTallest()
+    {
+        QWidget host;
+        auto* flow = new FlowLayout(&host, 8, 6);
+        flow->setUniformRowHeight(true);
+        QWidget* field = box(&host, 100, 50);
+        auto* button = new QPushButton(QStringLiteral("加入小组"), &host);
+        QVERIFY(button->sizeHint().height() < 50);
+        flow->addWidget(field);
+        flow->addWidget(button);
+        flow->setGeometry(QRect(0, 0, 400, 50));
+        QCOMPARE(button->geometry(), QRect(108, 0, button->sizeHint().width(), 50));
+        QCOMPARE(field->geometry(), QRect(0, 0, 100, 50));
     }
 
     void hiddenItemsTakeNoPlace()

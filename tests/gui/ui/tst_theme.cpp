@@ -4,12 +4,17 @@
 #include "support/temp_app_dirs.h"
 #include "gui/ui/theme.h"
 #include "gui/ui/app_root.h"
+#include "gui/ui/centered_column.h"
 #include "gui/ui/empty_state.h"
 #include "gui/ui/page_header.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
 #include <QtTest>
 
 using namespace test_support;
@@ -115,6 +120,87 @@ private Q_SLOTS:
         QCOMPARE(button->geometry().right(), header.width() - 1);
         QCOMPARE(button->geometry().bottom(), description.bottom());
         QCOMPARE(description.right() + 1 + 16, button->geometry().left());
+    }
+
+    // A description that wraps in a narrow column keeps all its lines, beside a trailing button too.
+    void headerKeepsItsWrappedDescription_data()
+    {
+        QTest::addColumn<LocalMediaLayout>("layout");
+        QTest::newRow("classic") << LocalMediaLayout::classic;
+        QTest::newRow("cards") << LocalMediaLayout::cards;
+    }
+    void headerKeepsItsWrappedDescription()
+    {
+        QFETCH(LocalMediaLayout, layout);
+        KorrinTheme::apply(layout);
+        CenteredColumn column(1180, false);
+        column.columnLayout()->setContentsMargins(28, 24, 28, 28);
+        auto* header = new PageHeader(QStringLiteral("LEARNING OVERVIEW"), QStringLiteral("今天也向前一点"),
+                                      QStringLiteral("学习统计来自迁移历史和新版幂等作答记录。"), new QToolButton, column.column());
+        column.columnLayout()->addWidget(header);
+        column.columnLayout()->addStretch(1);
+        column.resize(420, 800);
+        column.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&column));
+        QLabel* description = header->descriptionLabel();
+        const int needed = description->heightForWidth(description->width());
+        QVERIFY2(needed > description->fontMetrics().height(), "the description wraps at this width");
+        QTRY_VERIFY2(description->height() >= needed, qPrintable(QStringLiteral("%1 < %2").arg(description->height()).arg(needed)));
+        QVERIFY(header->rect().contains(description->geometry()));
+        KorrinTheme::apply(LocalMediaLayout::classic);
+    }
+
+    // A trailing element too wide to stand beside the texts of a narrow header goes under them.
+    void narrowHeaderPutsItsTrailingUnderTheTexts()
+    {
+        auto* wide = new QWidget;
+        wide->setFixedSize(260, 40);
+        PageHeader header(QStringLiteral("REVIEW"), QStringLiteral("复习"), QStringLiteral("先复习到期词条，再学习新收藏的单词。"), wide);
+        header.resize(320, header.heightForWidth(320));
+        header.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&header));
+        QVERIFY(header.minimumSizeHint().width() <= 320);
+        QTRY_VERIFY(wide->geometry().right() < header.width());
+        const QRect texts(header.descriptionLabel()->mapTo(&header, QPoint(0, 0)), header.descriptionLabel()->size());
+        QVERIFY(wide->geometry().top() > texts.bottom());
+        QCOMPARE(wide->geometry().left(), 0);
+
+        header.resize(900, header.heightForWidth(900));   // wide again: beside the texts, at the end
+        QTRY_COMPARE(wide->geometry().right(), header.width() - 1);
+        QLabel* description = header.descriptionLabel();
+        QCOMPARE(wide->geometry().bottom(), description->mapTo(&header, QPoint(0, description->height() - 1)).y());
+    }
+
+    // A drop-down opens below its box with the first entry in sight, whichever entry is chosen.
+    void dropDownShowsItsFirstEntry_data()
+    {
+        QTest::addColumn<LocalMediaLayout>("layout");
+        QTest::newRow("classic") << LocalMediaLayout::classic;
+        QTest::newRow("cards") << LocalMediaLayout::cards;
+    }
+    void dropDownShowsItsFirstEntry()
+    {
+        QFETCH(LocalMediaLayout, layout);
+        KorrinTheme::apply(layout);
+        QWidget window;
+        auto* column = new QVBoxLayout(&window);
+        column->addStretch(1);
+        auto* box = new QComboBox(&window);
+        for (int i = 0; i < 6; ++i)
+            box->addItem(QStringLiteral("选项 %1").arg(i));
+        box->setCurrentIndex(5);
+        column->addWidget(box);
+        window.resize(400, 300);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTest::mouseClick(box, Qt::LeftButton);
+        QAbstractItemView* list = box->view();
+        QTRY_VERIFY(list->isVisible());
+        const QRect first = list->visualRect(box->model()->index(0, 0));
+        QVERIFY2(list->viewport()->rect().contains(first), "the first entry is in sight");
+        QVERIFY(list->mapToGlobal(QPoint(0, 0)).y() >= box->mapToGlobal(QPoint(0, box->height())).y() - 1);
+        box->hidePopup();
+        KorrinTheme::apply(LocalMediaLayout::classic);
     }
 
     void emptyStateEndsWithItsMessageOrItsButton()
