@@ -15,6 +15,20 @@
 
 namespace test_support {
 
+// Sanitized builds run several times slower than the plain test build: every wait below is
+// stretched by this factor there, so a deadline still tells a hang from a slow run.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr int kWaitScale = 4;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr int kWaitScale = 4;
+#else
+inline constexpr int kWaitScale = 1;
+#endif
+#else
+inline constexpr int kWaitScale = 1;
+#endif
+
 class TaskTimeout : public std::runtime_error {
 public:
     TaskTimeout() : std::runtime_error("the task did not finish within the watchdog time") {}
@@ -48,11 +62,12 @@ QCoro::Task<void> drive(QCoro::Task<T> task, Slot<T>* slot)
 }
 } // namespace detail
 
-// Spins the event loop until `done()` is true or the deadline passes. Returns done().
+// Spins the event loop until `done()` is true or the deadline (times kWaitScale) passes. Returns
+// done().
 template <typename Pred>
 bool spinUntil(Pred done, int timeoutMs = 10000)
 {
-    QDeadlineTimer deadline(timeoutMs);
+    QDeadlineTimer deadline(qint64(timeoutMs) * kWaitScale);
     while (!done() && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
     return done();

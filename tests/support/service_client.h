@@ -6,6 +6,7 @@
 #include "core/session/api_client.h"
 #include "support/fake_learning_service.h"
 #include "support/fake_platform.h"
+#include "support/settle_work.h"
 
 #include <memory>
 #include <stdexcept>
@@ -25,7 +26,11 @@ struct ServiceClient {
         client = std::make_unique<ApiClient>(service.baseUrl(), registry);
         platform.keyStore->items.insert(QString::fromLatin1(SecureTokenStore::accessTokenKey), accessToken);
     }
-    ~ServiceClient() { client.reset(); }
+    ~ServiceClient()
+    {
+        settleWork({client.get()});
+        client.reset();
+    }
 };
 
 } // namespace test_support

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "core/app/app_services.h"
+#include "core/session/api_client.h"
 #include "support/fake_platform.h"
+#include "support/settle_work.h"
 #include "support/temp_app_dirs.h"
 #include "support/write_faults.h"
 
@@ -22,6 +24,9 @@ public:
     {
         platform.registerIn(services->platform());
     }
+    // The screens are gone by now; what they started ends while the services still stand (the
+    // service client is no child of theirs).
+    ~TestServices() { settleWork({services.get(), &services->api()}); }
 
     AppServices* operator->() const { return services.get(); }
     AppServices& operator*() const { return *services; }

@@ -91,7 +91,8 @@ private:
 
     QString m_baseUrl;
     SecureTokenStore m_tokens;
-    QNetworkAccessManager m_network;
+    // A child, so the requests in flight are found in the services' object tree.
+    QNetworkAccessManager m_network{this};
     std::chrono::milliseconds m_timeout{20000};
     std::shared_ptr<RefreshFlight> m_refresh;
 };

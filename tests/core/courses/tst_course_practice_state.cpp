@@ -173,7 +173,7 @@ private Q_SLOTS:
         QCOMPARE(p->error(), std::nullopt);
         const std::vector<json::Document> bodies = postedBodies(10);
         QCOMPARE(bodies.size(), size_t(1));
-        const auto& request = m_service->requestsTo(attemptsPath(10)).first();
+        const RecordedRequest request = m_service->requestsTo(attemptsPath(10)).first();
         // Keys in their order, the answer as typed or built, submission id last.
         const QString expectedAnswer = right ? u"Good morning, Lin."_s
                                              : (mode == PracticeMode::order ? u"Lin. morning, Good"_s : u"Good evening, Lin."_s);

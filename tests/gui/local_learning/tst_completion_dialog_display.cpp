@@ -8,6 +8,7 @@
 #include "gui/wait_painted.h"
 #include "support/screenshots.h"
 
+#include <QDialog>
 #include <QLabel>
 #include <QMainWindow>
 #include <QTemporaryDir>
@@ -29,10 +30,12 @@ private Q_SLOTS:
         window.resize(900, 700);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        startTask(&window, [](QWidget* parent) -> QCoro::Task<void> {
+        bool answered = false;
+        startTask(&window, [](QWidget* parent, bool* done) -> QCoro::Task<void> {
             auto asking = askLocalCompletion(parent, 12, 10, 2);
             co_await std::move(asking);
-        }(&window));
+            *done = true;
+        }(&window, &answered));
         QLabel* title = nullptr;
         QTRY_VERIFY((title = window.findChild<QLabel*>(u"dialog-title"_s)) != nullptr && title->isVisible());
         QCOMPARE(title->text(), u"🎉 恭喜完成！"_s);
@@ -55,6 +58,10 @@ private Q_SLOTS:
             }
         }
         QVERIFY2(colourful > 20, qPrintable(QString::number(colourful)));
+
+        // Answered, so the question does not outlive the test.
+        window.findChild<QDialog*>(u"local-completion-dialog"_s)->reject();
+        QTRY_VERIFY(answered);
     }
 };
 
