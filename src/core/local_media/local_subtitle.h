@@ -19,6 +19,12 @@ class LocalSubtitle {
 public:
     LocalSubtitle() = default;
     LocalSubtitle(qint64 startMs, qint64 endMs, QString text, QString translation = {});
+    LocalSubtitle(const LocalSubtitle&) = default;
+    LocalSubtitle(LocalSubtitle&&) noexcept = default;
+    // Only a named cue takes a new value: a cue read from a list is made on the spot, and
+    // `list[i] = cue` would change nothing (LocalSubtitleList::replace does).
+    LocalSubtitle& operator=(const LocalSubtitle&) & = default;
+    LocalSubtitle& operator=(LocalSubtitle&&) & noexcept = default;
 
     qint64 startMs() const { return m_startMs; }
     qint64 endMs() const { return m_endMs; }

@@ -127,8 +127,8 @@ LocalMediaItem someStates(Fixture& f, int cues)
     fields.reviewAt.insert(1, now + 86'400'000LL);
     fields.wrong.insert(2);
     fields.ignored.insert(3);
-    fields.subtitles[0] = LocalSubtitle(fields.subtitles[0].startMs(), fields.subtitles[0].endMs(),
-                                        u"She says hello to the neighbours every single morning"_s, u"她每天早上都向邻居问好"_s);
+    fields.subtitles.replace(0, LocalSubtitle(fields.subtitles[0].startMs(), fields.subtitles[0].endMs(),
+                                        u"She says hello to the neighbours every single morning"_s, u"她每天早上都向邻居问好"_s));
     return LocalMediaItem(fields);
 }
 
@@ -250,8 +250,8 @@ private Q_SLOTS:
         Fixture f;
         f.window().resize(width, 900);
         LocalMediaItem::Fields fields = f.item({.cues = 2}).fields();
-        fields.subtitles[0] = LocalSubtitle(fields.subtitles[0].startMs(), fields.subtitles[0].endMs(),
-                                            u"The committee postponed the announcement until the representatives had finished"_s);
+        fields.subtitles.replace(0, LocalSubtitle(fields.subtitles[0].startMs(), fields.subtitles[0].endMs(),
+                                            u"The committee postponed the announcement until the representatives had finished"_s));
         auto* page = f.openItem(LocalMediaItem(fields));
         page->state().setSidebar(true, false, LocalSidebarTab::statistics);
         auto* reveal = page->findChild<QWidget*>(u"local-word-reveal"_s);
@@ -347,7 +347,7 @@ private Q_SLOTS:
         const QString lengthy = u"The committee postponed the announcement until the international representatives had "
                                 u"finished reviewing every single one of the documents submitted during the "
                                 u"extraordinary session last Thursday afternoon."_s;
-        fields.subtitles[1] = LocalSubtitle(fields.subtitles[1].startMs(), fields.subtitles[1].endMs(), lengthy);
+        fields.subtitles.replace(1, LocalSubtitle(fields.subtitles[1].startMs(), fields.subtitles[1].endMs(), lengthy));
         auto* page = f.openItem(LocalMediaItem(fields));
         page->state().setSidebar(true, true, LocalSidebarTab::subtitles);
         drawn(&f.window());
