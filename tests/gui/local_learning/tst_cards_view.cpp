@@ -59,11 +59,18 @@ QWidget* shown(QWidget* page, const QString& name)
 // lets go at `fraction` of the way, moving there in steps.
 void dragSlider(QSlider* slider, double fraction, std::optional<double> pressAt = std::nullopt)
 {
-    struct Opened : QSlider {
-        using QSlider::initStyleOption;
-    };
+    // What the style needs to place the handle and the groove (QSlider's own filling is protected).
     QStyleOptionSlider option;
-    static_cast<Opened*>(slider)->initStyleOption(&option);
+    option.initFrom(slider);
+    option.orientation = slider->orientation();
+    option.minimum = slider->minimum();
+    option.maximum = slider->maximum();
+    option.sliderPosition = slider->sliderPosition();
+    option.sliderValue = slider->value();
+    option.singleStep = slider->singleStep();
+    option.pageStep = slider->pageStep();
+    option.upsideDown = slider->invertedAppearance();
+    option.subControls = QStyle::SC_All;
     const QRect handle = slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider);
     const QRect groove = slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderGroove, slider);
     const double span = groove.width() - handle.width();
