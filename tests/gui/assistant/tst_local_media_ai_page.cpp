@@ -9,6 +9,7 @@
 
 #include <QCheckBox>
 #include <QPlainTextEdit>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTextCursor>
 #include <QToolButton>
@@ -245,6 +246,14 @@ private Q_SLOTS:
         for (const QString& name : {u"local-ai-word-prompt"_s, u"local-ai-sentence-prompt"_s}) {
             auto* field = child<QPlainTextEdit>(page, name);
             QTRY_VERIFY(field->isVisible());
+            // At 420 px the second field lies below the fold: bring it into view, or it is
+            // never painted.
+            for (QWidget* w = field->parentWidget(); w; w = w->parentWidget()) {
+                if (auto* area = qobject_cast<QScrollArea*>(w)) {
+                    area->ensureWidgetVisible(field, 0, 0);
+                    break;
+                }
+            }
             QVERIFY(waitPainted(field));
             // The first line from the top, the last one whole above the bottom.
             QTextCursor first(field->document());
