@@ -20,6 +20,9 @@
 #include <rapidjson/document.h>
 
 #include <algorithm>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <ctime>
 #include <cstdio>
 #include <exception>
@@ -111,6 +114,13 @@ QCoro::Task<LocalImportOutcome> doImport(LocalMediaStore& store, int round)
 {
     const QString name = QStringLiteral("new-%1.mp4").arg(round);
     return store.importFileResult(QStringLiteral("基准"), name, g_sourceDir + QLatin1Char('/') + name);
+}
+
+void startFromReleasedHeap()
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
 }
 
 // Wall milliseconds of reading the file and parsing it into a RapidJSON document, with the
@@ -207,10 +217,14 @@ int main(int argc, char** argv)
     try {
         for (int r = 0; r < std::max(rounds, 3); ++r) {
             double parseCpu = 0;
+            // Both start on a heap that has handed its free pages back, as a fresh process
+            // does: the store returns them after its work, the floor's own parse keeps them.
+            startFromReleasedHeap();
             const double parse = rapidJsonReadParse(file.fileName(), &parseCpu);
             if (parse < 0)
                 return 1;
             LocalMediaStore fresh(dir.path());
+            startFromReleasedHeap();
             coldLists.push_back(measure(doList, fresh, r));
             floor.push_back(parse);
             ratios.push_back(coldLists.back().wallMs / parse);

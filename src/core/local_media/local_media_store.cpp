@@ -3,6 +3,7 @@
 #include "core/base/atomic_file.h"
 #include "core/base/errors.h"
 #include "core/base/json.h"
+#include "core/base/memory_release.h"
 #include "core/base/text_util.h"
 #include "core/base/worker.h"
 
@@ -187,6 +188,17 @@ private:
     QSet<QString> m_ids;
 };
 
+// Set on a worker thread when its work has read and parsed the whole index: once that work has
+// let go of the text and its document, their pages go back to the system. Work that finds the
+// index as it last wrote it reads nothing and leaves the heap as it is.
+thread_local bool t_indexRead = false;
+
+void releaseAfterIndexRead()
+{
+    if (std::exchange(t_indexRead, false))
+        releaseFreedMemory();
+}
+
 // One read of the index file: its items, and the parsed text for the library part.
 struct Index {
     QList<LocalMediaItem> items;
@@ -216,6 +228,7 @@ Index readIndex(const QString& root)
         throw StateError(kIndexTooLarge);
     // Parsed in place: the text's strings are not copied once more into the document, which
     // keeps the text alive with it.
+    t_indexRead = true;
     auto parsed = std::make_shared<ParsedText>();
     parsed->text = std::move(file.data);
     auto parsedDocument = json::tryParseInPlace(parsed->text);
@@ -893,7 +906,14 @@ auto LocalMediaStore::onWorker(Work work) -> QCoro::Task<std::invoke_result_t<Wo
     return serial<R>([dir = m_dataDirectory, memo = m_memo, work = std::move(work)] {
         return worker::run([dir, memo, work] {
             sweepOnce(dir(), *memo);
-            return work(dir(), *memo);
+            if constexpr (std::is_void_v<R>) {
+                work(dir(), *memo);
+                releaseAfterIndexRead();
+            } else {
+                R result = work(dir(), *memo);
+                releaseAfterIndexRead();
+                return result;
+            }
         });
     });
 }
