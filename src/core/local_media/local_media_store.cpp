@@ -188,21 +188,37 @@ private:
     QSet<QString> m_ids;
 };
 
+// One read of the index file: its items, and the parsed text for the library part.
+struct Index {
+    QList<LocalMediaItem> items;
+    std::shared_ptr<const json::Document> document; // null when there is no index file
+};
+
 // Set on a worker thread when its work has read and parsed the whole index: once that work has
 // let go of the text and its document, their pages go back to the system. Work that finds the
 // index as it last wrote it reads nothing and leaves the heap as it is.
 thread_local bool t_indexRead = false;
 
-void releaseAfterIndexRead()
-{
-    if (std::exchange(t_indexRead, false))
-        releaseFreedMemory();
-}
+// The index a store's first operation read for its sweep, handed to the operation's own read in
+// the same worker call: the first operation would otherwise read and parse the whole index twice.
+struct SweptIndex {
+    QString root;
+    Index index;
+};
+thread_local std::optional<SweptIndex> t_swept;
 
-// One read of the index file: its items, and the parsed text for the library part.
-struct Index {
-    QList<LocalMediaItem> items;
-    std::shared_ptr<const json::Document> document; // null when there is no index file
+// Ends every worker call of the store, however its work ended: nothing read in one call reaches
+// the next.
+struct WorkerCallEnd {
+    WorkerCallEnd() = default;
+    WorkerCallEnd(const WorkerCallEnd&) = delete;
+    WorkerCallEnd& operator=(const WorkerCallEnd&) = delete;
+    ~WorkerCallEnd()
+    {
+        t_swept.reset();
+        if (std::exchange(t_indexRead, false))
+            releaseFreedMemory();
+    }
 };
 
 // An index text and the document parsed in place from it.
@@ -220,6 +236,11 @@ bool validUtf8(const QByteArray& bytes)
 
 Index readIndex(const QString& root)
 {
+    if (t_swept && t_swept->root == root) {
+        Index index = std::move(t_swept->index);
+        t_swept.reset();
+        return index;
+    }
     const QString path = root + QStringLiteral("/index.json");
     atomic_file::ReadResult file = atomic_file::read(path, kIndexLimit);
     if (file.status == atomic_file::ReadStatus::missing)
@@ -410,6 +431,8 @@ using IndexMemo = LocalMediaIndexMemo;
 // The frame is what json::Writer writes for {"version":1,"items":[...],"library":...}.
 void writeRecords(const QString& root, const std::vector<ItemRecord>& items, const QByteArray& library, IndexMemo& memo)
 {
+    // What the sweep read is no longer what the file holds.
+    t_swept.reset();
     static constexpr std::string_view head = R"({"version":1,"items":[)";
     static constexpr std::string_view middle = R"(],"library":)";
     qsizetype total = qsizetype(head.size() + middle.size()) + library.size() + 1;
@@ -837,7 +860,9 @@ void sweepOnce(const QString& dataDirectory, IndexMemo& memo)
         return;
     try {
         const QString root = prepareRoot(dataDirectory);
-        sweepUnnamed(root, readIndex(root).items);
+        Index index = readIndex(root);
+        sweepUnnamed(root, index.items);
+        t_swept = SweptIndex {root, std::move(index)};
     } catch (...) {
         // Without a readable index nothing is known to be unnamed: every file stays, and the
         // operation itself reports what is wrong.
@@ -905,15 +930,9 @@ auto LocalMediaStore::onWorker(Work work) -> QCoro::Task<std::invoke_result_t<Wo
     using R = std::invoke_result_t<Work, const QString&, LocalMediaIndexMemo&>;
     return serial<R>([dir = m_dataDirectory, memo = m_memo, work = std::move(work)] {
         return worker::run([dir, memo, work] {
+            const WorkerCallEnd end;
             sweepOnce(dir(), *memo);
-            if constexpr (std::is_void_v<R>) {
-                work(dir(), *memo);
-                releaseAfterIndexRead();
-            } else {
-                R result = work(dir(), *memo);
-                releaseAfterIndexRead();
-                return result;
-            }
+            return work(dir(), *memo);
         });
     });
 }
@@ -1158,6 +1177,7 @@ QCoro::Task<LocalImportOutcome> importOperation(std::function<QString()> dir, st
     // The plan holds every stored item. It travels in a shared pointer and is emptied on the
     // worker, so the last copy of the items is never freed on the caller's thread.
     auto plan = [&] {
+        const WorkerCallEnd end;
         sweepOnce(dir(), *memo);
         return std::make_shared<ImportPlan>(
             planImport(dir(), *memo, clock(), album, fileName, sourcePath, options.subtitles, options.legacySourceKey));
