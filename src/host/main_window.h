@@ -2,8 +2,7 @@
 
 #include <QMainWindow>
 
-// The program's one window. It is drawn through OpenGL from the start, so the first video view
-// shown in it leaves the window itself (its id, place and maximised state) as it was.
+// The program's one window.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:

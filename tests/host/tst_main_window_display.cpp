@@ -1,13 +1,13 @@
 // The program's window on the X server: the first video view shown in it leaves the window as
-// it was. A window drawn without OpenGL is destroyed and made anew for the first OpenGL widget
-// (a new id; it jumps and loses its maximised state).
+// it was (a window made anew gets a new id, jumps and loses its maximised state), and the window
+// itself is a plain one, so starting the program loads no OpenGL.
 
 #include "core/playback/native_local_media_playback.h"
 #include "gui/playback/mpv_video_output.h"
+#include "gui/playback/video_view.h"
 #include "host/main_window.h"
 #include "support/run_task.h"
 
-#include <QOpenGLWidget>
 #include <QSignalSpy>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -29,6 +29,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         const WId id = window.winId();
         QPointer<QWindow> handle = window.windowHandle();
+        QCOMPARE(handle->surfaceType(), QSurface::RasterSurface);
 
         NativeLocalMediaPlayback::Options options;
         options.audioOutput = QStringLiteral("null");
@@ -36,16 +37,17 @@ private Q_SLOTS:
         NativeLocalMediaPlayback player(options);
         MpvVideoOutput output(nullptr);
         QWidget* view = output.createView(player, central);
-        QVERIFY(qobject_cast<QOpenGLWidget*>(view));
+        QVERIFY(qobject_cast<MpvVideoView*>(view));
         column->addWidget(view);
         view->show();
         runTask(player.open(QStringLiteral("av://lavfi:testsrc=duration=5:size=320x240:rate=25"), true));
-        QTRY_VERIFY(static_cast<QOpenGLWidget*>(view)->isValid());
+        QTRY_VERIFY(static_cast<MpvVideoView*>(view)->hasRenderContext());
         QVERIFY(QTest::qWaitForWindowExposed(&window));
 
         QVERIFY(handle);
         QCOMPARE(window.windowHandle(), handle.data());
         QCOMPARE(window.winId(), id);
+        QCOMPARE(handle->surfaceType(), QSurface::RasterSurface);
         runTask(player.dispose());
     }
 };

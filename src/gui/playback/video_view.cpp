@@ -6,8 +6,11 @@
 #include "gui/ui/theme.h"
 
 #include <QGuiApplication>
+#include <QOffscreenSurface>
 #include <QOpenGLContext>
+#include <QOpenGLFramebufferObject>
 #include <QOpenGLFunctions>
+#include <QPainter>
 
 #include <mpv/render_gl.h>
 
@@ -22,12 +25,14 @@ void* procAddress(void*, const char* name)
 } // namespace
 
 MpvVideoView::MpvVideoView(NativeLocalMediaPlayback& playback, KeepAwake* keepAwake, QWidget* parent)
-    : QOpenGLWidget(parent), m_playback(&playback), m_keepAwake(keepAwake)
+    : QWidget(parent), m_playback(&playback), m_keepAwake(keepAwake)
 {
     setObjectName(QStringLiteral("video-view"));
+    setAttribute(Qt::WA_OpaquePaintEvent);
     connect(&playback, &NativeLocalMediaPlayback::renderOutputReleasing, this, [this] {
         releaseRenderContext();
         followPlayback();
+        update();
     });
     connect(&playback, &LocalMediaPlayback::playingChanged, this, &MpvVideoView::followPlayback);
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, &MpvVideoView::applicationStateChanged);
@@ -35,10 +40,7 @@ MpvVideoView::MpvVideoView(NativeLocalMediaPlayback& playback, KeepAwake* keepAw
 
 MpvVideoView::~MpvVideoView()
 {
-    // The base class destroys the GL context after this, and the player may still be released:
-    // neither may call back into the part of the view that is gone by then.
-    if (QOpenGLContext* gl = context())
-        disconnect(gl, nullptr, this, nullptr);
+    // The player may still be released after this: it may not call back into a view that is gone.
     if (m_playback)
         disconnect(m_playback, nullptr, this, nullptr);
     releaseRenderContext();
@@ -46,48 +48,85 @@ MpvVideoView::~MpvVideoView()
         m_keepAwake->release();
 }
 
-void MpvVideoView::initializeGL()
+void MpvVideoView::createRenderContext()
 {
-    // A new window means a new GL context: the render context goes with the old one and is made
-    // again here.
-    connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, &MpvVideoView::releaseRenderContext,
-            Qt::UniqueConnection);
-    if (m_render || !m_playback || !m_playback->renderHandle())
+    if (!m_playback || !m_playback->renderHandle())
         return;
-    mpv_opengl_init_params gl{&procAddress, nullptr};
+    auto surface = std::make_unique<QOffscreenSurface>();
+    surface->setFormat(QSurfaceFormat::defaultFormat());
+    surface->create();
+    auto gl = std::make_unique<QOpenGLContext>();
+    gl->setFormat(surface->format());
+    if (!surface->isValid() || !gl->create() || !gl->makeCurrent(surface.get()))
+        return;   // stays black
+    mpv_opengl_init_params init{&procAddress, nullptr};
     mpv_render_param params[] = {
         {MPV_RENDER_PARAM_API_TYPE, const_cast<char*>(MPV_RENDER_API_TYPE_OPENGL)},
-        {MPV_RENDER_PARAM_OPENGL_INIT_PARAMS, &gl},
+        {MPV_RENDER_PARAM_OPENGL_INIT_PARAMS, &init},
         {MPV_RENDER_PARAM_INVALID, nullptr},
     };
-    if (mpv_render_context_create(&m_render, m_playback->renderHandle(), params) < 0) {
-        m_render = nullptr;   // stays black
+    mpv_render_context* render = nullptr;
+    const bool created = mpv_render_context_create(&render, m_playback->renderHandle(), params) >= 0;
+    gl->doneCurrent();
+    if (!created)
         return;
-    }
+    m_surface = std::move(surface);
+    m_gl = std::move(gl);
+    m_render = render;
+    m_stale = true;
     mpv_render_context_set_update_callback(m_render, &MpvVideoView::renderUpdate, this);
     m_playback->setRenderOutput(true);
 }
 
-void MpvVideoView::paintGL()
+void MpvVideoView::renderFrame()
 {
-    if (!m_render) {
-        QOpenGLFunctions* gl = context()->functions();
-        const QColor background = KorrinTheme::current().videoBackground;
-        gl->glClearColor(float(background.redF()), float(background.greenF()), float(background.blueF()), 1);
-        gl->glClear(GL_COLOR_BUFFER_BIT);
-        return;
-    }
-    // The player clears the whole target to black and letterboxes the frame inside it.
     const qreal ratio = devicePixelRatioF();
-    mpv_opengl_fbo fbo{static_cast<int>(defaultFramebufferObject()), qRound(width() * ratio),
-                       qRound(height() * ratio), 0};
-    int flip = 1;
+    const QSize size(qRound(width() * ratio), qRound(height() * ratio));
+    if (size.isEmpty() || !m_gl->makeCurrent(m_surface.get()))
+        return;
+    if (!m_target || m_target->size() != size)
+        m_target = std::make_unique<QOpenGLFramebufferObject>(size);
+    // The player clears the whole target to black and letterboxes the frame inside it. Into a
+    // framebuffer of its own (not flipped, as a window would need) it writes the top row first,
+    // as an image holds it.
+    mpv_opengl_fbo fbo{static_cast<int>(m_target->handle()), size.width(), size.height(), 0};
     mpv_render_param params[] = {
         {MPV_RENDER_PARAM_OPENGL_FBO, &fbo},
-        {MPV_RENDER_PARAM_FLIP_Y, &flip},
         {MPV_RENDER_PARAM_INVALID, nullptr},
     };
     mpv_render_context_render(m_render, params);
+    if (m_frame.size() != size)
+        m_frame = QImage(size, QImage::Format_RGBX8888);
+    QOpenGLFunctions* f = m_gl->functions();
+    f->glBindFramebuffer(GL_FRAMEBUFFER, m_target->handle());
+    f->glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    f->glReadPixels(0, 0, size.width(), size.height(), GL_RGBA, GL_UNSIGNED_BYTE, m_frame.bits());
+    f->glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    m_frame.setDevicePixelRatio(ratio);
+    m_gl->doneCurrent();
+}
+
+void MpvVideoView::paintEvent(QPaintEvent*)
+{
+    if (!m_triedRender) {
+        m_triedRender = true;
+        createRenderContext();
+    }
+    if (m_render && m_stale) {
+        m_stale = false;
+        renderFrame();
+    }
+    QPainter painter(this);
+    if (m_render && !m_frame.isNull())
+        painter.drawImage(QPoint(0, 0), m_frame);
+    else
+        painter.fillRect(rect(), KorrinTheme::current().videoBackground);
+}
+
+void MpvVideoView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    m_stale = true;
 }
 
 void MpvVideoView::renderUpdate(void* context)
@@ -98,8 +137,10 @@ void MpvVideoView::renderUpdate(void* context)
 
 void MpvVideoView::frameReady()
 {
-    if (m_render && (mpv_render_context_update(m_render) & MPV_RENDER_UPDATE_FRAME))
+    if (m_render && (mpv_render_context_update(m_render) & MPV_RENDER_UPDATE_FRAME)) {
+        m_stale = true;
         update();
+    }
 }
 
 void MpvVideoView::releaseRenderContext()
@@ -109,22 +150,26 @@ void MpvVideoView::releaseRenderContext()
     // The player first stops drawing into the context (a no-op while it is being disposed).
     if (m_playback)
         m_playback->setRenderOutput(false);
-    makeCurrent();
+    m_gl->makeCurrent(m_surface.get());
     mpv_render_context_set_update_callback(m_render, nullptr, nullptr);
     mpv_render_context_free(std::exchange(m_render, nullptr));
-    doneCurrent();
+    m_target.reset();
+    m_gl->doneCurrent();
+    m_gl.reset();
+    m_surface.reset();
+    m_frame = QImage();
 }
 
 void MpvVideoView::showEvent(QShowEvent* event)
 {
-    QOpenGLWidget::showEvent(event);
+    QWidget::showEvent(event);
     m_shown = true;
     followPlayback();
 }
 
 void MpvVideoView::hideEvent(QHideEvent* event)
 {
-    QOpenGLWidget::hideEvent(event);
+    QWidget::hideEvent(event);
     m_shown = false;
     followPlayback();
 }

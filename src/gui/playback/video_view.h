@@ -1,22 +1,32 @@
 #pragma once
 
-// The native video output: libmpv's render API drawing a NativeLocalMediaPlayback's picture into
-// an OpenGL widget.
+// The native video output: libmpv's render API drawing a NativeLocalMediaPlayback's picture with
+// OpenGL off screen, shown by a plain widget.
 
-#include <QOpenGLWidget>
+#include <QImage>
 #include <QPointer>
+#include <QWidget>
+
+#include <memory>
 
 class KeepAwake;
 class NativeLocalMediaPlayback;
+class QOffscreenSurface;
+class QOpenGLContext;
+class QOpenGLFramebufferObject;
 struct mpv_render_context;
 
 // The whole frame fitted inside the widget on black, centred, its aspect kept; no controls, and
 // the player's own subtitles only where the playback lets it draw them (lesson media). While the
 // video plays and the view is shown it holds the keep-awake service. When the application leaves
 // the foreground it pauses the playback (and does not resume it). The render context lives from
-// the first paint until the view is deleted, its GL context goes, or the playback is disposed,
-// whichever comes first.
-class MpvVideoView : public QOpenGLWidget {
+// the first paint until the view is deleted or the playback is disposed, whichever comes first.
+//
+// The player draws into an off-screen framebuffer whose pixels the view paints like any other
+// widget: the window stays a plain one (OpenGL is loaded only once a video shows, and the window
+// is never made anew for it), and the widgets laid over the picture (the subtitle mask, notices)
+// and the clipping of rounded cards and scroll areas work as everywhere else.
+class MpvVideoView : public QWidget {
     Q_OBJECT
 public:
     MpvVideoView(NativeLocalMediaPlayback& playback, KeepAwake* keepAwake, QWidget* parent);
@@ -25,13 +35,15 @@ public:
     bool hasRenderContext() const { return m_render != nullptr; }
 
 protected:
-    void initializeGL() override;
-    void paintGL() override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
 private:
     static void renderUpdate(void* context);
+    void createRenderContext();
+    void renderFrame();
     void frameReady();
     void releaseRenderContext();
     void followPlayback();
@@ -39,7 +51,13 @@ private:
 
     QPointer<NativeLocalMediaPlayback> m_playback;
     QPointer<KeepAwake> m_keepAwake;
+    std::unique_ptr<QOffscreenSurface> m_surface;
+    std::unique_ptr<QOpenGLContext> m_gl;
+    std::unique_ptr<QOpenGLFramebufferObject> m_target;
     mpv_render_context* m_render = nullptr;
+    QImage m_frame;
+    bool m_stale = true;
+    bool m_triedRender = false;
     bool m_shown = false;
     bool m_awake = false;
 };

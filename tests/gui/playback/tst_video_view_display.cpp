@@ -1,6 +1,6 @@
 // The video view on a real display (Xvfb with Mesa's software OpenGL): libmpv draws a test
-// pattern into it through the render API. Writes one PNG to $VELDMARK_SCREENSHOT_DIR (or a
-// temporary folder) for a look by eye.
+// pattern into it off screen through the render API. Writes one PNG to $VELDMARK_SCREENSHOT_DIR
+// (or a temporary folder) for a look by eye.
 
 #include "support/screenshots.h"
 #include "core/playback/native_local_media_playback.h"
@@ -18,6 +18,10 @@
 #include <QImage>
 #include <QtTest>
 
+#include <array>
+#include <cmath>
+#include <vector>
+
 using namespace test_support;
 
 namespace {
@@ -32,6 +36,42 @@ std::unique_ptr<NativeLocalMediaPlayback> makePlayer()
 bool isBlack(QRgb pixel)
 {
     return qRed(pixel) < 16 && qGreen(pixel) < 16 && qBlue(pixel) < 16;
+}
+
+// The mean colour of each cell of a 4 x 4 grid laid over the image.
+std::vector<std::array<double, 3>> cellMeans(const QImage& source)
+{
+    const QImage image = source.convertToFormat(QImage::Format_RGB32);
+    std::vector<std::array<double, 3>> cells;
+    for (int row = 0; row < 4; ++row) {
+        for (int column = 0; column < 4; ++column) {
+            const QRect cell(image.width() * column / 4, image.height() * row / 4, image.width() / 4, image.height() / 4);
+            std::array<double, 3> sum{};
+            for (int y = cell.top(); y <= cell.bottom(); ++y) {
+                for (int x = cell.left(); x <= cell.right(); ++x) {
+                    const QRgb p = image.pixel(x, y);
+                    sum[0] += qRed(p);
+                    sum[1] += qGreen(p);
+                    sum[2] += qBlue(p);
+                }
+            }
+            for (double& channel : sum)
+                channel /= double(cell.width()) * cell.height();
+            cells.push_back(sum);
+        }
+    }
+    return cells;
+}
+
+// The largest difference of one channel of one cell.
+double cellDifference(const QImage& a, const QImage& b)
+{
+    const auto x = cellMeans(a), y = cellMeans(b);
+    double most = 0;
+    for (size_t i = 0; i < x.size(); ++i)
+        for (int c = 0; c < 3; ++c)
+            most = std::max(most, std::abs(x[i][c] - y[i][c]));
+    return most;
 }
 
 // A playback that is not the native one (what the learning screen's tests use).
@@ -62,7 +102,7 @@ struct Stage {
         window.show();
     }
     MpvVideoView* mpv() const { return qobject_cast<MpvVideoView*>(view); }
-    QImage frame() const { return mpv() ? mpv()->grabFramebuffer() : view->grab().toImage(); }
+    QImage frame() const { return view->grab().toImage(); }
 };
 
 QString outputDirectory(QTemporaryDir& fallback)
@@ -120,6 +160,28 @@ private Q_SLOTS:
         QVERIFY(isBlack(image.pixel(qRound(20 * ratio), image.height() / 2)));
         QVERIFY(isBlack(image.pixel(image.width() - qRound(20 * ratio), image.height() / 2)));
         QVERIFY(!isBlack(image.pixel(image.width() / 2 - qRound(100 * ratio), image.height() / 2)));
+    }
+
+    void showsThePictureUprightInItsOwnColours()
+    {
+        auto player = makePlayer();
+        openReady(*player, m_clip, true);
+        runTask(player->seek(1000));
+        MpvVideoOutput output(&m_keepAwake);
+        // The picture's own aspect: it fills the view.
+        Stage stage(output, *player, QSize(320, 240));
+        QTRY_VERIFY(stage.mpv()->hasRenderContext());
+        QTRY_VERIFY(!isBlack(stage.frame().pixel(160, 120)));
+        const std::optional<QByteArray> shot = runTask(player->screenshot());
+        QVERIFY(shot);
+        const QImage frame = QImage::fromData(*shot);
+        QVERIFY(!frame.isNull());
+        const QImage shown = stage.frame();
+        // The pattern tells up from down and red from blue, so a picture drawn upside down or
+        // with its channels swapped cannot pass.
+        QVERIFY2(cellDifference(frame, shown.mirrored()) > 60, "the pattern is too even to test");
+        QVERIFY2(cellDifference(frame, shown.rgbSwapped()) > 60, "the pattern is too even to test");
+        QVERIFY2(cellDifference(frame, shown) < 30, qPrintable(QString::number(cellDifference(frame, shown))));
     }
 
     void keepsAwakeOnlyWhileVideoPlaysAndShows()
