@@ -5,9 +5,15 @@
 // the CJK font and shaping its first glyphs. Each start is a new process whose
 // standard directories point at one private folder without a signed-in account; the time runs
 // from just before the process is started to the line it prints once the page has painted.
+// Both run in a desktop session of the benchmark's own, as on a learner's desktop: a session bus
+// with a running, unlocked keyring, so the program's key-store reads at start meet a key store
+// and the toolkit's accessibility bridge meets a bus (without one, each process would spend its
+// start launching a bus of its own).
 // usage: bench_startup [runs 5]
 // Runs on the display it is given (xvfb-run for a headless one), else offscreen.
 #include "bench_median.h"
+#include "host/desktop_session.h"
+#include "support/child_process.h"
 #include "gui/app/app.h"
 #include "gui/ui/theme.h"
 #include "host/host_setup.h"
@@ -140,6 +146,13 @@ int main(int argc, char** argv)
 
     QCoreApplication app(argc, argv);
     const int runs = std::max(1, argc > 1 ? QByteArray(argv[1]).toInt() : 5);
+    host_test::DesktopSession session;
+    for (const QString& failure : {session.startBus(), session.startKeyring()}) {
+        if (!failure.isEmpty()) {
+            std::fprintf(stderr, "no desktop session: %s\n", qPrintable(failure));
+            return 1;
+        }
+    }
     QTemporaryDir home;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})
