@@ -2,14 +2,34 @@
 
 #include "core/platform/platform_services.h"
 
+#include <functional>
+
+namespace QKeychain {
+class Job;
+}
+
 // The system key store through the Secret Service. No plain-text fallback: without a reachable
 // key store every call fails with PlatformError, and so do a read that finds nothing and a removal
 // while the desktop's keyring is locked (the key may well be in it).
+//
+// The key-store library does its work (connecting to the bus, opening an encrypted session, a
+// dozen round trips) on a thread of its own, so a read at start goes on while the interface
+// thread builds and paints the window rather than waiting for it between each step.
 class KeychainKeyStore : public KeyStore {
     Q_OBJECT
 public:
-    using KeyStore::KeyStore;
+    // Starts the key-store thread, which connects to the session bus at once.
+    explicit KeychainKeyStore(QObject* parent = nullptr);
     QCoro::Task<std::optional<QString>> read(QString key) override;
     QCoro::Task<void> write(QString key, QString value) override;
     QCoro::Task<void> remove(QString key) override;
+
+private:
+    struct Outcome {
+        int error = 0;   // QKeychain::Error
+        QString errorString;
+        QString text;
+    };
+    // Makes a job with `makeJob` on the key-store thread, runs it there and answers here.
+    QCoro::Task<Outcome> run(std::function<QKeychain::Job*(QObject* parent)> makeJob);
 };

@@ -105,6 +105,9 @@ public:
         return {};
     }
 
+    // Ends the bus, as when the desktop session's bus goes away.
+    void stopBus() { test_support::stopChild(m_bus); }
+
     // Locks the login keyring as the desktop would (no password asked for that).
     bool lockKeyring()
     {

@@ -83,6 +83,17 @@ private Q_SLOTS:
             QVERIFY2(!failure.contains(QRegularExpression(QStringLiteral("[A-Za-z]"))), qPrintable(failure));
         }
     }
+
+    // Runs last: the bus goes. The program goes on (its unsaved work with it); the key store fails.
+    void aLostBusFailsTheKeyStoreAndNotTheProgram()
+    {
+        KeychainKeyStore store;
+        runTaskError(store.read(key), 30000);   // the key store has been reached, whatever it said
+        m_session.stopBus();
+        QTest::qWait(500);   // the key store's thread sees the bus close
+        const QString failure = failureOf(store.read(key));
+        QVERIFY2(failure.startsWith(QStringLiteral("无法访问系统密钥存储")), qPrintable(failure));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestKeychainKeyStore)
