@@ -15,6 +15,7 @@
 #include "core/local_learning/local_learning_rules.h"
 #include "bench_media_items.h"
 #include "bench_median.h"
+#include "bench_thread_cpu.h"
 #include "core/local_media/local_media_store.h"
 #include "gui/local_learning/classic_sidebar.h"
 #include "gui/local_learning/classic_view.h"
@@ -45,12 +46,6 @@ namespace {
 
 constexpr qint64 kIndexCap = 20971520;
 
-qint64 threadCpuNanos()
-{
-    timespec ts {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-}
 // Three hours, or as long as the cues need.
 qint64 durationFor(int cues)
 {
@@ -193,7 +188,7 @@ int main(int argc, char** argv)
     // The 1 ms beat: its lateness is how long the thread was busy with something else.
     QElapsedTimer beatClock;
     qint64 lastBeat = 0;
-    qint64 lastCpu = threadCpuNanos();
+    qint64 lastCpu = benchThreadCpuNanos();
     qint64 longestCpu = 0;
     qint64 longest = 0;
     qint64 longestWhileSaving = 0;
@@ -206,7 +201,7 @@ int main(int argc, char** argv)
     QObject::connect(&beat, &QTimer::timeout, [&] {
         const qint64 now = beatClock.nsecsElapsed();
         const qint64 gap = now - lastBeat;
-        const qint64 cpu = threadCpuNanos();
+        const qint64 cpu = benchThreadCpuNanos();
         longestCpu = std::max(longestCpu, cpu - lastCpu);
         lastCpu = cpu;
         lastBeat = now;
@@ -259,7 +254,7 @@ int main(int argc, char** argv)
                                      : int(Qt::Key_A) + (c.toLower().unicode() - 'a');
         QElapsedTimer keyClock;
         keyClock.start();
-        const qint64 keyCpu = threadCpuNanos();
+        const qint64 keyCpu = benchThreadCpuNanos();
         QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(c));
         QApplication::sendEvent(input, &press);
         QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(c));
@@ -268,7 +263,7 @@ int main(int argc, char** argv)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         window.repaint();
         keys.push_back(keyClock.nsecsElapsed());
-        keysCpu.push_back(threadCpuNanos() - keyCpu);
+        keysCpu.push_back(benchThreadCpuNanos() - keyCpu);
 
     }
     // The last Space completes the cue: the item changes, is saved, and the next cue comes.
