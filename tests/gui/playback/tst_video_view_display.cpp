@@ -152,7 +152,8 @@ private Q_SLOTS:
         Stage stage(output, *player, QSize(640, 240));
         QVERIFY(stage.mpv());
         QTRY_VERIFY(stage.mpv()->hasRenderContext());
-        QTRY_VERIFY(!isBlack(stage.frame().pixel(320, 120)));
+        // The frame's middle, on a screen of any pixel ratio.
+        QTRY_VERIFY(!isBlack(stage.frame().pixel(stage.frame().rect().center())));
         const QImage image = stage.frame();
         QTemporaryDir fallback;
         QVERIFY(image.save(QDir(outputDirectory(fallback)).filePath(QStringLiteral("video_view.png"))));
