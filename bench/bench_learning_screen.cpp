@@ -39,7 +39,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
-#include <ctime>
 #include <vector>
 
 namespace {

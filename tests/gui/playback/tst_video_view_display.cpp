@@ -126,6 +126,22 @@ class TestVideoViewDisplay : public QObject {
         QTRY_VERIFY(player.durationMs() > 0 && player.positionMs() >= 0);
     }
 
+    // The clip at 1 s in a native view of `size`, once the view shows a picture in its middle (on
+    // a screen of any pixel ratio); null when none came.
+    std::unique_ptr<Stage> pictureAtOneSecond(NativeLocalMediaPlayback& player, VideoOutput& output, QSize size)
+    {
+        runTask(player.open(m_clip, true));
+        if (!spinUntil([&] { return player.durationMs() > 0 && player.positionMs() >= 0; }))
+            return nullptr;
+        runTask(player.seek(1000));
+        auto stage = std::make_unique<Stage>(output, player, size);
+        const bool shown = spinUntil([&] {
+            const QImage frame = stage->frame();
+            return stage->mpv() && stage->mpv()->hasRenderContext() && !isBlack(frame.pixel(frame.rect().center()));
+        });
+        return shown ? std::move(stage) : nullptr;
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -145,16 +161,11 @@ private Q_SLOTS:
     void drawsTheFrameFittedOnBlack()
     {
         auto player = makePlayer();
-        openReady(*player, m_clip, true);
-        runTask(player->seek(1000));
         MpvVideoOutput output(&m_keepAwake);
         // Wider than the 4:3 picture: black bands left and right, the picture in the middle.
-        Stage stage(output, *player, QSize(640, 240));
-        QVERIFY(stage.mpv());
-        QTRY_VERIFY(stage.mpv()->hasRenderContext());
-        // The frame's middle, on a screen of any pixel ratio.
-        QTRY_VERIFY(!isBlack(stage.frame().pixel(stage.frame().rect().center())));
-        const QImage image = stage.frame();
+        const auto stage = pictureAtOneSecond(*player, output, QSize(640, 240));
+        QVERIFY(stage);
+        const QImage image = stage->frame();
         QTemporaryDir fallback;
         QVERIFY(image.save(QDir(outputDirectory(fallback)).filePath(QStringLiteral("video_view.png"))));
         const qreal ratio = image.width() / 640.0;
@@ -166,18 +177,15 @@ private Q_SLOTS:
     void showsThePictureUprightInItsOwnColours()
     {
         auto player = makePlayer();
-        openReady(*player, m_clip, true);
-        runTask(player->seek(1000));
         MpvVideoOutput output(&m_keepAwake);
         // The picture's own aspect: it fills the view.
-        Stage stage(output, *player, QSize(320, 240));
-        QTRY_VERIFY(stage.mpv()->hasRenderContext());
-        QTRY_VERIFY(!isBlack(stage.frame().pixel(160, 120)));
+        const auto stage = pictureAtOneSecond(*player, output, QSize(320, 240));
+        QVERIFY(stage);
         const std::optional<QByteArray> shot = runTask(player->screenshot());
         QVERIFY(shot);
         const QImage frame = QImage::fromData(*shot);
         QVERIFY(!frame.isNull());
-        const QImage shown = stage.frame();
+        const QImage shown = stage->frame();
         // The pattern tells up from down and red from blue, so a picture drawn upside down or
         // with its channels swapped cannot pass.
         QVERIFY2(cellDifference(frame, shown.mirrored()) > 60, "the pattern is too even to test");
