@@ -2,11 +2,6 @@
 
 #include "core/base/task.h"
 
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusPendingCallWatcher>
-#include <QDBusPendingReply>
-#include <QDBusVariant>
 #include <QCoreApplication>
 #include <QPointer>
 #include <QThread>
@@ -18,6 +13,7 @@
 namespace {
 const QString service = QStringLiteral("veldmark");
 const QString unreachable = QStringLiteral("无法访问系统密钥存储");
+const QString lockedKeyring = unreachable + QStringLiteral("：密钥存储已锁定");
 
 // Carries a job's end from the store's thread back to the thread the store lives on.
 class JobRelay : public QObject {
@@ -31,39 +27,51 @@ Q_SIGNALS:
 // The thread every key store's jobs run on. One for the whole program: the key-store library
 // keeps a queue of its own that belongs to the thread that first used it. It ends as the
 // application does.
-QObject* keyStoreThread()
+struct KeyStoreThread {
+    QThread* thread = nullptr;
+    QObject* worker = nullptr;
+    // Set on the thread before its first job, used there only.
+    GDBusConnection* bus = nullptr;
+};
+
+KeyStoreThread& keyStoreThread()
 {
-    static QThread* thread = nullptr;
-    static QObject* worker = nullptr;
-    static GDBusConnection* bus = nullptr;
-    if (!worker) {
-        thread = new QThread;
-        thread->setObjectName(QStringLiteral("key store"));
-        worker = new QObject;
-        worker->moveToThread(thread);
-        thread->start();
+    static KeyStoreThread s;
+    if (!s.worker) {
+        s.thread = new QThread;
+        s.thread->setObjectName(QStringLiteral("key store"));
+        s.worker = new QObject;
+        s.worker->moveToThread(s.thread);
+        s.thread->start();
         QMetaObject::invokeMethod(
-            worker,
+            s.worker,
             [] {
                 // GLib's shared connection to the session bus ends the whole program when the
                 // bus goes away; the learner's unsaved work must not go with it. The key store
                 // fails instead, as it does without a bus. GLib shares the connection only while
                 // someone holds it: this thread holds it for the program's life.
-                bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
-                if (bus)
-                    g_dbus_connection_set_exit_on_close(bus, FALSE);
+                s.bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+                if (s.bus)
+                    g_dbus_connection_set_exit_on_close(s.bus, FALSE);
+                // The library reaches the key store and opens its encrypted session on its first
+                // job. Asking at once, for a key nobody stores, has that done while the window is
+                // being built, not while the first real read keeps the window waiting.
+                auto* connecting = new QKeychain::ReadPasswordJob(service, s.worker);
+                connecting->setKey(QStringLiteral("veldmark.connect"));
+                connecting->setInsecureFallback(false);
+                connecting->start();
             },
             Qt::QueuedConnection);
         qAddPostRoutine([] {
-            thread->quit();
-            thread->wait();
-            delete std::exchange(worker, nullptr);   // with the jobs still running, unanswered
-            delete std::exchange(thread, nullptr);
-            if (bus)
-                g_object_unref(std::exchange(bus, nullptr));
+            s.thread->quit();
+            s.thread->wait();
+            delete std::exchange(s.worker, nullptr);   // with the jobs still running, unanswered
+            delete std::exchange(s.thread, nullptr);
+            if (s.bus)
+                g_object_unref(std::exchange(s.bus, nullptr));
         });
     }
-    return worker;
+    return s;
 }
 
 [[noreturn]] void fail(const QString& reason)
@@ -74,31 +82,27 @@ QObject* keyStoreThread()
 }
 
 // Whether the desktop's default keyring is locked. Nobody there to unlock it, the key store reads
-// a locked keyring as holding no key and removes nothing from it, both without an error.
-QCoro::Task<bool> defaultKeyringLocked(QObject* context)
+// a locked keyring as holding no key and removes nothing from it, both without an error. Asked on
+// the key-store thread, over the bus it holds.
+bool defaultKeyringLocked(GDBusConnection* bus)
 {
-    auto query = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.secrets"),
-                                                QStringLiteral("/org/freedesktop/secrets/aliases/default"),
-                                                QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
-    query << QStringLiteral("org.freedesktop.Secret.Collection") << QStringLiteral("Locked");
-    auto* watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(query), context);
-    auto answering = signalOrDestroyed(watcher, &QDBusPendingCallWatcher::finished);
-    const std::optional<QDBusPendingCallWatcher*> answered = co_await std::move(answering);
-    if (!answered)
-        throw PlatformError(unreachable + QStringLiteral("：已关闭"));
-    const QDBusPendingReply<QDBusVariant> reply = *watcher;
-    watcher->deleteLater();
+    if (!bus)
+        return false;
+    GVariant* reply = g_dbus_connection_call_sync(
+        bus, "org.freedesktop.secrets", "/org/freedesktop/secrets/aliases/default", "org.freedesktop.DBus.Properties",
+        "Get", g_variant_new("(ss)", "org.freedesktop.Secret.Collection", "Locked"), G_VARIANT_TYPE("(v)"),
+        G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
     // No default keyring: nothing was ever stored in it.
-    co_return !reply.isError() && reply.value().variant().toBool();
+    if (!reply)
+        return false;
+    GVariant* value = nullptr;
+    g_variant_get(reply, "(v)", &value);
+    const bool locked = g_variant_is_of_type(value, G_VARIANT_TYPE_BOOLEAN) && g_variant_get_boolean(value);
+    g_variant_unref(value);
+    g_variant_unref(reply);
+    return locked;
 }
 
-QCoro::Task<void> refuseLocked(QObject* context)
-{
-    auto asking = defaultKeyringLocked(context);
-    const bool locked = co_await std::move(asking);
-    if (locked)
-        throw PlatformError(unreachable + QStringLiteral("：密钥存储已锁定"));
-}
 } // namespace
 
 KeychainKeyStore::KeychainKeyStore(QObject* parent) : KeyStore(parent)
@@ -106,7 +110,9 @@ KeychainKeyStore::KeychainKeyStore(QObject* parent) : KeyStore(parent)
     keyStoreThread();
 }
 
-QCoro::Task<KeychainKeyStore::Outcome> KeychainKeyStore::run(std::function<QKeychain::Job*(QObject*)> makeJob)
+
+QCoro::Task<KeychainKeyStore::Outcome> KeychainKeyStore::run(std::function<QKeychain::Job*(QObject* parent)> makeJob,
+                                                               AskLocked askLocked)
 {
     auto outcome = std::make_shared<Outcome>();
     // Deleted once it has answered, or with the store (the job may still run then: its answer
@@ -115,19 +121,24 @@ QCoro::Task<KeychainKeyStore::Outcome> KeychainKeyStore::run(std::function<QKeyc
     connect(relay, &JobRelay::answered, relay, &QObject::deleteLater);
     auto answering = signalOrDestroyed(relay, &JobRelay::answered);
     const QPointer<JobRelay> target(relay);
-    QObject* worker = keyStoreThread();
+    QObject* worker = keyStoreThread().worker;
     QMetaObject::invokeMethod(
         worker,
-        [worker, makeJob = std::move(makeJob), outcome, target] {
+        [worker, makeJob = std::move(makeJob), outcome, target, askLocked] {
             QKeychain::Job* job = makeJob(worker);
             job->setAutoDelete(false);
             job->setInsecureFallback(false);
-            QObject::connect(job, &QKeychain::Job::finished, job, [job, outcome, target] {
+            QObject::connect(job, &QKeychain::Job::finished, job, [job, outcome, target, askLocked] {
                 outcome->error = job->error();
                 outcome->errorString = job->errorString();
                 if (auto* reading = qobject_cast<QKeychain::ReadPasswordJob*>(job))
                     outcome->text = reading->textData();
                 job->deleteLater();
+                const bool ask = outcome->error == QKeychain::EntryNotFound
+                    ? askLocked != AskLocked::never
+                    : outcome->error == QKeychain::NoError && askLocked == AskLocked::unlessFailed;
+                if (ask)
+                    outcome->keyringLocked = defaultKeyringLocked(keyStoreThread().bus);
                 const int error = outcome->error;
                 // The relay is looked at on its own thread only.
                 QMetaObject::invokeMethod(
@@ -149,15 +160,17 @@ QCoro::Task<KeychainKeyStore::Outcome> KeychainKeyStore::run(std::function<QKeyc
 
 QCoro::Task<std::optional<QString>> KeychainKeyStore::read(QString key)
 {
-    auto running = run([key](QObject* parent) {
-        auto* job = new QKeychain::ReadPasswordJob(service, parent);
-        job->setKey(key);
-        return job;
-    });
+    auto running = run(
+        [key](QObject* parent) {
+            auto* job = new QKeychain::ReadPasswordJob(service, parent);
+            job->setKey(key);
+            return job;
+        },
+        AskLocked::whenNotFound);
     Outcome outcome = co_await std::move(running);
     if (outcome.error == QKeychain::EntryNotFound) {
-        auto checking = refuseLocked(this);
-        co_await std::move(checking);
+        if (outcome.keyringLocked)
+            throw PlatformError(lockedKeyring);
         co_return std::nullopt;
     }
     if (outcome.error != QKeychain::NoError)
@@ -172,7 +185,7 @@ QCoro::Task<void> KeychainKeyStore::write(QString key, QString value)
         job->setKey(key);
         job->setTextData(value);
         return job;
-    });
+    }, AskLocked::never);
     const Outcome outcome = co_await std::move(running);
     if (outcome.error != QKeychain::NoError)
         fail(outcome.errorString);
@@ -180,16 +193,18 @@ QCoro::Task<void> KeychainKeyStore::write(QString key, QString value)
 
 QCoro::Task<void> KeychainKeyStore::remove(QString key)
 {
-    auto running = run([key](QObject* parent) {
-        auto* job = new QKeychain::DeletePasswordJob(service, parent);
-        job->setKey(key);
-        return job;
-    });
+    auto running = run(
+        [key](QObject* parent) {
+            auto* job = new QKeychain::DeletePasswordJob(service, parent);
+            job->setKey(key);
+            return job;
+        },
+        AskLocked::unlessFailed);
     const Outcome outcome = co_await std::move(running);
     if (outcome.error != QKeychain::NoError && outcome.error != QKeychain::EntryNotFound)
         fail(outcome.errorString);
-    auto checking = refuseLocked(this);
-    co_await std::move(checking);
+    if (outcome.keyringLocked)
+        throw PlatformError(lockedKeyring);
 }
 
 #include "keychain_key_store.moc"

@@ -29,7 +29,11 @@ private:
         int error = 0;   // QKeychain::Error
         QString errorString;
         QString text;
+        bool keyringLocked = false;   // asked only where the job's answer could hide a locked keyring
     };
+    // When a job also asks, on the key-store thread, whether the default keyring is locked: where
+    // its answer could come from a locked keyring as well.
+    enum class AskLocked { never, whenNotFound, unlessFailed };
     // Makes a job with `makeJob` on the key-store thread, runs it there and answers here.
-    QCoro::Task<Outcome> run(std::function<QKeychain::Job*(QObject* parent)> makeJob);
+    QCoro::Task<Outcome> run(std::function<QKeychain::Job*(QObject* parent)> makeJob, AskLocked askLocked);
 };
