@@ -76,7 +76,7 @@ int runApp(int argc, char** argv)
     MainWindow window;
     if (!startApplication(&window, nativePlatformServices(&window, &application)))
         return 1;
-    window.show();
+    showWhenStarted(&window);
     return QApplication::exec();
 }
 

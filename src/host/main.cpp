@@ -12,6 +12,6 @@ int main(int argc, char** argv)
     MainWindow window;
     if (!startApplication(&window, nativePlatformServices(&window, &application)))
         return 1;
-    window.show();
+    showWhenStarted(&window);
     return QApplication::exec();
 }

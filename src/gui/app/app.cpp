@@ -33,6 +33,7 @@
 #include <QLocale>
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QTimer>
 
 #include <clocale>
 
@@ -149,4 +150,27 @@ bool startApplication(QMainWindow* window, const StartupOptions& options)
     QCoro::Task<void> restore = state->restore();
     startTask(state, finishStartup(std::move(reviewSettings), std::move(appearanceLoad), std::move(restore)));
     return true;
+}
+
+void showWhenStarted(QMainWindow* window, std::chrono::milliseconds startupPageAfter)
+{
+    auto* root = qobject_cast<AppRoot*>(window->centralWidget());
+    AppState* state = root ? root->lookup<AppState>() : nullptr;
+    if (!state || state->phase() != SessionPhase::initializing) {
+        window->show();
+        return;
+    }
+    // Whichever comes first shows the window and ends both waits.
+    auto* showing = new QObject(window);
+    const auto show = [window, showing] {
+        if (!window->isVisible())
+            window->show();
+        showing->deleteLater();
+    };
+    // After the root's own handler: the window opens on the page of the new phase.
+    QObject::connect(state, &AppState::changed, showing, [state, show] {
+        if (state->phase() != SessionPhase::initializing)
+            show();
+    });
+    QTimer::singleShot(startupPageAfter, showing, show);
 }

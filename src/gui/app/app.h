@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <chrono>
+
 #include <functional>
 
 class PlatformRegistry;
@@ -27,3 +29,10 @@ struct StartupOptions {
     PlatformRegistration registerPlatform;
 };
 bool startApplication(QMainWindow* window, const StartupOptions& options);
+
+// Shows the window that `startApplication` filled once the first restore has settled which page
+// it opens on, or after `startupPageAfter` when that takes longer (the start-up page shows until
+// then). A start that settles at once opens on its own page, without the start-up page flashing
+// first. The default is longer than a restore from the key store takes, and short enough to pass
+// for the window opening.
+void showWhenStarted(QMainWindow* window, std::chrono::milliseconds startupPageAfter = std::chrono::milliseconds(150));

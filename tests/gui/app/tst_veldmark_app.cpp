@@ -17,6 +17,30 @@
 
 using namespace test_support;
 
+namespace {
+// Calls `seen` whenever `target` receives an event of `type`.
+class EventProbe : public QObject {
+public:
+    EventProbe(QObject* target, QEvent::Type type, std::function<void()> seen)
+        : m_type(type), m_seen(std::move(seen))
+    {
+        target->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == m_type)
+            m_seen();
+        return false;
+    }
+
+private:
+    QEvent::Type m_type;
+    std::function<void()> m_seen;
+};
+} // namespace
+
 class TestVeldmarkApp : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -103,6 +127,42 @@ private Q_SLOTS:
         QVERIFY(root->navigator()->back());
         QCOMPARE(root->navigator()->depth(), 0);
         QCOMPARE(app->currentPage()->objectName(), QStringLiteral("login-page"));
+    }
+
+    // The window opens on the page the restore settles on; a restore that takes long shows the
+    // start-up page meanwhile.
+    void windowOpensOnceTheFirstPageIsKnown_data()
+    {
+        QTest::addColumn<int>("keyStoreDelayMs");
+        QTest::addColumn<int>("startupPageAfterMs");
+        QTest::addColumn<QString>("pageWhenShown");
+        QTest::newRow("settled before the wait ends") << 20 << 5000 << QStringLiteral("login-page");
+        QTest::newRow("slow key store") << 1500 << 100 << QStringLiteral("startup-page");
+    }
+    void windowOpensOnceTheFirstPageIsKnown()
+    {
+        QFETCH(int, keyStoreDelayMs);
+        QFETCH(int, startupPageAfterMs);
+        QFETCH(QString, pageWhenShown);
+        FakePlatform platform;
+        TempAppDirs dirs;
+        FakeLearningService service;
+        QVERIFY(service.start());
+        platform.keyStore->delayMs = keyStoreDelayMs;
+        QMainWindow window;
+        QVERIFY(startApplication(&window, {service.baseUrl(), {}, dirs.directories(),
+                                           [&](PlatformRegistry& registry) { platform.registerIn(registry); }}));
+        auto* app = qobject_cast<VeldmarkApp*>(qobject_cast<AppRoot*>(window.centralWidget())->navigator()->root());
+        QString shownOn;
+        EventProbe probe(&window, QEvent::Show, [&] { shownOn = app->currentPage()->objectName(); });
+        showWhenStarted(&window, std::chrono::milliseconds(startupPageAfterMs));
+        QVERIFY(!window.isVisible());
+
+        QVERIFY(spinUntil([&] { return window.isVisible(); }));
+        QCOMPARE(shownOn, pageWhenShown);
+        QVERIFY(spinUntil([&] { return app->state()->phase() == SessionPhase::signedOut; }, 10000));
+        QCOMPARE(app->currentPage()->objectName(), QStringLiteral("login-page"));
+        QVERIFY(window.isVisible());
     }
 
     void signInReplacesTheSignInPageByTheHomeShell()
