@@ -63,19 +63,20 @@ QWidget* makeVisual(QWidget* parent)
     column->addWidget(eyebrow);
     column->addSpacing(24);
     auto* headline = new QLabel(panel);
-    // Own static text; rich text only for the line height.
+    // Own static text; rich text only for the line height. The font comes first: a rich text is
+    // laid out again for every new font.
     headline->setTextFormat(Qt::RichText);
-    headline->setText(QStringLiteral("<div style=\"line-height:115%\">每一次复习，<br>都算数。</div>"));
     applyFont(headline, 48, QFont::ExtraBold);
+    headline->setText(QStringLiteral("<div style=\"line-height:115%\">每一次复习，<br>都算数。</div>"));
     headline->setObjectName(QStringLiteral("login-visual-headline"));
     column->addWidget(headline);
     column->addSpacing(20);
     auto* text = new QLabel(panel);
     text->setTextFormat(Qt::RichText);
     text->setWordWrap(true);
+    applyFont(text, 15, QFont::Normal);
     text->setText(QStringLiteral(
         "<div style=\"line-height:170%\">新版直接连接统一主 API，学习进度和作答由服务端事务安全保存。</div>"));
-    applyFont(text, 15, QFont::Normal);
     text->setObjectName(QStringLiteral("login-visual-text"));
     column->addWidget(text);
     return panel;
