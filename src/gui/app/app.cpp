@@ -105,10 +105,9 @@ bool startApplication(QMainWindow* window, const StartupOptions& options)
     // 5. The review settings start loading.
     QFuture<void> reviewSettings = services->reviewSettings().load();
 
-    // 6. The appearance starts loading; the whole window follows the chosen layout.
+    // 6. The appearance starts loading.
     AppearanceSettings* appearance = &services->appearance();
     QCoro::Task<void> appearanceLoad = appearance->load();
-    KorrinTheme::follow(appearance);
 
     // 7. The root screen, with the pages other parts build registered for their openers.
     window->setWindowTitle(QStringLiteral("Veldmark"));
@@ -149,6 +148,11 @@ bool startApplication(QMainWindow* window, const StartupOptions& options)
     // 8. The first restore, then 9. waiting for all three.
     QCoro::Task<void> restore = state->restore();
     startTask(state, finishStartup(std::move(reviewSettings), std::move(appearanceLoad), std::move(restore)));
+
+    // The whole window follows the chosen layout. Its look is set up once the restore has asked
+    // the key store (as a root screen is first built after the start-up sequence has run), so the
+    // key store answers while this thread prepares the look, and nothing has been drawn before.
+    KorrinTheme::follow(appearance);
     return true;
 }
 
