@@ -69,6 +69,8 @@ private:
 
 int runApp(int argc, char** argv)
 {
+    // As the program's main.
+    const std::jthread fonts = loadFontConfiguration();
     QApplication application(argc, argv);
     setApplicationIdentity();
     FirstPaint watch(QStringLiteral("login-page"));

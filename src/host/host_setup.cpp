@@ -11,6 +11,14 @@
 #include <QApplication>
 #include <QMainWindow>
 
+#include <fontconfig/fontconfig.h>
+
+std::jthread loadFontConfiguration()
+{
+    // fontconfig keeps one configuration for the process; a second caller finds it loaded.
+    return std::jthread([] { FcInit(); });
+}
+
 void setApplicationIdentity()
 {
     QApplication::setApplicationName(QStringLiteral("veldmark"));

@@ -2,8 +2,16 @@
 
 #include "gui/app/app.h"
 
+#include <thread>
+
 class QApplication;
 class QMainWindow;
+
+// Starts reading fontconfig's configuration on a thread of its own, to call before the
+// application object is made. Otherwise the interface thread reads it when it first measures a
+// text, after the toolkit has started; here the two overlap. The thread is waited for when the
+// returned handle goes.
+std::jthread loadFontConfiguration();
 
 // The program's identity (the standard directories follow its name), set once the application
 // object exists and before anything asks for a directory.

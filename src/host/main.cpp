@@ -6,6 +6,7 @@
 
 int main(int argc, char** argv)
 {
+    const std::jthread fonts = loadFontConfiguration();
     QApplication application(argc, argv);
     setApplicationIdentity();
 
