@@ -105,8 +105,7 @@ LoginPage::LoginPage(LoggedIn onLoggedIn, Guest onGuest, QWidget* parent)
     auto* body = new QHBoxLayout;
     body->setContentsMargins(0, 0, 0, 0);
     body->setSpacing(0);
-    m_visual = makeVisual(this);
-    body->addWidget(m_visual, 1);
+    m_body = body;
 
     auto* formArea = new QWidget(this);
     auto* formColumn = new QVBoxLayout(formArea);
@@ -254,7 +253,14 @@ void LoginPage::render()
     const bool classic = classicLayout();
     const bool appearanceReachable = AppearanceScope::maybeOf(this) != nullptr;
     m_topBar->setVisible(appearanceReachable);
-    m_visual->setVisible(showsVisual(width(), classic));
+    const bool visual = showsVisual(width(), classic);
+    // The classic layout never shows the panel, and its large texts take a while to lay out.
+    if (visual && !m_visual) {
+        m_visual = makeVisual(this);
+        m_body->insertWidget(0, m_visual, 1);
+    }
+    if (m_visual)
+        m_visual->setVisible(visual);
     const AppTheme::SignIn colors = signInColors(classic);
     static_cast<Monogram*>(m_brandBadge)->setColors(colors.badge, colors.onBadge);
 

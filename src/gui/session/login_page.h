@@ -7,6 +7,7 @@
 
 class BusyIndicator;
 class FormField;
+class QHBoxLayout;
 class PageTopBar;
 class QLabel;
 class QPushButton;
@@ -53,7 +54,8 @@ private:
     quint64 m_generation = 0;
 
     PageTopBar* m_topBar = nullptr;
-    QWidget* m_visual;
+    QHBoxLayout* m_body;
+    QWidget* m_visual = nullptr;   // made the first time it shows
     QWidget* m_brandBadge;
     FormField* m_account;
     FormField* m_password;

@@ -171,7 +171,14 @@ private Q_SLOTS:
         f.navigator()->setRoot(page);
         f.resizeTo(width);
         QCOMPARE(page->width(), width);
-        QCOMPARE(f.find<QWidget>(QStringLiteral("login-visual"))->isVisible(), shown);
+        auto* visual = f.find<QWidget>(QStringLiteral("login-visual"));
+        QCOMPARE(visual && visual->isVisible(), shown);
+        // It comes and goes with the width, on the left of the form.
+        f.resizeTo(cards ? 1400 : 849);
+        visual = f.find<QWidget>(QStringLiteral("login-visual"));
+        QCOMPARE(visual && visual->isVisible(), cards);
+        if (cards)
+            QVERIFY(visual->geometry().right() < f.find<QWidget>(QStringLiteral("login-account"))->mapTo(page, QPoint(0, 0)).x());
     }
 
     void registrationCreatesAccountAndFillsSignIn()
