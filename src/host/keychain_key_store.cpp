@@ -24,6 +24,18 @@ Q_SIGNALS:
     void answered(int error);
 };
 
+// Makes a job of type J on `key` in the program's service, with the parent the key-store thread
+// gives it.
+template <typename J>
+auto jobOn(QString key)
+{
+    return [key](QObject* parent) {
+        auto* job = new J(service, parent);
+        job->setKey(key);
+        return job;
+    };
+}
+
 // The thread every key store's jobs run on. One for the whole program: the key-store library
 // keeps a queue of its own that belongs to the thread that first used it. It ends as the
 // application does.
@@ -56,8 +68,8 @@ KeyStoreThread& keyStoreThread()
                 // The library reaches the key store and opens its encrypted session on its first
                 // job. Asking at once, for a key nobody stores, has that done while the window is
                 // being built, not while the first real read keeps the window waiting.
-                auto* connecting = new QKeychain::ReadPasswordJob(service, s.worker);
-                connecting->setKey(QStringLiteral("veldmark.connect"));
+                QKeychain::ReadPasswordJob* connecting =
+                    jobOn<QKeychain::ReadPasswordJob>(QStringLiteral("veldmark.connect"))(s.worker);
                 connecting->setInsecureFallback(false);
                 connecting->start();
             },
@@ -110,7 +122,6 @@ KeychainKeyStore::KeychainKeyStore(QObject* parent) : KeyStore(parent)
     keyStoreThread();
 }
 
-
 QCoro::Task<KeychainKeyStore::Outcome> KeychainKeyStore::run(std::function<QKeychain::Job*(QObject* parent)> makeJob,
                                                                AskLocked askLocked)
 {
@@ -160,13 +171,7 @@ QCoro::Task<KeychainKeyStore::Outcome> KeychainKeyStore::run(std::function<QKeyc
 
 QCoro::Task<std::optional<QString>> KeychainKeyStore::read(QString key)
 {
-    auto running = run(
-        [key](QObject* parent) {
-            auto* job = new QKeychain::ReadPasswordJob(service, parent);
-            job->setKey(key);
-            return job;
-        },
-        AskLocked::whenNotFound);
+    auto running = run(jobOn<QKeychain::ReadPasswordJob>(key), AskLocked::whenNotFound);
     Outcome outcome = co_await std::move(running);
     if (outcome.error == QKeychain::EntryNotFound) {
         if (outcome.keyringLocked)
@@ -180,12 +185,13 @@ QCoro::Task<std::optional<QString>> KeychainKeyStore::read(QString key)
 
 QCoro::Task<void> KeychainKeyStore::write(QString key, QString value)
 {
-    auto running = run([key, value](QObject* parent) {
-        auto* job = new QKeychain::WritePasswordJob(service, parent);
-        job->setKey(key);
-        job->setTextData(value);
-        return job;
-    }, AskLocked::never);
+    auto running = run(
+        [makeJob = jobOn<QKeychain::WritePasswordJob>(key), value](QObject* parent) {
+            QKeychain::WritePasswordJob* job = makeJob(parent);
+            job->setTextData(value);
+            return job;
+        },
+        AskLocked::never);
     const Outcome outcome = co_await std::move(running);
     if (outcome.error != QKeychain::NoError)
         fail(outcome.errorString);
@@ -193,13 +199,7 @@ QCoro::Task<void> KeychainKeyStore::write(QString key, QString value)
 
 QCoro::Task<void> KeychainKeyStore::remove(QString key)
 {
-    auto running = run(
-        [key](QObject* parent) {
-            auto* job = new QKeychain::DeletePasswordJob(service, parent);
-            job->setKey(key);
-            return job;
-        },
-        AskLocked::unlessFailed);
+    auto running = run(jobOn<QKeychain::DeletePasswordJob>(key), AskLocked::unlessFailed);
     const Outcome outcome = co_await std::move(running);
     if (outcome.error != QKeychain::NoError && outcome.error != QKeychain::EntryNotFound)
         fail(outcome.errorString);

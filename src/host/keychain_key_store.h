@@ -18,7 +18,7 @@ class Job;
 class KeychainKeyStore : public KeyStore {
     Q_OBJECT
 public:
-    // Starts the key-store thread, which connects to the session bus at once.
+    // Starts the key-store thread, which connects to the session bus and the key store at once.
     explicit KeychainKeyStore(QObject* parent = nullptr);
     QCoro::Task<std::optional<QString>> read(QString key) override;
     QCoro::Task<void> write(QString key, QString value) override;
