@@ -24,12 +24,12 @@ class AppDataLock : public QObject {
     Q_OBJECT
 public:
     // Takes the lock of `dataDirectory`. Throws StateError with the text to show when another
-    // program (or another lock of this one) holds it. Where the lock file cannot be made at all,
-    // the program goes on without it: its stores will report the directory's own failures.
+    // program (or another lock of this one) holds it, or when no lock can be taken at all.
     static std::unique_ptr<AppDataLock> acquire(const QString& dataDirectory);
     ~AppDataLock() override;
 
 private:
-    explicit AppDataLock(int fd) : m_fd(fd) {}
-    int m_fd;
+    AppDataLock() = default;
+    int m_directoryFd = -1;
+    int m_fileFd = -1;
 };
