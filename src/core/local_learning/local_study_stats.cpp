@@ -42,9 +42,9 @@ LocalStudySummary summarizeLocalStudy(const QList<LocalMediaItem>& listed, const
     s.todayMs = byDay.value(today, 0);
 
     for (const auto& [index, history] : open.history()) {
-        s.attempts += history.attempts();
-        s.correct += history.correct();
-        s.errors += history.errors();
+        s.attempts = saturatingAdd(s.attempts, history.attempts());
+        s.correct = saturatingAdd(s.correct, history.correct());
+        s.errors = saturatingAdd(s.errors, history.errors());
     }
     return s;
 }

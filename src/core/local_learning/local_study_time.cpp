@@ -26,6 +26,14 @@ LocalMediaItem addLocalStudyTime(const LocalMediaItem& item, const QDateTime& fr
     return item.copyWith({.studyMsByDay = days});
 }
 
+qint64 localStudyTotalMs(const LocalMediaItem& item)
+{
+    qint64 total = 0;
+    for (const auto& [day, ms] : item.studyMsByDay())
+        total = saturatingAdd(total, ms);
+    return total;
+}
+
 std::optional<QDateTime> localStudySpanStart(const QDateTime& previous, const QDateTime& now)
 {
     if (!(previous < now))

@@ -16,6 +16,9 @@
 // no other field changes.
 LocalMediaItem addLocalStudyTime(const LocalMediaItem& item, const QDateTime& from, const QDateTime& to);
 
+// The item's study time over all its days, held at the largest qint64.
+qint64 localStudyTotalMs(const LocalMediaItem& item);
+
 // Where the time studied since `previous` starts to count at `now`: from `previous`, except that
 // a gap of more than 10 seconds (a stalled timer, a sleeping computer) counts only its last 5
 // seconds. None when `now` is not after `previous`.

@@ -1,6 +1,7 @@
 #include "core/local_media/local_sentence_history.h"
 
 #include "core/base/errors.h"
+#include "core/base/saturating.h"
 
 namespace {
 
@@ -53,5 +54,6 @@ void LocalSentenceHistory::toJson(json::Writer& w) const
 
 LocalSentenceHistory LocalSentenceHistory::record(bool correct, qint64 atMs) const
 {
-    return LocalSentenceHistory(m_attempts + 1, m_correct + (correct ? 1 : 0), m_errors + (correct ? 0 : 1), atMs);
+    return LocalSentenceHistory(saturatingAdd(m_attempts, 1), saturatingAdd(m_correct, correct ? 1 : 0),
+                                saturatingAdd(m_errors, correct ? 0 : 1), atMs);
 }

@@ -4,6 +4,7 @@
 #include "core/base/task.h"
 #include "core/base/text_util.h"
 #include "core/local_learning/local_learning_rules.h"
+#include "core/local_learning/local_study_time.h"
 #include "core/session/api_client.h"
 #include "core/session/api_exception.h"
 #include "core/session/app_state.h"
@@ -682,9 +683,7 @@ void LocalClassicSidebar::renderStatistics()
     }
     const int done = m_doneCount;
     const int toReview = m_reviewCount;
-    qint64 studyMs = 0;
-    for (const auto& day : item.studyMsByDay())
-        studyMs += day.second;
+    const qint64 studyMs = localStudyTotalMs(item);
     m_total->setText(QString::number(total));
     m_done->setText(QString::number(done));
     m_toReview->setText(QString::number(toReview));

@@ -134,6 +134,24 @@ private Q_SLOTS:
         const LocalStudySummary summary = summarizeLocalStudy({LocalMediaItem(other)}, after, day);
         QCOMPARE(summary.todayMs, most);
         QCOMPARE(summary.totalMs, most);
+        QCOMPARE(localStudyTotalMs(after), most);
+    }
+
+    void attemptCountsAtTheLimitStayAtTheLimit()
+    {
+        // Stored counts at the largest qint64: another attempt and the summary over two cues keep
+        // the largest figure instead of going negative.
+        const qint64 most = std::numeric_limits<qint64>::max();
+        const LocalSentenceHistory full(most, most, most, 1);
+        QCOMPARE(full.record(true, 2), LocalSentenceHistory(most, most, most, 2));
+        QCOMPARE(full.record(false, 3), LocalSentenceHistory(most, most, most, 3));
+
+        LocalMediaItem::Fields f = itemWith().fields();
+        f.history = {{0, full}, {1, LocalSentenceHistory(1, 1, 1, 1)}};
+        const LocalStudySummary summary = summarizeLocalStudy({}, LocalMediaItem(f), QStringLiteral("2024-01-05"));
+        QCOMPARE(summary.attempts, most);
+        QCOMPARE(summary.correct, most);
+        QCOMPARE(summary.errors, most);
     }
 
     void emptyOrReversedSpansChangeNothing_data()

@@ -28,6 +28,8 @@
 #include <QRegularExpression>
 #include <QWindow>
 
+#include <limits>
+
 using namespace learning_test;
 using namespace Qt::StringLiterals;
 
@@ -350,6 +352,20 @@ private Q_SLOTS:
         Q_EMIT list->itemClicked(says.first());
         QCOMPARE(state.fields().lookupWord, std::optional<QString>(u"says"_s));
         QCOMPARE(state.fields().sidebarTab, LocalSidebarTab::dictionary);
+    }
+
+    void maximalCountsShowTheMaximum()
+    {
+        // An index holding the largest counts (a damaged or hostile file) shows the largest
+        // figures, never a sum gone negative.
+        Fixture f;
+        const qint64 most = std::numeric_limits<qint64>::max();
+        LocalMediaItem::Fields spec = f.item({.cues = 3}).fields();
+        spec.studyMsByDay = LocalStudyTime{{u"2024-01-04"_s, most}, {u"2024-01-05"_s, most}};
+        spec.history.insert(0, LocalSentenceHistory(most, most, most, 1));
+        auto* page = f.openItem(LocalMediaItem(spec));
+        QCOMPARE(named<QLabel>(page, u"local-stat-minutes"_s)->text(), QString::number(most / 60000) + u" 分钟"_s);
+        QCOMPARE(named<QLabel>(page, u"local-stat-attempts"_s)->text(), QString::number(most));
     }
 
     void theCueButtonsStayPut()
