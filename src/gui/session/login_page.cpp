@@ -4,6 +4,7 @@
 #include "gui/session/app_scope.h"
 #include "core/session/app_state.h"
 #include "gui/appearance/appearance_scope.h"
+#include "core/platform/platform_services.h"
 #include "core/session/api_exception.h"
 #include "core/appearance/appearance_settings.h"
 #include "core/session/account_rules.h"
@@ -319,6 +320,10 @@ QCoro::Task<void> LoginPage::submit()
         co_await state.login(m_account->text(), m_password->text());
     } catch (const ApiException& e) {
         failure = e.statusCode() == 401 ? QStringLiteral("账号或密码错误") : e.userMessage();
+    } catch (const PlatformError& e) {
+        // The service accepted the password and the key store could not keep the tokens: the
+        // learner is told so, not sent to check a network that works.
+        failure = e.message();
     } catch (const std::exception& e) {
         failure = errorMessage(e);
     }

@@ -112,6 +112,21 @@ private Q_SLOTS:
         QVERIFY(f.find<QPushButton>(QStringLiteral("login-submit"))->isEnabled());
     }
 
+    void signInWithoutKeyStoreSaysSo()
+    {
+        PageFixture f;
+        f.navigator()->setRoot(new LoginPage({}, [](QWidget*) {}));
+        f.services.platform.keyStore->failWrites = true;
+        f.service.onJson("POST", QStringLiteral("/api/v1/auth/login"), 200, R"({"access_token":"a","refresh_token":"r"})");
+        type(f, "login-account", QStringLiteral("amy"));
+        type(f, "login-password", QStringLiteral("secret"));
+        click(f, "login-submit");
+        QVERIFY(spinUntil([&] { return !labelText(f, "login-error").isEmpty(); }));
+        QCOMPARE(labelText(f, "login-error"), QStringLiteral("无法访问系统密钥存储"));
+        QVERIFY(f.state->phase() != SessionPhase::signedIn);
+        QVERIFY(f.find<QPushButton>(QStringLiteral("login-submit"))->isEnabled());
+    }
+
     void signInRunsOneRequestAtATime()
     {
         PageFixture f;
