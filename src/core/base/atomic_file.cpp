@@ -103,12 +103,13 @@ void writeExport(const QString& path, const QByteArray& data, const FaultInjecto
 {
     if (fault(faults, Step::open))
         fail(path, "open", EIO);
-    // A hidden name beside the target, so the rename stays in one file system; a name that is
-    // taken is never reused or removed, another is drawn.
+    // A short hidden name beside the target, so the rename stays in one file system and a target
+    // name of any allowed length still leaves room for it; a name that is taken is never reused
+    // or removed, another is drawn.
     const QFileInfo target(path);
     for (int attempt = 0; attempt < 16; ++attempt) {
         const QByteArray temporary = QFile::encodeName(
-            target.absolutePath() + QStringLiteral("/.") + target.fileName() + QLatin1Char('.')
+            target.absolutePath() + QStringLiteral("/.veldmark-")
             + QString::number(QRandomGenerator::system()->generate64(), 36) + QStringLiteral(".tmp"));
         const int fd = ::open(temporary.constData(), kCreateFlags, 0666);
         if (fd >= 0) {

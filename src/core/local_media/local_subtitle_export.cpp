@@ -4,6 +4,7 @@
 #include "core/base/text_util.h"
 
 #include <QStringList>
+#include <QTextBoundaryFinder>
 
 #include <algorithm>
 
@@ -12,6 +13,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr qint64 maxStartMs = 2'147'483'647'000;
+constexpr qsizetype kMaxFileNameBytes = 255;
 
 bool blank(const QString& s)
 {
@@ -113,5 +115,21 @@ QString localSubtitleExportFileName(const QString& title, LocalSubtitleExportKin
         if (c.unicode() < 0x20 || QStringView(u"\\/:*?\"<>|").contains(c))
             c = u'_';
     }
-    return name + u'.' + localSubtitleExportKindName(kind) + u".adjusted.srt"_s;
+    const QString suffix = u'.' + localSubtitleExportKindName(kind) + u".adjusted.srt"_s;
+    const qsizetype room = kMaxFileNameBytes - suffix.toUtf8().size();
+    if (name.toUtf8().size() > room) {
+        // Cut between user-perceived characters, never inside a UTF-8 sequence or a sequence of
+        // combining marks.
+        QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, name);
+        qsizetype cut = 0;
+        qsizetype bytes = 0;
+        for (qsizetype at = characters.toNextBoundary(); at > 0; at = characters.toNextBoundary()) {
+            bytes += QStringView(name).sliced(cut, at - cut).toUtf8().size();
+            if (bytes > room)
+                break;
+            cut = at;
+        }
+        name.truncate(cut);
+    }
+    return name + suffix;
 }

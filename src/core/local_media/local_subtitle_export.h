@@ -28,5 +28,6 @@ LocalSubtitleExport exportLocalSubtitles(const LocalMediaItem& item, bool applyO
 QString subtitleTimestamp(qint64 ms);
 
 // The save dialog's suggested name: the title with characters file systems refuse replaced by
-// "_", then ".<kind name>.adjusted.srt".
+// "_", then ".<kind name>.adjusted.srt"; a long title is cut at a character so the name stays
+// within 255 bytes, what file systems take.
 QString localSubtitleExportFileName(const QString& title, LocalSubtitleExportKind kind);

@@ -128,6 +128,23 @@ private Q_SLOTS:
                  (QStringList{QFileInfo(path).fileName(), QFileInfo(next).fileName()}));
     }
 
+    void exportTakesTheLongestName_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("255 ASCII bytes") << QString(251, u'a') + QStringLiteral(".srt");
+        QTest::newRow("85 Chinese characters") << QString(85, QChar(0x4E2D));
+    }
+    void exportTakesTheLongestName()
+    {
+        QFETCH(QString, name);
+        QCOMPARE(name.toUtf8().size(), 255);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(name);
+        atomic_file::writeExport(path, "1\n");
+        QCOMPARE(atomic_file::read(path, 100).data, QByteArray("1\n"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{name});
+    }
+
     void refusedLinkIsNotRead()
     {
         QTemporaryDir dir;

@@ -1,7 +1,9 @@
+#include "core/base/atomic_file.h"
 #include "core/local_learning/local_study_stats.h"
 #include "core/local_media/local_subtitle_export.h"
 #include "core/local_media/local_subtitle_parser.h"
 
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -133,6 +135,39 @@ private Q_SLOTS:
                  u"Lesson 1_ Why_.original.adjusted.srt"_s);
         QCOMPARE(localSubtitleExportFileName(u"a\\b/c*\"d<e>|f\tg"_s, LocalSubtitleExportKind::bilingual),
                  u"a_b_c__d_e__f_g.bilingual.adjusted.srt"_s);
+    }
+
+    void longTitlesAreCutToFitAFileName_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::newRow("100 Chinese characters") << QString(100, QChar(0x4E2D));
+        QTest::newRow("300 ASCII letters") << QString(300, u'a');
+        QTest::newRow("emoji, four bytes each") << QString(u"x"_s + u"\U0001F600"_s.repeated(80));
+        QTest::newRow("letters with combining accents") << u"e\u0301"_s.repeated(90);
+        QTest::newRow("title that just fits") << QString(233, u'b');
+    }
+    void longTitlesAreCutToFitAFileName()
+    {
+        QFETCH(QString, title);
+        const QString suffix = u".original.adjusted.srt"_s;
+        const QString name = localSubtitleExportFileName(title, LocalSubtitleExportKind::original);
+        QVERIFY2(name.toUtf8().size() <= 255, qPrintable(QString::number(name.toUtf8().size())));
+        QVERIFY(name.endsWith(suffix));
+        const QString kept = name.chopped(suffix.size());
+        QVERIFY(title.startsWith(kept));
+        QVERIFY(!kept.isEmpty());
+        if (kept.size() < title.size()) {
+            // Cut at a whole character, and no shorter than needed.
+            QVERIFY(!title.at(kept.size()).isLowSurrogate());
+            QVERIFY(title.at(kept.size()).category() != QChar::Mark_NonSpacing);
+            QVERIFY(name.toUtf8().size() > 255 - 8);
+        }
+
+        // The learner takes the suggestion as it is, and the export is written.
+        QTemporaryDir dir;
+        const QString path = dir.filePath(name);
+        atomic_file::writeExport(path, "1\n");
+        QCOMPARE(atomic_file::read(path, 100).data, QByteArray("1\n"));
     }
 
     void formatsStudyDurations_data()
