@@ -126,10 +126,11 @@ QString splitAlbum(const QString& album, const QString& directory, const QString
     return album + QStringLiteral(" / ") + parent.mid(prefix.size());
 }
 
-QList<LocalImportFile> listDirectory(const QString& directory)
+LocalDirectoryScan listDirectory(const QString& directory)
 {
     namespace fs = std::filesystem;
-    QList<LocalImportFile> files;
+    LocalDirectoryScan scan;
+    QList<LocalImportFile>& files = scan.files;
     int entries = 0;
     // Without follow_directory_symlink the iterator lists links but never enters them; a
     // directory it cannot open throws filesystem_error.
@@ -139,18 +140,24 @@ QList<LocalImportFile> listDirectory(const QString& directory)
             throw StateError(QStringLiteral("目录内容过多，请选择更小的子目录"));
         if (!fs::is_regular_file(it->symlink_status()))
             continue;
-        const QString path = QFile::decodeName(QByteArray::fromStdString(it->path().native()));
+        const QByteArray bytes = QByteArray::fromStdString(it->path().native());
+        const QString path = QFile::decodeName(bytes);
         const QString name = localFileName(path);
         const QString extension = localExtension(name);
         if (!isLocalMediaExtension(extension) && !isSubtitleExtension(extension))
             continue;
+        // A name that is not UTF-8 decodes with replacement characters and would name no file.
+        if (QFile::encodeName(path) != bytes) {
+            ++scan.unreadableNames;
+            continue;
+        }
         files.append({path, name});
         if (files.size() > kMaxScanFiles)
             throw StateError(QStringLiteral("一次最多扫描 2000 个媒体和字幕文件"));
     }
     // QString compares UTF-16 code units.
     std::sort(files.begin(), files.end(), [](const LocalImportFile& a, const LocalImportFile& b) { return a.path < b.path; });
-    return files;
+    return scan;
 }
 
 } // namespace
@@ -251,9 +258,14 @@ QString localMediaError(const std::exception& failure)
     return otherFailure(typeName(typeid(failure)));
 }
 
-QCoro::Task<QList<LocalImportFile>> LocalMediaImporter::scanDirectory(QString directory)
+QString localUnreadableNamesMessage(int count)
 {
-    QCoro::Task<QList<LocalImportFile>> task = worker::run([directory] { return listDirectory(directory); });
+    return QStringLiteral("%1 个文件的名称不是 UTF-8 编码，未能导入，请重命名后再导入").arg(count);
+}
+
+QCoro::Task<LocalDirectoryScan> LocalMediaImporter::scanDirectory(QString directory)
+{
+    QCoro::Task<LocalDirectoryScan> task = worker::run([directory] { return listDirectory(directory); });
     co_return co_await std::move(task);
 }
 

@@ -53,6 +53,17 @@ struct LocalImportFile {
     friend bool operator==(const LocalImportFile&, const LocalImportFile&) = default;
 };
 
+// What a directory scan found: the media and subtitle files, sorted by path, and how many such
+// files it left out because their path is not UTF-8 (names from archives made under another
+// encoding): they could not be opened again by the name the program holds.
+struct LocalDirectoryScan {
+    QList<LocalImportFile> files;
+    int unreadableNames = 0;
+};
+
+// What the learner reads about the files a scan left out for their names.
+QString localUnreadableNamesMessage(int count);
+
 // What an import did: media newly added, media found already in the store, and one message per
 // problem in batch order.
 struct LocalImportResult {
@@ -72,10 +83,10 @@ public:
 
     LocalMediaStore& store() const { return *m_store; }
 
-    // The media and subtitle files below `directory`, sorted by path; symbolic links are neither
-    // followed nor listed. Fails with StateError past 10,000 entries or 2,000 collected files,
-    // and with std::filesystem::filesystem_error when the directory cannot be listed.
-    QCoro::Task<QList<LocalImportFile>> scanDirectory(QString directory);
+    // The media and subtitle files below `directory`; symbolic links are neither followed nor
+    // listed. Fails with StateError past 10,000 entries or 2,000 collected files, and with
+    // std::filesystem::filesystem_error when the directory cannot be listed.
+    QCoro::Task<LocalDirectoryScan> scanDirectory(QString directory);
 
     // Imports every media file of `files` with its subtitle and translation file. `directory`
     // is the scanned directory the batch came from (none for files picked one by one); with

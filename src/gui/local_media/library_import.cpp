@@ -64,6 +64,7 @@ QCoro::Task<void> LocalMediaLibraryImport::runImport(bool directory, std::option
     bool split = scan ? scan->splitSubdirectories() : false;
 
     QList<LocalImportFile> files;
+    int unreadableNames = 0;
     QString suggested;
     std::optional<QString> root;
     if (directoryMode) {
@@ -79,7 +80,9 @@ QCoro::Task<void> LocalMediaLibraryImport::runImport(bool directory, std::option
         m_state.status = QStringLiteral("正在扫描目录…");
         render();
         auto scanning = importer.scanDirectory(*root);
-        files = co_await std::move(scanning);
+        LocalDirectoryScan found = co_await std::move(scanning);
+        files = std::move(found.files);
+        unreadableNames = found.unreadableNames;
     } else {
         auto picking = pickFiles();
         files = co_await std::move(picking);
@@ -89,7 +92,9 @@ QCoro::Task<void> LocalMediaLibraryImport::runImport(bool directory, std::option
     if (!self)
         co_return;
     if (files.isEmpty()) {
-        if (directoryMode)
+        if (unreadableNames > 0)
+            message(localUnreadableNamesMessage(unreadableNames));
+        else if (directoryMode)
             message(QStringLiteral("此目录没有可导入的音频、视频或字幕"));
         co_return;
     }
@@ -127,7 +132,9 @@ QCoro::Task<void> LocalMediaLibraryImport::runImport(bool directory, std::option
         self->render();
     };
     auto importing = importer.import(files, album, directoryMode ? root : std::nullopt, progress, split);
-    const LocalImportResult result = co_await std::move(importing);
+    LocalImportResult result = co_await std::move(importing);
+    if (unreadableNames > 0)
+        result.messages.append(localUnreadableNamesMessage(unreadableNames));
     if (!self)
         co_return;
     auto reloading = load();

@@ -6,6 +6,10 @@
 
 #include <QtTest>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace Qt::StringLiterals;
 
 using test_support::runTask;
@@ -272,7 +276,7 @@ private Q_SLOTS:
         LocalMediaImporter importer(f.store);
         // A trailing "/" and a "." segment do not change the remembered path or the albums.
         const QString directory = f.sourceDir.path() + QStringLiteral("/./");
-        const QList<LocalImportFile> files = runTask(importer.scanDirectory(directory));
+        const QList<LocalImportFile> files = runTask(importer.scanDirectory(directory)).files;
         const LocalImportResult result = f.import(files, QStringLiteral("Courses"), directory, split);
         QCOMPARE(result.messages, messages);
         QCOMPARE(f.items(), items);
@@ -288,13 +292,27 @@ private Q_SLOTS:
         QFile(outside.filePath(QStringLiteral("real.mp4"))).open(QIODevice::WriteOnly);
         QVERIFY(QFile::link(outside.filePath(QStringLiteral("real.mp4")), f.path(QStringLiteral("link.mp4"))));
         QVERIFY(QFile::link(outside.path(), f.path(QStringLiteral("linked-dir"))));
-        const QList<LocalImportFile> files = runTask(LocalMediaImporter(f.store).scanDirectory(f.sourceDir.path()));
+        // Names unpacked from an archive made under GBK: "中文" as a file and as a folder.
+        const QByteArray root = QFile::encodeName(f.sourceDir.path());
+        const QByteArray gbk("\xD6\xD0\xCE\xC4");
+        QCOMPARE(::mkdir((root + "/" + gbk).constData(), 0700), 0);
+        for (const QByteArray& name : QByteArrayList{gbk + ".mp4", gbk + "/a.srt", gbk + ".txt"}) {
+            const int fd = ::open((root + "/" + name).constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+            QVERIFY(fd >= 0);
+            QCOMPARE(::write(fd, "x", 1), ssize_t(1));
+            ::close(fd);
+        }
+        const LocalDirectoryScan scan = runTask(LocalMediaImporter(f.store).scanDirectory(f.sourceDir.path()));
         QStringList listed;
-        for (const LocalImportFile& file : files) {
+        for (const LocalImportFile& file : scan.files) {
             QCOMPARE(file.name, localFileName(file.path));
             listed << file.path.mid(f.sourceDir.path().size());
         }
         QCOMPARE(listed, (QStringList{u"/.hidden.vtt"_s, u"/Z.mkv"_s, u"/a.srt"_s, u"/b/c.MP3"_s}));
+        // Left out and counted, not listed under a name that opens nothing.
+        QCOMPARE(scan.unreadableNames, 2);
+        QCOMPARE(localUnreadableNamesMessage(scan.unreadableNames),
+                 u"2 个文件的名称不是 UTF-8 编码，未能导入，请重命名后再导入"_s);
     }
 
     void scanLimits_data()
@@ -320,7 +338,7 @@ private Q_SLOTS:
         QTemporaryDir storeDir;
         LocalMediaStore store(storeDir.path());
         QList<LocalImportFile> files;
-        const QString text = failureText([&] { files = runTask(LocalMediaImporter(store).scanDirectory(dir.path())); });
+        const QString text = failureText([&] { files = runTask(LocalMediaImporter(store).scanDirectory(dir.path())).files; });
         QCOMPARE(text, failure.isEmpty() ? QStringLiteral("(no failure)") : failure);
         if (failure.isEmpty())
             QCOMPARE(files.size(), subtitles);

@@ -15,6 +15,9 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 using namespace Qt::StringLiterals;
 
 using library_test::DialogDriver;
@@ -567,6 +570,18 @@ private Q_SLOTS:
         f.dialogs().answers.enqueue({f.source(QStringLiteral("nothing"))});
         runTask(page->imports().importMedia(true, std::nullopt));
         QCOMPARE(f.notice(), QStringLiteral("此目录没有可导入的音频、视频或字幕"));
+
+        // One whose only media file is named in GBK says why nothing came in, not that the file
+        // is missing or empty.
+        QDir().mkpath(f.source(QStringLiteral("gbk")));
+        const QByteArray gbkName = QFile::encodeName(f.source(QStringLiteral("gbk"))) + "/\xD6\xD0\xCE\xC4.mp3";
+        const int fd = ::open(gbkName.constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+        QVERIFY(fd >= 0);
+        QCOMPARE(::write(fd, "x", 1), ssize_t(1));
+        ::close(fd);
+        f.dialogs().answers.enqueue({f.source(QStringLiteral("gbk"))});
+        runTask(page->imports().importMedia(true, std::nullopt));
+        QCOMPARE(f.notice(), QStringLiteral("1 个文件的名称不是 UTF-8 编码，未能导入，请重命名后再导入"));
     }
 
     // Progress saved after the page loaded (by the learning screen, another page) survives an edit.
