@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test. VELDMARK_SANITIZE=1 builds with
-# AddressSanitizer and UndefinedBehaviorSanitizer.
+# Installs what is missing, builds, and runs every test, by default under AddressSanitizer,
+# UndefinedBehaviorSanitizer and leak detection (in build-sanitize/); VELDMARK_SANITIZE=0 makes a
+# plain build (in build-test/).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 # The screens make no requests of their own: service paths and ApiClient::request calls belong to
@@ -32,11 +33,13 @@ fi
 # information); the application's optimised build stays in build/.
 export VELDMARK_BUILD_TYPE="${VELDMARK_BUILD_TYPE:-Check}"
 args=(-DVELDMARK_TESTS=ON -DVELDMARK_WERROR=ON)
-if [ "${VELDMARK_SANITIZE:-0}" = "1" ]; then
+if [ "${VELDMARK_SANITIZE:-1}" = "1" ]; then
   args+=(-DVELDMARK_SANITIZE=ON)
   export VELDMARK_BUILD_DIR="${VELDMARK_BUILD_DIR:-$root/build-sanitize}"
+else
+  args+=(-DVELDMARK_SANITIZE=OFF)
+  export VELDMARK_BUILD_DIR="${VELDMARK_BUILD_DIR:-$root/build-test}"
 fi
-export VELDMARK_BUILD_DIR="${VELDMARK_BUILD_DIR:-$root/build-test}"
 "$root/scripts/build.sh" "${args[@]}"
 build="$VELDMARK_BUILD_DIR"
 cd "$build"
