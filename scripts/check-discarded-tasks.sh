@@ -49,6 +49,18 @@ for entry in json.load(open(database)):
     out += ["-fsyntax-only", "-Wunused-result", "-Wno-error"]
     print("cd " + shlex.quote(entry["directory"]) + " && " + shlex.join(out))
 PY
+# A build folder of another checkout, or one configured without the sources, holds no command for
+# these sources: that would pass without having checked anything.
+checked="$(grep -c . "$scratch/commands" || true)"
+if [ "$checked" -eq 0 ]; then
+  echo "check-discarded-tasks: $build/compile_commands.json compiles nothing under $root/src;" \
+       "give the build folder of this checkout." >&2
+  exit 2
+fi
+if ! grep -qF -- "$scratch/qcoro" "$scratch/commands"; then
+  echo "check-discarded-tasks: no command reads QCoro's headers from $qcoro; nothing would be marked." >&2
+  exit 2
+fi
 xargs -P "$jobs" -d '\n' -n 1 bash -c 'eval "$1"' _ < "$scratch/commands" > "$scratch/log" 2>&1 || {
   cat "$scratch/log" >&2
   exit 2
@@ -60,4 +72,4 @@ if [ -n "$found" ]; then
   echo "$found"
   exit 1
 fi
-echo "No dropped task outside startTask."
+echo "No dropped task outside startTask ($checked sources checked)."
