@@ -10,6 +10,8 @@
 #include <QRegularExpression>
 #include <QtTest>
 
+#include <gio/gio.h>
+
 using namespace test_support;
 
 namespace {
@@ -89,8 +91,14 @@ private Q_SLOTS:
     {
         KeychainKeyStore store;
         runTaskError(store.read(key), 30000);   // the key store has been reached, whatever it said
+        // The process's shared connection to the bus, the one the key store's thread holds.
+        GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+        QVERIFY(bus);
         m_session.stopBus();
-        QTest::qWait(500);   // the key store's thread sees the bus close
+        // Once GLib has seen the bus close, the program would end here if the connection still
+        // took the process with it.
+        QTRY_VERIFY_WITH_TIMEOUT(g_dbus_connection_is_closed(bus), 30000);
+        g_object_unref(bus);
         const QString failure = failureOf(store.read(key));
         QVERIFY2(failure.startsWith(QStringLiteral("无法访问系统密钥存储")), qPrintable(failure));
     }
