@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QStringList>
 #include <QWidget>
 
 namespace test_support {
@@ -34,6 +35,29 @@ inline bool waitPainted(QWidget* widget, int timeoutMs = 10000)
     const bool painted = spinUntil([&] { return watch.painted; }, timeoutMs);
     QCoreApplication::instance()->removeEventFilter(&watch);
     return painted;
+}
+
+// Of the widgets of `window` with these object names, each one that a grab of the window would
+// not show whole: missing, hidden, or reaching past the window's edge. A screenshot test asserts
+// with it that the picture shows what it was taken for.
+inline QStringList notFullyShown(QWidget* window, const QStringList& names)
+{
+    QStringList wrong;
+    for (const QString& name : names) {
+        const QList<QWidget*> found = window->findChildren<QWidget*>(name);
+        QWidget* shown = nullptr;
+        for (QWidget* w : found) {
+            if (w->isVisible())
+                shown = w;
+        }
+        if (found.isEmpty())
+            wrong << name + QStringLiteral(" (missing)");
+        else if (!shown)
+            wrong << name + QStringLiteral(" (hidden)");
+        else if (!window->rect().contains(QRect(shown->mapTo(window, QPoint(0, 0)), shown->size())))
+            wrong << name + QStringLiteral(" (cut off)");
+    }
+    return wrong;
 }
 
 } // namespace test_support

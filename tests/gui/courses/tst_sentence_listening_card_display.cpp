@@ -158,6 +158,9 @@ private Q_SLOTS:
         c->adjustSize();
         c->resize(width, c->height());
         QVERIFY(waitPainted(c.get()));
+        // The controls are shown whole at every width.
+        QCOMPARE(notFullyShown(c.get(), {u"listening-play"_s, u"listening-loop"_s, u"listening-record"_s}).join(u", "_s),
+                 QString());
         const QString dir = screenshotDirectory(m_dir.path());
         QVERIFY(c->grab().save(dir + u"/sentence-listening-%1.png"_s.arg(QString::fromLatin1(QTest::currentDataTag()))));
     }

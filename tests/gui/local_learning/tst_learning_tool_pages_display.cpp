@@ -41,9 +41,12 @@ class TestLearningToolPagesDisplay : public QObject {
     QTemporaryDir m_temp;
     QString m_dir;
 
-    void save(QWidget* window, const QString& name)
+    // Takes the screenshot once the named controls are shown whole.
+    void save(QWidget* window, const QString& name, const QStringList& shown)
     {
         QVERIFY(waitPainted(window));
+        const QStringList wrong = notFullyShown(window, shown);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(u", "_s)));
         const QString path = m_dir + u'/' + name + u".png"_s;
         QVERIFY(window->grab().save(path));
         qInfo("%s", qPrintable(path));
@@ -82,7 +85,8 @@ private Q_SLOTS:
             runTask(page->save(false));
             page->findChild<QPushButton*>(u"local-notebook-word-work"_s)->click();
         }
-        save(&f.window, name);
+        save(&f.window, name, signedIn ? QStringList{u"local-notebook-words"_s, u"local-notebook-word-work"_s}
+                                       : QStringList{u"local-notebook-sign-in-text"_s, u"local-notebook-login"_s});
     }
 
     void reviewPlans_data()
@@ -108,7 +112,7 @@ private Q_SLOTS:
         f.navigator()->push(page);
         f.resizeTo(width, 900);
         QTRY_VERIFY(!page->busy());
-        save(&f.window, name);
+        save(&f.window, name, {u"local-review-plans"_s});
 
         // The editor over the page, with an input error shown inside it.
         DialogDriver driver;
@@ -116,7 +120,7 @@ private Q_SLOTS:
         driver.then([&](QDialog* d) {
             d->findChild<QPlainTextEdit*>(u"local-review-intervals"_s)->setPlainText(u"5m, 1.5h, 1d"_s);
             d->findChild<QPushButton*>(u"local-review-save"_s)->click();
-            save(d, name + u"-editor"_s);
+            save(d, name + u"-editor"_s, {u"local-review-intervals"_s, u"local-review-save"_s, u"local-review-cancel"_s});
             shot = true;
             d->findChild<QPushButton*>(u"local-review-cancel"_s)->click();
         });

@@ -81,6 +81,8 @@ private Q_SLOTS:
         auto* list = page->findChild<QTreeView*>(QStringLiteral("legacy-media-list"));
         list->expand(list->model()->index(0, 0));
         QVERIFY(waitPainted(&root));
+        // The list scrolls with the page; the button above it is shown whole.
+        QCOMPARE(notFullyShown(&root, {QStringLiteral("legacy-select-database")}).join(QStringLiteral(", ")), QString());
 
         QTemporaryDir fallback;
         const QString path = screenshotDirectory(fallback.path()) +

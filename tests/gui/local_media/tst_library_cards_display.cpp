@@ -60,6 +60,11 @@ private Q_SLOTS:
         runTask(page->controller().changeLayout(LocalMediaLayout::cards));
         QVERIFY(test_support::waitPainted(&f.root()));
         QVERIFY(qobject_cast<LocalMediaLibraryCardsBody*>(page->body()));
+        QCOMPARE(test_support::notFullyShown(&f.root(), {QStringLiteral("library-cards-import-files"),
+                                                         QStringLiteral("library-cards-import-directory"),
+                                                         QStringLiteral("library-search")})
+                     .join(QStringLiteral(", ")),
+                 QString());
         QVERIFY(f.root().grab().save(out + QStringLiteral("/library_cards_overview.png")));
 
         page->controller().setSearch(QStringLiteral("老友"));   // an album name: its items are found
@@ -71,6 +76,8 @@ private Q_SLOTS:
         runTask(page->actions().manage(LibraryCommand::select));
         page->controller().toggleSelected(QStringLiteral("7a0c00000002"));
         QVERIFY(test_support::waitPainted(&f.root()));
+        QCOMPARE(test_support::notFullyShown(&f.root(), {QStringLiteral("library-selection-bar")}).join(QStringLiteral(", ")),
+                 QString());
         QVERIFY(f.root().grab().save(out + QStringLiteral("/library_cards_selecting.png")));
         qInfo("screenshots in %s", qPrintable(out));
         KorrinTheme::apply(LocalMediaLayout::classic);

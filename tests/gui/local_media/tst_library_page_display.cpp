@@ -9,6 +9,7 @@
 #include "gui/shell/home_shell.h"
 #include "gui/ui/theme.h"
 
+#include <QLabel>
 #include <QtTest>
 
 using library_test::DialogDriver;
@@ -65,15 +66,25 @@ private Q_SLOTS:
         f.root().resize(1100, 860);
         auto* page = f.open([] { return kNow; });
         QVERIFY(test_support::waitPainted(&f.root()));
+        QCOMPARE(test_support::notFullyShown(&f.root(), {QStringLiteral("library-title"), QStringLiteral("library-search"),
+                                                         QStringLiteral("library-albums")})
+                     .join(QStringLiteral(", ")),
+                 QString());
         QVERIFY(f.root().grab().save(out + QStringLiteral("/library_albums.png")));
 
         page->controller().openAlbum(QStringLiteral("BBC 六分钟英语"));
         QVERIFY(test_support::waitPainted(&f.root()));
+        QCOMPARE(test_support::notFullyShown(&f.root(), {QStringLiteral("library-summary"), QStringLiteral("library-filter-tabs")})
+                     .join(QStringLiteral(", ")),
+                 QString());
         QVERIFY(f.root().grab().save(out + QStringLiteral("/library_album.png")));
 
         runTask(page->actions().manage(LibraryCommand::select));
         page->controller().toggleSelected(QStringLiteral("61a8c0000002"));
         QVERIFY(test_support::waitPainted(&f.root()));
+        QCOMPARE(test_support::notFullyShown(&f.root(), {QStringLiteral("library-selection-bar")}).join(QStringLiteral(", ")),
+                 QString());
+        QCOMPARE(f.root().findChild<QLabel*>(QStringLiteral("library-selection-count"))->text(), QStringLiteral("已选择 1 项"));
         QVERIFY(f.root().grab().save(out + QStringLiteral("/library_album_selecting.png")));
         runTask(page->actions().manage(LibraryCommand::select));
 
@@ -88,6 +99,7 @@ private Q_SLOTS:
         bool grabbed = false;
         driver.then([&](QDialog* d) {
             QVERIFY(test_support::waitPainted(d));
+            QCOMPARE(test_support::notFullyShown(d, {QStringLiteral("import-result-ok")}).join(QStringLiteral(", ")), QString());
             grabbed = d->grab().save(out + QStringLiteral("/library_import_result.png"));
             QVERIFY(f.root().grab().save(out + QStringLiteral("/library_import_result_window.png")));
             d->accept();

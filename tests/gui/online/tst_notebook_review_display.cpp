@@ -121,6 +121,8 @@ private Q_SLOTS:
         for (const QString& name : {u"sentences_collect"_s, u"sentences_create"_s}) {
             driver.then([&saved, name, out](QDialog* d) {
                 QVERIFY(waitPainted(d));
+                QCOMPARE(notFullyShown(d, {d->objectName() + u"-cancel"_s, d->objectName() + u"-confirm"_s}).join(u", "_s),
+                         QString());
                 if (d->grab().save(out + u"/online_%1_dialog.png"_s.arg(name)))
                     saved << name;
                 d->reject();

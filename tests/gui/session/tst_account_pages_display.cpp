@@ -1,5 +1,6 @@
-// Screenshots of the sign-in page, the home shell and the settings page, for looking at.
-// The PNGs go to $VELDMARK_SCREENSHOT_DIR, or a temporary directory.
+// Screenshots of the sign-in page, the home shell and the settings page, for looking at, each
+// asserted to show its controls whole. The PNGs go to $VELDMARK_SCREENSHOT_DIR, or a temporary
+// directory.
 
 #include "gui/page_fixture.h"
 #include "gui/wait_painted.h"
@@ -18,9 +19,11 @@ class TestAccountPagesDisplay : public QObject {
     QTemporaryDir m_temp;
     QString m_dir;
 
-    void save(QWidget* window, const QString& name)
+    void save(QWidget* window, const QString& name, const QStringList& shown)
     {
         QVERIFY(waitPainted(window));
+        const QStringList wrong = notFullyShown(window, shown);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral(", "))));
         const QString path = m_dir + QLatin1Char('/') + name + QStringLiteral(".png");
         QVERIFY(window->grab().save(path));
         qInfo("%s", qPrintable(path));
@@ -52,7 +55,8 @@ private Q_SLOTS:
         PageFixture f(cards ? LocalMediaLayout::cards : LocalMediaLayout::classic);
         f.navigator()->setRoot(new LoginPage({}, [](QWidget*) {}));
         f.resizeTo(width, 820);
-        save(&f.window, name);
+        save(&f.window, name, {QStringLiteral("login-account"), QStringLiteral("login-password"),
+                               QStringLiteral("login-submit"), QStringLiteral("login-guest")});
     }
 
     void shell_data()
@@ -77,7 +81,9 @@ private Q_SLOTS:
         f.navigator()->setRoot(shell);
         f.resizeTo(width, 760);
         shell->selectDestination(HomeDestination::courses);
-        save(&f.window, name);
+        const QString navigation = name.endsWith(QStringLiteral("bottom-bar")) ? QStringLiteral("home-bottom-bar")
+                                                                               : QStringLiteral("home-navigation-rail");
+        save(&f.window, name, {QStringLiteral("home-top-bar"), QStringLiteral("home-title"), navigation});
     }
 
     void settings_data()
@@ -95,7 +101,7 @@ private Q_SLOTS:
         f.navigator()->setRoot(new QWidget);
         f.navigator()->push(new SettingsPage);
         f.resizeTo(1100, 760);
-        save(&f.window, name);
+        save(&f.window, name, {QStringLiteral("settings-style-classic"), QStringLiteral("settings-style-cards")});
     }
 };
 
