@@ -122,6 +122,79 @@ LocalMediaItem completeLocalSentence(const LocalMediaItem& item, int index, qint
     return item.copyWith(changes);
 }
 
+LocalMediaItem ignoreLocalSentence(const LocalMediaItem& item, int index)
+{
+    LocalMediaItem::Fields changed = item.fields();
+    changed.ignored.insert(index);
+    changed.mastered.remove(index);
+    changed.wrong.remove(index);
+    changed.reviewAt.remove(index);
+    changed.reviewStartedAt.remove(index);
+    changed.reviewProgress.remove(index);
+    return LocalMediaItem(std::move(changed));
+}
+
+LocalMediaItem recordLocalSentence(const LocalMediaItem& item, int index, bool correct, qint64 nowMs)
+{
+    LocalCueHistories history = item.history();
+    history.insert(index, history.value(index).record(correct, nowMs));
+    return item.copyWith({.history = std::move(history)});
+}
+
+LocalMediaItem revealLocalSentence(const LocalMediaItem& item, int index, bool counted, qint64 nowMs)
+{
+    if (!localSentencePending(item, index, nowMs))
+        return item;
+    LocalMediaItem::Fields changed = item.fields();
+    changed.wrong.insert(index);
+    changed.mastered.remove(index);
+    if (counted)
+        changed.history.insert(index, changed.history.value(index).record(false, nowMs));
+    return LocalMediaItem(std::move(changed));
+}
+
+LocalMediaItem retryLocalSentence(const LocalMediaItem& item, int index)
+{
+    LocalMediaItem::Fields changed = item.fields();
+    changed.mastered.remove(index);
+    changed.ignored.remove(index);
+    changed.wrong.insert(index);
+    changed.reviewAt.remove(index);
+    return LocalMediaItem(std::move(changed));
+}
+
+LocalCueCounts localCueCounts(const LocalMediaItem& item, qint64 nowMs)
+{
+    LocalCueCounts c;
+    c.total = int(item.subtitles().size());
+    const LocalCueSet& mastered = item.mastered();
+    const LocalCueSet& ignored = item.ignored();
+    const LocalCueSet& wrong = item.wrong();
+    const LocalCueTimes& reviewAt = item.reviewAt();
+    for (int i = 0; i < c.total; ++i) {
+        const bool isMastered = mastered.contains(i);
+        const bool isIgnored = ignored.contains(i);
+        c.mastered += isMastered;
+        c.ignored += isIgnored;
+        if (isMastered || isIgnored)
+            ++c.finished;
+        else
+            ++c.open;
+        if (isIgnored)
+            continue;
+        if (isMastered) {
+            const qint64* at = reviewAt.find(i);
+            if (at && nowMs >= *at)
+                ++c.toReview;
+            else
+                ++c.done;
+        } else if (wrong.contains(i)) {
+            ++c.toReview;
+        }
+    }
+    return c;
+}
+
 QString localLearningInput(const QString& word)
 {
     QString out;

@@ -8,8 +8,9 @@
 #include <QStringList>
 
 // The rules of sentence learning on the learner's own media: stateless functions that never
-// change their arguments. The learning screen, its sidebar and the library counters all call
-// these, so what counts as pending or as a word stays the same everywhere.
+// change their arguments. Every change of a cue's learning state and every count of done,
+// mastered and due cues goes through these, so the learning screen, its side panel and the
+// library agree on what a cue's state means.
 
 // Times are milliseconds since the epoch; callers pass their own clock's reading.
 
@@ -21,8 +22,36 @@ bool localSentencePending(const LocalMediaItem& item, int index, qint64 nowMs);
 std::optional<int> nextLocalPendingSentence(const LocalMediaItem& item, int current, qint64 nowMs);
 
 // The item with cue `index` mastered and its next review scheduled by `plan`. Only the three
-// sets and the three review maps change; the sentence history is the caller's to record.
+// sets and the three review maps change; the sentence history is recorded apart
+// (recordLocalSentence).
 LocalMediaItem completeLocalSentence(const LocalMediaItem& item, int index, qint64 nowMs, const LocalReviewPlan& plan);
+
+// The item with cue `index` ignored: out of the mastered and wrong sets, its review forgotten.
+LocalMediaItem ignoreLocalSentence(const LocalMediaItem& item, int index);
+
+// The item with one attempt at cue `index` added to its history.
+LocalMediaItem recordLocalSentence(const LocalMediaItem& item, int index, bool correct, qint64 nowMs);
+
+// The learner looked at the text of cue `index`: a pending cue becomes wrong (no longer
+// mastered) and, when `counted`, the look is a failed attempt in its history. A cue that is not
+// pending stays as it is.
+LocalMediaItem revealLocalSentence(const LocalMediaItem& item, int index, bool counted, qint64 nowMs);
+
+// The learner studies cue `index` again: wrong, neither mastered nor ignored, no review time.
+// The review round's start and progress stay, so the next completion restarts the round.
+LocalMediaItem retryLocalSentence(const LocalMediaItem& item, int index);
+
+// How an item's cues stand, for every counter of the program.
+struct LocalCueCounts {
+    int total = 0;    // cues
+    int mastered = 0; // in the mastered set (ignored or not)
+    int ignored = 0;
+    int finished = 0; // mastered or ignored: the share of the item worked through
+    int open = 0;     // neither mastered nor ignored
+    int done = 0;     // mastered, not ignored, its review not due yet
+    int toReview = 0; // mastered with the review due, or wrong and not mastered; never ignored
+};
+LocalCueCounts localCueCounts(const LocalMediaItem& item, qint64 nowMs);
 
 // The form a typed or matched word is compared in: curly apostrophes made straight, everything
 // but ASCII letters, digits and apostrophes dropped, lower case.

@@ -905,20 +905,10 @@ QCoro::Task<void> LocalMediaLearningState::complete(bool ignore)
         f.completing = true;
         f.cueDone = true;
         if (ignore) {
-            LocalMediaItem::Fields changed = f.item.fields();
-            changed.ignored.insert(i);
-            changed.mastered.remove(i);
-            changed.wrong.remove(i);
-            changed.reviewAt.remove(i);
-            changed.reviewStartedAt.remove(i);
-            changed.reviewProgress.remove(i);
-            f.item = LocalMediaItem(changed);
+            f.item = ignoreLocalSentence(f.item, i);
             f.feedback = QStringLiteral("已忽略本句");
         } else {
-            f.item = completeLocalSentence(f.item, i, at, plan);
-            LocalCueHistories history = f.item.history();
-            history.insert(i, history.value(i).record(true, at));
-            f.item = f.item.copyWith({.history = history});
+            f.item = recordLocalSentence(completeLocalSentence(f.item, i, at, plan), i, true, at);
             f.feedback = QStringLiteral("本句已完成，学习记录已更新");
         }
     });
@@ -974,13 +964,7 @@ void LocalMediaLearningState::showOriginal(bool show)
     set([show](LocalLearningFields& f) { f.originalVisible = show; });
     if (!show || !m_f.loop || !hasCue() || !pending(m_f.index))
         return;
-    const int i = m_f.index;
-    LocalMediaItem::Fields changed = m_f.item.fields();
-    changed.wrong.insert(i);
-    changed.mastered.remove(i);
-    if (counted)
-        changed.history.insert(i, changed.history.value(i).record(false, nowMs()));
-    update(LocalMediaItem(changed));
+    update(revealLocalSentence(m_f.item, m_f.index, counted, nowMs()));
 }
 
 void LocalMediaLearningState::toggleOriginalWithLookup()
@@ -1108,12 +1092,7 @@ void LocalMediaLearningState::retry()
     if (!hasCue())
         return;
     const int i = m_f.index;
-    LocalMediaItem::Fields changed = m_f.item.fields();
-    changed.mastered.remove(i);
-    changed.ignored.remove(i);
-    changed.wrong.insert(i);
-    changed.reviewAt.remove(i);
-    update(LocalMediaItem(changed));
+    update(retryLocalSentence(m_f.item, i));
     seekSentence(i);
 }
 
@@ -1124,9 +1103,8 @@ QCoro::Task<void> LocalMediaLearningState::showCompletion()
     QPointer<LocalMediaLearningState> self(this);
     m_f.completionShown = true;
     openDialog();
-    const LocalMediaItem& item = m_f.item;
-    auto asking = m_host->askCompletion(int(item.subtitles().size()), int(item.mastered().size()),
-                                        int(item.ignored().size()));
+    const LocalCueCounts counts = localCueCounts(m_f.item, nowMs());
+    auto asking = m_host->askCompletion(counts.total, counts.mastered, counts.ignored);
     const std::optional<bool> again = co_await std::move(asking);
     if (!self)
         co_return;

@@ -156,7 +156,7 @@ void LocalCardsSubtitlesCard::render()
     const LocalSubtitleList& cues = f.item.subtitles();
     const qint64 now = m_state.now().toMSecsSinceEpoch();
     const int count = int(cues.size());
-    m_progress->setText(QStringLiteral("%1 / %2 已完成").arg(localDoneCount(f.item, now)).arg(count));
+    m_progress->setText(QStringLiteral("%1 / %2 已完成").arg(localCueCounts(f.item, now).done).arg(count));
     m_empty->setVisible(count == 0);
     m_list->setVisible(count > 0);
 

@@ -392,7 +392,7 @@ void LocalProgressStrip::render(bool landscape)
         m_colors.reserve(n);
         for (int i = 0; i < n; ++i)
             m_colors << localSentenceColor(item, i, now);
-        m_done = localDoneCount(item, now);
+        m_done = localCueCounts(item, now).done;
     }
     const QString percent = n == 0 ? QStringLiteral("0.0") : text::oneDecimal(qint64(m_done) * 100, n);
     if (landscape != m_landscape)

@@ -666,23 +666,10 @@ void LocalClassicSidebar::renderStatistics()
         m_counted = true;
         m_countedSecond = second;
         m_countedItem = item;
-        m_doneCount = 0;
-        m_reviewCount = 0;
-        for (int i = 0; i < total; ++i) {
-            if (item.ignored().contains(i))
-                continue;
-            if (item.mastered().contains(i)) {
-                if (localSentencePending(item, i, m_in.nowMs))
-                    ++m_reviewCount;
-                else
-                    ++m_doneCount;
-            } else if (item.wrong().contains(i)) {
-                ++m_reviewCount;
-            }
-        }
+        m_counts = localCueCounts(item, m_in.nowMs);
     }
-    const int done = m_doneCount;
-    const int toReview = m_reviewCount;
+    const int done = m_counts.done;
+    const int toReview = m_counts.toReview;
     const qint64 studyMs = localStudyTotalMs(item);
     m_total->setText(QString::number(total));
     m_done->setText(QString::number(done));

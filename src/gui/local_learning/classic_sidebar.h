@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/local_learning/local_learning_rules.h"
 #include "core/local_learning/local_learning_screen.h"
 #include "core/local_media/local_media_item.h"
 #include "core/session/dictionary_lookup.h"
@@ -139,8 +140,7 @@ private:
     bool m_counted = false;
     qint64 m_countedSecond = -1;
     LocalMediaItem m_countedItem;
-    int m_doneCount = 0;
-    int m_reviewCount = 0;
+    LocalCueCounts m_counts;
     QWidget* m_statsBody;
     QLabel* m_statsEmpty;
     QLabel* m_total;

@@ -68,16 +68,6 @@ QIcon localDarkIcon(const QString& glyph, const QColor& color, int size)
     return result;
 }
 
-int localDoneCount(const LocalMediaItem& item, qint64 nowMs)
-{
-    int done = 0;
-    for (int i = 0; i < item.subtitles().size(); ++i) {
-        if (!item.ignored().contains(i) && item.mastered().contains(i) && !localSentencePending(item, i, nowMs))
-            ++done;
-    }
-    return done;
-}
-
 bool localSameForDisplay(const LocalMediaItem& a, const LocalMediaItem& b)
 {
     const bool sameCues = a.subtitles().sharesDataWith(b.subtitles()) || a.subtitles() == b.subtitles();

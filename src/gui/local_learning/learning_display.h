@@ -25,9 +25,6 @@ QColor localSentenceColor(const LocalMediaItem& item, int index, qint64 nowMs);
 // An icon of the glyph in `color` for the dark screen; disabled it is white at 24 %.
 QIcon localDarkIcon(const QString& glyph, const QColor& color, int size);
 
-// Cues mastered and not due (ignored ones never), for the progress strip.
-int localDoneCount(const LocalMediaItem& item, qint64 nowMs);
-
 // Whether two records show the same on the classic screen: the cues (by their shared list first)
 // and the learning state of each cue. Much cheaper than working the colours and counts out
 // again: only flat lists are compared, in their stored order.

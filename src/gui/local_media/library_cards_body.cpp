@@ -59,6 +59,7 @@ public:
     {
         const auto* model = static_cast<const LocalLibraryMediaModel*>(index.model());
         const LocalMediaItem& item = model->item(index.row());
+        const LocalLibraryItemFigures& figures = model->figures(index.row());
         const LocalMediaLibraryPageState* state = model->state();
         const bool busy = state && state->busy;
         const bool selecting = state && state->selecting;
@@ -109,8 +110,8 @@ public:
                                    ? QStringLiteral("未添加字幕")
                                    : QStringLiteral("%1 句 · 已学 %2 · 忽略 %3")
                                          .arg(item.subtitles().size())
-                                         .arg(item.mastered().size())
-                                         .arg(item.ignored().size());
+                                         .arg(figures.masteredCount)
+                                         .arg(figures.ignoredCount);
         const QRect first(g.lines.left(), g.lines.top(), g.lines.width(), 18);
         p->drawText(first, Qt::AlignLeft | Qt::AlignVCenter,
                     sm.elidedText(item.album() + QStringLiteral(" · ") + counts, Qt::ElideRight, first.width()));

@@ -450,7 +450,7 @@ void LocalMediaLibraryClassicBody::renderSummary()
         const auto& f = library.figures(i);
         cues += f.cueCount;
         words += f.wordCount;
-        done += int(library.items()[i].mastered().size());
+        done += f.masteredCount;
         due += f.reviewCount(now);
     }
     auto set = [](Stat& stat, int value) { stat.text->setText(QString::number(value) + QLatin1Char(' ') + stat.label); };

@@ -352,7 +352,7 @@ void LocalMediaCardDelegate::paint(QPainter* p, const QStyleOptionViewItem& opti
         x += drawStat(p, base, QPoint(x, at.y()), 20, QStringLiteral("abc"), QStringLiteral("单词"),
                       figures.wordCount, colors().purple) + 18;
         x += drawStat(p, base, QPoint(x, at.y()), 20, QStringLiteral("check_circle"), QStringLiteral("已完成"),
-                      int(item.mastered().size()), colors().green) + 18;
+                      figures.masteredCount, colors().green) + 18;
         drawStat(p, base, QPoint(x, at.y()), 20, QStringLiteral("replay"), QStringLiteral("复习"),
                  figures.reviewCount(model->nowMs()), colors().amber);
     }

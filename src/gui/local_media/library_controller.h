@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/appearance/local_media_layout.h"
-#include "core/local_media/local_media_library_view.h"
+#include "core/local_learning/local_media_library_view.h"
 #include "gui/local_media/library_page_state.h"
 
 #include <QCoro/QCoroTask>

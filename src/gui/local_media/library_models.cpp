@@ -63,7 +63,7 @@ LocalAlbumSummary LocalAlbumSummary::of(const QString& name, const QList<int>& i
         const auto& f = data.figures(i);
         s.cues += f.cueCount;
         s.words += f.wordCount;
-        s.mastered += int(data.items()[i].mastered().size());
+        s.mastered += f.masteredCount;
         s.due += f.reviewCount(nowMs);
     }
     s.progress = localLibraryAlbumProgress(items, data);

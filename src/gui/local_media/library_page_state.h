@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/local_media/local_media_library_view.h"
+#include "core/local_learning/local_media_library_view.h"
 #include "core/appearance/local_media_layout.h"
 
 #include <QPointer>

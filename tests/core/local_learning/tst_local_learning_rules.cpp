@@ -44,6 +44,48 @@ const LocalReviewPlan& shortPlan()
     return plan;
 }
 
+
+// Cue 1 of three in the state the letters name (m mastered, w wrong, i ignored, d its review due,
+// r its review set later), in a round, with one earlier attempt in its history; cue 2 mastered.
+LocalMediaItem cueInState(const QString& state)
+{
+    LocalMediaItem::Fields f = cues(3);
+    if (state.contains(u'm'))
+        f.mastered.insert(1);
+    if (state.contains(u'w'))
+        f.wrong.insert(1);
+    if (state.contains(u'i'))
+        f.ignored.insert(1);
+    if (state.contains(u'd'))
+        f.reviewAt.insert(1, kT0);
+    if (state.contains(u'r'))
+        f.reviewAt.insert(1, kT0 + 1);
+    f.reviewStartedAt.insert(1, kT0 - 5);
+    f.reviewProgress.insert(1, 2);
+    f.history.insert(1, LocalSentenceHistory(1, 1, 0, 7));
+    f.mastered.insert(2);
+    return LocalMediaItem(f);
+}
+
+// The state of cue 1 in the same letters, with "s" for a kept round and "h<attempts>/<errors>".
+QString stateOf(const LocalMediaItem& item)
+{
+    QString s;
+    if (item.mastered().contains(1))
+        s += u'm';
+    if (item.wrong().contains(1))
+        s += u'w';
+    if (item.ignored().contains(1))
+        s += u'i';
+    if (const qint64* at = item.reviewAt().find(1))
+        s += *at <= kT0 ? u'd' : u'r';
+    if (item.reviewStartedAt().contains(1) && item.reviewProgress().contains(1))
+        s += u's';
+    const LocalSentenceHistory h = item.history().value(1);
+    s += QStringLiteral(" h%1/%2").arg(h.attempts()).arg(h.errors());
+    return s;
+}
+
 } // namespace
 
 class TestLocalMediaLearning : public QObject {
@@ -199,6 +241,81 @@ private Q_SLOTS:
         const LocalMediaItem first = completeLocalSentence(LocalMediaItem(fresh), 0, kT0, plan);
         QCOMPARE(first.reviewProgress().value(0), 12);
         QCOMPARE(first.reviewAt().value(0), kT0 + kYear);
+    }
+
+    void changesState_data()
+    {
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("ignore a new cue") << "" << "ignore" << "i h1/0";
+        QTest::newRow("ignore a mastered cue forgets its review") << "mr" << "ignore" << "i h1/0";
+        QTest::newRow("ignore a wrong cue") << "w" << "ignore" << "i h1/0";
+        QTest::newRow("reveal a new cue, counted") << "" << "reveal counted" << "ws h2/1";
+        QTest::newRow("reveal a new cue again, not counted") << "w" << "reveal" << "ws h1/0";
+        QTest::newRow("reveal a due cue") << "md" << "reveal counted" << "wds h2/1";
+        QTest::newRow("reveal a cue not due changes nothing") << "mr" << "reveal counted" << "mrs h1/0";
+        QTest::newRow("reveal an ignored cue changes nothing") << "i" << "reveal counted" << "is h1/0";
+        QTest::newRow("retry a mastered cue") << "mr" << "retry" << "ws h1/0";
+        QTest::newRow("retry an ignored cue") << "i" << "retry" << "ws h1/0";
+        QTest::newRow("record a correct attempt") << "w" << "record right" << "ws h2/0";
+        QTest::newRow("record a wrong attempt") << "mr" << "record wrong" << "mrs h2/1";
+    }
+    void changesState()
+    {
+        QFETCH(QString, state);
+        QFETCH(QString, change);
+        QFETCH(QString, expected);
+        const LocalMediaItem before = cueInState(state);
+        const LocalMediaItem copy = before;
+        LocalMediaItem after;
+        if (change == u"ignore"_s)
+            after = ignoreLocalSentence(before, 1);
+        else if (change.startsWith(u"reveal"_s))
+            after = revealLocalSentence(before, 1, change.endsWith(u"counted"_s), kT0);
+        else if (change == u"retry"_s)
+            after = retryLocalSentence(before, 1);
+        else
+            after = recordLocalSentence(before, 1, change.endsWith(u"right"_s), kT0);
+        QCOMPARE(stateOf(after), expected);
+        // Only cue 1 changes, and the argument stays as it was.
+        QVERIFY(after.mastered().contains(2));
+        QCOMPARE(after.subtitles(), before.subtitles());
+        QVERIFY(before == copy);
+    }
+
+    void counts_data()
+    {
+        // One cue per letter group, comma separated, in the letters of cueInState.
+        QTest::addColumn<QString>("cueStates");
+        QTest::addColumn<QList<int>>("expected"); // total, mastered, ignored, finished, open, done, to review
+        QTest::newRow("no cues") << "" << QList<int>{0, 0, 0, 0, 0, 0, 0};
+        QTest::newRow("new and wrong") << ",w" << QList<int>{2, 0, 0, 0, 2, 0, 1};
+        QTest::newRow("mastered, due or not") << "m,mr,md" << QList<int>{3, 3, 0, 3, 0, 2, 1};
+        QTest::newRow("ignored counts as finished only") << "i,iw,imd" << QList<int>{3, 1, 3, 3, 0, 0, 0};
+        QTest::newRow("mastered and wrong at once") << "mwr,mwd" << QList<int>{2, 2, 0, 2, 0, 1, 1};
+    }
+    void counts()
+    {
+        QFETCH(QString, cueStates);
+        QFETCH(QList<int>, expected);
+        const QStringList states = cueStates.isEmpty() ? QStringList{} : cueStates.split(u',');
+        LocalMediaItem::Fields f = cues(int(states.size()));
+        for (int i = 0; i < states.size(); ++i) {
+            const QString& state = states[i];
+            if (state.contains(u'm'))
+                f.mastered.insert(i);
+            if (state.contains(u'w'))
+                f.wrong.insert(i);
+            if (state.contains(u'i'))
+                f.ignored.insert(i);
+            if (state.contains(u'd'))
+                f.reviewAt.insert(i, kT0);
+            if (state.contains(u'r'))
+                f.reviewAt.insert(i, kT0 + 1);
+        }
+        const LocalCueCounts c = localCueCounts(LocalMediaItem(f), kT0);
+        QCOMPARE((QList<int>{c.total, c.mastered, c.ignored, c.finished, c.open, c.done, c.toReview}), expected);
     }
 
     void normalisesInput_data()

@@ -173,7 +173,7 @@ private Q_SLOTS:
             QCOMPARE(localClassicSubtitleColor(item, i, now), panel[i]);
             QCOMPARE(localSentenceColor(item, i, now), strip[i]);
         }
-        QCOMPARE(localDoneCount(item, now), 2);
+        QCOMPARE(localCueCounts(item, now).done, 2);
         const QStringList words = localClassicVocabulary(item);
         QCOMPARE(words.count(u"don't"_s), 1);
         QVERIFY(words.contains(u"rock-n-roll"_s));

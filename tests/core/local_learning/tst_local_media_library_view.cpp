@@ -1,4 +1,4 @@
-#include "core/local_media/local_media_library_view.h"
+#include "core/local_learning/local_media_library_view.h"
 
 #include <QtTest>
 

@@ -1,6 +1,7 @@
-#include "core/local_media/local_media_library_view.h"
+#include "core/local_learning/local_media_library_view.h"
 
 #include "core/base/text_util.h"
+#include "core/local_learning/local_learning_rules.h"
 
 #include <algorithm>
 #include <limits>
@@ -119,20 +120,15 @@ LocalLibraryItemFigures LocalLibraryItemFigures::of(const LocalMediaItem& item, 
     f.cueCount = int(item.subtitles().size());
     f.wordCount = localLibraryWordCount(item);
     f.importedMs = localLibraryImportedMs(item, library);
-    const auto& mastered = item.mastered();
-    const auto& ignored = item.ignored();
-    for (int i = 0; i < f.cueCount; ++i) {
-        const bool isMastered = mastered.contains(i);
-        const bool isIgnored = ignored.contains(i);
-        if (isMastered || isIgnored)
-            ++f.doneCount;
-        if (isIgnored)
-            continue;
-        if (!isMastered) {
-            f.hasOpenCue = true;
-        } else if (const qint64* at = item.reviewAt().find(i)) {
-            f.reviewTimes.push_back(*at);
-        }
+    // Only the counts that hold at any time are kept; the due ones come from the review times.
+    const LocalCueCounts counts = localCueCounts(item, 0);
+    f.doneCount = counts.finished;
+    f.masteredCount = counts.mastered;
+    f.ignoredCount = counts.ignored;
+    f.hasOpenCue = counts.open > 0;
+    for (const auto& [i, at] : item.reviewAt()) {
+        if (i < f.cueCount && item.mastered().contains(i) && !item.ignored().contains(i))
+            f.reviewTimes.push_back(at);
     }
     std::sort(f.reviewTimes.begin(), f.reviewTimes.end());
     return f;

@@ -24,6 +24,8 @@ inline const QString done = QStringLiteral("已完成");
 struct LocalLibraryItemFigures {
     int cueCount = 0;
     int doneCount = 0;                // cues mastered or ignored
+    int masteredCount = 0;
+    int ignoredCount = 0;
     int wordCount = 0;
     qint64 importedMs = 0;
     bool hasOpenCue = false;          // a cue neither mastered nor ignored
