@@ -1,4 +1,4 @@
-#include "gui/local_media/history_page.h"
+#include "gui/local_learning/history_page.h"
 
 #include "core/base/task.h"
 #include "core/local_learning/local_study_stats.h"

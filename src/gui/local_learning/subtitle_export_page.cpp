@@ -1,4 +1,4 @@
-#include "gui/local_media/subtitle_export_page.h"
+#include "gui/local_learning/subtitle_export_page.h"
 
 #include "core/base/atomic_file.h"
 #include "core/base/errors.h"

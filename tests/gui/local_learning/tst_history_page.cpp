@@ -1,6 +1,6 @@
 #include "core/local_learning/local_study_stats.h"
 #include "core/local_media/local_media_store.h"
-#include "gui/local_media/history_page.h"
+#include "gui/local_learning/history_page.h"
 #include "gui/ui/app_root.h"
 #include "gui/ui/navigator.h"
 #include "support/legacy_tables.h"

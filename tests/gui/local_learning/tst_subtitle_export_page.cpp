@@ -1,5 +1,5 @@
 #include "core/local_media/local_subtitle_parser.h"
-#include "gui/local_media/subtitle_export_page.h"
+#include "gui/local_learning/subtitle_export_page.h"
 #include "gui/ui/app_root.h"
 #include "gui/ui/navigator.h"
 #include "gui/ui/theme.h"
