@@ -290,20 +290,6 @@ void LocalMediaAiPage::chooseMode(Mode mode)
     render();
 }
 
-void LocalMediaAiPage::setTexts(const QString& sentence, const QString& translation, const std::optional<QString>& word)
-{
-    if (sentence == m_sentence && translation == m_translation && word == m_word)
-        return;
-    invalidate();
-    m_sentence = sentence;
-    m_translation = translation;
-    m_word = word;
-    m_wordField->edit()->setText(word.value_or(QString()));
-    m_mode = word ? Mode::word : Mode::sentence;
-    renderPrompt();
-    render();
-}
-
 QCoro::Task<void> LocalMediaAiPage::load()
 {
     QPointer<LocalMediaAiPage> self(this);

@@ -31,9 +31,6 @@ public:
                      QWidget* parent = nullptr);
     ~LocalMediaAiPage() override;
 
-    // New texts from the learning screen; unchanged texts change nothing.
-    void setTexts(const QString& sentence, const QString& translation, const std::optional<QString>& word);
-
     Mode mode() const { return m_mode; }
     bool loaded() const { return m_loaded; }
     bool busy() const { return m_busy; }

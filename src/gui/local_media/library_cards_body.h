@@ -32,7 +32,6 @@ public:
     void render() override;
 
     QListView* mediaView() const { return m_mediaView; }
-    LocalLibraryMediaModel* mediaModel() const { return m_mediaModel; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

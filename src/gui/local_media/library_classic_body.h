@@ -26,7 +26,6 @@ public:
 
     QListView* albumsView() const { return m_albumsView; }
     QListView* mediaView() const { return m_mediaView; }
-    LocalLibraryMediaModel* mediaModel() const { return m_mediaModel; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
