@@ -80,8 +80,11 @@ void LocalCueListModel::present(const LocalMediaItem& item, int current, qint64 
         changed(current);
 }
 
-QStringList localWrappedLines(const QString& text, const QFont& font, int width, int maxLines)
+QStringList localWrappedLines(const QString& written, const QFont& font, int width, int maxLines)
 {
+    // A cue's own line breaks would hide the words after them inside one drawn line: the text
+    // flows as one paragraph.
+    const QString text = written.simplified();
     QStringList lines;
     QTextLayout layout(text, font);
     QTextOption option;
@@ -95,7 +98,7 @@ QStringList localWrappedLines(const QString& text, const QFont& font, int width,
         line.setLineWidth(width);
         if (lines.size() == maxLines - 1) {
             // The rest on the last line, cut with an ellipsis when it does not fit.
-            const QString rest = text.mid(line.textStart()).simplified();
+            const QString rest = text.mid(line.textStart());
             lines << QFontMetrics(font).elidedText(rest, Qt::ElideRight, width);
             break;
         }

@@ -47,5 +47,6 @@ private:
     bool m_presented = false;
 };
 
-// At most `maxLines` lines of `text` wrapped in `width`, the last one cut with "…".
+// At most `maxLines` lines of `text` wrapped in `width`, the last one cut with "…". Line breaks
+// in the text count as spaces.
 QStringList localWrappedLines(const QString& text, const QFont& font, int width, int maxLines);

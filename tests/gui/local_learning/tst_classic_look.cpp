@@ -371,6 +371,48 @@ private Q_SLOTS:
         QVERIFY(!shortOne.first().contains(u"…"_s));
     }
 
+    // A cue written on two lines shows every word in the list, in order, up to three lines with
+    // "…" where it is cut; its entry has room for the lines it shows.
+    void twoLineCueKeepsItsWords_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("1400") << 1400;
+        QTest::newRow("700") << 700;
+        QTest::newRow("420") << 420;
+    }
+    void twoLineCueKeepsItsWords()
+    {
+        QFETCH(int, width);
+        Fixture f;
+        f.window().resize(width, 900);
+        LocalMediaItem::Fields fields = f.item({.cues = 8}).fields();
+        fields.subtitles.replace(6, LocalSubtitle(fields.subtitles[6].startMs(), fields.subtitles[6].endMs(),
+                                                  u"We can't stay long today,\nbecause the bus leaves at noon."_s));
+        auto* page = f.openItem(LocalMediaItem(fields));
+        page->state().setSidebar(true, true, LocalSidebarTab::subtitles);
+        drawn(&f.window());
+        auto* list = page->findChild<QListView*>(u"local-subtitle-list"_s);
+        QVERIFY(list && list->isVisible());
+        QFont font = list->font();
+        font.setPixelSize(14);
+        const int room = list->viewport()->width() - 20;
+        const QModelIndex entry = list->model()->index(6, 0);
+        const QStringList lines = localWrappedLines(entry.data().toString(), font, room, 3);
+        QVERIFY(!lines.isEmpty() && lines.size() <= 3);
+        QString shown = lines.join(u' ');
+        const QString whole = u"7. We can't stay long today, because the bus leaves at noon."_s;
+        if (shown.endsWith(u"…"_s))
+            shown.chop(1);
+        else
+            QCOMPARE(shown, whole);
+        QVERIFY2(whole.startsWith(shown.trimmed()), qPrintable(lines.join(u" / "_s)));
+        for (const QString& line : lines) {
+            QVERIFY2(!line.contains(u'\n'), qPrintable(line));
+            QVERIFY(QFontMetrics(font).horizontalAdvance(line) <= room);
+        }
+        QVERIFY(list->visualRect(entry).height() >= int(lines.size()) * QFontMetrics(font).lineSpacing());
+    }
+
     // The dialogs over the dark screen are dark, every text on them legible.
     void dialogsAreDark()
     {
