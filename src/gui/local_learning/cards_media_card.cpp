@@ -177,11 +177,11 @@ LocalCardsTimeline::LocalCardsTimeline(LocalMediaLearningState& state, QWidget* 
 
     // A press shows its place at once, so a click on the track that never moves still seeks there.
     connect(m_slider, &QSlider::sliderPressed, this, [this] {
-        m_state.beginPositionDrag();
-        m_state.dragPosition(m_slider->value());
+        m_state.player().beginPositionDrag();
+        m_state.player().dragPosition(m_slider->value());
     });
-    connect(m_slider, &QSlider::sliderMoved, this, [this](int value) { m_state.dragPosition(value); });
-    connect(m_slider, &QSlider::sliderReleased, this, [this] { m_state.endPositionDrag(); });
+    connect(m_slider, &QSlider::sliderMoved, this, [this](int value) { m_state.player().dragPosition(value); });
+    connect(m_slider, &QSlider::sliderReleased, this, [this] { m_state.player().endPositionDrag(); });
     render();
 }
 

@@ -133,7 +133,7 @@ LocalCardsPracticeCard::LocalCardsPracticeCard(LocalMediaLearningState& state, Q
     m_actions << button(QStringLiteral("重新练习"), QString(), QStringLiteral("text"), QStringLiteral("local-retry"),
                         [this] { m_state.retry(); });
     m_note = button(QString(), QStringLiteral("sticky_note_2"), QStringLiteral("text"), QStringLiteral("local-note"),
-                    [this] { startTask(&m_state, m_state.editNote()); });
+                    [this] { startTask(&m_state, m_state.tools().editNote()); });
     m_actions << m_note;
     m_actions << button(QStringLiteral("字幕时间"), QStringLiteral("sync"), QStringLiteral("text"),
                         QStringLiteral("local-offset"), [this] { startTask(&m_state, m_state.adjustOffset()); });

@@ -423,11 +423,11 @@ LocalTimeline::LocalTimeline(LocalMediaLearningState& state, QWidget* parent) : 
     row->addWidget(m_slider, 1);
     row->addWidget(m_duration);
     connect(m_slider, &QSlider::sliderPressed, this, [this] {
-        m_state.beginPositionDrag();
-        m_state.dragPosition(m_slider->value());
+        m_state.player().beginPositionDrag();
+        m_state.player().dragPosition(m_slider->value());
     });
-    connect(m_slider, &QSlider::sliderMoved, this, [this](int value) { m_state.dragPosition(value); });
-    connect(m_slider, &QSlider::sliderReleased, this, [this] { m_state.endPositionDrag(); });
+    connect(m_slider, &QSlider::sliderMoved, this, [this](int value) { m_state.player().dragPosition(value); });
+    connect(m_slider, &QSlider::sliderReleased, this, [this] { m_state.player().endPositionDrag(); });
 }
 
 void LocalTimeline::render()

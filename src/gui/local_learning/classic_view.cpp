@@ -501,10 +501,10 @@ void LocalLearningClassicView::renderSidebar()
             },
             .retry = [s] { s->retry(); },
             .complete = [s] { startTask(s, s->complete(false)); },
-            .editNote = [s] { startTask(s, s->editNote()); },
+            .editNote = [s] { startTask(s, s->tools().editNote()); },
             .adjustOffset = [s] { startTask(s, s->adjustOffset()); },
             .lookup = [s](const QString& word) { s->lookup(word); },
-            .ai = [s] { startTask(s, s->learningTool(LocalLearningTool::assistant)); },
+            .ai = [s] { startTask(s, s->tools().learningTool(LocalLearningTool::assistant)); },
         };
         m_sidebar = new LocalClassicSidebar(std::move(actions), this);
         m_sidebar->show();

@@ -170,7 +170,7 @@ void LocalMediaLearningPage::buildBar()
     m_settings = PageTopBar::iconButton(QStringLiteral("settings"), QStringLiteral("设置"), QStringLiteral("open-settings"),
                                         KorrinTheme::current().shell.topBarIcon, bar);
     m_settings->setFocusPolicy(Qt::NoFocus);
-    connect(m_settings, &QToolButton::clicked, this, [this] { startTask(m_state, m_state->openSettings()); });
+    connect(m_settings, &QToolButton::clicked, this, [this] { startTask(m_state, m_state->tools().openSettings()); });
     bar->addTrailing(m_settings);
     auto* column = static_cast<QVBoxLayout*>(QWidget::layout());
     if (m_bar) {

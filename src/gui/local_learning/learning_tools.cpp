@@ -102,7 +102,7 @@ LocalLearningToolsButton::LocalLearningToolsButton(LocalMediaLearningState& stat
         QAction* action = m_menu->addAction(entry.text);
         action->setObjectName(QStringLiteral("local-learning-tool-") + entry.value);
         connect(action, &QAction::triggered, this, [this, tool = entry.tool] {
-            startTask(&m_state, m_state.learningTool(tool));
+            startTask(&m_state, m_state.tools().learningTool(tool));
         });
     }
     connect(m_menu, &QMenu::aboutToShow, this, &LocalLearningToolsButton::render);
@@ -113,9 +113,9 @@ LocalLearningToolsButton::LocalLearningToolsButton(LocalMediaLearningState& stat
 
 void LocalLearningToolsButton::render()
 {
-    setEnabled(m_state.toolsEnabled());
+    setEnabled(m_state.tools().toolsEnabled());
     const QList<QAction*> actions = m_menu->actions();
     const QList<LocalLearningToolEntry>& entries = localLearningToolEntries();
     for (int i = 0; i < entries.size() && i < actions.size(); ++i)
-        actions[i]->setEnabled(m_state.toolEnabled(entries[i].tool));
+        actions[i]->setEnabled(m_state.tools().toolEnabled(entries[i].tool));
 }

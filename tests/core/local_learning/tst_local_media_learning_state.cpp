@@ -65,7 +65,7 @@ private Q_SLOTS:
         EngineFixture f({.autosaveMs = 600000, .seekWatchdogMs = 3000, .durationWaitMs = 150});
         f.players.setSetup([](FakeLocalMediaPlayback&) {});
         LocalMediaLearningState* state = f.open({}, false);
-        QTRY_COMPARE_WITH_TIMEOUT(state->fields().playbackError, LocalMediaLearningState::playFailedText(), kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(state->fields().playbackError, LocalSentencePlayer::playFailedText(), kWaitMs);
         QVERIFY(!state->fields().ready);
         // A length arriving later does not revive the opening.
         f.player().emitDuration(kDurationMs);
@@ -175,7 +175,7 @@ private Q_SLOTS:
         LocalMediaLearningState* state = f.open({.positionMs = cueStartMs(1)});
         f.player().confirmSeeks = false;
         state->seekTo(cueStartMs(2), {.play = true});
-        QTRY_COMPARE_WITH_TIMEOUT(state->fields().playbackError, LocalMediaLearningState::seekStalledText(), kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(state->fields().playbackError, LocalSentencePlayer::seekStalledText(), kWaitMs);
         QVERIFY(!state->fields().playing);
         QTRY_VERIFY_WITH_TIMEOUT(!f.player().playing(), kWaitMs);
         QCOMPARE(f.player().commands.last(), QStringLiteral("pause"));
@@ -236,8 +236,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<bool>("errorEvent");
         QTest::addColumn<QString>("text");
-        QTest::newRow("refused command") << false << LocalMediaLearningState::playFailedText();
-        QTest::newRow("error event") << true << LocalMediaLearningState::decodeFailedText();
+        QTest::newRow("refused command") << false << LocalSentencePlayer::playFailedText();
+        QTest::newRow("error event") << true << LocalSentencePlayer::decodeFailedText();
     }
     void aPlayerFailureShowsItsTextAndTheQueueGoesOn()
     {
@@ -305,7 +305,7 @@ private Q_SLOTS:
         LocalMediaLearningState* state = f.open({.positionMs = cueStartMs(0)});
         f.writeFaults().set([](atomic_file::Step step) { return step == atomic_file::Step::rename; });
         state->seekTo(cueStartMs(2));
-        QTRY_COMPARE_WITH_TIMEOUT(state->fields().saveError, LocalMediaLearningState::saveFailedText(), kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(state->fields().saveError, LocalLearningSaver::saveFailedText(), kWaitMs);
         QCOMPARE(f.stored().positionMs(), cueStartMs(0));
 
         // The housekeeping tick retries; success clears the text.
@@ -483,11 +483,11 @@ private Q_SLOTS:
         LocalMediaItem::Fields it = f.item({.cues = 3, .selected = 1}).fields();
         it.notes.insert(1, u"old"_s);
         LocalMediaLearningState* state = f.openItem(LocalMediaItem(it));
-        startTask(state, state->learningTool(LocalLearningTool::note));
+        startTask(state, state->tools().learningTool(LocalLearningTool::note));
         QCOMPARE(f.host.asked, QStringList{u"note 1 old"_s});
         QVERIFY(state->fields().dialogOpen);
         // A second tool waits for the first.
-        startTask(state, state->learningTool(LocalLearningTool::review));
+        startTask(state, state->tools().learningTool(LocalLearningTool::review));
         QCOMPARE(f.host.asked.size(), 1);
 
         f.host.noteAnswer = answer;
@@ -544,19 +544,19 @@ private Q_SLOTS:
         f.host.toolPages.removeAll(LocalLearningTool::exportSubtitles);
         LocalMediaLearningState* state = f.open({.cues = 2});
         QVERIFY(f.drained(*state));
-        QVERIFY(!state->toolEnabled(LocalLearningTool::exportSubtitles));
+        QVERIFY(!state->tools().toolEnabled(LocalLearningTool::exportSubtitles));
         state->seekTo(cueStartMs(1) + 200);
         const qint64 studied = state->fields().item.studyMsByDay().value(u"2024-01-05"_s);
         QSignalSpy focus(state, &LocalMediaLearningState::focusRequested);
 
         if (page == u"settings"_s)
-            startTask(state, state->openSettings());
+            startTask(state, state->tools().openSettings());
         else if (page == u"history"_s)
-            startTask(state, state->learningTool(LocalLearningTool::history));
+            startTask(state, state->tools().learningTool(LocalLearningTool::history));
         else if (page == u"review"_s)
-            startTask(state, state->learningTool(LocalLearningTool::review));
+            startTask(state, state->tools().learningTool(LocalLearningTool::review));
         else
-            startTask(state, state->learningTool(LocalLearningTool::exportSubtitles));
+            startTask(state, state->tools().learningTool(LocalLearningTool::exportSubtitles));
         if (asked.isEmpty()) {
             QVERIFY(f.host.asked.isEmpty());
             QVERIFY(!state->fields().dialogOpen);
@@ -596,8 +596,8 @@ private Q_SLOTS:
         const QString name = stored ? test_support::runTask(f.store().saveScreenshot(u"a1"_s, picture)) : u"a1-dead.jpg"_s;
         it.screenshots.insert(0, name);
         LocalMediaLearningState* state = f.openItem(LocalMediaItem(it));
-        QVERIFY(state->toolEnabled(LocalLearningTool::viewScreenshot));
-        startTask(state, state->learningTool(LocalLearningTool::viewScreenshot));
+        QVERIFY(state->tools().toolEnabled(LocalLearningTool::viewScreenshot));
+        startTask(state, state->tools().learningTool(LocalLearningTool::viewScreenshot));
         QTRY_VERIFY_WITH_TIMEOUT(!state->fields().dialogOpen, kWaitMs);
         QCOMPARE(f.host.asked, QStringList{u"screenshot 0"_s});
         QVERIFY(f.host.shownPicture.has_value());

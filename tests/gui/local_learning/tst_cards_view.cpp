@@ -415,7 +415,7 @@ private Q_SLOTS:
         QCOMPARE(slider->value(), int(cueStartMs(1)));
         QCOMPARE(textOf(page, QStringLiteral("local-media-duration")), u"1:00"_s);
         QVERIFY(startPlaying(page, f));
-        state.atSentenceEnd();
+        state.player().atSentenceEnd();
         QVERIFY(state.fields().repeating);
         const int seeks = f.player().count(QStringLiteral("seek"));
 
@@ -554,9 +554,9 @@ private Q_SLOTS:
         auto* page = openCards(f, {}, false);
         auto* slider = named<QSlider>(page, QStringLiteral("local-media-position"));
         QVERIFY(!slider->isEnabled());
-        page->state().beginPositionDrag();
-        page->state().dragPosition(3000);
-        page->state().endPositionDrag();
+        page->state().player().beginPositionDrag();
+        page->state().player().dragPosition(3000);
+        page->state().player().endPositionDrag();
         QVERIFY(!page->state().fields().dragMs);
         QVERIFY(f.player().named(QStringLiteral("seek")).isEmpty());
         f.player().releaseOpen();
@@ -608,7 +608,7 @@ private Q_SLOTS:
         play->click();
         QTRY_VERIFY_WITH_TIMEOUT(f.player().playing() && !state.fields().seekTarget && !state.fields().seeking, kWaitMs);
         QCOMPARE(play->text(), u"暂停"_s);
-        state.atSentenceEnd();
+        state.player().atSentenceEnd();
         QVERIFY(state.fields().repeating);
         QWidget* notice = shown(page, QStringLiteral("local-repeat-waiting"));
         QVERIFY(notice);

@@ -67,7 +67,7 @@ private Q_SLOTS:
                                    .extension = QStringLiteral("mp3"), .video = false});
         LocalMediaLearningState& state = page->state();
         QVERIFY(startPlaying(page, f));
-        state.atSentenceEnd();
+        state.player().atSentenceEnd();
         QVERIFY(state.fields().repeating);
         QVERIFY(shoot(f, page, 1400, 860, QStringLiteral("cards_audio_repeat_wide")));
         state.setTimingVisible(true);

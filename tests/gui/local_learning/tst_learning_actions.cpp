@@ -111,8 +111,8 @@ private Q_SLOTS:
         typeWords(state, kAllWords);
         QTRY_VERIFY_WITH_TIMEOUT(!state.fields().completing, kWaitMs);
         QVERIFY(f.drained(state));
-        QCOMPARE(state.fields().saveError, LocalMediaLearningState::saveFailedText());
-        QCOMPARE(page->findChild<QLabel*>(u"local-error"_s)->text(), LocalMediaLearningState::saveFailedText());
+        QCOMPARE(state.fields().saveError, LocalLearningSaver::saveFailedText());
+        QCOMPARE(page->findChild<QLabel*>(u"local-error"_s)->text(), LocalLearningSaver::saveFailedText());
         // The screen stays on the cue, and knows the player is paused.
         QCOMPARE(state.fields().index, 0);
         QVERIFY(state.fields().cueDone);
@@ -219,7 +219,7 @@ private Q_SLOTS:
             startTask(&state, state.leave());
             QVERIFY(state.fields().leaving);
             // The tools wait too.
-            QVERIFY(!state.toolsEnabled());
+            QVERIFY(!state.tools().toolsEnabled());
             QVERIFY(!page->findChild<QToolButton*>(u"local-learning-tools"_s)->isEnabled());
             QCOMPARE(f.navigator()->top(), page);
             gate.release();

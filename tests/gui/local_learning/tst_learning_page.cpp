@@ -222,7 +222,7 @@ private Q_SLOTS:
         f.writeFaults().set([](atomic_file::Step step) { return step == atomic_file::Step::rename; });
         QVERIFY(!f.navigator()->back());
         QTRY_VERIFY_WITH_TIMEOUT(!page->state().fields().leaving, kWaitMs);
-        QCOMPARE(page->state().fields().saveError, LocalMediaLearningState::saveFailedText());
+        QCOMPARE(page->state().fields().saveError, LocalLearningSaver::saveFailedText());
         QCOMPARE(f.navigator()->top(), page);
         QVERIFY(!page->state().fields().canPop);
 
@@ -295,9 +295,9 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("fault");
         QTest::addColumn<QString>("text");
-        QTest::newRow("no length") << QStringLiteral("length") << LocalMediaLearningState::playFailedText();
-        QTest::newRow("a seek nobody confirms") << QStringLiteral("seek") << LocalMediaLearningState::seekStalledText();
-        QTest::newRow("a failed save") << QStringLiteral("save") << LocalMediaLearningState::saveFailedText();
+        QTest::newRow("no length") << QStringLiteral("length") << LocalSentencePlayer::playFailedText();
+        QTest::newRow("a seek nobody confirms") << QStringLiteral("seek") << LocalSentencePlayer::seekStalledText();
+        QTest::newRow("a failed save") << QStringLiteral("save") << LocalLearningSaver::saveFailedText();
     }
     void theErrorLineShowsWhatWentWrong()
     {

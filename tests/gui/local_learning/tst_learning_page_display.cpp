@@ -68,7 +68,7 @@ private Q_SLOTS:
         QVERIFY(page->grab().save(screenshotDir() + QStringLiteral("/learning_timing_narrow.png")));
         f.window().resize(1000, 760);
 
-        startTask(&state, state.learningTool(LocalLearningTool::note));
+        startTask(&state, state.tools().learningTool(LocalLearningTool::note));
         QDialog* note = waitForDialog(QStringLiteral("local-note-dialog"));
         QVERIFY(note);
         QVERIFY(test_support::waitPainted(note));

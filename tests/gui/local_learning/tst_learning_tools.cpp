@@ -258,7 +258,7 @@ private Q_SLOTS:
         QCOMPARE(f.stored().notes().value(1), after);
 
         // Opened again, the dialog shows the note as kept.
-        startTask(&state, state.learningTool(LocalLearningTool::note));
+        startTask(&state, state.tools().learningTool(LocalLearningTool::note));
         dialog = waitForDialog(u"local-note-dialog"_s);
         QVERIFY(dialog);
         QCOMPARE(dialog->findChild<QPlainTextEdit*>(u"local-note-field"_s)->toPlainText(), after);
@@ -271,7 +271,7 @@ private Q_SLOTS:
         Fixture f;
         auto* page = f.open({.cues = 2});
         LocalMediaLearningState& state = page->state();
-        startTask(&state, state.learningTool(LocalLearningTool::note));
+        startTask(&state, state.tools().learningTool(LocalLearningTool::note));
         QDialog* dialog = waitForDialog(u"local-note-dialog"_s);
         QVERIFY(dialog);
         auto* field = dialog->findChild<QPlainTextEdit*>(u"local-note-field"_s);
@@ -292,7 +292,7 @@ private Q_SLOTS:
         QVERIFY(!entry(page, u"view-screenshot"_s)->isEnabled());
         f.player().frame = jpeg(Qt::red);
         entry(page, u"screenshot"_s)->trigger();
-        QTRY_COMPARE_WITH_TIMEOUT(notice(f), LocalMediaLearningState::screenshotSavedText(), kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(notice(f), LocalLearningTools::screenshotSavedText(), kWaitMs);
         QVERIFY(!state.fields().dialogOpen);
         const QString first = f.stored().screenshots().value(1);
         QVERIFY(!first.isEmpty());
@@ -301,7 +301,7 @@ private Q_SLOTS:
 
         // A second capture of the cue replaces the reference; the first file stays.
         f.player().frame = jpeg(Qt::blue);
-        startTask(&state, state.learningTool(LocalLearningTool::screenshot));
+        startTask(&state, state.tools().learningTool(LocalLearningTool::screenshot));
         QTRY_VERIFY_WITH_TIMEOUT(f.stored().screenshots().value(1) != first, kWaitMs);
         const QString second = f.stored().screenshots().value(1);
         QVERIFY(QFile::exists(shots + second));
@@ -331,11 +331,11 @@ private Q_SLOTS:
         // The picture's file is written; the index after it is not.
         auto renames = std::make_shared<std::atomic<int>>(0);
         f.writeFaults().set([renames](atomic_file::Step step) { return step == atomic_file::Step::rename && (*renames)++ > 0; });
-        startTask(&state, state.learningTool(LocalLearningTool::screenshot));
-        QTRY_COMPARE_WITH_TIMEOUT(notice(f), LocalMediaLearningState::screenshotUnlinkedText(), kWaitMs);
+        startTask(&state, state.tools().learningTool(LocalLearningTool::screenshot));
+        QTRY_COMPARE_WITH_TIMEOUT(notice(f), LocalLearningTools::screenshotUnlinkedText(), kWaitMs);
         QVERIFY(state.fields().item.screenshots().contains(0));
         QVERIFY(f.stored().screenshots().isEmpty());
-        QCOMPARE(state.fields().saveError, LocalMediaLearningState::saveFailedText());
+        QCOMPARE(state.fields().saveError, LocalLearningSaver::saveFailedText());
 
         // The next save keeps it.
         f.writeFaults().clear();
@@ -350,7 +350,7 @@ private Q_SLOTS:
         LocalMediaItem::Fields it = f.item({.cues = 2}).fields();
         it.screenshots.insert(0, u"a1-gone.jpg"_s);
         auto* page = f.openItem(LocalMediaItem(it));
-        startTask(&page->state(), page->state().viewScreenshot());
+        startTask(&page->state(), page->state().tools().viewScreenshot());
         QDialog* viewer = waitForDialog(u"local-screenshot-dialog"_s);
         QVERIFY(viewer);
         auto* picture = viewer->findChild<QLabel*>(u"local-screenshot-picture"_s);
@@ -362,9 +362,9 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("why");
         QTest::addColumn<QString>("text");   // empty: no notice
-        QTest::newRow("audio item") << u"audio"_s << LocalMediaLearningState::screenshotUnsupportedText();
-        QTest::newRow("no picture") << u"no frame"_s << LocalMediaLearningState::screenshotFailedText();
-        QTest::newRow("the store refuses") << u"store"_s << LocalMediaLearningState::screenshotFailedText();
+        QTest::newRow("audio item") << u"audio"_s << LocalLearningTools::screenshotUnsupportedText();
+        QTest::newRow("no picture") << u"no frame"_s << LocalLearningTools::screenshotFailedText();
+        QTest::newRow("the store refuses") << u"store"_s << LocalLearningTools::screenshotFailedText();
         QTest::newRow("the cue changed meanwhile") << u"moved"_s << QString();
     }
     void screenshotsThatAreNotTaken()
@@ -383,7 +383,7 @@ private Q_SLOTS:
         if (why == u"moved"_s)
             f.player().holdScreenshot = true;
 
-        startTask(&state, state.learningTool(LocalLearningTool::screenshot));
+        startTask(&state, state.tools().learningTool(LocalLearningTool::screenshot));
         if (why == u"moved"_s) {
             QTRY_COMPARE_WITH_TIMEOUT(f.player().count(u"screenshot"_s), 1, kWaitMs);
             state.seekSentence(2);
