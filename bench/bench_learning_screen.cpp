@@ -306,9 +306,9 @@ int main(int argc, char** argv)
     std::vector<double> toCards;
     std::vector<double> toClassic;
     for (int round = 0; round < 3; ++round) {
-        state.setSidebar(true, true, LocalSidebarTab::statistics);
+        page->presentation().setSidebar(true, true, LocalSidebarTab::statistics);
         QCoreApplication::processEvents();
-        listOpen.push_back(untilPainted([&] { state.setSidebar(true, true, LocalSidebarTab::subtitles); }, cueList));
+        listOpen.push_back(untilPainted([&] { page->presentation().setSidebar(true, true, LocalSidebarTab::subtitles); }, cueList));
         toCards.push_back(untilPainted([&] { state.changeLayout(LocalMediaLayout::cards); }, [page] {
             return page->findChild<QWidget*>(QStringLiteral("local-learning-cards-view"));
         }));

@@ -62,7 +62,6 @@ struct LocalLearningFields {
     bool seeking = false;
     bool dirty = false;
     bool originalVisible = false;
-    bool translationVisible = false;
     bool allDone = false;
     bool cueDone = false;
     bool completing = false;
@@ -73,15 +72,7 @@ struct LocalLearningFields {
     std::optional<QString> feedback;
     std::optional<QString> playbackError;
     std::optional<QString> saveError;
-    bool sidebarVisible = true;
-    bool sidebarOpen = true;
-    LocalSidebarTab sidebarTab = LocalSidebarTab::statistics;
-    std::optional<QString> lookupWord;
-    bool videoVisible = true;
-    bool maskVisible = false;
-    double maskHeight = 0.2;
     bool timingVisible = false;
-    double videoRatio = 0.5;
     bool completionShown = false;
     bool loop = false;                   // repeat mode
 };

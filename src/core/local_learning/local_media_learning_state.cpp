@@ -377,21 +377,10 @@ void LocalMediaLearningState::toggleOriginalWithLookup()
     const QStringList words = localLearningWords(m_f.item.subtitles().at(m_f.index).text());
     for (const QString& word : words) {
         if (!m_f.revealed.contains(word)) {
-            lookup(word);
+            Q_EMIT lookupRequested(word);
             return;
         }
     }
-}
-
-void LocalMediaLearningState::lookup(const QString& word)
-{
-    set([&word](LocalLearningFields& f) {
-        f.lookupWord = word;
-        f.sidebarVisible = true;
-        f.sidebarOpen = true;
-        f.sidebarTab = LocalSidebarTab::dictionary;
-    });
-    focusInput();
 }
 
 QCoro::Task<void> LocalMediaLearningState::leave()
@@ -424,42 +413,6 @@ QCoro::Task<void> LocalMediaLearningState::leave()
             if (!m_f.disposed)
                 Q_EMIT closeRequested();
         });
-}
-
-// ---- the classic layout's switches ----
-
-void LocalMediaLearningState::setSidebar(bool visible, bool open, LocalSidebarTab tab)
-{
-    set([=](LocalLearningFields& f) {
-        f.sidebarVisible = visible;
-        f.sidebarOpen = open;
-        f.sidebarTab = tab;
-    });
-}
-
-void LocalMediaLearningState::setVideoVisible(bool visible)
-{
-    set([visible](LocalLearningFields& f) { f.videoVisible = visible; });
-}
-
-void LocalMediaLearningState::setTranslationVisible(bool visible)
-{
-    set([visible](LocalLearningFields& f) { f.translationVisible = visible; });
-}
-
-void LocalMediaLearningState::setMaskVisible(bool visible)
-{
-    set([visible](LocalLearningFields& f) { f.maskVisible = visible; });
-}
-
-void LocalMediaLearningState::setVideoRatio(double ratio)
-{
-    set([ratio](LocalLearningFields& f) { f.videoRatio = std::clamp(ratio, 0.05, 0.95); });
-}
-
-void LocalMediaLearningState::setMaskHeight(double share)
-{
-    set([share](LocalLearningFields& f) { f.maskHeight = std::clamp(share, 0.05, 0.8); });
 }
 
 // ---- studying again, the completion dialog ----

@@ -103,9 +103,9 @@ public:
     void retry();
     // Shows or hides the cue text; showing a due cue counts one error.
     void showOriginal(bool show);
-    // Shows or hides the cue text; shown, it also looks up the first word not typed yet.
+    // Shows or hides the cue text; shown, it also asks for the first word not typed yet to be
+    // looked up.
     void toggleOriginalWithLookup();
-    void lookup(const QString& word);
     // The dialog when nothing is left to study: study again, or save and leave.
     QCoro::Task<void> showCompletion();
     // Leaves once everything is saved; a failed save keeps the screen.
@@ -131,16 +131,6 @@ public:
     // A short notice of the tools.
     void toolMessage(const QString& text) override;
 
-    // ---- the classic layout's switches: presentation only, never saved ----
-    void setSidebar(bool visible, bool open, LocalSidebarTab tab);
-    void setVideoVisible(bool visible);
-    void setTranslationVisible(bool visible);
-    void setMaskVisible(bool visible);
-    // Share of the player column wanted for the video, kept within 0.05..0.95.
-    void setVideoRatio(double ratio);
-    // Share of the picture the mask covers, kept within 0.05..0.8.
-    void setMaskHeight(double share);
-
     // The housekeeping tick (every 5 seconds).
     void tick();
 
@@ -156,6 +146,8 @@ Q_SIGNALS:
     // Focus where typing goes: the input when `input`, else the page.
     void focusRequested(bool input);
     void noticeRequested(const QString& text);
+    // The learner wants `word` looked up in the dictionary beside the screen.
+    void lookupRequested(const QString& word);
     // The leave finished its save: the page closes its route.
     void closeRequested();
     // A leave ended; `closing` when the route is about to close.

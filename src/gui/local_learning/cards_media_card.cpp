@@ -1,6 +1,7 @@
 #include "gui/local_learning/cards_media_card.h"
 
 #include "gui/local_learning/learning_display.h"
+#include "gui/local_learning/learning_presentation.h"
 #include "gui/playback/video_output.h"
 #include "gui/ui/flow_layout.h"
 #include "gui/ui/icons.h"
@@ -73,9 +74,9 @@ protected:
 
 // ---- the video area ----
 
-LocalCardsVideoArea::LocalCardsVideoArea(LocalMediaLearningState& state, LocalVideoViewFactory videoView,
-                                         QWidget* parent)
-    : QFrame(parent), m_state(state), m_videoView(std::move(videoView))
+LocalCardsVideoArea::LocalCardsVideoArea(LocalMediaLearningState& state, LocalLearningPresentation& presentation,
+                                         LocalVideoViewFactory videoView, QWidget* parent)
+    : QFrame(parent), m_state(state), m_presentation(presentation), m_videoView(std::move(videoView))
 {
     setObjectName(QStringLiteral("local-video-area"));
     const AppTheme& theme = KorrinTheme::current();
@@ -122,7 +123,7 @@ void LocalCardsVideoArea::showPicture()
 void LocalCardsVideoArea::render()
 {
     const LocalLearningFields& f = m_state.fields();
-    m_mask->setVisible(f.maskVisible);
+    m_mask->setVisible(m_presentation.fields().maskVisible);
     m_notice->setVisible(f.repeating);
     if (f.repeating)
         m_notice->setText(repeatNotice(f.item));
@@ -144,7 +145,7 @@ void LocalCardsVideoArea::place()
     const int h = w * 9 / 16;
     const QRect frame((width() - w) / 2, (height() - h) / 2, w, h);
     m_picture->setGeometry(frame);
-    const double share = std::clamp(m_state.fields().maskHeight, 0.05, 0.8);
+    const double share = std::clamp(m_presentation.fields().maskHeight, 0.05, 0.8);
     const int band = int(std::lround(frame.height() * share));
     m_mask->setGeometry(frame.left(), frame.bottom() + 1 - band, frame.width(), band);
     m_mask->raise();
@@ -201,9 +202,9 @@ void LocalCardsTimeline::render()
 
 // ---- the media card ----
 
-LocalCardsMediaCard::LocalCardsMediaCard(LocalMediaLearningState& state, LocalVideoViewFactory videoView,
-                                         QWidget* parent)
-    : QFrame(parent), m_state(state)
+LocalCardsMediaCard::LocalCardsMediaCard(LocalMediaLearningState& state, LocalLearningPresentation& presentation,
+                                         LocalVideoViewFactory videoView, QWidget* parent)
+    : QFrame(parent), m_state(state), m_presentation(presentation)
 {
     setObjectName(QStringLiteral("local-media-card"));
     setProperty("surface", QStringLiteral("card"));
@@ -212,7 +213,7 @@ LocalCardsMediaCard::LocalCardsMediaCard(LocalMediaLearningState& state, LocalVi
     column->setContentsMargins(1, 1, 1, 1);
     column->setSpacing(0);
     if (m_state.fields().item.video()) {
-        m_video = new LocalCardsVideoArea(m_state, std::move(videoView), this);
+        m_video = new LocalCardsVideoArea(m_state, m_presentation, std::move(videoView), this);
         column->addWidget(m_video);
     } else {
         m_sound = new SoundBox(this);
@@ -263,12 +264,13 @@ LocalCardsMediaCard::LocalCardsMediaCard(LocalMediaLearningState& state, LocalVi
 void LocalCardsMediaCard::render()
 {
     const LocalLearningFields& f = m_state.fields();
+    const bool videoVisible = m_presentation.fields().videoVisible;
     if (m_video) {
-        m_video->setVisible(f.videoVisible);
+        m_video->setVisible(videoVisible);
         m_video->render();
     }
     if (m_sound)
-        m_sound->setVisible(f.videoVisible);
+        m_sound->setVisible(videoVisible);
     m_title->setText(f.item.title());
     m_timeline->setVisible(!f.timingVisible);
     if (!f.timingVisible)
@@ -284,7 +286,7 @@ void LocalCardsMediaCard::render()
     localShowSpeeds(m_speed, m_speeds, f.item.speed(), &localSpeedText);
 
     // A video shown in the picture carries the notice there.
-    const bool notice = f.repeating && (!f.item.video() || !f.videoVisible);
+    const bool notice = f.repeating && (!f.item.video() || !videoVisible);
     m_notice->setVisible(notice);
     if (notice)
         m_notice->setText(repeatNotice(f.item));

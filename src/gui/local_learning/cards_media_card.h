@@ -5,6 +5,7 @@
 #include <QFrame>
 #include <QList>
 
+class LocalLearningPresentation;
 class QComboBox;
 class QLabel;
 class QPushButton;
@@ -16,7 +17,8 @@ class QSlider;
 class LocalCardsVideoArea : public QFrame {
     Q_OBJECT
 public:
-    LocalCardsVideoArea(LocalMediaLearningState& state, LocalVideoViewFactory videoView, QWidget* parent = nullptr);
+    LocalCardsVideoArea(LocalMediaLearningState& state, LocalLearningPresentation& presentation,
+                        LocalVideoViewFactory videoView, QWidget* parent = nullptr);
 
     void render();
 
@@ -32,6 +34,7 @@ private:
     void place();
 
     LocalMediaLearningState& m_state;
+    LocalLearningPresentation& m_presentation;
     LocalVideoViewFactory m_videoView;
     QWidget* m_picture;
     bool m_showsPicture = false;
@@ -59,12 +62,14 @@ private:
 class LocalCardsMediaCard : public QFrame {
     Q_OBJECT
 public:
-    LocalCardsMediaCard(LocalMediaLearningState& state, LocalVideoViewFactory videoView, QWidget* parent = nullptr);
+    LocalCardsMediaCard(LocalMediaLearningState& state, LocalLearningPresentation& presentation,
+                        LocalVideoViewFactory videoView, QWidget* parent = nullptr);
 
     void render();
 
 private:
     LocalMediaLearningState& m_state;
+    LocalLearningPresentation& m_presentation;
     LocalCardsVideoArea* m_video = nullptr;
     QWidget* m_sound = nullptr;
     QLabel* m_title;

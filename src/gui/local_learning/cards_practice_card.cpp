@@ -4,6 +4,7 @@
 #include "core/base/text_util.h"
 #include "core/local_learning/local_learning_rules.h"
 #include "gui/local_learning/learning_display.h"
+#include "gui/local_learning/learning_presentation.h"
 #include "gui/local_learning/timing_panel.h"
 #include "gui/ui/flow_layout.h"
 #include "gui/ui/plain_label.h"
@@ -18,8 +19,9 @@
 
 #include <algorithm>
 
-LocalCardsPracticeCard::LocalCardsPracticeCard(LocalMediaLearningState& state, QWidget* parent)
-    : QFrame(parent), m_state(state)
+LocalCardsPracticeCard::LocalCardsPracticeCard(LocalMediaLearningState& state, LocalLearningPresentation& presentation,
+                                               QWidget* parent)
+    : QFrame(parent), m_state(state), m_presentation(presentation)
 {
     setObjectName(QStringLiteral("local-practice-card"));
     setProperty("surface", QStringLiteral("card"));
@@ -94,7 +96,7 @@ LocalCardsPracticeCard::LocalCardsPracticeCard(LocalMediaLearningState& state, Q
             m_state.showOriginal(on);
     });
     m_translationChip = chip(QStringLiteral("译文"), QStringLiteral("local-translation-toggle"),
-                             [this](bool on) { m_state.setTranslationVisible(on); });
+                             [this](bool on) { m_presentation.setTranslationVisible(on); });
     m_repeatChip = chip(QStringLiteral("逐句复读"), QStringLiteral("local-repeat"), [this](bool on) { m_state.changeRepeat(on); });
     m_autoSkipChip = chip(QStringLiteral("自动跳过间隔"), QStringLiteral("local-auto-skip"),
                           [this](bool) { m_state.toggleAutoSkip(); });
@@ -232,7 +234,7 @@ void LocalCardsPracticeCard::render()
     m_masked->setText(localMaskedSentence(subtitle.text(), f.revealed));
     m_original->setVisible(f.originalVisible);
     m_original->setText(subtitle.text());
-    m_translation->setVisible(f.translationVisible && !subtitle.translation().isEmpty());
+    m_translation->setVisible(m_presentation.fields().translationVisible && !subtitle.translation().isEmpty());
     m_translation->setText(subtitle.translation());
 
     // Disabling the field (while a completion saves) sends the focus to the page; typing goes
@@ -254,7 +256,7 @@ void LocalCardsPracticeCard::render()
     }
 
     m_originalChip->setChecked(f.originalVisible);
-    m_translationChip->setChecked(f.translationVisible);
+    m_translationChip->setChecked(m_presentation.fields().translationVisible);
     m_repeatChip->setChecked(f.loop);
     m_autoSkipChip->setChecked(f.item.autoSkipGaps());
     m_autoSkipChip->setEnabled(f.loop);

@@ -5,6 +5,7 @@
 #include <QFrame>
 #include <QList>
 
+class LocalLearningPresentation;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -17,7 +18,7 @@ class LocalLearningTimingPanel;
 class LocalCardsPracticeCard : public QFrame {
     Q_OBJECT
 public:
-    explicit LocalCardsPracticeCard(LocalMediaLearningState& state, QWidget* parent = nullptr);
+    LocalCardsPracticeCard(LocalMediaLearningState& state, LocalLearningPresentation& presentation, QWidget* parent = nullptr);
 
     QLineEdit* input() const { return m_input; }
     void render();
@@ -29,6 +30,7 @@ private:
     void renderSubmit();
 
     LocalMediaLearningState& m_state;
+    LocalLearningPresentation& m_presentation;
     QLabel* m_heading;
     QLabel* m_noCues;
     QWidget* m_practice;

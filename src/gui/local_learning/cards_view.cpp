@@ -26,8 +26,8 @@ constexpr int kSpace = 16;
 
 } // namespace
 
-LocalLearningCardsView::LocalLearningCardsView(LocalMediaLearningState& state, LocalVideoViewFactory videoView,
-                                               QWidget* parent)
+LocalLearningCardsView::LocalLearningCardsView(LocalMediaLearningState& state, LocalLearningPresentation& presentation,
+                                               LocalVideoViewFactory videoView, QWidget* parent)
     : LocalLearningView(parent), m_state(state)
 {
     setObjectName(QStringLiteral("local-learning-cards-view"));
@@ -68,8 +68,8 @@ LocalLearningCardsView::LocalLearningCardsView(LocalMediaLearningState& state, L
 
     m_cards = new QWidget(m_content);
     m_cards->setObjectName(QStringLiteral("local-cards"));
-    m_media = new LocalCardsMediaCard(m_state, std::move(videoView), m_cards);
-    m_practice = new LocalCardsPracticeCard(m_state, m_cards);
+    m_media = new LocalCardsMediaCard(m_state, presentation, std::move(videoView), m_cards);
+    m_practice = new LocalCardsPracticeCard(m_state, presentation, m_cards);
     m_subtitles = new LocalCardsSubtitlesCard(m_state, m_cards);
     column->addWidget(m_cards);
     // The cards share the width by the columns' parts, whatever their contents would like.

@@ -20,7 +20,8 @@ public:
     // The content width from which the cards stand in two columns.
     static constexpr int twoColumnWidth = 720;
 
-    LocalLearningCardsView(LocalMediaLearningState& state, LocalVideoViewFactory videoView, QWidget* parent = nullptr);
+    LocalLearningCardsView(LocalMediaLearningState& state, LocalLearningPresentation& presentation,
+                           LocalVideoViewFactory videoView, QWidget* parent = nullptr);
 
     QLineEdit* input() const override;
     void render() override;

@@ -5,6 +5,7 @@
 #include "core/local_learning/local_learning_rules.h"
 #include "core/local_learning/local_media_learning_state.h"
 #include "gui/local_learning/learning_display.h"
+#include "gui/local_learning/learning_presentation.h"
 #include "gui/ui/plain_label.h"
 #include "gui/ui/position_slider.h"
 #include "gui/ui/theme.h"
@@ -26,8 +27,9 @@
 
 // ---- control bar ----
 
-LocalClassicControls::LocalClassicControls(LocalMediaLearningState& state, QWidget* parent)
-    : QWidget(parent), m_state(state)
+LocalClassicControls::LocalClassicControls(LocalMediaLearningState& state, LocalLearningPresentation& presentation,
+                                           QWidget* parent)
+    : QWidget(parent), m_state(state), m_presentation(presentation)
 {
     setObjectName(QStringLiteral("local-controls"));
     // After each action the focus goes back where typing goes.
@@ -58,10 +60,11 @@ LocalClassicControls::LocalClassicControls(LocalMediaLearningState& state, QWidg
     });
     m_cells << m_delay;
 
-    control(QStringLiteral("local-video-toggle"), then([&s] { s.setVideoVisible(!s.fields().videoVisible); }));
+    LocalLearningPresentation& p = m_presentation;
+    control(QStringLiteral("local-video-toggle"), then([&p] { p.setVideoVisible(!p.fields().videoVisible); }));
     control(QStringLiteral("local-original-toggle"), then([&s] { s.showOriginal(!s.fields().originalVisible); }));
-    control(QStringLiteral("local-translation-toggle"), then([&s] { s.setTranslationVisible(!s.fields().translationVisible); }));
-    control(QStringLiteral("local-mask-toggle"), then([&s] { s.setMaskVisible(!s.fields().maskVisible); }));
+    control(QStringLiteral("local-translation-toggle"), then([&p] { p.setTranslationVisible(!p.fields().translationVisible); }));
+    control(QStringLiteral("local-mask-toggle"), then([&p] { p.setMaskVisible(!p.fields().maskVisible); }));
     control(QStringLiteral("local-ignore"), then([&s] { startTask(&s, s.complete(true)); }));
     control(QStringLiteral("local-timing-toggle"), then([&s] { s.setTimingVisible(!s.fields().timingVisible); }));
 }
@@ -135,15 +138,17 @@ void LocalClassicControls::render(bool landscape)
     m_delay->setEnabled(learning);
     m_delay->setToolTip(QStringLiteral("复读停顿"));
 
-    look(cell(7), f.videoVisible ? QStringLiteral("隐藏视频画面 (F4)") : QStringLiteral("显示视频画面 (F4)"),
-         f.videoVisible ? QStringLiteral("videocam") : QStringLiteral("videocam_off"), f.videoVisible ? dark.accent : off, true);
+    const LocalPresentationFields& shown = m_presentation.fields();
+    look(cell(7), shown.videoVisible ? QStringLiteral("隐藏视频画面 (F4)") : QStringLiteral("显示视频画面 (F4)"),
+         shown.videoVisible ? QStringLiteral("videocam") : QStringLiteral("videocam_off"), shown.videoVisible ? dark.accent : off,
+         true);
     look(cell(8), f.originalVisible ? QStringLiteral("隐藏原文字幕 (Tab)") : QStringLiteral("显示原文字幕 (Tab)"),
          f.originalVisible ? QStringLiteral("subtitles") : QStringLiteral("subtitles_off"), f.originalVisible ? dark.accent : off,
          learning);
-    look(cell(9), f.translationVisible ? QStringLiteral("隐藏翻译字幕 (`)") : QStringLiteral("显示翻译字幕 (`)"),
-         QStringLiteral("translate"), f.translationVisible ? dark.accent : off, learning);
-    look(cell(10), f.maskVisible ? QStringLiteral("隐藏遮罩面板") : QStringLiteral("显示遮罩面板"),
-         QStringLiteral("visibility_off"), f.maskVisible ? dark.warning : off, true);
+    look(cell(9), shown.translationVisible ? QStringLiteral("隐藏翻译字幕 (`)") : QStringLiteral("显示翻译字幕 (`)"),
+         QStringLiteral("translate"), shown.translationVisible ? dark.accent : off, learning);
+    look(cell(10), shown.maskVisible ? QStringLiteral("隐藏遮罩面板") : QStringLiteral("显示遮罩面板"),
+         QStringLiteral("visibility_off"), shown.maskVisible ? dark.warning : off, true);
     look(cell(11), QStringLiteral("忽略当前句"), QStringLiteral("visibility_off"), plain, learning && !f.completing);
     look(cell(12), f.timingVisible ? QStringLiteral("隐藏字幕微调") : QStringLiteral("字幕时间微调"), QStringLiteral("tune"),
          f.timingVisible ? dark.amber : off, learning);

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QWidget>
 
+class LocalLearningPresentation;
 class LocalMediaLearningState;
 class QComboBox;
 class QGridLayout;
@@ -18,7 +19,7 @@ class QToolButton;
 class LocalClassicControls : public QWidget {
     Q_OBJECT
 public:
-    explicit LocalClassicControls(LocalMediaLearningState& state, QWidget* parent = nullptr);
+    LocalClassicControls(LocalMediaLearningState& state, LocalLearningPresentation& presentation, QWidget* parent = nullptr);
 
     void render(bool landscape);
     // The bar's height for a width, as it will lay itself out.
@@ -36,6 +37,7 @@ private:
     int delayWidth() const;
 
     LocalMediaLearningState& m_state;
+    LocalLearningPresentation& m_presentation;
     QList<QWidget*> m_cells;  // in their order, the delay drop-down seventh
     QComboBox* m_delay;
     QList<int> m_delays;

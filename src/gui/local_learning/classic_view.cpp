@@ -80,11 +80,11 @@ private:
 // column the video wants.
 class LocalVideoDivider : public LocalDragGrip {
 public:
-    LocalVideoDivider(LocalMediaLearningState& state, QWidget* column, QWidget* parent)
-        : LocalDragGrip([this] { m_start = m_state.fields().videoRatio; },
-                        [this](double dy) { m_state.setVideoRatio(m_start + dy / std::max(1, m_column->height())); },
+    LocalVideoDivider(LocalLearningPresentation& look, QWidget* column, QWidget* parent)
+        : LocalDragGrip([this] { m_start = m_look.fields().videoRatio; },
+                        [this](double dy) { m_look.setVideoRatio(m_start + dy / std::max(1, m_column->height())); },
                         parent),
-          m_state(state), m_column(column)
+          m_look(look), m_column(column)
     {
         setObjectName(QStringLiteral("local-video-divider"));
     }
@@ -103,7 +103,7 @@ protected:
     }
 
 private:
-    LocalMediaLearningState& m_state;
+    LocalLearningPresentation& m_look;
     QWidget* m_column;
     double m_start = 0.5;
 };
@@ -112,15 +112,16 @@ private:
 // its lower part and the repeat notice at the top left.
 class LocalClassicVideoArea : public QWidget {
 public:
-    LocalClassicVideoArea(LocalMediaLearningState& state, LocalVideoViewFactory factory, QWidget* parent)
-        : QWidget(parent), m_state(state), m_factory(std::move(factory))
+    LocalClassicVideoArea(LocalMediaLearningState& state, LocalLearningPresentation& look, LocalVideoViewFactory factory,
+                          QWidget* parent)
+        : QWidget(parent), m_state(state), m_look(look), m_factory(std::move(factory))
     {
         setObjectName(QStringLiteral("local-video-area"));
         m_mask = new QWidget(this);
         m_mask->setObjectName(QStringLiteral("local-video-mask-panel"));
         m_mask->setAttribute(Qt::WA_StyledBackground);
-        m_grip = new LocalDragGrip([this] { m_start = m_state.fields().maskHeight; },
-                                   [this](double dy) { m_state.setMaskHeight(m_start - dy / std::max(1, frame().height())); },
+        m_grip = new LocalDragGrip([this] { m_start = m_look.fields().maskHeight; },
+                                   [this](double dy) { m_look.setMaskHeight(m_start - dy / std::max(1, frame().height())); },
                                    m_mask);
         m_grip->setObjectName(QStringLiteral("local-video-mask"));
         auto* gripBar = new QWidget(m_grip);
@@ -159,12 +160,13 @@ public:
     void render()
     {
         const LocalLearningFields& f = m_state.fields();
-        m_mask->setVisible(f.maskVisible);
+        const LocalPresentationFields& look = m_look.fields();
+        m_mask->setVisible(look.maskVisible);
         m_repeat->setVisible(f.repeating);
         m_repeat->setText(QStringLiteral("停顿 %1 秒后重听本句").arg(f.item.repeatDelaySeconds()));
         m_repeat->adjustSize();
-        if (f.maskHeight != m_maskHeight) {
-            m_maskHeight = f.maskHeight;
+        if (look.maskHeight != m_maskHeight) {
+            m_maskHeight = look.maskHeight;
             arrange();
         }
     }
@@ -179,7 +181,7 @@ private:
         const QRect box = frame();
         if (m_picture)
             m_picture->setGeometry(box);
-        const int maskHeight = int(std::round(box.height() * m_state.fields().maskHeight));
+        const int maskHeight = int(std::round(box.height() * m_look.fields().maskHeight));
         m_mask->setGeometry(box.left(), box.bottom() + 1 - maskHeight, box.width(), maskHeight);
         m_grip->setGeometry(0, 0, box.width(), std::min(20, std::max(1, maskHeight)));
         m_gripBar->move((box.width() - 40) / 2, (m_grip->height() - 3) / 2);
@@ -189,6 +191,7 @@ private:
     }
 
     LocalMediaLearningState& m_state;
+    LocalLearningPresentation& m_look;
     LocalVideoViewFactory m_factory;
     QWidget* m_picture = nullptr;
     QWidget* m_mask;
@@ -204,7 +207,8 @@ private:
 // The icon column at the panel's side: one entry per tab and, at the bottom, the panel switch.
 class LocalSidebarRail : public QWidget {
 public:
-    LocalSidebarRail(LocalMediaLearningState& state, QWidget* parent) : QWidget(parent), m_state(state)
+    LocalSidebarRail(LocalMediaLearningState& state, LocalLearningPresentation& look, QWidget* parent)
+        : QWidget(parent), m_state(state), m_look(look)
     {
         setObjectName(QStringLiteral("local-sidebar-rail"));
         const QList<std::pair<QString, QString>> tabs{{QStringLiteral("字幕列表"), QStringLiteral("subtitles")},
@@ -222,11 +226,11 @@ public:
             entry->setGeometry(0, 16 + i * 56, 54, 56);
             const auto tab = LocalSidebarTab(i);
             connect(entry, &QToolButton::clicked, this, [this, tab] {
-                const LocalLearningFields& f = m_state.fields();
+                const LocalPresentationFields& f = m_look.fields();
                 if (f.sidebarTab == tab)
-                    m_state.setSidebar(f.sidebarVisible, !f.sidebarOpen, tab);
+                    m_look.setSidebar(f.sidebarVisible, !f.sidebarOpen, tab);
                 else
-                    m_state.setSidebar(f.sidebarVisible, true, tab);
+                    m_look.setSidebar(f.sidebarVisible, true, tab);
                 m_state.focusInput();
             });
             m_entries << entry;
@@ -236,15 +240,15 @@ public:
         m_switch->setFocusPolicy(Qt::NoFocus);
         m_switch->setIconSize(QSize(24, 24));
         connect(m_switch, &QToolButton::clicked, this, [this] {
-            const LocalLearningFields& f = m_state.fields();
-            m_state.setSidebar(f.sidebarVisible, !f.sidebarOpen, f.sidebarTab);
+            const LocalPresentationFields& f = m_look.fields();
+            m_look.setSidebar(f.sidebarVisible, !f.sidebarOpen, f.sidebarTab);
             m_state.focusInput();
         });
     }
 
     void render()
     {
-        const LocalLearningFields& f = m_state.fields();
+        const LocalPresentationFields& f = m_look.fields();
         for (int i = 0; i < m_entries.size(); ++i) {
             QToolButton* entry = m_entries[i];
             const bool open = f.sidebarOpen && f.sidebarTab == LocalSidebarTab(i);
@@ -268,6 +272,7 @@ protected:
 
 private:
     LocalMediaLearningState& m_state;
+    LocalLearningPresentation& m_look;
     QList<QToolButton*> m_entries;
     QToolButton* m_switch;
 };
@@ -294,9 +299,9 @@ private:
 
 // ---- the view ----
 
-LocalLearningClassicView::LocalLearningClassicView(LocalMediaLearningState& state, LocalVideoViewFactory videoView,
-                                                   QWidget* parent)
-    : LocalLearningView(parent), m_state(state)
+LocalLearningClassicView::LocalLearningClassicView(LocalMediaLearningState& state, LocalLearningPresentation& look,
+                                                   LocalVideoViewFactory videoView, QWidget* parent)
+    : LocalLearningView(parent), m_state(state), m_look(look)
 {
     setObjectName(QStringLiteral("local-classic-view"));
     setAttribute(Qt::WA_StyledBackground);
@@ -319,13 +324,13 @@ LocalLearningClassicView::LocalLearningClassicView(LocalMediaLearningState& stat
     m_error = plainLabel(QString(), m_column,
                          {.role = QStringLiteral("error"), .objectName = QStringLiteral("local-error"), .wrap = true, .pixelSize = 12});
     column->addWidget(m_error);
-    m_video = new LocalClassicVideoArea(state, std::move(videoView), m_column);
+    m_video = new LocalClassicVideoArea(state, look, std::move(videoView), m_column);
     column->addWidget(m_video);
-    m_band = new LocalSubtitleBand([this](const QString& word) { m_state.lookup(word); }, m_column);
+    m_band = new LocalSubtitleBand([this](const QString& word) { m_look.lookup(word); }, m_column);
     column->addWidget(m_band);
-    m_divider = new LocalVideoDivider(state, m_column, m_column);
+    m_divider = new LocalVideoDivider(look, m_column, m_column);
     column->addWidget(m_divider);
-    m_controls = new LocalClassicControls(state, m_column);
+    m_controls = new LocalClassicControls(state, look, m_column);
     column->addWidget(m_controls);
     m_strip = new LocalProgressStrip(state, m_column);
     column->addWidget(m_strip);
@@ -348,10 +353,10 @@ LocalLearningClassicView::LocalLearningClassicView(LocalMediaLearningState& stat
     column->addWidget(m_dictation, 1);
 
     m_scrim = new Scrim([this] {
-        const LocalLearningFields& f = m_state.fields();
-        m_state.setSidebar(f.sidebarVisible, false, f.sidebarTab);
+        const LocalPresentationFields& f = m_look.fields();
+        m_look.setSidebar(f.sidebarVisible, false, f.sidebarTab);
     }, this);
-    m_rail = new LocalSidebarRail(state, this);
+    m_rail = new LocalSidebarRail(state, look, this);
 
     connect(&m_state, &LocalMediaLearningState::playbackCreated, this, [this] { m_video->showPicture(); });
     render();
@@ -407,8 +412,8 @@ void LocalLearningClassicView::attachTopBar(PageTopBar* bar)
     m_sidebarToggle->setFocusPolicy(Qt::NoFocus);
     m_sidebarToggle->setIconSize(QSize(20, 20));
     connect(m_sidebarToggle, &QToolButton::clicked, this, [this] {
-        const LocalLearningFields& f = m_state.fields();
-        m_state.setSidebar(!f.sidebarVisible, f.sidebarOpen, f.sidebarTab);
+        const LocalPresentationFields& f = m_look.fields();
+        m_look.setSidebar(!f.sidebarVisible, f.sidebarOpen, f.sidebarTab);
         m_state.focusInput();
     });
     bar->addTrailing(m_sidebarToggle);
@@ -432,7 +437,7 @@ void LocalLearningClassicView::renderBar()
         b->setIconSize(QSize(wide ? 18 : 22, wide ? 18 : 22));
     }
     if (m_sidebarToggle) {
-        const bool shown = m_state.fields().sidebarVisible;
+        const bool shown = m_look.fields().sidebarVisible;
         m_sidebarToggle->setToolTip(shown ? QStringLiteral("隐藏侧栏") : QStringLiteral("显示侧栏"));
         // Filled while the panel's column is shown, outlined otherwise.
         m_sidebarToggle->setIcon(localDarkIcon(shown ? QStringLiteral("view_sidebar") : QStringLiteral("crop_portrait"),
@@ -449,15 +454,16 @@ void LocalLearningClassicView::render()
     m_error->setText(error.value_or(QString()));
     m_error->setVisible(error.has_value());
 
+    const LocalPresentationFields& look = m_look.fields();
     const bool cue = m_state.hasCue();
-    m_video->setVisible(f.videoVisible);
+    m_video->setVisible(look.videoVisible);
     m_video->render();
-    m_divider->setVisible(f.videoVisible);
+    m_divider->setVisible(look.videoVisible);
     m_divider->setFixedHeight(m_column->height() <= 600 ? 24 : 48);
-    m_band->setVisible(cue && (f.originalVisible || f.translationVisible));
+    m_band->setVisible(cue && (f.originalVisible || look.translationVisible));
     if (cue) {
         const LocalSubtitle& current = f.item.subtitles().at(f.index);
-        m_band->present(current.text(), f.originalVisible, current.translation(), f.translationVisible);
+        m_band->present(current.text(), f.originalVisible, current.translation(), look.translationVisible);
     }
     m_controls->render(m_landscape);
     m_strip->render(m_landscape);
@@ -482,7 +488,8 @@ void LocalLearningClassicView::render()
 void LocalLearningClassicView::renderSidebar()
 {
     const LocalLearningFields& f = m_state.fields();
-    const bool open = f.sidebarVisible && f.sidebarOpen;
+    const LocalPresentationFields& look = m_look.fields();
+    const bool open = look.sidebarVisible && look.sidebarOpen;
     if (!open) {
         if (m_sidebar) {
             // Closing drops the panel and whatever its dictionary showed.
@@ -494,6 +501,7 @@ void LocalLearningClassicView::renderSidebar()
     }
     if (!m_sidebar) {
         LocalMediaLearningState* s = &m_state;
+        LocalLearningPresentation* shown = &m_look;
         LocalClassicSidebarActions actions{
             .select = [s](int i) {
                 s->seekSentence(i);
@@ -503,7 +511,7 @@ void LocalLearningClassicView::renderSidebar()
             .complete = [s] { startTask(s, s->complete(false)); },
             .editNote = [s] { startTask(s, s->tools().editNote()); },
             .adjustOffset = [s] { startTask(s, s->adjustOffset()); },
-            .lookup = [s](const QString& word) { s->lookup(word); },
+            .lookup = [shown](const QString& word) { shown->lookup(word); },
             .ai = [s] { startTask(s, s->tools().learningTool(LocalLearningTool::assistant)); },
         };
         m_sidebar = new LocalClassicSidebar(std::move(actions), this);
@@ -511,27 +519,28 @@ void LocalLearningClassicView::renderSidebar()
     }
     m_sidebar->setInputs({.item = f.item,
                           .index = f.index,
-                          .tab = f.sidebarTab,
+                          .tab = look.sidebarTab,
                           .nowMs = m_state.now().toMSecsSinceEpoch(),
                           .largeText = true,
                           .enabled = f.ready && !f.completing,
-                          .lookupWord = f.lookupWord});
+                          .lookupWord = look.lookupWord});
 }
 
 void LocalLearningClassicView::fitVideo()
 {
     const LocalLearningFields& f = m_state.fields();
+    const LocalPresentationFields& look = m_look.fields();
     const bool cue = m_state.hasCue();
-    const bool translation = cue && f.translationVisible && !f.item.subtitles().at(f.index).translation().isEmpty();
+    const bool translation = cue && look.translationVisible && !f.item.subtitles().at(f.index).translation().isEmpty();
     const int height = localClassicVideoHeight(m_column->height(), m_column->width(), m_landscape, cue && f.originalVisible,
-                                               translation, f.videoRatio);
+                                               translation, look.videoRatio);
     if (m_video->height() != height || m_video->minimumHeight() != height)
         m_video->setFixedHeight(height);
 }
 
 void LocalLearningClassicView::arrange()
 {
-    const LocalLearningFields& f = m_state.fields();
+    const LocalPresentationFields& f = m_look.fields();
     const int w = width();
     const int h = height();
     const bool narrow = windowWidth() < 600;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gui/local_learning/classic_sidebar.h"
+#include "gui/local_learning/learning_presentation.h"
 #include "gui/local_learning/learning_view.h"
 
 #include <QPointer>
@@ -35,7 +36,8 @@ int localClassicVideoHeight(int height, int width, bool landscape, bool textShow
 class LocalLearningClassicView : public LocalLearningView {
     Q_OBJECT
 public:
-    LocalLearningClassicView(LocalMediaLearningState& state, LocalVideoViewFactory videoView, QWidget* parent = nullptr);
+    LocalLearningClassicView(LocalMediaLearningState& state, LocalLearningPresentation& look, LocalVideoViewFactory videoView,
+                             QWidget* parent = nullptr);
     // Takes its own pieces off the page's bar again.
     ~LocalLearningClassicView() override;
 
@@ -59,6 +61,7 @@ private:
     void renderBar();
 
     LocalMediaLearningState& m_state;
+    LocalLearningPresentation& m_look;
     QWidget* m_column;
     QProgressBar* m_opening;
     QLabel* m_error;

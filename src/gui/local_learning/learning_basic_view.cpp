@@ -2,6 +2,7 @@
 
 #include "core/base/task.h"
 #include "gui/local_learning/learning_display.h"
+#include "gui/local_learning/learning_presentation.h"
 #include "gui/local_learning/timing_panel.h"
 #include "gui/playback/video_output.h"
 #include "gui/ui/plain_label.h"
@@ -16,9 +17,9 @@
 
 #include <algorithm>
 
-LocalLearningBasicView::LocalLearningBasicView(LocalMediaLearningState& state, LocalVideoViewFactory videoView,
-                                               QWidget* parent)
-    : LocalLearningView(parent), m_state(state), m_videoView(std::move(videoView))
+LocalLearningBasicView::LocalLearningBasicView(LocalMediaLearningState& state, LocalLearningPresentation& presentation,
+                                               LocalVideoViewFactory videoView, QWidget* parent)
+    : LocalLearningView(parent), m_state(state), m_presentation(presentation), m_videoView(std::move(videoView))
 {
     setObjectName(QStringLiteral("local-learning-basic-view"));
     auto* column = new QVBoxLayout(this);
@@ -129,7 +130,7 @@ void LocalLearningBasicView::render()
     const std::optional<QString> error = f.playbackError ? f.playbackError : f.saveError;
     m_error->setText(error.value_or(QString()));
     m_error->setVisible(error.has_value());
-    m_videoArea->setVisible(f.videoVisible);
+    m_videoArea->setVisible(m_presentation.fields().videoVisible);
 
     const bool cue = m_state.hasCue();
     m_cue->setVisible(cue);
@@ -142,7 +143,7 @@ void LocalLearningBasicView::render()
         m_cue->setText(m_state.cueText());
         const QString translation = f.item.subtitles().at(f.index).translation();
         m_translation->setText(translation);
-        m_translation->setVisible(f.translationVisible && !translation.isEmpty());
+        m_translation->setVisible(m_presentation.fields().translationVisible && !translation.isEmpty());
     } else {
         m_translation->hide();
     }

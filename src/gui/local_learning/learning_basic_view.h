@@ -22,7 +22,8 @@ class LocalLearningTimingPanel;
 class LocalLearningBasicView : public LocalLearningView {
     Q_OBJECT
 public:
-    LocalLearningBasicView(LocalMediaLearningState& state, LocalVideoViewFactory videoView, QWidget* parent = nullptr);
+    LocalLearningBasicView(LocalMediaLearningState& state, LocalLearningPresentation& presentation,
+                           LocalVideoViewFactory videoView, QWidget* parent = nullptr);
 
     // Where the learner types; the page watches its keys.
     QLineEdit* input() const override { return m_input; }
@@ -33,6 +34,7 @@ private:
     void showPicture();
 
     LocalMediaLearningState& m_state;
+    LocalLearningPresentation& m_presentation;
     LocalVideoViewFactory m_videoView;
     QProgressBar* m_opening;
     QLabel* m_error;

@@ -73,6 +73,7 @@ LocalMediaLearningPage::LocalMediaLearningPage(const LocalMediaItem& item, Local
     setFocusPolicy(Qt::StrongFocus);
     m_state = new LocalMediaLearningState(item, store, layout, std::move(onLayoutChanged),
                                           std::move(static_cast<LocalLearningEnvironment&>(environment)), *this);
+    m_presentation = new LocalLearningPresentation(*m_state, this);
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -81,12 +82,13 @@ LocalMediaLearningPage::LocalMediaLearningPage(const LocalMediaItem& item, Local
     // The bar's back button asks the navigator, whose guard (allowBack) leaves.
     m_viewLayout = layout;
     setProperty("look", lookOf(layout));
-    m_view = createLocalLearningView(layout, *m_state, m_videoView, this);
+    m_view = createLocalLearningView(layout, *m_state, *m_presentation, m_videoView, this);
     column->addWidget(m_view, 1);
     m_view->attachTopBar(m_bar);
     m_view->input()->installEventFilter(this);
 
     connect(m_state, &LocalMediaLearningState::changed, this, &LocalMediaLearningPage::render);
+    connect(m_presentation, &LocalLearningPresentation::changed, this, &LocalMediaLearningPage::render);
     connect(m_state, &LocalMediaLearningState::focusRequested, this, &LocalMediaLearningPage::focusWhereTyping);
     connect(m_state, &LocalMediaLearningState::noticeRequested, this,
             [this](const QString& text) { showNotice(this, text); });
@@ -155,7 +157,7 @@ void LocalMediaLearningPage::replaceView(LocalMediaLayout chosen)
     buildBar();
     m_viewLayout = chosen;
     setProperty("look", lookOf(chosen));
-    m_view = createLocalLearningView(chosen, *m_state, m_videoView, this);
+    m_view = createLocalLearningView(chosen, *m_state, *m_presentation, m_videoView, this);
     static_cast<QVBoxLayout*>(QWidget::layout())->addWidget(m_view, 1);
     m_view->attachTopBar(m_bar);
     m_view->show();
@@ -250,7 +252,7 @@ bool LocalMediaLearningPage::inputKey(const QKeyEvent& event)
         m_state->toggleAutoSkip();
         return true;
     case Qt::Key_F4:
-        m_state->setVideoVisible(!f.videoVisible);
+        m_presentation->setVideoVisible(!m_presentation->fields().videoVisible);
         return true;
     case Qt::Key_Space:
         m_state->submit();
@@ -259,7 +261,7 @@ bool LocalMediaLearningPage::inputKey(const QKeyEvent& event)
         m_state->toggleOriginalWithLookup();
         return true;
     case Qt::Key_QuoteLeft:
-        m_state->setTranslationVisible(!f.translationVisible);
+        m_presentation->setTranslationVisible(!m_presentation->fields().translationVisible);
         return true;
     default:
         return false;
@@ -273,7 +275,7 @@ bool LocalMediaLearningPage::pageKey(const QKeyEvent& event, bool inputFocused)
         return false;
     switch (event.key()) {
     case Qt::Key_1:
-        m_state->setSidebar(true, true, LocalSidebarTab::statistics);
+        m_presentation->setSidebar(true, true, LocalSidebarTab::statistics);
         m_state->focusInput();
         return true;
     case Qt::Key_F2:
@@ -282,7 +284,7 @@ bool LocalMediaLearningPage::pageKey(const QKeyEvent& event, bool inputFocused)
         m_state->toggleAutoSkip();
         return true;
     case Qt::Key_F4:
-        m_state->setVideoVisible(!f.videoVisible);
+        m_presentation->setVideoVisible(!m_presentation->fields().videoVisible);
         m_state->focusInput();
         return true;
     case Qt::Key_Space:
@@ -364,7 +366,7 @@ QCoro::Task<void> LocalMediaLearningPage::openToolPage(LocalLearningTool tool)
     Navigator* navigator = Navigator::of(this);
     const LocalLearningFields& f = m_state->fields();
     const LocalLearningToolContext context{this, f.item, f.index, m_state->store(), m_state->reviewSettings(),
-                                           f.lookupWord};
+                                           m_presentation->fields().lookupWord};
     const LocalLearningToolPage& build = m_toolPages.page(tool);
     QWidget* page = navigator && build ? build(context) : nullptr;
     if (!page)

@@ -2,6 +2,7 @@
 
 #include "core/appearance/local_media_layout.h"
 #include "core/local_learning/local_media_learning_state.h"
+#include "gui/local_learning/learning_presentation.h"
 #include "gui/local_learning/learning_tools.h"
 #include "gui/local_learning/learning_view.h"
 #include "gui/ui/navigator.h"
@@ -46,6 +47,8 @@ public:
     ~LocalMediaLearningPage() override;
 
     LocalMediaLearningState& state() const { return *m_state; }
+    // The side panel, video, translation and mask as the learner arranged them.
+    LocalLearningPresentation& presentation() const { return *m_presentation; }
     QLineEdit* input() const;
 
     bool allowBack() override;
@@ -85,6 +88,7 @@ private:
 
     // Lives at least as long as the page (detachHost in the destructor lets it go).
     LocalMediaLearningState* m_state;
+    LocalLearningPresentation* m_presentation;
     PageTopBar* m_bar = nullptr;
     LocalLearningView* m_view;
     LocalMediaLayout m_viewLayout;

@@ -10,6 +10,7 @@
 
 #include <functional>
 
+class LocalLearningPresentation;
 class LocalMediaLayoutMenu;
 class PageTopBar;
 class QLineEdit;

@@ -5,13 +5,14 @@
 #include "gui/local_learning/learning_basic_view.h"
 
 LocalLearningView* createLocalLearningView(LocalMediaLayout layout, LocalMediaLearningState& state,
-                                           LocalVideoViewFactory videoView, QWidget* parent)
+                                           LocalLearningPresentation& presentation, LocalVideoViewFactory videoView,
+                                           QWidget* parent)
 {
     switch (layout) {
     case LocalMediaLayout::classic:
-        return new LocalLearningClassicView(state, std::move(videoView), parent);
+        return new LocalLearningClassicView(state, presentation, std::move(videoView), parent);
     case LocalMediaLayout::cards:
-        return new LocalLearningCardsView(state, std::move(videoView), parent);
+        return new LocalLearningCardsView(state, presentation, std::move(videoView), parent);
     }
-    return new LocalLearningBasicView(state, std::move(videoView), parent);
+    return new LocalLearningBasicView(state, presentation, std::move(videoView), parent);
 }

@@ -105,10 +105,11 @@ private Q_SLOTS:
         Fixture f;
         auto* page = f.open({.positionMs = cueStartMs(1), .selected = 1});
         LocalMediaLearningState& state = page->state();
+        LocalLearningPresentation& presentation = page->presentation();
         QVERIFY(startPlaying(page, f));
         state.setInput(QStringLiteral("says"));
         state.submit();
-        state.setTranslationVisible(true);
+        presentation.setTranslationVisible(true);
         state.showOriginal(true);
         const QStringList before = f.player().commands;
 
@@ -130,7 +131,7 @@ private Q_SLOTS:
         const LocalLearningFields& after = state.fields();
         QCOMPARE(after.index, 1);
         QCOMPARE(after.revealed, QSet<QString>{QStringLiteral("says")});
-        QVERIFY(after.playing && after.translationVisible && after.originalVisible);
+        QVERIFY(after.playing && presentation.fields().translationVisible && after.originalVisible);
         QCOMPARE(f.player().commands, before);
         QVERIFY(f.player().playing());
         QCOMPARE(textOf(page, QStringLiteral("local-word-reveal")), QStringLiteral("___1 says _____"));
@@ -153,7 +154,7 @@ private Q_SLOTS:
         QVERIFY(!named(page, QStringLiteral("local-learning-cards-view")));
         QCOMPARE(state.fields().index, 1);
         QCOMPARE(state.fields().revealed, QSet<QString>{QStringLiteral("says")});
-        QVERIFY(state.fields().timingVisible && state.fields().translationVisible);
+        QVERIFY(state.fields().timingVisible && presentation.fields().translationVisible);
         QVERIFY(named(page, QStringLiteral("local-timing-panel"))->isVisible());
         QCOMPARE(page->findChildren<LocalMediaLayoutMenu*>().size(), 1);
         QVERIFY(named(page, QStringLiteral("local-sidebar-toggle")));
@@ -306,6 +307,7 @@ private Q_SLOTS:
         Fixture f;
         auto* page = openCards(f, {.positionMs = cueStartMs(0), .autoSkipGaps = true, .repeatDelaySeconds = 4});
         LocalMediaLearningState& state = page->state();
+        LocalLearningPresentation& presentation = page->presentation();
         auto* delay = named<QComboBox>(page, QStringLiteral("local-repeat-delay"));
         QStringList delays;
         for (int i = 0; i < delay->count(); ++i)
@@ -319,7 +321,7 @@ private Q_SLOTS:
 
         auto* translation = named<QPushButton>(page, QStringLiteral("local-translation-toggle"));
         translation->click();
-        QVERIFY(state.fields().translationVisible);
+        QVERIFY(presentation.fields().translationVisible);
         QCOMPARE(textOf(page, QStringLiteral("local-translation")), u"第0句"_s);
         QVERIFY(named(page, QStringLiteral("local-translation"))->isVisible());
 
@@ -581,6 +583,7 @@ private Q_SLOTS:
         auto* page = openCards(f, {.positionMs = cueStartMs(0), .repeatDelaySeconds = 2, .speed = 0.8,
                                    .extension = video ? u"mp4"_s : u"mp3"_s, .video = video});
         LocalMediaLearningState& state = page->state();
+        LocalLearningPresentation& presentation = page->presentation();
         auto* card = named(page, QStringLiteral("local-media-card"));
         QWidget* area = card->findChild<QWidget*>(QStringLiteral("local-video-area"));
         QVERIFY(area && area->isVisible());
@@ -589,7 +592,7 @@ private Q_SLOTS:
                                   qPrintable(u"%1 x %2"_s.arg(area->width()).arg(area->height())), 5000);
         if (!pictureShown)
             QVERIFY(page->pageKey(QKeyEvent(QEvent::KeyPress, Qt::Key_F4, Qt::NoModifier), false));
-        QTRY_COMPARE_WITH_TIMEOUT(state.fields().videoVisible, pictureShown, kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(presentation.fields().videoVisible, pictureShown, kWaitMs);
         QCOMPARE(area->isVisible(), pictureShown);
         QCOMPARE(textOf(page, QStringLiteral("local-media-title")), u"Lesson one"_s);
 

@@ -46,11 +46,11 @@ private Q_SLOTS:
     {
         Fixture f;
         auto* page = openCards(f, {.cues = 8, .positionMs = cueStartMs(1), .selected = 1, .speed = 0.8, .done = {0, 4}});
-        LocalMediaLearningState& state = page->state();
+        LocalLearningPresentation& presentation = page->presentation();
         QTRY_VERIFY_WITH_TIMEOUT(page->input()->hasFocus(), kWaitMs);
         QTest::keyClicks(page->input(), QStringLiteral("says"));
         QTest::keyClick(page->input(), Qt::Key_Return);
-        state.setTranslationVisible(true);
+        presentation.setTranslationVisible(true);
         QTest::keyClicks(page->input(), QStringLiteral("hel"));
         auto* view = page->findChild<LocalLearningCardsView*>(QStringLiteral("local-learning-cards-view"));
         QVERIFY(shoot(f, page, 1400, 860, QStringLiteral("cards_learning_wide")));

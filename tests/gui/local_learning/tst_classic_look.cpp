@@ -157,8 +157,9 @@ private Q_SLOTS:
         f.window().resize(1400, 900);
         auto* page = f.openItem(someStates(f, 12));
         LocalMediaLearningState& state = page->state();
+        LocalLearningPresentation& presentation = page->presentation();
         QWidget* window = &f.window();
-        state.setTranslationVisible(true);
+        presentation.setTranslationVisible(true);
         state.showOriginal(true);
         state.setInput(u"sa"_s);
 
@@ -169,10 +170,10 @@ private Q_SLOTS:
         };
         for (const LocalSidebarTab tab : {LocalSidebarTab::subtitles, LocalSidebarTab::words, LocalSidebarTab::statistics,
                                           LocalSidebarTab::assistant}) {
-            state.setSidebar(true, true, tab);
+            presentation.setSidebar(true, true, tab);
             look(u"tab %1"_s.arg(int(tab)));
         }
-        state.lookup(u"says"_s);
+        presentation.lookup(u"says"_s);
         QTRY_VERIFY_WITH_TIMEOUT(page->findChild<QLabel*>(u"local-dictionary-word"_s), kWaitMs);
         look(u"dictionary"_s);
         state.setTimingVisible(true);
@@ -180,7 +181,7 @@ private Q_SLOTS:
         state.setTimingVisible(false);
 
         f.window().resize(420, 900);
-        state.setSidebar(true, false, LocalSidebarTab::statistics);
+        presentation.setSidebar(true, false, LocalSidebarTab::statistics);
         look(u"narrow"_s);
         auto* input = page->findChild<LocalClassicLearningInput*>(u"local-dictation-input"_s);
         QVERIFY(input);
@@ -204,7 +205,7 @@ private Q_SLOTS:
         Fixture f;
         f.window().resize(width, 900);
         auto* page = f.open({.cues = 3, .repeatDelaySeconds = 10});
-        page->state().setSidebar(true, false, LocalSidebarTab::statistics);
+        page->presentation().setSidebar(true, false, LocalSidebarTab::statistics);
         auto* delay = page->findChild<QComboBox*>(u"local-repeat-delay"_s);
         QVERIFY(delay && delay->isVisible() && delay->isEnabled());
         QCOMPARE(delay->currentText(), u"10秒"_s);
@@ -253,7 +254,7 @@ private Q_SLOTS:
         fields.subtitles.replace(0, LocalSubtitle(fields.subtitles[0].startMs(), fields.subtitles[0].endMs(),
                                             u"The committee postponed the announcement until the representatives had finished"_s));
         auto* page = f.openItem(LocalMediaItem(fields));
-        page->state().setSidebar(true, false, LocalSidebarTab::statistics);
+        page->presentation().setSidebar(true, false, LocalSidebarTab::statistics);
         auto* reveal = page->findChild<QWidget*>(u"local-word-reveal"_s);
         QVERIFY(reveal && reveal->isVisible());
         const QImage shot = drawn(&f.window());
@@ -283,8 +284,8 @@ private Q_SLOTS:
         Fixture f;
         f.window().resize(width, 900);
         auto* page = f.open({.cues = 3});
-        LocalMediaLearningState& state = page->state();
-        state.setSidebar(true, false, LocalSidebarTab::statistics);
+        LocalLearningPresentation& presentation = page->presentation();
+        presentation.setSidebar(true, false, LocalSidebarTab::statistics);
         auto* input = page->findChild<LocalClassicLearningInput*>(u"local-dictation-input"_s);
         QVERIFY(input);
         while (input->inputMode() != mode)
@@ -322,7 +323,7 @@ private Q_SLOTS:
         Fixture f;
         f.window().resize(1400, 900);
         auto* page = f.openItem(someStates(f, 3));
-        page->state().setTranslationVisible(true);
+        page->presentation().setTranslationVisible(true);
         auto* strip = page->findChild<QLabel*>(u"local-translation"_s);
         QVERIFY(strip && strip->isVisible());
         const QImage shot = drawn(&f.window());
@@ -349,7 +350,7 @@ private Q_SLOTS:
                                 u"extraordinary session last Thursday afternoon."_s;
         fields.subtitles.replace(1, LocalSubtitle(fields.subtitles[1].startMs(), fields.subtitles[1].endMs(), lengthy));
         auto* page = f.openItem(LocalMediaItem(fields));
-        page->state().setSidebar(true, true, LocalSidebarTab::subtitles);
+        page->presentation().setSidebar(true, true, LocalSidebarTab::subtitles);
         drawn(&f.window());
         auto* list = page->findChild<QListView*>(u"local-subtitle-list"_s);
         QVERIFY(list && list->isVisible());
@@ -389,7 +390,7 @@ private Q_SLOTS:
         fields.subtitles.replace(6, LocalSubtitle(fields.subtitles[6].startMs(), fields.subtitles[6].endMs(),
                                                   u"We can't stay long today,\nbecause the bus leaves at noon."_s));
         auto* page = f.openItem(LocalMediaItem(fields));
-        page->state().setSidebar(true, true, LocalSidebarTab::subtitles);
+        page->presentation().setSidebar(true, true, LocalSidebarTab::subtitles);
         drawn(&f.window());
         auto* list = page->findChild<QListView*>(u"local-subtitle-list"_s);
         QVERIFY(list && list->isVisible());
@@ -438,7 +439,7 @@ private Q_SLOTS:
         Fixture f;
         f.window().resize(1400, 900);
         auto* page = f.openItem(someStates(f, 40));
-        page->state().setSidebar(true, true, LocalSidebarTab::subtitles);
+        page->presentation().setSidebar(true, true, LocalSidebarTab::subtitles);
         auto* list = page->findChild<QAbstractScrollArea*>(u"local-subtitle-list"_s);
         QVERIFY(list);
         QScrollBar* bar = list->verticalScrollBar();

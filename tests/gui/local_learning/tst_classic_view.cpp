@@ -189,6 +189,7 @@ private Q_SLOTS:
         Fixture f;
         auto* page = f.open({.cues = 3, .positionMs = cueStartMs(0), .autoSkipGaps = false, .repeatDelaySeconds = 4});
         LocalMediaLearningState& state = page->state();
+        LocalLearningPresentation& presentation = page->presentation();
         QVERIFY(state.fields().loop);
 
         // Previous on the first cue and next on the last do nothing.
@@ -244,14 +245,14 @@ private Q_SLOTS:
             click(page, name);
             return field() != before;
         };
-        QVERIFY(flips(u"local-video-toggle"_s, [&] { return state.fields().videoVisible; }));
+        QVERIFY(flips(u"local-video-toggle"_s, [&] { return presentation.fields().videoVisible; }));
         QVERIFY(!named<QWidget>(page, u"local-video-area"_s)->isVisibleTo(page));
         QVERIFY(!named<QWidget>(page, u"local-video-divider"_s)->isVisibleTo(page));
-        QVERIFY(flips(u"local-video-toggle"_s, [&] { return state.fields().videoVisible; }));
-        QVERIFY(flips(u"local-translation-toggle"_s, [&] { return state.fields().translationVisible; }));
+        QVERIFY(flips(u"local-video-toggle"_s, [&] { return presentation.fields().videoVisible; }));
+        QVERIFY(flips(u"local-translation-toggle"_s, [&] { return presentation.fields().translationVisible; }));
         QVERIFY(named<QLabel>(page, u"local-translation"_s)->isVisibleTo(page));
         QCOMPARE(named<QLabel>(page, u"local-translation"_s)->text(), u"第1句"_s);
-        QVERIFY(flips(u"local-mask-toggle"_s, [&] { return state.fields().maskVisible; }));
+        QVERIFY(flips(u"local-mask-toggle"_s, [&] { return presentation.fields().maskVisible; }));
         QVERIFY(named<QWidget>(page, u"local-video-mask"_s)->isVisibleTo(page));
         QVERIFY(flips(u"local-original-toggle"_s, [&] { return state.fields().originalVisible; }));
         QCOMPARE(named<QAbstractButton>(page, u"local-cue-word-0"_s)->text(), u"Cue1"_s);
@@ -269,8 +270,8 @@ private Q_SLOTS:
         state.seekSentence(0);
         state.showOriginal(true);
         click(page, u"local-cue-word-1"_s);
-        QCOMPARE(state.fields().lookupWord, std::optional<QString>(u"says"_s));
-        QCOMPARE(state.fields().sidebarTab, LocalSidebarTab::dictionary);
+        QCOMPARE(presentation.fields().lookupWord, std::optional<QString>(u"says"_s));
+        QCOMPARE(presentation.fields().sidebarTab, LocalSidebarTab::dictionary);
     }
 
     void withoutCuesTheControlsRest()
@@ -288,13 +289,13 @@ private Q_SLOTS:
         QCOMPARE(named<QLabel>(page, u"local-progress-percent"_s)->text(), u"学习0.0%"_s);
         QCOMPARE(named<QLabel>(page, u"local-progress-count"_s)->text(), u"0/0"_s);
         // The panel's tabs show their placeholders.
-        LocalMediaLearningState& state = page->state();
+        LocalLearningPresentation& presentation = page->presentation();
         QVERIFY(named<QLabel>(page, u"local-stats-empty"_s)->isVisibleTo(page));
-        state.setSidebar(true, true, LocalSidebarTab::subtitles);
+        presentation.setSidebar(true, true, LocalSidebarTab::subtitles);
         QVERIFY(named<QLabel>(page, u"local-subtitle-empty"_s)->isVisibleTo(page));
-        state.setSidebar(true, true, LocalSidebarTab::words);
+        presentation.setSidebar(true, true, LocalSidebarTab::words);
         QVERIFY(named<QLabel>(page, u"local-vocabulary-empty"_s)->isVisibleTo(page));
-        state.setSidebar(true, true, LocalSidebarTab::assistant);
+        presentation.setSidebar(true, true, LocalSidebarTab::assistant);
         QVERIFY(!enabled(page, u"local-sidebar-ai"_s));
     }
 
@@ -315,6 +316,7 @@ private Q_SLOTS:
 
         // Pressing the bar seeks to the cue under the pointer.
         LocalMediaLearningState& state = page->state();
+        LocalLearningPresentation& presentation = page->presentation();
         auto* bar = named<QWidget>(page, u"local-learning-progress"_s);
         QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(bar->width() * 5 / 16 + 2, bar->height() / 2));
         QCOMPARE(state.fields().index, 5);
@@ -330,7 +332,7 @@ private Q_SLOTS:
         QCOMPARE(f.stored().history().value(5).correct(), 1);
 
         // The cue list: one entry per cue, tapping one seeks there.
-        state.setSidebar(true, true, LocalSidebarTab::subtitles);
+        presentation.setSidebar(true, true, LocalSidebarTab::subtitles);
         auto* cues = named<QListView>(page, u"local-subtitle-list"_s);
         QAbstractItemModel* rows = cues->model();
         QCOMPARE(rows->rowCount(), 16);
@@ -345,13 +347,13 @@ private Q_SLOTS:
         QVERIFY(rows->index(9, 0).data(LocalCueListModel::CurrentRole).toBool());
 
         // The words tab: a tapped word is looked up.
-        state.setSidebar(true, true, LocalSidebarTab::words);
+        presentation.setSidebar(true, true, LocalSidebarTab::words);
         auto* list = named<QListWidget>(page, u"local-vocabulary-list"_s);
         const QList<QListWidgetItem*> says = list->findItems(u"says"_s, Qt::MatchExactly);
         QCOMPARE(says.size(), 1);
         Q_EMIT list->itemClicked(says.first());
-        QCOMPARE(state.fields().lookupWord, std::optional<QString>(u"says"_s));
-        QCOMPARE(state.fields().sidebarTab, LocalSidebarTab::dictionary);
+        QCOMPARE(presentation.fields().lookupWord, std::optional<QString>(u"says"_s));
+        QCOMPARE(presentation.fields().sidebarTab, LocalSidebarTab::dictionary);
     }
 
     void maximalCountsShowTheMaximum()
@@ -374,8 +376,8 @@ private Q_SLOTS:
         LocalMediaItem::Fields spec = f.item({.cues = 3}).fields();
         spec.history.insert(1, LocalSentenceHistory().record(false, 1));
         auto* page = f.openItem(LocalMediaItem(spec));
-        LocalMediaLearningState& state = page->state();
-        QCOMPARE(state.fields().sidebarTab, LocalSidebarTab::statistics);
+        LocalLearningPresentation& presentation = page->presentation();
+        QCOMPARE(presentation.fields().sidebarTab, LocalSidebarTab::statistics);
         auto* complete = named<QWidget>(page, u"local-complete"_s);
         const auto top = [&] {
             QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
@@ -392,31 +394,31 @@ private Q_SLOTS:
     {
         Fixture f;
         auto* page = f.open();
-        LocalMediaLearningState& state = page->state();
+        LocalLearningPresentation& presentation = page->presentation();
         LocalLearningClassicView* view = classicView(page);
         QVERIFY(view->sidebar());
         // The open tab's entry closes the panel; another entry opens it on its tab.
         click(page, u"local-sidebar-3"_s);
-        QVERIFY(!state.fields().sidebarOpen);
+        QVERIFY(!presentation.fields().sidebarOpen);
         QVERIFY(!view->sidebar());
         QVERIFY(named<QWidget>(page, u"local-sidebar-rail"_s)->isVisibleTo(page));
         click(page, u"local-sidebar-0"_s);
-        QVERIFY(state.fields().sidebarOpen);
-        QCOMPARE(state.fields().sidebarTab, LocalSidebarTab::subtitles);
+        QVERIFY(presentation.fields().sidebarOpen);
+        QCOMPARE(presentation.fields().sidebarTab, LocalSidebarTab::subtitles);
         QCOMPARE(named<QAbstractButton>(page, u"local-sidebar-switch"_s)->toolTip(), u"收起面板"_s);
         click(page, u"local-sidebar-switch"_s);
-        QVERIFY(!state.fields().sidebarOpen);
+        QVERIFY(!presentation.fields().sidebarOpen);
         QCOMPARE(named<QAbstractButton>(page, u"local-sidebar-switch"_s)->toolTip(), u"展开面板"_s);
         // The bar's switch hides the rail and the panel; a look-up brings both back.
         auto* toggle = named<QAbstractButton>(page, u"local-sidebar-toggle"_s);
         QCOMPARE(toggle->toolTip(), u"隐藏侧栏"_s);
         toggle->click();
-        QVERIFY(!state.fields().sidebarVisible);
+        QVERIFY(!presentation.fields().sidebarVisible);
         QCOMPARE(toggle->toolTip(), u"显示侧栏"_s);
         QVERIFY(!named<QWidget>(page, u"local-sidebar-rail"_s)->isVisibleTo(page));
-        state.lookup(u"water"_s);
-        QVERIFY(state.fields().sidebarVisible && state.fields().sidebarOpen);
-        QCOMPARE(state.fields().sidebarTab, LocalSidebarTab::dictionary);
+        presentation.lookup(u"water"_s);
+        QVERIFY(presentation.fields().sidebarVisible && presentation.fields().sidebarOpen);
+        QCOMPARE(presentation.fields().sidebarTab, LocalSidebarTab::dictionary);
 
         // A narrow window: the panel floats over the player; the scrim closes it, the rail stays.
         f.window().resize(500, 800);
@@ -426,8 +428,8 @@ private Q_SLOTS:
         QCOMPARE(named<QWidget>(page, u"local-player-column"_s)->width(), view->width() - 54);
         auto* scrim = named<QWidget>(page, u"local-sidebar-scrim"_s);
         QTest::mouseClick(scrim, Qt::LeftButton, {}, QPoint(10, 10));
-        QVERIFY(!state.fields().sidebarOpen);
-        QVERIFY(state.fields().sidebarVisible);
+        QVERIFY(!presentation.fields().sidebarOpen);
+        QVERIFY(presentation.fields().sidebarVisible);
         QVERIFY(!scrim->isVisibleTo(page));
         QVERIFY(named<QWidget>(page, u"local-sidebar-rail"_s)->isVisibleTo(page));
     }
@@ -436,23 +438,23 @@ private Q_SLOTS:
     {
         Fixture f;
         auto* page = f.open();
-        LocalMediaLearningState& state = page->state();
+        LocalLearningPresentation& presentation = page->presentation();
         auto* divider = named<QWidget>(page, u"local-video-divider"_s);
         const int column = named<QWidget>(page, u"local-player-column"_s)->height();
         // Down by a tenth of the column: a tenth more of it for the video.
         drag(divider, column / 10);
-        QVERIFY(std::abs(state.fields().videoRatio - (0.5 + double(column / 10) / column)) < 1e-9);
+        QVERIFY(std::abs(presentation.fields().videoRatio - (0.5 + double(column / 10) / column)) < 1e-9);
         drag(divider, -5000);
-        QCOMPARE(state.fields().videoRatio, 0.05);
+        QCOMPARE(presentation.fields().videoRatio, 0.05);
         drag(divider, 5000);
-        QCOMPARE(state.fields().videoRatio, 0.95);
+        QCOMPARE(presentation.fields().videoRatio, 0.95);
 
-        state.setMaskVisible(true);
+        presentation.setMaskVisible(true);
         auto* grip = named<QWidget>(page, u"local-video-mask"_s);
         drag(grip, -5000);
-        QCOMPARE(state.fields().maskHeight, 0.8);
+        QCOMPARE(presentation.fields().maskHeight, 0.8);
         drag(grip, 5000);
-        QCOMPARE(state.fields().maskHeight, 0.05);
+        QCOMPARE(presentation.fields().maskHeight, 0.05);
     }
 
     void offsetDialogClampsAndShows()
@@ -511,10 +513,10 @@ private Q_SLOTS:
         Fixture f({.autosaveMs = 600000, .seekWatchdogMs = 3000, .durationWaitMs = 15000}, service.baseUrl());
         f.provideAppState();
         auto* page = f.open();
-        LocalMediaLearningState& state = page->state();
+        LocalLearningPresentation& presentation = page->presentation();
 
         // A word handed over opens the dictionary and is looked up once.
-        state.lookup(u"water"_s);
+        presentation.lookup(u"water"_s);
         LocalClassicSidebar* panel = classicView(page)->sidebar();
         QVERIFY(panel);
         auto* field = named<QLineEdit>(panel, u"local-dictionary-input"_s);
@@ -530,7 +532,7 @@ private Q_SLOTS:
         QCOMPARE(sent.first().query.queryItemValue(u"target_lang"_s), u"zh"_s);
         QVERIFY(!sent.first().hasHeader("authorization"));
         // The same word again: nothing is sent.
-        state.lookup(u"water"_s);
+        presentation.lookup(u"water"_s);
         settle(service, f);
         QCOMPARE(service.countTo(u"/dict/v1/words/en/water"_s), 1);
 
@@ -586,9 +588,9 @@ private Q_SLOTS:
         QCOMPARE(texts(panel, u"local-dictionary-word"_s), QStringList{u"water"_s});
 
         // Closing the panel drops it; opened again it starts idle and looks the word up anew.
-        state.setSidebar(true, false, LocalSidebarTab::dictionary);
+        presentation.setSidebar(true, false, LocalSidebarTab::dictionary);
         QVERIFY(!classicView(page)->sidebar());
-        state.setSidebar(true, true, LocalSidebarTab::dictionary);
+        presentation.setSidebar(true, true, LocalSidebarTab::dictionary);
         panel = classicView(page)->sidebar();
         QCOMPARE(named<QLineEdit>(panel, u"local-dictionary-input"_s)->text(), u"water"_s);
         QTRY_COMPARE_WITH_TIMEOUT(texts(panel, u"local-dictionary-word"_s), QStringList{u"water"_s}, kWaitMs);
@@ -598,7 +600,7 @@ private Q_SLOTS:
     {
         Fixture f;
         auto* page = f.open();
-        page->state().lookup(u"water"_s);
+        page->presentation().lookup(u"water"_s);
         LocalClassicSidebar* panel = classicView(page)->sidebar();
         QTRY_COMPARE_WITH_TIMEOUT(named<QLabel>(panel, u"local-dictionary-error"_s)->text(),
                                   LocalClassicSidebar::unavailableText(), kWaitMs);
@@ -613,6 +615,7 @@ private Q_SLOTS:
         f.provideAppState();
         auto* page = f.open({.positionMs = cueStartMs(0)});
         LocalMediaLearningState& state = page->state();
+        LocalLearningPresentation& presentation = page->presentation();
         QLineEdit* input = page->input();
         QTRY_VERIFY_WITH_TIMEOUT(input->hasFocus(), kWaitMs);
         QTest::keyClicks(input, u"cue"_s);
@@ -620,8 +623,8 @@ private Q_SLOTS:
         QCOMPARE(state.fields().feedback, std::optional<QString>(u"cue ✓"_s));
         QTest::keyClick(input, Qt::Key_Tab);
         QVERIFY(state.fields().originalVisible);
-        QCOMPARE(state.fields().lookupWord, std::optional<QString>(u"says"_s));
-        QCOMPARE(state.fields().sidebarTab, LocalSidebarTab::dictionary);
+        QCOMPARE(presentation.fields().lookupWord, std::optional<QString>(u"says"_s));
+        QCOMPARE(presentation.fields().sidebarTab, LocalSidebarTab::dictionary);
         LocalClassicSidebar* panel = classicView(page)->sidebar();
         QTRY_COMPARE_WITH_TIMEOUT(texts(panel, u"local-dictionary-word"_s), QStringList{u"says"_s}, kWaitMs);
         QCOMPARE(service.countTo(u"/dict/v1/words/en/says"_s), 1);
@@ -642,7 +645,8 @@ private Q_SLOTS:
         Fixture f;
         auto* page = f.open({.cues = 4, .positionMs = cueStartMs(0)});
         LocalMediaLearningState& state = page->state();
-        state.setSidebar(true, true, LocalSidebarTab(tab));
+        LocalLearningPresentation& presentation = page->presentation();
+        presentation.setSidebar(true, true, LocalSidebarTab(tab));
         QLineEdit* input = page->input();
         QTRY_VERIFY_WITH_TIMEOUT(input->hasFocus(), kWaitMs);
         // Every key goes through the window, to whatever holds the keyboard.

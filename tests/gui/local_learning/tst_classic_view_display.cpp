@@ -81,26 +81,27 @@ private Q_SLOTS:
         f.window().resize(1400, 800);
         auto* page = f.openItem(LocalMediaItem(fields));
         LocalMediaLearningState& state = page->state();
+        LocalLearningPresentation& presentation = page->presentation();
         QVERIFY(state.fields().ready);
         auto* picture = page->findChild<QWidget*>(u"local-video-picture"_s);
         QVERIFY(picture);
         state.setInput(u"sa"_s);
-        state.setTranslationVisible(true);
+        presentation.setTranslationVisible(true);
         QWidget* window = &f.window();
         QVERIFY(shoot(window, u"classic_wide_statistics.png"_s));
 
-        state.setSidebar(true, true, LocalSidebarTab::subtitles);
+        presentation.setSidebar(true, true, LocalSidebarTab::subtitles);
         QVERIFY(shoot(window, u"classic_wide_cues.png"_s));
         state.showOriginal(true);
-        state.lookup(u"says"_s);
+        presentation.lookup(u"says"_s);
         QTRY_VERIFY_WITH_TIMEOUT(page->findChild<QLabel*>(u"local-dictionary-word"_s), kWaitMs);
         QVERIFY(shoot(window, u"classic_wide_dictionary.png"_s));
-        state.setSidebar(true, true, LocalSidebarTab::words);
+        presentation.setSidebar(true, true, LocalSidebarTab::words);
         QVERIFY(shoot(window, u"classic_wide_words.png"_s));
-        state.setSidebar(true, true, LocalSidebarTab::assistant);
-        state.setMaskVisible(true);
+        presentation.setSidebar(true, true, LocalSidebarTab::assistant);
+        presentation.setMaskVisible(true);
         QVERIFY(shoot(window, u"classic_wide_assistant_mask.png"_s));
-        state.setMaskVisible(false);
+        presentation.setMaskVisible(false);
 
         // The timing panel with its timeline in place of the input.
         state.setTimingVisible(true);
@@ -109,13 +110,13 @@ private Q_SLOTS:
 
         // Upright and not narrow: the tall bars and the legend.
         f.window().resize(700, 1000);
-        state.setSidebar(true, true, LocalSidebarTab::statistics);
+        presentation.setSidebar(true, true, LocalSidebarTab::statistics);
         QVERIFY(shoot(window, u"classic_upright.png"_s));
 
         // Narrow: the panel floats over the player behind the scrim; closed, the rail stays.
         f.window().resize(420, 800);
         QVERIFY(shoot(window, u"classic_narrow_panel.png"_s));
-        state.setSidebar(true, false, LocalSidebarTab::statistics);
+        presentation.setSidebar(true, false, LocalSidebarTab::statistics);
         auto* input = page->findChild<LocalClassicLearningInput*>(u"local-dictation-input"_s);
         input->cycleMode();
         QVERIFY(shoot(window, u"classic_narrow_keyboard.png"_s));

@@ -65,22 +65,25 @@ private Q_SLOTS:
         Fixture f;
         auto* page = f.open({.positionMs = cueStartMs(0)});
         LocalMediaLearningState& state = page->state();
+        LocalLearningPresentation& presentation = page->presentation();
         QLineEdit* input = page->input();
         QTRY_VERIFY_WITH_TIMEOUT(input->hasFocus(), kWaitMs);
         QTest::keyClicks(input, QStringLiteral("says"));
         QCOMPARE(state.fields().input, QStringLiteral("says"));
-        state.lookup(QStringLiteral("earlier"));
+        presentation.lookup(QStringLiteral("earlier"));
         const LocalLearningFields before = state.fields();
+        const LocalPresentationFields shownBefore = presentation.fields();
 
         press(onInput ? static_cast<QWidget*>(input) : page, key, autoRepeat);
         const LocalLearningFields& after = state.fields();
+        const LocalPresentationFields& shownAfter = presentation.fields();
 
         QCOMPARE(after.item.autoSkipGaps(), effect == QStringLiteral("auto-skip") ? !before.item.autoSkipGaps()
                                                                                   : before.item.autoSkipGaps());
-        QCOMPARE(after.videoVisible, effect == QStringLiteral("video") ? !before.videoVisible : before.videoVisible);
-        QCOMPARE(after.translationVisible, effect == QStringLiteral("translation"));
+        QCOMPARE(shownAfter.videoVisible, effect == QStringLiteral("video") ? !shownBefore.videoVisible : shownBefore.videoVisible);
+        QCOMPARE(shownAfter.translationVisible, effect == QStringLiteral("translation"));
         QCOMPARE(after.originalVisible, effect == QStringLiteral("reveal"));
-        QCOMPARE(after.sidebarTab, effect == QStringLiteral("statistics") ? LocalSidebarTab::statistics : LocalSidebarTab::dictionary);
+        QCOMPARE(shownAfter.sidebarTab, effect == QStringLiteral("statistics") ? LocalSidebarTab::statistics : LocalSidebarTab::dictionary);
         QCOMPARE(after.playing, effect == QStringLiteral("play"));
         if (effect == QStringLiteral("submit")) {
             QCOMPARE(after.feedback, std::optional<QString>(QStringLiteral("says ✓")));
@@ -92,7 +95,7 @@ private Q_SLOTS:
             QVERIFY(!after.feedback);
         }
         // Tab shows the text, looks up the first word not typed yet, and keeps the focus.
-        QCOMPARE(after.lookupWord, std::optional<QString>(effect == QStringLiteral("reveal") ? QStringLiteral("cue")
+        QCOMPARE(shownAfter.lookupWord, std::optional<QString>(effect == QStringLiteral("reveal") ? QStringLiteral("cue")
                                                                                              : QStringLiteral("earlier")));
         if (onInput)
             QVERIFY(input->hasFocus());
@@ -103,7 +106,7 @@ private Q_SLOTS:
         Fixture f;
         f.players.setSetup([](FakeLocalMediaPlayback& player) { player.holdOpen = true; });
         auto* page = f.open({}, false);
-        LocalMediaLearningState& state = page->state();
+        LocalLearningPresentation& presentation = page->presentation();
         QKeyEvent f4(QEvent::KeyPress, Qt::Key_F4, Qt::NoModifier);
         QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
         QVERIFY(!page->inputKey(f4));
@@ -111,7 +114,7 @@ private Q_SLOTS:
         QVERIFY(!page->pageKey(space, false));
         // The screen's own F4 needs no media.
         QVERIFY(page->pageKey(f4, false));
-        QVERIFY(!state.fields().videoVisible);
+        QVERIFY(!presentation.fields().videoVisible);
         QVERIFY(page->findChild<QProgressBar*>(QStringLiteral("local-opening"))->isVisible());
         QVERIFY(!page->findChild<QAbstractButton*>(QStringLiteral("local-media-play"))->isEnabled());
     }
