@@ -3,15 +3,39 @@
 #include "core/base/task.h"
 #include "gui/ui/app_root.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QPointer>
 #include <QShortcut>
+#include <QTimer>
+
+#include <utility>
 
 Navigator::Navigator(QWidget* parent) : QStackedWidget(parent)
 {
     setObjectName(QStringLiteral("navigator"));
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     escape->setContext(Qt::WindowShortcut);
-    connect(escape, &QShortcut::activated, this, [this] { back(); });
+    connect(escape, &QShortcut::activated, this, [this] {
+        if (!std::exchange(m_escapeSpent, false))
+            back();
+    });
+    // An Escape that closes a popup is spent on it: the page under the popup stays. The popup
+    // has gone by the time the shortcut fires, so the key is noted while it is still open.
+    qApp->installEventFilter(this);
+}
+
+bool Navigator::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::ShortcutOverride || type == QEvent::KeyPress)
+        && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && QApplication::activePopupWidget()
+        && !m_escapeSpent) {
+        m_escapeSpent = true;
+        // Only for the key being handled now.
+        QTimer::singleShot(0, this, [this] { m_escapeSpent = false; });
+    }
+    return QStackedWidget::eventFilter(watched, event);
 }
 
 Navigator::~Navigator()

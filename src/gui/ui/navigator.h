@@ -56,7 +56,12 @@ public:
 Q_SIGNALS:
     void popped(QWidget* page, const QVariant& result);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     QWidget* m_root = nullptr;
     QList<QWidget*> m_pushed;
+    // The Escape being handled closed a popup (a drop-down's list, a menu).
+    bool m_escapeSpent = false;
 };

@@ -6,7 +6,9 @@
 #include "gui/wait_painted.h"
 
 #include "core/base/task.h"
+#include "gui/local_learning/subtitle_export_page.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
 #include <QTemporaryDir>
@@ -26,6 +28,45 @@ QString screenshotDir()
 class TestLearningPageDisplay : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    // Escape on an open drop-down closes its list and nothing else: the learning screen keeps the
+    // words typed so far, and a page pushed over it stays. A second Escape goes back as before.
+    void escapeClosesOnlyTheDropDown_data()
+    {
+        QTest::addColumn<QString>("where");
+        QTest::newRow("the screen's repeat delay") << QStringLiteral("local-repeat-delay");
+        QTest::newRow("the export page's content") << QStringLiteral("subtitle-export-kind");
+    }
+    void escapeClosesOnlyTheDropDown()
+    {
+        QFETCH(QString, where);
+        Fixture f;
+        auto* page = f.open({.positionMs = cueStartMs(0)});
+        LocalMediaLearningState& state = page->state();
+        QTRY_VERIFY_WITH_TIMEOUT(page->input()->hasFocus(), kWaitMs);
+        QTest::keyClicks(page->input(), QStringLiteral("says"));
+        QTest::keyClick(page->input(), Qt::Key_Space);
+        QWidget* top = page;
+        if (where == QStringLiteral("subtitle-export-kind")) {
+            top = new LocalSubtitleExportPage(state.fields().item);
+            f.navigator()->push(top);
+        }
+        auto* list = top->findChild<QComboBox*>(where);
+        QVERIFY(list);
+        QVERIFY(test_support::waitPainted(top));
+        list->showPopup();
+        QTRY_VERIFY_WITH_TIMEOUT(QApplication::activePopupWidget(), kWaitMs);
+        QWidget* popup = QApplication::activePopupWidget();
+        QTest::keyClick(popup->focusWidget() ? popup->focusWidget() : popup, Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activePopupWidget(), kWaitMs);
+        QCoreApplication::processEvents();
+        QCOMPARE(f.navigator()->top(), top);
+        QVERIFY(!state.fields().leaving);
+        QCOMPARE(state.fields().revealed, QSet<QString>{QStringLiteral("says")});
+
+        QTest::keyClick(top, Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(f.navigator()->top() != top, kWaitMs);
+    }
+
     void readyScreenTakesTyping()
     {
         Fixture f;
