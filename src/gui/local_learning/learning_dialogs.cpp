@@ -106,6 +106,29 @@ QCoro::Task<std::optional<QString>> askLocalNote(QWidget* parent, int index, QSt
     co_return *answer;
 }
 
+QCoro::Task<std::optional<bool>> askLocalCloseUnsaved(QWidget* parent)
+{
+    auto* dialog = new MessageDialog(QStringLiteral("学习记录尚未保存"), parent);
+    dialog->setObjectName(QStringLiteral("local-close-unsaved-dialog"));
+    takeScreenLook(dialog, parent);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    // Short lines, so the dialog fits a narrow window.
+    dialog->addLine(QStringLiteral("学习记录暂未保存，请检查设备剩余空间后重试。\n"
+                                   "仍然关闭将丢失尚未保存的学习进度：\n"
+                                   "完成的句子、学习时长和播放位置。"),
+                    QStringLiteral("local-close-unsaved-text"));
+    dialog->addButton(QStringLiteral("仍然关闭"), first, QStringLiteral("local-close-anyway"),
+                      MessageDialog::Variant::dangerText);
+    QPushButton* retry = dialog->addButton(QStringLiteral("重试保存"), second, QStringLiteral("local-close-retry"),
+                                           MessageDialog::Variant::filled);
+    retry->setFocus(Qt::OtherFocusReason);
+    auto asking = dialog->ask();
+    const int answer = co_await std::move(asking);
+    if (answer == closed)
+        co_return std::nullopt;
+    co_return answer == first;
+}
+
 QString localOffsetText(qint64 ms)
 {
     return (ms >= 0 ? QStringLiteral("+") : QString()) + text::oneDecimal(ms, 1000) + QStringLiteral(" 秒");

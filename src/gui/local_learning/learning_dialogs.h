@@ -26,6 +26,10 @@ QCoro::Task<std::optional<QString>> askLocalNote(QWidget* parent, int index, QSt
 // applied; none when cancelled.
 QCoro::Task<std::optional<qint64>> askLocalSubtitleOffset(QWidget* parent, qint64 initialMs);
 
+// "学习记录尚未保存", when the window is closed and the last save failed: what is lost by closing,
+// true for "仍然关闭", false for "重试保存" (the one Enter presses), none when closed otherwise.
+QCoro::Task<std::optional<bool>> askLocalCloseUnsaved(QWidget* parent);
+
 // The offset as the dialog shows it: "+1.5 秒", "-0.3 秒".
 QString localOffsetText(qint64 ms);
 

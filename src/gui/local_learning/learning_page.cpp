@@ -94,10 +94,14 @@ LocalMediaLearningPage::LocalMediaLearningPage(const LocalMediaItem& item, Local
             [this](const QString& text) { showNotice(this, text); });
     connect(m_state, &LocalMediaLearningState::closeRequested, this, &LocalMediaLearningPage::closeRoute);
     connect(m_state, &LocalMediaLearningState::leaveEnded, this, [this](bool closing) {
-        if (!closing) {
-            m_windowCloseFailed = m_closeWindowAfterLeave;
-            m_closeWindowAfterLeave = false;
-        }
+        if (closing)
+            return;
+        const bool windowClose = m_closeWindowAfterLeave;
+        m_windowCloseFailed = windowClose;
+        m_closeWindowAfterLeave = false;
+        // A refused window close is never silent: the learner hears what is unsaved and decides.
+        if (windowClose)
+            startTask(this, askCloseUnsaved());
     });
 }
 
@@ -224,6 +228,34 @@ bool LocalMediaLearningPage::allowBack()
     return false;
 }
 
+void LocalMediaLearningPage::closeWindowUnsaved()
+{
+    endVisit();
+    if (AppRoot* root = AppRoot::of(this))
+        root->closeWindowWhenIdle();
+}
+
+QCoro::Task<void> LocalMediaLearningPage::askCloseUnsaved()
+{
+    if (m_askingClose)
+        co_return;
+    m_askingClose = true;
+    QPointer<LocalMediaLearningPage> self(this);
+    auto asking = askLocalCloseUnsaved(this);
+    const std::optional<bool> closeAnyway = co_await std::move(asking);
+    if (!self)
+        co_return;
+    m_askingClose = false;
+    if (!closeAnyway || m_state->fields().disposed)
+        co_return;
+    if (*closeAnyway) {
+        closeWindowUnsaved();
+        co_return;
+    }
+    m_closeWindowAfterLeave = true;
+    startTask(m_state, m_state->leave());
+}
+
 bool LocalMediaLearningPage::allowWindowClose()
 {
     if (m_state->fields().disposed)
@@ -231,9 +263,7 @@ bool LocalMediaLearningPage::allowWindowClose()
     // Closing again while the last save's failure is shown: the learner chose to quit without
     // it. One more save is tried on the way out; the window closes when it ends either way.
     if (m_windowCloseFailed && !m_state->fields().leaving && m_state->fields().saveError) {
-        endVisit();
-        if (AppRoot* root = AppRoot::of(this))
-            root->closeWindowWhenIdle();
+        closeWindowUnsaved();
         return false;
     }
     m_closeWindowAfterLeave = true;

@@ -85,6 +85,10 @@ private:
     void closeRoute();
     // Ends the visit: the engine writes its last save, and the window waits for it.
     void endVisit();
+    // The window closes without waiting for a save that works; the last one is still tried.
+    void closeWindowUnsaved();
+    // A window close whose save failed: the learner closes anyway, tries again, or stays.
+    QCoro::Task<void> askCloseUnsaved();
 
     // Lives at least as long as the page (detachHost in the destructor lets it go).
     LocalMediaLearningState* m_state;
@@ -100,4 +104,5 @@ private:
     bool m_closeWindowAfterLeave = false;
     // A window close whose last save failed; the next close quits anyway.
     bool m_windowCloseFailed = false;
+    bool m_askingClose = false;
 };

@@ -116,6 +116,17 @@ inline QDialog* waitForDialog(const QString& objectName)
     return found;
 }
 
+// A dialog with this object name is shown now.
+inline bool dialogShown(const QString& objectName)
+{
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* d = qobject_cast<QDialog*>(w);
+        if (d && d->isVisible() && d->objectName() == objectName)
+            return true;
+    }
+    return false;
+}
+
 // Presses a dialog's button by its object name.
 inline bool pressInDialog(QDialog* dialog, const QString& button)
 {

@@ -280,6 +280,54 @@ private Q_SLOTS:
         QVERIFY(f.statesGone());
     }
 
+    // A window close whose save fails tells the learner what is unsaved: closing anyway goes
+    // without it, a retry that works saves and closes, dismissing the question stays.
+    void aFailedSaveOnClosingAsksTheLearner_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("windowCloses");
+        QTest::addColumn<qint64>("storedPosition");
+        QTest::newRow("close anyway") << QStringLiteral("local-close-anyway") << true << cueStartMs(0);
+        QTest::newRow("retry once there is room") << QStringLiteral("local-close-retry") << true << cueStartMs(2);
+        QTest::newRow("stay") << QString() << false << cueStartMs(0);
+    }
+    void aFailedSaveOnClosingAsksTheLearner()
+    {
+        QFETCH(QString, answer);
+        QFETCH(bool, windowCloses);
+        QFETCH(qint64, storedPosition);
+        Fixture f;
+        auto* page = f.open({.positionMs = cueStartMs(0)});
+        f.writeFaults().set([](atomic_file::Step step) { return step == atomic_file::Step::rename; });
+        page->state().seekSentence(2);
+        QVERIFY(!f.window().close());
+        QDialog* dialog = waitForDialog(QStringLiteral("local-close-unsaved-dialog"));
+        QVERIFY(dialog);
+        QCOMPARE(page->state().fields().saveError, LocalLearningSaver::saveFailedText());
+        QVERIFY(f.window().isVisible());
+        // The safe answer has the focus and is the one Enter presses.
+        auto* retry = dialog->findChild<QPushButton*>(QStringLiteral("local-close-retry"));
+        QVERIFY(retry && retry->isDefault());
+        QCOMPARE(dialog->focusWidget(), retry);
+
+        if (answer == QStringLiteral("local-close-retry"))
+            f.writeFaults().clear();
+        if (answer.isEmpty())
+            dialog->reject();
+        else
+            QVERIFY(pressInDialog(dialog, answer));
+        if (windowCloses) {
+            QTRY_VERIFY_WITH_TIMEOUT(!f.window().isVisible(), kWaitMs);
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(!dialogShown(QStringLiteral("local-close-unsaved-dialog")), kWaitMs);
+            QVERIFY(f.window().isVisible());
+            QCOMPARE(f.navigator()->top(), page);
+            QVERIFY(!page->state().fields().disposed);
+        }
+        f.writeFaults().clear();
+        QCOMPARE(f.stored().positionMs(), storedPosition);
+    }
+
     void closingWhileOpeningReleasesThePlayerAtOnce()
     {
         Fixture f;
