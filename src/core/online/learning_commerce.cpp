@@ -1,5 +1,7 @@
 #include "core/online/learning_commerce.h"
 
+#include "core/online/owned_learning_state.h"
+
 #include "core/online/learning_json.h"
 
 #include <cmath>
@@ -47,4 +49,11 @@ LearningCommerce LearningCommerce::fromJson(const json::Value& answer)
         }
     }
     return c;
+}
+
+QCoro::Task<LearningCommerce> learning_commerce::fetch(OwnedLearningState& owner)
+{
+    auto asking = owner.ownedRequest(LearningCommerce::path);
+    const json::Document answer = co_await std::move(asking);
+    co_return LearningCommerce::fromJson(answer);
 }

@@ -4,6 +4,8 @@
 
 #include "core/base/json.h"
 
+#include <QCoro/QCoroTask>
+
 #include <QList>
 #include <QString>
 
@@ -32,3 +34,10 @@ struct LearningCommerce {
     // Fails with FormatError when the answer is not a map.
     static LearningCommerce fromJson(const json::Value& answer);
 };
+
+class OwnedLearningState;
+
+namespace learning_commerce {
+// GET the account's membership and orders.
+QCoro::Task<LearningCommerce> fetch(OwnedLearningState& owner);
+} // namespace learning_commerce

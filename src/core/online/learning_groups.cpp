@@ -2,6 +2,7 @@
 
 #include "core/base/text_util.h"
 #include "core/online/learning_json.h"
+#include "core/online/owned_learning_state.h"
 #include "core/session/query_encoding.h"
 
 namespace {
@@ -23,6 +24,14 @@ QByteArray oneField(const char* key, const QString& value)
     w.field(key, value);
     w.endObject();
     return w.bytes();
+}
+
+QCoro::Task<std::optional<LearningGroupDetail>> groupAction(OwnedLearningState& owner, QString path, QByteArray method,
+                                                             std::optional<QByteArray> body)
+{
+    auto sending = owner.ownedRequest(std::move(path), std::move(method), std::move(body));
+    const json::Document answer = co_await std::move(sending);
+    co_return LearningGroupDetail::fromAnswer(answer);
 }
 
 } // namespace
@@ -112,6 +121,38 @@ QByteArray visibilityBody(bool visible)
     w.field("visible", visible);
     w.endObject();
     return w.bytes();
+}
+
+QCoro::Task<QList<LearningGroupSummary>> list(OwnedLearningState& owner)
+{
+    auto asking = owner.ownedRequest(listPath);
+    const json::Document answer = co_await std::move(asking);
+    co_return summaries(answer);
+}
+
+QCoro::Task<std::optional<LearningGroupDetail>> create(OwnedLearningState& owner, QString title, QString kind)
+{
+    return groupAction(owner, listPath, QByteArrayLiteral("POST"), createBody(title, kind));
+}
+
+QCoro::Task<std::optional<LearningGroupDetail>> join(OwnedLearningState& owner, QString code)
+{
+    return groupAction(owner, joinPath, QByteArrayLiteral("POST"), joinBody(code));
+}
+
+QCoro::Task<std::optional<LearningGroupDetail>> open(OwnedLearningState& owner, QString id)
+{
+    return groupAction(owner, groupPath(id), QByteArrayLiteral("GET"), std::nullopt);
+}
+
+QCoro::Task<std::optional<LearningGroupDetail>> renewInvite(OwnedLearningState& owner, QString id)
+{
+    return groupAction(owner, invitePath(id), QByteArrayLiteral("POST"), std::nullopt);
+}
+
+QCoro::Task<std::optional<LearningGroupDetail>> setLeaderboardVisible(OwnedLearningState& owner, QString id, bool visible)
+{
+    return groupAction(owner, visibilityPath(id), QByteArrayLiteral("PATCH"), visibilityBody(visible));
 }
 
 } // namespace learning_groups

@@ -5,11 +5,15 @@
 
 #include "core/base/json.h"
 
+#include <QCoro/QCoroTask>
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
 
 #include <optional>
+
+class OwnedLearningState;
 
 struct LearningGroupSummary {
     QString id;
@@ -60,5 +64,14 @@ QString visibilityPath(const QString& id);
 QByteArray createBody(const QString& title, const QString& kind);   // the title trimmed
 QByteArray joinBody(const QString& code);                           // the code trimmed
 QByteArray visibilityBody(bool visible);
+
+// The requests of the account of `owner`. Every group action answers with the group to show
+// (none when the answer holds no group).
+QCoro::Task<QList<LearningGroupSummary>> list(OwnedLearningState& owner);
+QCoro::Task<std::optional<LearningGroupDetail>> create(OwnedLearningState& owner, QString title, QString kind);
+QCoro::Task<std::optional<LearningGroupDetail>> join(OwnedLearningState& owner, QString code);
+QCoro::Task<std::optional<LearningGroupDetail>> open(OwnedLearningState& owner, QString id);
+QCoro::Task<std::optional<LearningGroupDetail>> renewInvite(OwnedLearningState& owner, QString id);
+QCoro::Task<std::optional<LearningGroupDetail>> setLeaderboardVisible(OwnedLearningState& owner, QString id, bool visible);
 
 } // namespace learning_groups

@@ -1,6 +1,7 @@
 #include "core/online/learning_notes.h"
 
 #include "core/base/text_util.h"
+#include "core/online/owned_learning_state.h"
 #include "core/online/learning_json.h"
 #include "core/session/query_encoding.h"
 
@@ -41,3 +42,20 @@ QString learningNotePath(const QString& id)
 {
     return QStringLiteral("/api/v1/learning/notes/") + uriPathSegment(id);
 }
+
+namespace learning_notes {
+
+QCoro::Task<LearningNotesBatch> fetch(OwnedLearningState& owner, QString search, std::optional<QString> before)
+{
+    auto asking = owner.ownedRequest(learningNotesPath(search, before));
+    const json::Document answer = co_await std::move(asking);
+    co_return LearningNotesBatch::fromJson(answer);
+}
+
+QCoro::Task<void> remove(OwnedLearningState& owner, QString id)
+{
+    auto deleting = owner.ownedRequest(learningNotePath(id), QByteArrayLiteral("DELETE"), std::nullopt);
+    co_await std::move(deleting);
+}
+
+} // namespace learning_notes

@@ -4,6 +4,8 @@
 
 #include "core/base/json.h"
 
+#include <QCoro/QCoroTask>
+
 #include <QList>
 #include <QString>
 
@@ -33,3 +35,12 @@ struct LearningNotesBatch {
 QString learningNotesPath(const QString& search, const std::optional<QString>& before);
 // "/api/v1/learning/notes/<id>"
 QString learningNotePath(const QString& id);
+
+class OwnedLearningState;
+
+namespace learning_notes {
+// GET one page of notes for the account of `owner`.
+QCoro::Task<LearningNotesBatch> fetch(OwnedLearningState& owner, QString search, std::optional<QString> before);
+// DELETE one note.
+QCoro::Task<void> remove(OwnedLearningState& owner, QString id);
+} // namespace learning_notes

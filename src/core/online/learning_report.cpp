@@ -2,6 +2,7 @@
 
 #include "core/base/text_util.h"
 #include "core/online/learning_json.h"
+#include "core/online/owned_learning_state.h"
 
 #include <algorithm>
 #include <cmath>
@@ -124,3 +125,16 @@ QByteArray goalBody(int units, int minutes, int utcOffsetMinutes)
 }
 
 } // namespace learning_report
+
+QCoro::Task<LearningReport> learning_report::fetch(OwnedLearningState& owner, int days)
+{
+    auto asking = owner.ownedRequest(reportPath(days));
+    const json::Document answer = co_await std::move(asking);
+    co_return LearningReport::fromJson(answer);
+}
+
+QCoro::Task<void> learning_report::saveGoal(OwnedLearningState& owner, int units, int minutes, int utcOffsetMinutes)
+{
+    auto sending = owner.ownedRequest(goalPath, QByteArrayLiteral("PATCH"), goalBody(units, minutes, utcOffsetMinutes));
+    co_await std::move(sending);
+}

@@ -5,11 +5,15 @@
 
 #include "core/base/json.h"
 
+#include <QCoro/QCoroTask>
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
 
 #include <optional>
+
+class OwnedLearningState;
 
 struct LearningReportDay {
     QString date;
@@ -59,5 +63,10 @@ QString minutesText(qint64 seconds);
 std::optional<std::pair<int, int>> parseGoal(const QString& units, const QString& minutes);
 // {"target_units", "target_minutes", "utc_offset_minutes"}
 QByteArray goalBody(int units, int minutes, int utcOffsetMinutes);
+
+// GET the report of the last `days` days for the account of `owner`.
+QCoro::Task<LearningReport> fetch(OwnedLearningState& owner, int days);
+// PATCH the daily goal, with the device's offset from UTC.
+QCoro::Task<void> saveGoal(OwnedLearningState& owner, int units, int minutes, int utcOffsetMinutes);
 
 } // namespace learning_report

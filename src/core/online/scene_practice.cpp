@@ -1,6 +1,7 @@
 #include "core/online/scene_practice.h"
 
 #include "core/online/learning_json.h"
+#include "core/online/owned_learning_state.h"
 #include "core/session/api_client.h"
 #include "core/session/query_encoding.h"
 
@@ -141,6 +142,48 @@ QCoro::Task<QList<SceneRecord>> fetchPublicScenes(ApiClient& api)
     auto asking = api.request(publicScenesPath, options);
     const json::Document answer = co_await std::move(asking);
     co_return scenes(answer);
+}
+
+QCoro::Task<bool> fetchAiAvailable(OwnedLearningState& owner)
+{
+    auto asking = owner.ownedRequest(capabilitiesPath);
+    const json::Document capabilities = co_await std::move(asking);
+    co_return aiAvailable(capabilities);
+}
+
+QCoro::Task<QList<SceneSummary>> fetchConversations(OwnedLearningState& owner)
+{
+    auto asking = owner.ownedRequest(conversationsPath);
+    const json::Document own = co_await std::move(asking);
+    co_return summaries(own);
+}
+
+QCoro::Task<SceneConversation> createConversation(OwnedLearningState& owner, QString sceneKey)
+{
+    auto creating = owner.ownedRequest(conversationsPath, QByteArrayLiteral("POST"), createBody(sceneKey));
+    const json::Document answer = co_await std::move(creating);
+    co_return SceneConversation::fromJson(answer);
+}
+
+QCoro::Task<SceneConversation> fetchConversation(OwnedLearningState& owner, QString id)
+{
+    auto reading = owner.ownedRequest(conversationPath(id));
+    const json::Document answer = co_await std::move(reading);
+    co_return SceneConversation::fromJson(answer);
+}
+
+QCoro::Task<SceneConversation> sendTurn(OwnedLearningState& owner, QString sessionId, ScenePendingTurn turn)
+{
+    auto sending = owner.ownedRequest(turnsPath(sessionId), QByteArrayLiteral("POST"), turn.toJson());
+    const json::Document answer = co_await std::move(sending);
+    co_return SceneConversation::fromJson(answer);
+}
+
+QCoro::Task<QString> fetchFeedback(OwnedLearningState& owner, QString sessionId, qint64 revision, QString submissionId)
+{
+    auto asking = owner.ownedRequest(feedbackPath(sessionId), QByteArrayLiteral("POST"), feedbackBody(revision, submissionId));
+    const json::Document answer = co_await std::move(asking);
+    co_return json::string(json::member(answer, "text")).value_or(QString());
 }
 
 } // namespace scene_practice

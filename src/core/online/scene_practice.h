@@ -14,6 +14,7 @@
 #include <optional>
 
 class ApiClient;
+class OwnedLearningState;
 
 struct SceneRecord {
     QString key;
@@ -75,6 +76,20 @@ QString turnsPath(const QString& id);
 QString feedbackPath(const QString& id);
 QByteArray createBody(const QString& sceneKey);
 QByteArray feedbackBody(qint64 revision, const QString& submissionId);
+// The requests of the account of `owner`.
+// GET whether the account has the assistant.
+QCoro::Task<bool> fetchAiAvailable(OwnedLearningState& owner);
+// GET the account's conversations.
+QCoro::Task<QList<SceneSummary>> fetchConversations(OwnedLearningState& owner);
+// POST a new conversation in the scene.
+QCoro::Task<SceneConversation> createConversation(OwnedLearningState& owner, QString sceneKey);
+// GET one conversation.
+QCoro::Task<SceneConversation> fetchConversation(OwnedLearningState& owner, QString id);
+// POST the learner's turn; the conversation as the service keeps it after the turn.
+QCoro::Task<SceneConversation> sendTurn(OwnedLearningState& owner, QString sessionId, ScenePendingTurn turn);
+// POST for suggestions on the learner's expressions so far; the suggestion's text.
+QCoro::Task<QString> fetchFeedback(OwnedLearningState& owner, QString sessionId, qint64 revision, QString submissionId);
+
 // The assistant's line of the last finished turn, else the scene's opening, else none.
 std::optional<QString> currentLine(const SceneRecord* scene, const SceneConversation* conversation);
 

@@ -16,8 +16,9 @@ using namespace Qt::StringLiterals;
 using namespace owned_page;
 
 LearningCommercePage::LearningCommercePage(QWidget* parent)
-    : OwnedLearningPage(u"commerce"_s, u"会员与订单"_s, u"刷新权益"_s, parent)
+    : OwnedLearningPage(u"commerce"_s, u"会员与订单"_s, u"刷新权益"_s, parent), m_state(new LearningCommerceState(this))
 {
+    attach(m_state);
     QWidget* b = bodyWidget();
     m_signIn = plainLabel(u"请登录后查看自己的会员与订单。"_s, b, {.role = u"secondary"_s, .objectName = name(u"sign-in"_s), .wrap = true});
     body()->addWidget(m_signIn);
@@ -37,37 +38,14 @@ LearningCommercePage::LearningCommercePage(QWidget* parent)
     body()->addStretch(1);
 }
 
-void LearningCommercePage::resetAccount()
-{
-    m_data.reset();
-    m_error.reset();
-    m_loading = false;
-    ++m_version;
-}
-
-QCoro::Task<void> LearningCommercePage::load()
-{
-    if (!accountId())
-        co_return;
-    Fetch fetch = [this](Applies) -> QCoro::Task<Apply> {
-        auto asking = ownedRequest(LearningCommerce::path);
-        const json::Document answer = co_await std::move(asking);
-        co_return [this, data = LearningCommerce::fromJson(answer)] {
-            m_data = data;
-            ++m_version;
-        };
-    };
-    QCoro::Task<void> loading = runLoad(std::move(fetch));
-    co_await std::move(loading);
-}
-
 void LearningCommercePage::rebuildRows()
 {
     m_orders->clear();
-    if (!m_data)
+    const std::optional<LearningCommerce>& commerce = m_state->data();
+    if (!commerce)
         return;
     int index = 0;
-    for (const LearningOrder& order : m_data->orders) {
+    for (const LearningOrder& order : commerce->orders) {
         auto* row = new QFrame(m_orders);
         row->setObjectName(name(u"order-%1"_s.arg(index++)));
         row->setProperty("surface", u"card"_s);
@@ -91,17 +69,19 @@ void LearningCommercePage::rebuildRows()
 
 void LearningCommercePage::render()
 {
-    if (m_shownVersion != m_version) {
-        m_shownVersion = m_version;
+    const LearningCommerceState& s = *m_state;
+    if (m_shownVersion != s.version()) {
+        m_shownVersion = s.version();
         rebuildRows();
     }
-    refreshButton()->setEnabled(!m_loading);
-    m_signIn->setVisible(!accountId());
-    m_progress->setVisible(m_loading);
-    setLine(m_errorLabel, m_error.value_or(QString()));
-    if (m_data)
-        m_membership->setText(m_data->membershipExpiresAt ? u"会员有效期至 "_s + *m_data->membershipExpiresAt : u"尚未开通会员"_s);
-    m_membership->setVisible(m_data.has_value());
-    m_closed->setVisible(m_data && !m_data->purchasingOpen);
-    m_orders->setVisible(m_data && !m_data->orders.isEmpty());
+    const std::optional<LearningCommerce>& commerce = s.data();
+    refreshButton()->setEnabled(!s.loading());
+    m_signIn->setVisible(!s.accountId());
+    m_progress->setVisible(s.loading());
+    setLine(m_errorLabel, s.error().value_or(QString()));
+    if (commerce)
+        m_membership->setText(commerce->membershipExpiresAt ? u"会员有效期至 "_s + *commerce->membershipExpiresAt : u"尚未开通会员"_s);
+    m_membership->setVisible(commerce.has_value());
+    m_closed->setVisible(commerce && !commerce->purchasingOpen);
+    m_orders->setVisible(commerce && !commerce->orders.isEmpty());
 }

@@ -3,7 +3,7 @@
 // The signed-in account's membership and course orders, read-only; a paid course order opens
 // its course.
 
-#include "core/online/learning_commerce.h"
+#include "core/online/learning_commerce_state.h"
 #include "gui/online/owned_learning_page.h"
 
 #include <optional>
@@ -15,19 +15,15 @@ class LearningCommercePage : public OwnedLearningPage {
 public:
     explicit LearningCommercePage(QWidget* parent = nullptr);
 
-    const std::optional<LearningCommerce>& data() const { return m_data; }
-
-    QCoro::Task<void> load() override;
+    LearningCommerceState& state() const { return *m_state; }
 
 protected:
-    void resetAccount() override;
     void render() override;
 
 private:
     void rebuildRows();
 
-    std::optional<LearningCommerce> m_data;
-    int m_version = 0;
+    LearningCommerceState* m_state;
     int m_shownVersion = -1;
 
     QLabel* m_signIn;

@@ -40,8 +40,9 @@ QLabel* selectable(QLabel* label)
 } // namespace
 
 LearningGroupsPage::LearningGroupsPage(QWidget* parent)
-    : OwnedLearningPage(u"groups"_s, u"班级与小组"_s, u"刷新小组"_s, parent)
+    : OwnedLearningPage(u"groups"_s, u"班级与小组"_s, u"刷新小组"_s, parent), m_state(new LearningGroupsState(this))
 {
+    attach(m_state);
     QWidget* b = bodyWidget();
     m_signIn = plainLabel(u"请登录后查看自己的小组和作业。"_s, b, {.role = u"secondary"_s, .objectName = name(u"sign-in"_s), .wrap = true});
     body()->addWidget(m_signIn);
@@ -78,14 +79,12 @@ LearningGroupsPage::LearningGroupsPage(QWidget* parent)
     m_kindMenu->addItem(u"学习小组"_s, u"group"_s);
     m_kindMenu->addItem(u"班级"_s, u"class"_s);
     connect(m_kindMenu, &QComboBox::activated, this, [this](int index) {
-        const QString value = m_kindMenu->itemData(index).toString();
-        m_kind = value.isEmpty() ? u"group"_s : value;
-        render();
+        m_state->setKind(m_kindMenu->itemData(index).toString());
     });
     createFlow->addWidget(m_kindMenu);
     m_create = button(u"创建"_s, u"filled"_s, name(u"create-button"_s), createRow);
     connect(m_create, &QPushButton::clicked, this, [this] {
-        startTask(this, run(learning_groups::listPath, "POST", learning_groups::createBody(m_title->text(), m_kind)));
+        startTask(this, m_state->create(m_title->text()));
     });
     createFlow->addWidget(m_create);
     m_createBody->setVisible(false);
@@ -104,7 +103,7 @@ LearningGroupsPage::LearningGroupsPage(QWidget* parent)
     joinFlow->addWidget(m_code);
     m_join = button(u"加入小组"_s, u"tonal"_s, name(u"join"_s), joinRow);
     connect(m_join, &QPushButton::clicked, this,
-            [this] { startTask(this, run(learning_groups::joinPath, "POST", learning_groups::joinBody(m_code->text()))); });
+            [this] { startTask(this, m_state->join(m_code->text())); });
     joinFlow->addWidget(m_join);
     body()->addWidget(joinRow);
 
@@ -115,71 +114,19 @@ LearningGroupsPage::LearningGroupsPage(QWidget* parent)
     body()->addStretch(1);
 }
 
-void LearningGroupsPage::resetAccount()
+void LearningGroupsPage::accountSwitched()
 {
-    m_groups.clear();
-    m_detail.reset();
-    m_error.reset();
-    m_busy = false;
     m_title->clear();
     m_code->clear();
-    ++m_groupsVersion;
-    ++m_detailVersion;
-}
-
-QCoro::Task<void> LearningGroupsPage::load()
-{
-    if (!accountId())
-        co_return;
-    Fetch fetch = [this](Applies) -> QCoro::Task<Apply> {
-        auto asking = ownedRequest(learning_groups::listPath);
-        const json::Document answer = co_await std::move(asking);
-        co_return [this, groups = learning_groups::summaries(answer)] {
-            m_groups = groups;
-            ++m_groupsVersion;
-        };
-    };
-    QCoro::Task<void> loading = runLoad(std::move(fetch));
-    co_await std::move(loading);
-}
-
-QCoro::Task<void> LearningGroupsPage::run(QString path, QByteArray method, std::optional<QByteArray> body)
-{
-    if (m_busy || !accountId())
-        co_return;
-    QPointer<LearningGroupsPage> self(this);
-    const int g = generation();
-    m_busy = true;
-    m_error.reset();
-    render();
-    try {
-        auto sending = ownedRequest(std::move(path), std::move(method), std::move(body));
-        const json::Document answer = co_await std::move(sending);
-        if (!self || !current(g))
-            co_return;
-        m_detail = LearningGroupDetail::fromAnswer(answer);
-        ++m_detailVersion;
-        render();
-        auto loading = load();
-        co_await std::move(loading);
-    } catch (...) {
-        if (!self || !current(g))
-            co_return;
-        m_error = errorMessage(std::current_exception());
-    }
-    if (!self || !current(g))
-        co_return;
-    m_busy = false;
-    render();
 }
 
 void LearningGroupsPage::rebuildGroups()
 {
     m_groupRows->clear();
     int index = 0;
-    for (const LearningGroupSummary& group : m_groups) {
+    for (const LearningGroupSummary& group : m_state->groups()) {
         const QString id = group.id;
-        auto* row = new ClickableCard([this, id] { startTask(this, run(learning_groups::groupPath(id), "GET", std::nullopt)); },
+        auto* row = new ClickableCard([this, id] { startTask(this, m_state->open(id)); },
                                       name(u"group-%1"_s.arg(index++)), m_groupRows, u"panel"_s);
         auto* column = new QVBoxLayout(row);
         column->setContentsMargins(16, 10, 16, 10);
@@ -196,9 +143,9 @@ void LearningGroupsPage::rebuildGroups()
 void LearningGroupsPage::rebuildDetail()
 {
     m_detailRows->clear();
-    if (!m_detail)
+    if (!m_state->detail())
         return;
-    const LearningGroupDetail& d = *m_detail;
+    const LearningGroupDetail& d = *m_state->detail();
     QWidget* parent = m_detailRows;
     QVBoxLayout* rows = m_detailRows->column();
     rows->addWidget(divider(parent));
@@ -211,7 +158,7 @@ void LearningGroupsPage::rebuildDetail()
         flow->addWidget(plainLabel(u"有效期至 "_s + d.inviteExpiresAt, invite, {.role = u"secondary"_s, .objectName = name(u"invite-expiry"_s)}));
         auto* renew = button(u"更换邀请码"_s, u"text"_s, name(u"invite-renew"_s), invite);
         const QString id = d.id;
-        connect(renew, &QPushButton::clicked, this, [this, id] { startTask(this, run(learning_groups::invitePath(id), "POST", std::nullopt)); });
+        connect(renew, &QPushButton::clicked, this, [this, id] { startTask(this, m_state->renewInvite(id)); });
         m_detailRows->track(renew);
         flow->addWidget(renew);
         rows->addWidget(invite);
@@ -247,7 +194,7 @@ void LearningGroupsPage::rebuildDetail()
     const QString id = d.id;
     const bool visible = !d.leaderboardVisible;
     connect(visibility, &QPushButton::clicked, this, [this, id, visible] {
-        startTask(this, run(learning_groups::visibilityPath(id), "PATCH", learning_groups::visibilityBody(visible)));
+        startTask(this, m_state->setLeaderboardVisible(id, visible));
     });
     m_detailRows->track(visibility);
     rows->addWidget(visibility, 0, Qt::AlignLeft);
@@ -266,23 +213,25 @@ void LearningGroupsPage::rebuildDetail()
 
 void LearningGroupsPage::render()
 {
-    if (m_shownGroups != m_groupsVersion) {
-        m_shownGroups = m_groupsVersion;
+    const LearningGroupsState& s = *m_state;
+    if (m_shownGroups != s.groupsVersion()) {
+        m_shownGroups = s.groupsVersion();
         rebuildGroups();
     }
-    if (m_shownDetail != m_detailVersion) {
-        m_shownDetail = m_detailVersion;
+    if (m_shownDetail != s.detailVersion()) {
+        m_shownDetail = s.detailVersion();
         rebuildDetail();
     }
-    const bool signedIn = accountId().has_value();
-    refreshButton()->setEnabled(!m_busy);
+    const bool signedIn = s.accountId().has_value();
+    const bool busy = s.busy();
+    refreshButton()->setEnabled(!busy);
     m_signIn->setVisible(!signedIn);
-    setLine(m_errorLabel, m_error.value_or(QString()));
-    m_progress->setVisible(m_busy);
-    m_kindMenu->setEnabled(!m_busy);
-    m_kindMenu->setCurrentIndex(std::max(0, m_kindMenu->findData(m_kind)));
-    m_create->setEnabled(!m_busy && signedIn);
-    m_join->setEnabled(!m_busy && signedIn);
-    m_groupRows->setButtonsEnabled(!m_busy);
-    m_detailRows->setButtonsEnabled(!m_busy);
+    setLine(m_errorLabel, s.error().value_or(QString()));
+    m_progress->setVisible(busy);
+    m_kindMenu->setEnabled(!busy);
+    m_kindMenu->setCurrentIndex(std::max(0, m_kindMenu->findData(s.kind())));
+    m_create->setEnabled(!busy && signedIn);
+    m_join->setEnabled(!busy && signedIn);
+    m_groupRows->setButtonsEnabled(!busy);
+    m_detailRows->setButtonsEnabled(!busy);
 }

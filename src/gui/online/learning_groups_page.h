@@ -4,7 +4,7 @@
 // see its code, assignments and seven-day leaderboard, renew the code and take part in the
 // leaderboard or leave it.
 
-#include "core/online/learning_groups.h"
+#include "core/online/learning_groups_state.h"
 #include "gui/online/owned_learning_page.h"
 
 #include <optional>
@@ -18,30 +18,18 @@ class LearningGroupsPage : public OwnedLearningPage {
 public:
     explicit LearningGroupsPage(QWidget* parent = nullptr);
 
-    const QList<LearningGroupSummary>& groups() const { return m_groups; }
-    const std::optional<LearningGroupDetail>& detail() const { return m_detail; }
-    const QString& kind() const { return m_kind; }
-    bool busy() const { return m_busy; }
-
-    QCoro::Task<void> load() override;
-    // One group action; its answer becomes the shown group and the list is fetched again.
-    QCoro::Task<void> run(QString path, QByteArray method, std::optional<QByteArray> body);
+    LearningGroupsState& state() const { return *m_state; }
 
 protected:
-    void resetAccount() override;
+    void accountSwitched() override;
     void render() override;
 
 private:
     void rebuildGroups();
     void rebuildDetail();
 
-    QList<LearningGroupSummary> m_groups;
-    std::optional<LearningGroupDetail> m_detail;
-    QString m_kind = QStringLiteral("group");
-    bool m_busy = false;
-    int m_groupsVersion = 0;
+    LearningGroupsState* m_state;
     int m_shownGroups = -1;
-    int m_detailVersion = 0;
     int m_shownDetail = -1;
 
     QLabel* m_signIn;

@@ -17,8 +17,9 @@ using namespace Qt::StringLiterals;
 using namespace owned_page;
 
 LearningNotesPage::LearningNotesPage(QWidget* parent)
-    : OwnedLearningPage(u"notes"_s, u"学习笔记"_s, u"刷新笔记"_s, parent)
+    : OwnedLearningPage(u"notes"_s, u"学习笔记"_s, u"刷新笔记"_s, parent), m_state(new LearningNotesState(this))
 {
+    attach(m_state);
     QWidget* b = bodyWidget();
     m_signIn = plainLabel(u"请登录后查看自己的学习笔记。"_s, b, {.role = u"secondary"_s, .objectName = name(u"sign-in"_s), .wrap = true});
     body()->addWidget(m_signIn);
@@ -33,10 +34,11 @@ LearningNotesPage::LearningNotesPage(QWidget* parent)
     m_search->setPlaceholderText(u"搜索学习笔记"_s);
     m_search->setMaxLength(100);
     m_search->setClearButtonEnabled(true);
-    connect(m_search, &QLineEdit::returnPressed, this, [this] { startTask(this, load()); });
+    connect(m_search, &QLineEdit::textChanged, m_state, &LearningNotesState::setSearch);
+    connect(m_search, &QLineEdit::returnPressed, this, [this] { startTask(this, m_state->load()); });
     searchLine->addWidget(m_search, 1);
     m_searchButton = button(u"搜索"_s, u"tonal"_s, name(u"search-button"_s), searchRow);
-    connect(m_searchButton, &QPushButton::clicked, this, [this] { startTask(this, load()); });
+    connect(m_searchButton, &QPushButton::clicked, this, [this] { startTask(this, m_state->load()); });
     searchLine->addWidget(m_searchButton);
     body()->addWidget(searchRow);
     m_progress = busyBar(name(u"loading"_s), b);
@@ -49,82 +51,30 @@ LearningNotesPage::LearningNotesPage(QWidget* parent)
     m_rows = new Rows(name(u"list"_s), b, cardSpacing(10));
     body()->addWidget(m_rows);
     m_more = button(u"加载更多"_s, u"text"_s, name(u"more"_s), b);
-    connect(m_more, &QPushButton::clicked, this, [this] { startTask(this, fetch(true)); });
+    connect(m_more, &QPushButton::clicked, this, [this] { startTask(this, m_state->fetch(true)); });
     body()->addWidget(m_more, 0, Qt::AlignHCenter);
     body()->addStretch(1);
 }
 
-void LearningNotesPage::resetAccount()
-{
-    m_notes.clear();
-    m_search->clear();
-    m_loading = false;
-    m_removing = false;
-    m_hasMore = false;
-    m_error.reset();
-    ++m_version;
-}
-
-QCoro::Task<void> LearningNotesPage::load()
-{
-    return fetch(false);
-}
-
-QCoro::Task<void> LearningNotesPage::fetch(bool append)
-{
-    if (!accountId())
-        co_return;
-    const bool after = append && !m_notes.isEmpty();
-    const QString path = learningNotesPath(m_search->text(), after ? std::optional(m_notes.last().id) : std::nullopt);
-    Fetch fetching = [this, path, append](Applies) -> QCoro::Task<Apply> {
-        auto asking = ownedRequest(path);
-        const json::Document answer = co_await std::move(asking);
-        co_return [this, append, page = LearningNotesBatch::fromJson(answer)] {
-            if (append)
-                m_notes.append(page.items);
-            else
-                m_notes = page.items;
-            m_hasMore = page.hasMore;
-            ++m_version;
-        };
-    };
-    QCoro::Task<void> loading = runLoad(std::move(fetching));
-    co_await std::move(loading);
-}
-
 QCoro::Task<void> LearningNotesPage::remove(LearningNote note)
 {
-    if (m_removing)
+    if (m_state->removing())
         co_return;
     QPointer<LearningNotesPage> self(this);
-    const int g = generation();
+    const int g = m_state->generation();
     auto asking = confirm(this, name(u"delete-dialog"_s), u"删除学习笔记？"_s, u"这条笔记会从账号中删除。"_s, u"保留"_s, u"删除"_s);
     const bool yes = co_await std::move(asking);
-    if (!yes || !self || !current(g) || m_removing)
+    if (!yes || !self || !m_state->current(g))
         co_return;
-    m_removing = true;
-    render();
-    try {
-        auto deleting = ownedRequest(learningNotePath(note.id), "DELETE", std::nullopt);
-        co_await std::move(deleting);
-        if (!self || !current(g))
-            co_return;
-        m_notes.removeIf([&](const LearningNote& n) { return n.id == note.id; });
-        ++m_version;
-    } catch (...) {
-        if (!self || !current(g))
-            co_return;
-        m_error = errorMessage(std::current_exception());
-    }
-    m_removing = false;
-    render();
+    auto deleting = m_state->remove(note.id);
+    co_await std::move(deleting);
 }
 
 void LearningNotesPage::rebuildRows()
 {
     m_rows->clear();
     int index = 0;
-    for (const LearningNote& note : m_notes) {
+    for (const LearningNote& note : m_state->notes()) {
         QFrame* c = card(name(u"note-%1"_s.arg(index)), m_rows);
         auto* column = static_cast<QVBoxLayout*>(c->layout());
         column->addWidget(plainLabel(note.courseTitle + u" · "_s + (note.fromAssistant ? u"AI 讲解"_s : u"我的笔记"_s), c,
@@ -155,17 +105,20 @@ void LearningNotesPage::rebuildRows()
 
 void LearningNotesPage::render()
 {
-    if (m_shownVersion != m_version) {
-        m_shownVersion = m_version;
+    const LearningNotesState& s = *m_state;
+    if (m_shownVersion != s.version()) {
+        m_shownVersion = s.version();
         rebuildRows();
     }
-    refreshButton()->setEnabled(!m_loading);
-    m_signIn->setVisible(!accountId());
-    m_searchButton->setEnabled(!m_loading);
-    m_progress->setVisible(m_loading);
-    setLine(m_errorLabel, m_error.value_or(QString()));
-    m_empty->setVisible(!m_loading && m_notes.isEmpty());
-    m_rows->setButtonsEnabled(!m_removing);
-    m_more->setVisible(m_hasMore);
-    m_more->setEnabled(!m_loading);
+    if (m_search->text() != s.search())
+        m_search->setText(s.search());
+    refreshButton()->setEnabled(!s.loading());
+    m_signIn->setVisible(!s.accountId());
+    m_searchButton->setEnabled(!s.loading());
+    m_progress->setVisible(s.loading());
+    setLine(m_errorLabel, s.error().value_or(QString()));
+    m_empty->setVisible(!s.loading() && s.notes().isEmpty());
+    m_rows->setButtonsEnabled(!s.removing());
+    m_more->setVisible(s.hasMore());
+    m_more->setEnabled(!s.loading());
 }

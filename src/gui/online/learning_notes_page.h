@@ -3,7 +3,7 @@
 // The learning notes of the signed-in account: the learner's own and the kept assistant
 // explanations, searched, paged with "before", opened in their course and deleted.
 
-#include "core/online/learning_notes.h"
+#include "core/online/learning_notes_state.h"
 #include "gui/online/owned_learning_page.h"
 
 #include <optional>
@@ -16,25 +16,18 @@ class LearningNotesPage : public OwnedLearningPage {
 public:
     explicit LearningNotesPage(QWidget* parent = nullptr);
 
-    const QList<LearningNote>& notes() const { return m_notes; }
-    bool removing() const { return m_removing; }
-    bool hasMore() const { return m_hasMore; }
+    LearningNotesState& state() const { return *m_state; }
 
-    QCoro::Task<void> load() override;
-    QCoro::Task<void> fetch(bool append);
+    // Asks first, then deletes the note.
     QCoro::Task<void> remove(LearningNote note);
 
 protected:
-    void resetAccount() override;
     void render() override;
 
 private:
     void rebuildRows();
 
-    QList<LearningNote> m_notes;
-    bool m_hasMore = false;
-    bool m_removing = false;
-    int m_version = 0;
+    LearningNotesState* m_state;
     int m_shownVersion = -1;
 
     QLabel* m_signIn;

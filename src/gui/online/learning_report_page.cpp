@@ -71,8 +71,9 @@ QLineEdit* goalField(const QString& label, const QString& objectName, int top, Q
 } // namespace
 
 LearningReportPage::LearningReportPage(QWidget* parent)
-    : OwnedLearningPage(u"report"_s, u"学习报告"_s, u"刷新报告"_s, parent)
+    : OwnedLearningPage(u"report"_s, u"学习报告"_s, u"刷新报告"_s, parent), m_state(new LearningReportState(this))
 {
+    attach(m_state);
     QWidget* b = bodyWidget();
     m_signIn = plainLabel(u"请登录后查看个人学习报告。"_s, b, {.role = u"secondary"_s, .objectName = name(u"sign-in"_s), .wrap = true});
     body()->addWidget(m_signIn);
@@ -138,7 +139,8 @@ LearningReportPage::LearningReportPage(QWidget* parent)
     auto* actionFlow = new FlowLayout(actions, 10, 10);
     actionFlow->setUniformRowHeight(true);
     m_save = button(u"保存目标"_s, u"filled"_s, name(u"save"_s), actions);
-    connect(m_save, &QPushButton::clicked, this, [this] { startTask(this, save()); });
+    connect(m_save, &QPushButton::clicked, this,
+            [this] { startTask(this, m_state->save(m_targetUnits->text(), m_targetMinutes->text())); });
     actionFlow->addWidget(m_save);
     m_period = new QComboBox(actions);
     m_period->setObjectName(name(u"period"_s));
@@ -147,8 +149,7 @@ LearningReportPage::LearningReportPage(QWidget* parent)
         m_period->addItem(u"最近 %1 天"_s.arg(d), d);
     connect(m_period, &QComboBox::activated, this, [this](int index) {
         const QVariant value = m_period->itemData(index);
-        m_days = value.isValid() ? value.toInt() : 30;
-        startTask(this, load());
+        startTask(this, m_state->choosePeriod(value.isValid() ? value.toInt() : 30));
     });
     actionFlow->addWidget(m_period);
     area->addWidget(actions);
@@ -160,79 +161,15 @@ LearningReportPage::LearningReportPage(QWidget* parent)
     body()->addStretch(1);
 }
 
-void LearningReportPage::resetAccount()
-{
-    m_report.reset();
-    m_error.reset();
-    m_notice.reset();
-    m_targetUnits->clear();
-    m_targetMinutes->clear();
-    m_loading = false;
-    m_saving = false;
-    ++m_version;
-}
-
-QCoro::Task<void> LearningReportPage::load()
-{
-    if (!accountId())
-        co_return;
-    Fetch fetch = [this, path = learning_report::reportPath(m_days)](Applies) -> QCoro::Task<Apply> {
-        auto asking = ownedRequest(path);
-        const json::Document answer = co_await std::move(asking);
-        co_return [this, report = LearningReport::fromJson(answer)] {
-            m_report = report;
-            m_targetUnits->setText(m_report->targetUnitsText);
-            m_targetMinutes->setText(m_report->targetMinutesText);
-            ++m_version;
-        };
-    };
-    QCoro::Task<void> loading = runLoad(std::move(fetch));
-    co_await std::move(loading);
-}
-
-QCoro::Task<void> LearningReportPage::save()
-{
-    const auto goal = learning_report::parseGoal(m_targetUnits->text(), m_targetMinutes->text());
-    if (!goal) {
-        m_error = learning_report::invalidGoal;
-        render();
-        co_return;
-    }
-    if (!accountId() || m_saving)
-        co_return;
-    QPointer<LearningReportPage> self(this);
-    const int g = generation();
-    m_saving = true;
-    m_error.reset();
-    m_notice.reset();
-    render();
-    const int offset = QDateTime::currentDateTime().offsetFromUtc() / 60;
-    try {
-        auto sending = ownedRequest(learning_report::goalPath, "PATCH", learning_report::goalBody(goal->first, goal->second, offset));
-        co_await std::move(sending);
-        if (!self || !current(g))
-            co_return;
-        m_notice = u"每日目标已保存"_s;
-        render();
-        auto loading = load();
-        co_await std::move(loading);
-    } catch (...) {
-        if (!self || !current(g))
-            co_return;
-        m_error = errorMessage(std::current_exception());
-    }
-    if (!self || !current(g))
-        co_return;
-    m_saving = false;
-    render();
-}
-
 void LearningReportPage::rebuildReport()
 {
     m_history->clear();
-    if (!m_report || !m_report->complete)
+    const std::optional<LearningReport>& report = m_state->report();
+    m_targetUnits->setText(report ? report->targetUnitsText : QString());
+    m_targetMinutes->setText(report ? report->targetMinutesText : QString());
+    if (!report || !report->complete)
         return;
-    const LearningReport& r = *m_report;
+    const LearningReport& r = *report;
     m_heading->setText(u"今日目标 · "_s + r.today.date);
     m_unitsLine->setText(u"独立答对 %1 / %2 句"_s.arg(r.today.independentUnits).arg(r.targetUnitsText));
     m_unitsBar->setValue(int(r.unitProgress() * barSteps));
@@ -265,19 +202,20 @@ void LearningReportPage::rebuildReport()
 
 void LearningReportPage::render()
 {
-    if (m_shownVersion != m_version) {
-        m_shownVersion = m_version;
+    const LearningReportState& s = *m_state;
+    if (m_shownVersion != s.version()) {
+        m_shownVersion = s.version();
         rebuildReport();
     }
-    const bool busy = m_loading || m_saving;
+    const bool busy = s.loading() || s.saving();
     refreshButton()->setEnabled(!busy);
-    m_signIn->setVisible(!accountId());
-    m_progress->setVisible(m_loading);
-    setLine(m_errorLabel, m_error.value_or(QString()));
-    setLine(m_noticeLabel, m_notice.value_or(QString()));
-    m_reportArea->setVisible(m_report && m_report->complete);
-    m_save->setText(m_saving ? u"正在保存…"_s : u"保存目标"_s);
+    m_signIn->setVisible(!s.accountId());
+    m_progress->setVisible(s.loading());
+    setLine(m_errorLabel, s.error().value_or(QString()));
+    setLine(m_noticeLabel, s.notice().value_or(QString()));
+    m_reportArea->setVisible(s.report() && s.report()->complete);
+    m_save->setText(s.saving() ? u"正在保存…"_s : u"保存目标"_s);
     m_save->setEnabled(!busy);
     m_period->setEnabled(!busy);
-    m_period->setCurrentIndex(std::max(0, m_period->findData(m_days)));
+    m_period->setCurrentIndex(std::max(0, m_period->findData(s.days())));
 }

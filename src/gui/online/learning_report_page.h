@@ -3,7 +3,7 @@
 // The signed-in account's learning report: today against the daily goal, today's figures, the
 // streak, what waits for review and the days of the chosen period; the daily goal is set here.
 
-#include "core/online/learning_report.h"
+#include "core/online/learning_report_state.h"
 #include "gui/online/owned_learning_page.h"
 
 #include <optional>
@@ -18,26 +18,15 @@ class LearningReportPage : public OwnedLearningPage {
 public:
     explicit LearningReportPage(QWidget* parent = nullptr);
 
-    const std::optional<LearningReport>& report() const { return m_report; }
-    const std::optional<QString>& notice() const { return m_notice; }
-    bool saving() const { return m_saving; }
-    int days() const { return m_days; }
-
-    QCoro::Task<void> load() override;
-    QCoro::Task<void> save();
+    LearningReportState& state() const { return *m_state; }
 
 protected:
-    void resetAccount() override;
     void render() override;
 
 private:
     void rebuildReport();
 
-    std::optional<LearningReport> m_report;
-    std::optional<QString> m_notice;
-    bool m_saving = false;
-    int m_days = 30;
-    int m_version = 0;
+    LearningReportState* m_state;
     int m_shownVersion = -1;
 
     QLabel* m_signIn;

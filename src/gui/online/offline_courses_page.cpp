@@ -19,28 +19,11 @@
 using namespace Qt::StringLiterals;
 using namespace owned_page;
 
-namespace {
-
-// The store says what went wrong in its own words; anything else is the service's or the
-// network's failure.
-QString storeOrServiceMessage(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const StateError& e) {
-        return e.message();
-    } catch (const FileSystemError& e) {
-        return e.message();
-    } catch (...) {
-        return errorMessage(error);
-    }
-}
-
-} // namespace
-
 OfflineCoursesPage::OfflineCoursesPage(QWidget* parent)
-    : OwnedLearningPage(u"offline-courses"_s, u"离线课程"_s, u"刷新下载"_s, parent)
+    : OwnedLearningPage(u"offline-courses"_s, u"离线课程"_s, u"刷新下载"_s, parent),
+      m_state(new OfflineCoursesState([this] { return store(); }, this))
 {
+    attach(m_state);
     QWidget* b = bodyWidget();
     m_signIn = plainLabel(u"请登录后查看当前账号的下载。"_s, b, {.role = u"secondary"_s, .objectName = name(u"sign-in"_s), .wrap = true});
     body()->addWidget(m_signIn);
@@ -61,7 +44,7 @@ OfflineCoursesPage::OfflineCoursesPage(QWidget* parent)
     body()->addWidget(m_queueHeading);
     m_sync = button(u"联网同步练习"_s, u"filled"_s, name(u"sync"_s), b);
     m_sync->setIcon(KorrinTheme::icon(u"sync"_s, ThemeColor::onPrimary));
-    connect(m_sync, &QPushButton::clicked, this, [this] { startTask(this, sync()); });
+    connect(m_sync, &QPushButton::clicked, this, [this] { startTask(this, m_state->sync()); });
     body()->addWidget(m_sync, 0, Qt::AlignLeft);
     m_queueRows = new Rows(name(u"queue"_s), b, 4);
     body()->addWidget(m_queueRows);
@@ -76,128 +59,37 @@ OfflineLearningStore* OfflineCoursesPage::store() const
     return services ? &services->offlineLearning() : nullptr;
 }
 
-void OfflineCoursesPage::resetAccount()
-{
-    m_courses.clear();
-    m_queue.clear();
-    m_error.reset();
-    m_message.reset();
-    m_syncing = false;
-    ++m_version;
-}
-
-QCoro::Task<void> OfflineCoursesPage::load()
-{
-    OfflineLearningStore* offline = store();
-    if (!accountId() || !offline)
-        co_return;
-    Fetch fetch = [this, offline, account = *accountId()](Applies applies) -> QCoro::Task<Apply> {
-        auto readingCourses = offline->courses(account);
-        QList<OfflineCourseEntry> courses = co_await std::move(readingCourses);
-        if (!applies())
-            co_return Apply();
-        auto readingQueue = offline->queue(account);
-        QList<OfflineQueuedAttempt> queue = co_await std::move(readingQueue);
-        co_return [this, courses, queue] {
-            m_courses = courses;
-            m_queue = queue;
-            ++m_version;
-        };
-    };
-    QCoro::Task<void> loading = runLoad(std::move(fetch));
-    co_await std::move(loading);
-}
-
-QString OfflineCoursesPage::loadErrorText(const std::exception_ptr& failure) const
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const StateError& e) {
-        return e.message();
-    } catch (...) {
-        return u"无法读取本机下载，请检查存储空间"_s;
-    }
-}
-
-QCoro::Task<void> OfflineCoursesPage::sync()
-{
-    OfflineLearningStore* offline = store();
-    if (!accountId() || m_syncing || !offline || !api())
-        co_return;
-    QPointer<OfflineCoursesPage> self(this);
-    const int g = generation();
-    const qint64 account = *accountId();
-    m_syncing = true;
-    m_error.reset();
-    m_message.reset();
-    render();
-    auto isCurrent = [self, g, account] { return self && self->current(g) && self->accountId() == account; };
-    std::exception_ptr failure;
-    OfflineSyncResult result;
-    try {
-        auto syncing = offline->sync(account, api(), isCurrent);
-        result = co_await std::move(syncing);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self || !current(g))
-        co_return;
-    if (!failure)
-        m_message = u"已同步 %1 条练习，%2 条需要处理"_s.arg(result.saved).arg(result.blocked);
-    render();
-    auto loading = load();
-    co_await std::move(loading);
-    if (!self || !current(g))
-        co_return;
-    // Set after the reload, which clears the error as it starts.
-    if (failure)
-        m_error = storeOrServiceMessage(failure);
-    m_syncing = false;
-    render();
-}
-
 QCoro::Task<void> OfflineCoursesPage::discard(OfflineQueuedAttempt attempt)
 {
-    const QString id = attempt.submissionId;
-    auto changing = confirmedChange(u"discard-dialog"_s, u"丢弃尚未同步的练习？"_s, u"丢弃后，这次作答不会同步到账号。"_s, u"丢弃"_s,
-                                    [id](OfflineLearningStore& offline, qint64 account) { return offline.discard(account, id); });
+    QPointer<OfflineCoursesPage> self(this);
+    auto asking = confirmed(u"discard-dialog"_s, u"丢弃尚未同步的练习？"_s, u"丢弃后，这次作答不会同步到账号。"_s, u"丢弃"_s);
+    const bool yes = co_await std::move(asking);
+    if (!yes || !self)
+        co_return;
+    auto changing = m_state->discard(attempt.submissionId);
     co_await std::move(changing);
 }
 
 QCoro::Task<void> OfflineCoursesPage::remove(OfflineCourseEntry entry)
 {
-    const qint64 courseId = entry.courseId;
-    auto changing = confirmedChange(u"remove-dialog"_s, u"清理课程下载？"_s, u"待同步的作答记录会保留。"_s, u"清理"_s,
-                                    [courseId](OfflineLearningStore& offline, qint64 account) { return offline.removeCourse(account, courseId); });
+    QPointer<OfflineCoursesPage> self(this);
+    auto asking = confirmed(u"remove-dialog"_s, u"清理课程下载？"_s, u"待同步的作答记录会保留。"_s, u"清理"_s);
+    const bool yes = co_await std::move(asking);
+    if (!yes || !self)
+        co_return;
+    auto changing = m_state->removeCourse(entry.courseId);
     co_await std::move(changing);
 }
 
-QCoro::Task<void> OfflineCoursesPage::confirmedChange(QString dialog, QString title, QString text, QString yes, StoreChange change)
+QCoro::Task<bool> OfflineCoursesPage::confirmed(QString dialog, QString title, QString text, QString yes)
 {
-    if (!accountId() || m_syncing)
-        co_return;
+    if (!m_state->accountId() || m_state->syncing())
+        co_return false;
     QPointer<OfflineCoursesPage> self(this);
-    const int g = generation();
+    const int g = m_state->generation();
     auto asking = confirm(this, name(dialog), title, text, u"保留"_s, yes);
-    const bool confirmed = co_await std::move(asking);
-    if (!confirmed || !self || !current(g) || m_syncing)
-        co_return;
-    OfflineLearningStore* offline = store();
-    if (!offline)
-        co_return;
-    try {
-        auto changing = change(*offline, *accountId());
-        co_await std::move(changing);
-        if (!self || !current(g))
-            co_return;
-        auto loading = load();
-        co_await std::move(loading);
-    } catch (...) {
-        if (!self || !current(g))
-            co_return;
-        m_error = storeOrServiceMessage(std::current_exception());
-        render();
-    }
+    const bool answer = co_await std::move(asking);
+    co_return answer && self && m_state->current(g) && !m_state->syncing();
 }
 
 void OfflineCoursesPage::rebuildRows()
@@ -205,7 +97,7 @@ void OfflineCoursesPage::rebuildRows()
     m_courseRows->clear();
     OfflineLearningStore* offline = store();
     int index = 0;
-    for (const OfflineCourseEntry& entry : m_courses) {
+    for (const OfflineCourseEntry& entry : m_state->courses()) {
         QPointer<OfflineCoursesPage> self(this);
         const qint64 courseId = entry.courseId;
         auto* row = new ClickableCard(
@@ -213,7 +105,7 @@ void OfflineCoursesPage::rebuildRows()
                 if (self)
                     self->openCourse(courseId, [self] {
                         if (self)
-                            startTask(self, self->load());
+                            startTask(self, self->m_state->load());
                     });
             },
             name(u"course-%1"_s.arg(index)), m_courseRows);
@@ -236,7 +128,7 @@ void OfflineCoursesPage::rebuildRows()
 
     m_queueRows->clear();
     index = 0;
-    for (const OfflineQueuedAttempt& attempt : m_queue) {
+    for (const OfflineQueuedAttempt& attempt : m_state->queue()) {
         auto* row = new QFrame(m_queueRows);
         row->setObjectName(name(u"attempt-%1"_s.arg(index)));
         row->setProperty("surface", u"panel"_s);
@@ -263,19 +155,20 @@ void OfflineCoursesPage::rebuildRows()
 
 void OfflineCoursesPage::render()
 {
-    if (m_shownVersion != m_version) {
-        m_shownVersion = m_version;
+    const OfflineCoursesState& s = *m_state;
+    if (m_shownVersion != s.version()) {
+        m_shownVersion = s.version();
         rebuildRows();
     }
-    refreshButton()->setEnabled(!m_syncing);
-    m_signIn->setVisible(!accountId());
-    setLine(m_errorLabel, m_error.value_or(QString()));
-    setLine(m_messageLabel, m_message.value_or(QString()));
-    m_progress->setVisible(m_syncing);
-    m_empty->setVisible(m_courses.isEmpty());
-    m_courseRows->setVisible(!m_courses.isEmpty());
-    m_queueHeading->setText(u"待同步练习 · %1 条"_s.arg(m_queue.size()));
-    m_sync->setEnabled(!m_syncing && !m_queue.isEmpty());
-    m_courseRows->setButtonsEnabled(!m_syncing);
-    m_queueRows->setButtonsEnabled(!m_syncing);
+    refreshButton()->setEnabled(!s.syncing());
+    m_signIn->setVisible(!s.accountId());
+    setLine(m_errorLabel, s.error().value_or(QString()));
+    setLine(m_messageLabel, s.message().value_or(QString()));
+    m_progress->setVisible(s.syncing());
+    m_empty->setVisible(s.courses().isEmpty());
+    m_courseRows->setVisible(!s.courses().isEmpty());
+    m_queueHeading->setText(u"待同步练习 · %1 条"_s.arg(s.queue().size()));
+    m_sync->setEnabled(!s.syncing() && !s.queue().isEmpty());
+    m_courseRows->setButtonsEnabled(!s.syncing());
+    m_queueRows->setButtonsEnabled(!s.syncing());
 }

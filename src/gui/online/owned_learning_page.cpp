@@ -34,7 +34,10 @@ OwnedLearningPage::OwnedLearningPage(const QString& prefix, const QString& title
     m_bar = new PageTopBar(title, true, this);
     m_refresh = PageTopBar::iconButton(QStringLiteral("refresh"), refreshTip, name(QStringLiteral("refresh")),
                                        KorrinTheme::current().shell.topBarIcon, m_bar);
-    connect(m_refresh, &QToolButton::clicked, this, [this] { startTask(this, load()); });
+    connect(m_refresh, &QToolButton::clicked, this, [this] {
+        if (m_state)
+            startTask(this, m_state->load());
+    });
     m_bar->addTrailing(m_refresh);
     column->addWidget(m_bar);
 
@@ -49,7 +52,16 @@ OwnedLearningPage::OwnedLearningPage(const QString& prefix, const QString& title
 
 OwnedLearningPage::~OwnedLearningPage()
 {
-    dispose();
+    if (m_state) {
+        disconnect(m_state, nullptr, this, nullptr);
+        m_state->dispose();
+    }
+}
+
+void OwnedLearningPage::attach(OwnedPageState* state)
+{
+    m_state = state;
+    connect(m_state, &OwnedPageState::changed, this, [this] { render(); });
 }
 
 AppState* OwnedLearningPage::appState() const
@@ -68,49 +80,10 @@ void OwnedLearningPage::showEvent(QShowEvent* event)
 
 void OwnedLearningPage::dependenciesChanged()
 {
-    if (AppState* state = appState())
-        checkAccount(*state);
+    if (AppState* state = appState(); state && m_state && m_state->checkAccount(*state))
+        accountSwitched();
     accountChecked();
     render();
-}
-
-void OwnedLearningPage::loadAccount()
-{
-    startTask(this, load());
-}
-
-QCoro::Task<void> OwnedLearningPage::runLoad(Fetch fetch)
-{
-    QPointer<OwnedLearningPage> self(this);
-    const int generationAtStart = generation();
-    const int serial = ++m_loadSerial;
-    const Applies applies = [self, generationAtStart, serial] {
-        return self && self->current(generationAtStart) && self->m_loadSerial == serial;
-    };
-    m_loading = true;
-    m_error.reset();
-    render();
-    Apply apply;
-    std::exception_ptr failure;
-    try {
-        QCoro::Task<Apply> fetching = fetch(applies);
-        apply = co_await std::move(fetching);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!applies())
-        co_return;
-    if (failure)
-        m_error = loadErrorText(failure);
-    else if (apply)
-        apply();
-    m_loading = false;
-    render();
-}
-
-QString OwnedLearningPage::loadErrorText(const std::exception_ptr& failure) const
-{
-    return errorMessage(failure);
 }
 
 void OwnedLearningPage::openCourse(qint64 courseId, std::function<void()> onClosed)

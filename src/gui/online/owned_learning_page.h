@@ -1,10 +1,10 @@
 #pragma once
 
 // The frame of a page whose content belongs to the signed-in account: a top bar with the title,
-// a back button and a refresh button, one scrolling column, and the account check of
-// OwnedLearningState on first showing and on every change of the sign-in state.
+// a back button and a refresh button, one scrolling column, and the account check of its state
+// (an OwnedPageState) on first showing and on every change of the sign-in state.
 
-#include "core/online/owned_learning_state.h"
+#include "core/online/owned_page_state.h"
 
 #include <QCoro/QCoroTask>
 #include <QFrame>
@@ -24,40 +24,24 @@ class QPushButton;
 class QToolButton;
 class QVBoxLayout;
 
-class OwnedLearningPage : public QWidget, public OwnedLearningState {
+class OwnedLearningPage : public QWidget {
     Q_OBJECT
 public:
     // `prefix` names the page's elements ("report" -> "report-page", "report-refresh").
     OwnedLearningPage(const QString& prefix, const QString& title, const QString& refreshTip, QWidget* parent = nullptr);
     ~OwnedLearningPage() override;
 
-    // Fetches the page's data (the refresh button's action too).
-    virtual QCoro::Task<void> load() = 0;
-
-    // The page's data is being fetched.
-    bool loading() const { return m_loading; }
-    // The last failure to show; empty when there is none.
-    const std::optional<QString>& error() const { return m_error; }
+    OwnedPageState& pageState() const { return *m_state; }
 
 protected:
-    // How a fetched result comes onto the page.
-    using Apply = std::function<void()>;
-    // Whether a load is still the page's current one: the page stands, its generation is the
-    // current one and no later load has begun.
-    using Applies = std::function<bool()>;
-    // Fetches the page's data and hands back how to apply it. Between its own waits it asks
-    // `applies` before it touches the page, and hands back nothing once that is false.
-    using Fetch = std::function<QCoro::Task<Apply>(Applies applies)>;
-
-    // The load of every account page: loading on and the error cleared, `fetch` run, then its
-    // result applied or its failure kept as the error (`loadErrorText`), only while the load
-    // still applies; drawn when it starts and when it ends.
-    QCoro::Task<void> runLoad(Fetch fetch);
-    // The text shown for a load that failed; the service's message by default.
-    virtual QString loadErrorText(const std::exception_ptr& failure) const;
+    // The page's state, made by the page's constructor (a child of the page): every change it
+    // announces is drawn.
+    void attach(OwnedPageState* state);
 
     void showEvent(QShowEvent* event) override;
-    void loadAccount() override;
+    // Runs after an account check that found another account, with the state already reset:
+    // the page clears what the learner typed for the previous one.
+    virtual void accountSwitched() {}
     // Runs after every account check (the page's own first-display steps).
     virtual void accountChecked() {}
     // Brings the widgets in line with the state.
@@ -75,12 +59,10 @@ protected:
     const QString& prefix() const { return m_prefix; }
     QString name(const QString& part) const { return m_prefix + QLatin1Char('-') + part; }
 
-    // The pages' own actions set these too; their resetAccount clears them.
-    std::optional<QString> m_error;
-    bool m_loading = false;
-
 private:
     void dependenciesChanged();
+
+    OwnedPageState* m_state = nullptr;
 
     QString m_prefix;
     PageTopBar* m_bar;
@@ -88,8 +70,6 @@ private:
     QWidget* m_body;
     QVBoxLayout* m_bodyLayout;
     bool m_watching = false;
-    // Numbers the loads: only the newest applies.
-    int m_loadSerial = 0;
 };
 
 // Pieces the account-bound pages build their columns from.

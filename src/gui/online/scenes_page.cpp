@@ -25,8 +25,6 @@ using namespace owned_page;
 
 namespace {
 
-const QString retryNote = u"。未完成的轮次会使用原内容重试。"_s;
-
 QLabel* selectable(QLabel* label)
 {
     label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
@@ -35,13 +33,15 @@ QLabel* selectable(QLabel* label)
 
 } // namespace
 
-ScenesPage::ScenesPage(QWidget* parent) : OwnedLearningPage(u"scenes"_s, u"场景口语"_s, u"刷新场景"_s, parent)
+ScenesPage::ScenesPage(QWidget* parent)
+    : OwnedLearningPage(u"scenes"_s, u"场景口语"_s, u"刷新场景"_s, parent), m_state(new ScenesState(this))
 {
     build();
 }
 
 ScenesPage::ScenesPage(SentenceListeningEnvironment listening, QWidget* parent)
-    : OwnedLearningPage(u"scenes"_s, u"场景口语"_s, u"刷新场景"_s, parent), m_listening(std::move(listening))
+    : OwnedLearningPage(u"scenes"_s, u"场景口语"_s, u"刷新场景"_s, parent), m_state(new ScenesState(this)),
+      m_listening(std::move(listening))
 {
     build();
 }
@@ -55,6 +55,7 @@ SentenceListeningCard* ScenesPage::listeningCard() const
 
 void ScenesPage::build()
 {
+    attach(m_state);
     QWidget* b = bodyWidget();
     m_progress = busyBar(name(u"loading"_s), b);
     body()->addWidget(m_progress);
@@ -83,7 +84,7 @@ void ScenesPage::build()
     m_aiNote = plainLabel(QString(), m_sceneArea, {.role = u"secondary"_s, .objectName = name(u"ai-note"_s), .wrap = true});
     area->addWidget(m_aiNote);
     m_start = button(u"开始新对话"_s, u"filled"_s, name(u"start"_s), m_sceneArea);
-    connect(m_start, &QPushButton::clicked, this, [this] { startTask(this, create()); });
+    connect(m_start, &QPushButton::clicked, this, [this] { startTask(this, m_state->create()); });
     area->addWidget(m_start, 0, Qt::AlignLeft);
     m_turns = new Rows(name(u"turns"_s), m_sceneArea, cardSpacing(8));
     area->addWidget(m_turns);
@@ -97,6 +98,7 @@ void ScenesPage::build()
             setInput(text);
             return;
         }
+        m_state->typeInput(text);
         m_counter->setText(u"%1/%2"_s.arg(text.size()).arg(maxInput));
     });
     area->addWidget(m_input);
@@ -106,10 +108,10 @@ void ScenesPage::build()
     m_sendRow = new QWidget(m_sceneArea);
     auto* sendFlow = new FlowLayout(m_sendRow, 10, 10);
     m_send = button(u"发送本轮表达"_s, u"filled"_s, name(u"send"_s), m_sendRow);
-    connect(m_send, &QPushButton::clicked, this, [this] { startTask(this, submit()); });
+    connect(m_send, &QPushButton::clicked, this, [this] { startTask(this, m_state->submit()); });
     sendFlow->addWidget(m_send);
     m_suggest = button(u"查看表达建议"_s, u"tonal"_s, name(u"suggest"_s), m_sendRow);
-    connect(m_suggest, &QPushButton::clicked, this, [this] { startTask(this, suggest()); });
+    connect(m_suggest, &QPushButton::clicked, this, [this] { startTask(this, m_state->suggest()); });
     sendFlow->addWidget(m_suggest);
     area->addWidget(m_sendRow);
     m_feedbackLabel = selectable(plainLabel(QString(), m_sceneArea, {.role = u"body"_s, .objectName = name(u"feedback"_s), .wrap = true}));
@@ -135,11 +137,6 @@ void ScenesPage::build()
     body()->addStretch(1);
 }
 
-QString ScenesPage::input() const
-{
-    return m_input->toPlainText();
-}
-
 void ScenesPage::setInput(const QString& text)
 {
     m_input->setPlainText(text);
@@ -148,219 +145,9 @@ void ScenesPage::setInput(const QString& text)
     m_input->setTextCursor(cursor);
 }
 
-void ScenesPage::resetAccount()
-{
-    m_conversations.clear();
-    m_scene.reset();
-    m_conversation.reset();
-    m_pendingTurn.reset();
-    m_feedback.reset();
-    m_feedbackSubmissionId.reset();
-    m_feedbackRevision.reset();
-    m_error.reset();
-    m_input->clear();
-    m_aiAvailable = false;
-    m_busy = false;
-    m_loading = false;
-    ++m_sceneSerial;
-    ++m_scenesVersion;
-    ++m_areaVersion;
-    ++m_conversationsVersion;
-}
-
 void ScenesPage::accountChecked()
 {
-    // A guest gets no load from the account check; the public scenes load once here.
-    if (m_started)
-        return;
-    m_started = true;
-    if (!accountId())
-        startTask(this, load());
-}
-
-QCoro::Task<void> ScenesPage::load()
-{
-    ApiClient* client = api();
-    if (!client)
-        co_return;
-    // Choosing a scene does not touch a load: only a newer load or an account change does.
-    Fetch fetch = [this, client, account = accountId()](Applies applies) -> QCoro::Task<Apply> {
-        auto asking = scene_practice::fetchPublicScenes(*client);
-        QList<SceneRecord> scenes = co_await std::move(asking);
-        if (!applies())
-            co_return Apply();
-        bool available = false;
-        QList<SceneSummary> conversations;
-        if (account) {
-            auto askingCapabilities = ownedRequest(scene_practice::capabilitiesPath);
-            const json::Document capabilities = co_await std::move(askingCapabilities);
-            if (!applies())
-                co_return Apply();
-            available = scene_practice::aiAvailable(capabilities);
-            auto askingOwn = ownedRequest(scene_practice::conversationsPath);
-            const json::Document own = co_await std::move(askingOwn);
-            conversations = scene_practice::summaries(own);
-        }
-        co_return [this, scenes, available, conversations] {
-            m_scenes = scenes;
-            m_aiAvailable = available;
-            m_conversations = conversations;
-            ++m_scenesVersion;
-            ++m_areaVersion;
-            ++m_conversationsVersion;
-        };
-    };
-    QCoro::Task<void> loading = runLoad(std::move(fetch));
-    co_await std::move(loading);
-}
-
-void ScenesPage::select(const SceneRecord& scene)
-{
-    if (m_busy)
-        return;
-    ++m_sceneSerial;
-    m_scene = scene;
-    m_conversation.reset();
-    m_pendingTurn.reset();
-    m_input->clear();
-    m_error.reset();
-    m_feedback.reset();
-    m_feedbackSubmissionId.reset();
-    m_feedbackRevision.reset();
-    ++m_scenesVersion;
-    ++m_areaVersion;
-    render();
-}
-
-QCoro::Task<void> ScenesPage::runAction(std::function<QCoro::Task<void>(int sceneSerial)> action)
-{
-    if (m_busy)
-        co_return;
-    QPointer<ScenesPage> self(this);
-    const int g = generation();
-    const int scene = m_sceneSerial;
-    m_busy = true;
-    m_error.reset();
-    render();
-    std::exception_ptr failure;
-    try {
-        auto running = action(scene);
-        co_await std::move(running);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self || !current(g))
-        co_return;
-    if (failure)
-        m_error = errorMessage(failure) + retryNote;
-    m_busy = false;
-    ++m_areaVersion;
-    render();
-}
-
-QCoro::Task<void> ScenesPage::create()
-{
-    if (!m_scene || !m_aiAvailable || !accountId())
-        co_return;
-    const QString key = m_scene->key;
-    QPointer<ScenesPage> self(this);
-    const int g = generation();
-    std::function<QCoro::Task<void>(int)> action = [self, g, key](int scene) -> QCoro::Task<void> {
-        auto creating = self->ownedRequest(scene_practice::conversationsPath, "POST", scene_practice::createBody(key));
-        const json::Document answer = co_await std::move(creating);
-        if (!self || !self->sceneCurrent(g, scene))
-            co_return;
-        self->m_conversation = SceneConversation::fromJson(answer);
-        ++self->m_areaVersion;
-        auto listing = self->ownedRequest(scene_practice::conversationsPath);
-        const json::Document own = co_await std::move(listing);
-        if (!self || !self->sceneCurrent(g, scene))
-            co_return;
-        self->m_conversations = scene_practice::summaries(own);
-        ++self->m_conversationsVersion;
-    };
-    auto running = runAction(std::move(action));
-    co_await std::move(running);
-}
-
-QCoro::Task<void> ScenesPage::resume(SceneSummary summary)
-{
-    if (m_busy)
-        co_return;
-    const auto found = std::find_if(m_scenes.cbegin(), m_scenes.cend(), [&](const SceneRecord& s) { return s.key == summary.sceneKey; });
-    if (found == m_scenes.cend())
-        co_return;
-    select(*found);
-    QPointer<ScenesPage> self(this);
-    const int g = generation();
-    const QString id = summary.id;
-    std::function<QCoro::Task<void>(int)> action = [self, g, id](int scene) -> QCoro::Task<void> {
-        auto reading = self->ownedRequest(scene_practice::conversationPath(id));
-        const json::Document answer = co_await std::move(reading);
-        if (!self || !self->sceneCurrent(g, scene))
-            co_return;
-        self->m_conversation = SceneConversation::fromJson(answer);
-        if (const auto unfinished = self->m_conversation->unfinishedTurn()) {
-            self->setInput(unfinished->text);
-            self->m_pendingTurn = unfinished;
-        }
-        ++self->m_areaVersion;
-    };
-    auto running = runAction(std::move(action));
-    co_await std::move(running);
-}
-
-QCoro::Task<void> ScenesPage::submit()
-{
-    const QString text = text::trim(input());
-    if (m_busy || !m_conversation || text.isEmpty() || !m_aiAvailable)
-        co_return;
-    if (!m_pendingTurn)
-        m_pendingTurn = ScenePendingTurn{newRequestId(), m_conversation->revision, text};
-    const ScenePendingTurn turn = *m_pendingTurn;
-    const QString session = m_conversation->sessionId;
-    QPointer<ScenesPage> self(this);
-    const int g = generation();
-    std::function<QCoro::Task<void>(int)> action = [self, g, turn, session](int scene) -> QCoro::Task<void> {
-        auto sending = self->ownedRequest(scene_practice::turnsPath(session), "POST", turn.toJson());
-        const json::Document answer = co_await std::move(sending);
-        if (!self || !self->sceneCurrent(g, scene))
-            co_return;
-        self->m_conversation = SceneConversation::fromJson(answer);
-        self->m_pendingTurn.reset();
-        self->m_input->clear();
-        self->m_feedback.reset();
-        self->m_feedbackSubmissionId.reset();
-        self->m_feedbackRevision.reset();
-        ++self->m_areaVersion;
-    };
-    auto running = runAction(std::move(action));
-    co_await std::move(running);
-}
-
-QCoro::Task<void> ScenesPage::suggest()
-{
-    if (m_busy || !m_conversation || !m_aiAvailable)
-        co_return;
-    const qint64 revision = m_conversation->revision;
-    if (m_feedbackRevision != revision) {
-        m_feedbackRevision = revision;
-        m_feedbackSubmissionId = newRequestId();
-    }
-    const QByteArray body = scene_practice::feedbackBody(revision, *m_feedbackSubmissionId);
-    const QString session = m_conversation->sessionId;
-    QPointer<ScenesPage> self(this);
-    const int g = generation();
-    std::function<QCoro::Task<void>(int)> action = [self, g, body, session](int scene) -> QCoro::Task<void> {
-        auto asking = self->ownedRequest(scene_practice::feedbackPath(session), "POST", body);
-        const json::Document answer = co_await std::move(asking);
-        if (!self || !self->sceneCurrent(g, scene))
-            co_return;
-        self->m_feedback = json::string(json::member(answer, "text")).value_or(QString());
-        ++self->m_areaVersion;
-    };
-    auto running = runAction(std::move(action));
-    co_await std::move(running);
+    m_state->start();
 }
 
 void ScenesPage::rebuildScenes()
@@ -368,10 +155,11 @@ void ScenesPage::rebuildScenes()
     m_sceneRows->clear();
     const QColor selected = KorrinTheme::current().primary;
     int index = 0;
-    for (const SceneRecord& scene : m_scenes) {
+    const std::optional<SceneRecord>& current = m_state->scene();
+    for (const SceneRecord& scene : m_state->scenes()) {
         const QString objectName = name(u"scene-%1"_s.arg(index++));
-        auto* row = new ClickableCard([this, scene] { select(scene); }, objectName, m_sceneRows);
-        const bool chosen = m_scene && m_scene->key == scene.key;
+        auto* row = new ClickableCard([this, scene] { m_state->select(scene); }, objectName, m_sceneRows);
+        const bool chosen = current && current->key == scene.key;
         row->setProperty("selected", chosen);
         if (chosen)
             row->setStyleSheet(u"QFrame#%1 { border: 2px solid %2; }"_s.arg(objectName, selected.name()));
@@ -396,24 +184,22 @@ void ScenesPage::rebuildSceneArea()
 {
     m_chips->clear();
     m_turns->clear();
-    if (!m_scene)
+    const std::optional<SceneRecord>& scene = m_state->scene();
+    if (!scene)
         return;
-    m_sceneTitle->setText(m_scene->title);
+    m_sceneTitle->setText(scene->title);
     auto* chipBox = new QWidget(m_chips);
     auto* chipFlow = new FlowLayout(chipBox, 8, 8);
-    for (const QString& suggestion : m_scene->suggestions) {
+    for (const QString& suggestion : scene->suggestions) {
         auto* chip = button(suggestion, u"chip"_s, name(u"chip"_s), chipBox);
-        connect(chip, &QPushButton::clicked, this, [this, suggestion] {
-            if (!m_busy && !m_pendingTurn)
-                setInput(suggestion);
-        });
+        connect(chip, &QPushButton::clicked, this, [this, suggestion] { m_state->chooseSuggestion(suggestion); });
         m_chips->track(chip);
         chipFlow->addWidget(chip);
     }
     m_chips->column()->addWidget(chipBox);
-    if (m_conversation) {
+    if (const std::optional<SceneConversation>& conversation = m_state->conversation()) {
         int index = 0;
-        for (const SceneTurn& turn : m_conversation->finishedTurns()) {
+        for (const SceneTurn& turn : conversation->finishedTurns()) {
             QFrame* c = card(name(u"turn-%1"_s.arg(index++)), m_turns);
             auto* column = static_cast<QVBoxLayout*>(c->layout());
             column->addWidget(plainLabel(u"我："_s + turn.learner, c, {.role = u"body"_s, .objectName = name(u"turn-learner"_s), .wrap = true}));
@@ -428,14 +214,15 @@ void ScenesPage::rebuildConversations()
 {
     m_conversationRows->clear();
     int index = 0;
-    for (const SceneSummary& summary : m_conversations) {
-        const auto found = std::find_if(m_scenes.cbegin(), m_scenes.cend(), [&](const SceneRecord& s) { return s.key == summary.sceneKey; });
-        auto* row = new ClickableCard([this, summary] { startTask(this, resume(summary)); }, name(u"conversation-%1"_s.arg(index++)),
+    const QList<SceneRecord>& scenes = m_state->scenes();
+    for (const SceneSummary& summary : m_state->conversations()) {
+        const auto found = std::find_if(scenes.cbegin(), scenes.cend(), [&](const SceneRecord& s) { return s.key == summary.sceneKey; });
+        auto* row = new ClickableCard([this, summary] { startTask(this, m_state->resume(summary)); }, name(u"conversation-%1"_s.arg(index++)),
                                       m_conversationRows, u"panel"_s);
         auto* column = new QVBoxLayout(row);
         column->setContentsMargins(16, 8, 16, 8);
         column->setSpacing(2);
-        column->addWidget(plainLabel(found == m_scenes.cend() ? u"场景对话"_s : found->title, row,
+        column->addWidget(plainLabel(found == scenes.cend() ? u"场景对话"_s : found->title, row,
                                      {.role = u"body"_s, .objectName = name(u"conversation-title"_s)}));
         column->addWidget(plainLabel(summary.createdAt, row, {.role = u"caption"_s, .objectName = name(u"conversation-time"_s)}));
         m_conversationRows->track(row);
@@ -445,10 +232,13 @@ void ScenesPage::rebuildConversations()
 
 void ScenesPage::renewCard()
 {
-    const std::optional<QString> line = m_scene ? scene_practice::currentLine(&*m_scene, m_conversation ? &*m_conversation : nullptr)
-                                                : std::nullopt;
-    const qint64 revision = m_conversation ? m_conversation->revision : 0;
-    const QString key = line ? u"scene-%1-%2-%3|%4"_s.arg(generation()).arg(m_sceneSerial).arg(revision).arg(*line) : QString();
+    const std::optional<SceneRecord>& scene = m_state->scene();
+    const std::optional<SceneConversation>& conversation = m_state->conversation();
+    const std::optional<QString> line = scene ? scene_practice::currentLine(&*scene, conversation ? &*conversation : nullptr)
+                                              : std::nullopt;
+    const qint64 revision = conversation ? conversation->revision : 0;
+    const QString key = line ? u"scene-%1-%2-%3|%4"_s.arg(m_state->generation()).arg(m_state->sceneSerial()).arg(revision).arg(*line)
+                             : QString();
     m_line->setText(line.value_or(QString()));
     m_line->setVisible(line.has_value());
     if (key == m_cardKey)
@@ -472,41 +262,49 @@ void ScenesPage::renewCard()
 
 void ScenesPage::render()
 {
-    if (m_shownScenes != m_scenesVersion) {
-        m_shownScenes = m_scenesVersion;
+    const ScenesState& s = *m_state;
+    if (m_shownScenes != s.scenesVersion()) {
+        m_shownScenes = s.scenesVersion();
         rebuildScenes();
     }
-    if (m_shownArea != m_areaVersion) {
-        m_shownArea = m_areaVersion;
+    if (m_shownArea != s.areaVersion()) {
+        m_shownArea = s.areaVersion();
         rebuildSceneArea();
     }
-    if (m_shownConversations != m_conversationsVersion) {
-        m_shownConversations = m_conversationsVersion;
+    if (m_shownConversations != s.conversationsVersion()) {
+        m_shownConversations = s.conversationsVersion();
         rebuildConversations();
     }
-    refreshButton()->setEnabled(!m_loading && !m_busy);
-    m_progress->setVisible(m_loading);
-    setLine(m_errorLabel, m_error.value_or(QString()));
-    m_sceneRows->setButtonsEnabled(!m_busy);
+    if (m_shownInput != s.inputVersion()) {
+        m_shownInput = s.inputVersion();
+        if (m_input->toPlainText() != s.input())
+            setInput(s.input());
+    }
+    const bool busy = s.busy();
+    const std::optional<SceneConversation>& conversation = s.conversation();
+    refreshButton()->setEnabled(!s.loading() && !busy);
+    m_progress->setVisible(s.loading());
+    setLine(m_errorLabel, s.error().value_or(QString()));
+    m_sceneRows->setButtonsEnabled(!busy);
 
-    m_sceneArea->setVisible(m_scene.has_value());
+    m_sceneArea->setVisible(s.scene().has_value());
     renewCard();
-    m_chips->setButtonsEnabled(!m_busy && !m_pendingTurn);
-    if (!m_aiAvailable)
-        m_aiNote->setText(accountId() ? u"AI 对话暂未启用，可以先练习场景表达与跟读。"_s
-                                      : u"登录后可以使用已配置的 AI 对话，当前可跟读场景表达。"_s);
-    m_aiNote->setVisible(!m_aiAvailable);
-    m_start->setVisible(m_aiAvailable && !m_conversation);
-    m_start->setEnabled(!m_busy);
-    m_input->setEnabled(!m_busy && !m_pendingTurn);
-    m_sendRow->setVisible(m_conversation && m_aiAvailable);
-    m_send->setText(m_pendingTurn ? u"重试原轮次"_s : u"发送本轮表达"_s);
-    m_send->setEnabled(!m_busy);
-    m_suggest->setEnabled(!m_busy && m_conversation && !m_conversation->finishedTurns().isEmpty() && !m_pendingTurn);
-    setLine(m_feedbackLabel, m_feedback.value_or(QString()));
-    m_busyBar->setVisible(m_busy);
+    m_chips->setButtonsEnabled(!busy && !s.pendingTurn());
+    if (!s.aiAvailable())
+        m_aiNote->setText(s.accountId() ? u"AI 对话暂未启用，可以先练习场景表达与跟读。"_s
+                                        : u"登录后可以使用已配置的 AI 对话，当前可跟读场景表达。"_s);
+    m_aiNote->setVisible(!s.aiAvailable());
+    m_start->setVisible(s.aiAvailable() && !conversation);
+    m_start->setEnabled(!busy);
+    m_input->setEnabled(!busy && !s.pendingTurn());
+    m_sendRow->setVisible(conversation && s.aiAvailable());
+    m_send->setText(s.pendingTurn() ? u"重试原轮次"_s : u"发送本轮表达"_s);
+    m_send->setEnabled(!busy);
+    m_suggest->setEnabled(!busy && conversation && !conversation->finishedTurns().isEmpty() && !s.pendingTurn());
+    setLine(m_feedbackLabel, s.feedback().value_or(QString()));
+    m_busyBar->setVisible(busy);
 
-    m_conversationsToggle->setVisible(!m_conversations.isEmpty());
-    m_conversationRows->setVisible(!m_conversations.isEmpty() && m_conversationsToggle->isChecked());
-    m_conversationRows->setButtonsEnabled(!m_busy);
+    m_conversationsToggle->setVisible(!s.conversations().isEmpty());
+    m_conversationRows->setVisible(!s.conversations().isEmpty() && m_conversationsToggle->isChecked());
+    m_conversationRows->setButtonsEnabled(!busy);
 }

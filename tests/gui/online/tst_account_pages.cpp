@@ -119,7 +119,7 @@ private Q_SLOTS:
             f.navigator()->push(page);
             QTRY_VERIFY(page->isVisible());
             // A guest's scenes load the public list: let it end, so no request outlives the test.
-            QTRY_VERIFY(!page->loading());
+            QTRY_VERIFY(!page->pageState().loading());
             f.navigator()->pop();
             QTRY_VERIFY(!page);
         }
@@ -134,7 +134,7 @@ private Q_SLOTS:
         f.service.on("GET", kNotes, ScriptedResponse::json(200, "{\"items\":[" + note(1, true) + "," + note(2, false) + "],\"has_more\":true}"));
         f.service.on("GET", kNotes, ScriptedResponse::json(200, "{\"items\":[" + note(3, true) + "]}"));
         auto* page = open<LearningNotesPage>(f);
-        QTRY_COMPARE(page->notes().size(), 2);
+        QTRY_COMPARE(page->state().notes().size(), 2);
         QCOMPARE(f.service.requestsTo(kNotes).first().target, u"/api/v1/learning/notes?q"_s);
         QCOMPARE(f.service.requestsTo(kNotes).first().header("authorization"), QByteArray("Bearer access-1"));
         const QWidget* first = namedChild(*page, u"notes-note-0"_s);
@@ -145,9 +145,9 @@ private Q_SLOTS:
         auto* more = namedChild<QPushButton>(*page, u"notes-more"_s);
         QVERIFY(more->isVisible());
         more->click();
-        QTRY_COMPARE(page->notes().size(), 3);
+        QTRY_COMPARE(page->state().notes().size(), 3);
         QCOMPARE(f.service.requestsTo(kNotes).last().target, u"/api/v1/learning/notes?q&before=2"_s);
-        QCOMPARE(page->notes().last().id, u"3"_s);
+        QCOMPARE(page->state().notes().last().id, u"3"_s);
         QVERIFY(!more->isVisible());
     }
 
@@ -158,7 +158,7 @@ private Q_SLOTS:
         f.service.onJson("GET", kNotes, 200, R"({"items":[]})");
         auto* page = open<LearningNotesPage>(f);
         QTRY_COMPARE(f.service.countTo(kNotes), 1);
-        QTRY_VERIFY(!page->loading());
+        QTRY_VERIFY(!page->state().loading());
         QVERIFY(namedChild(*page, u"notes-empty"_s)->isVisible());
         namedChild<QLineEdit>(*page, u"notes-search"_s)->setText(u"good morning"_s);
         namedChild<QPushButton>(*page, u"notes-search-button"_s)->click();
@@ -173,7 +173,7 @@ private Q_SLOTS:
         f.service.onJson("GET", kNotes, 200, "{\"items\":[" + note(1, true) + "," + note(2, true) + "]}");
         f.service.onJson("DELETE", kNotes + u"/1"_s, 200, "{}");
         auto* page = open<LearningNotesPage>(f);
-        QTRY_COMPARE(page->notes().size(), 2);
+        QTRY_COMPARE(page->state().notes().size(), 2);
         DialogDriver dialogs;
         dialogs.click(u"notes-delete-dialog-keep"_s);
         dialogs.click(u"notes-delete-dialog-yes"_s);
@@ -182,10 +182,10 @@ private Q_SLOTS:
         QTRY_VERIFY(!page->findChild<QDialog*>());
         QCOMPARE(f.service.countTo(kNotes + u"/1"_s), 0);
         namedChild<QPushButton>(*namedChild(*page, u"notes-note-0"_s), u"notes-note-delete"_s)->click();
-        QTRY_COMPARE(page->notes().size(), 1);
+        QTRY_COMPARE(page->state().notes().size(), 1);
         QCOMPARE(dialogs.titles, (QStringList{u"删除学习笔记？"_s, u"删除学习笔记？"_s}));
         QCOMPARE(f.service.requestsTo(kNotes + u"/1"_s).first().method, QByteArray("DELETE"));
-        QCOMPARE(page->notes().first().id, u"2"_s);
+        QCOMPARE(page->state().notes().first().id, u"2"_s);
         QCOMPARE(f.service.countTo(kNotes), 1);   // no fetch follows
     }
 
@@ -201,9 +201,9 @@ private Q_SLOTS:
         f.signIn();
         f.service.on("GET", kNotes, ScriptedResponse::error(500, "SERVER_ERROR"));
         auto* page = open<LearningNotesPage>(f);
-        QTRY_VERIFY(page->error().has_value());
-        QCOMPARE(*page->error(), ApiException::userMessageFor(u"SERVER_ERROR"_s));
-        QCOMPARE(label(*page, u"notes-error"_s), *page->error());
+        QTRY_VERIFY(page->state().error().has_value());
+        QCOMPARE(*page->state().error(), ApiException::userMessageFor(u"SERVER_ERROR"_s));
+        QCOMPARE(label(*page, u"notes-error"_s), *page->state().error());
     }
 
     // ---- report
@@ -214,7 +214,7 @@ private Q_SLOTS:
         f.signIn();
         f.service.onJson("GET", kReport, 200, reportJson(R"({"target_units":8,"target_minutes":10})"));
         auto* page = open<LearningReportPage>(f);
-        QTRY_VERIFY(page->report().has_value());
+        QTRY_VERIFY(page->state().report().has_value());
         QCOMPARE(f.service.requestsTo(kReport).first().target, u"/api/v1/learning/report?days=30"_s);
         QCOMPARE(label(*page, u"report-heading"_s), u"今日目标 · 2026-12-17"_s);
         QCOMPARE(label(*page, u"report-units"_s), u"独立答对 4 / 8 句"_s);
@@ -244,7 +244,7 @@ private Q_SLOTS:
         f.signIn();
         f.service.onJson("GET", kReport, 200, reportJson(goal));
         auto* page = open<LearningReportPage>(f);
-        QTRY_VERIFY(page->report().has_value());
+        QTRY_VERIFY(page->state().report().has_value());
         QCOMPARE(namedChild<QProgressBar>(*page, u"report-units-bar"_s)->value(), 0);
         QCOMPARE(namedChild<QProgressBar>(*page, u"report-minutes-bar"_s)->value(), 0);
         QVERIFY(namedChild(*page, u"report-content"_s)->isVisible());
@@ -257,12 +257,12 @@ private Q_SLOTS:
         f.service.on("GET", kReport, ScriptedResponse::json(200, reportJson(R"({"target_units":8,"target_minutes":10})")));
         f.service.onJson("PATCH", kGoal, 200, "{}");
         auto* page = open<LearningReportPage>(f);
-        QTRY_VERIFY(page->report().has_value());
+        QTRY_VERIFY(page->state().report().has_value());
         auto* unitsField = namedChild<QLineEdit>(*page, u"report-target-units"_s);
         auto* minutesField = namedChild<QLineEdit>(*page, u"report-target-minutes"_s);
         unitsField->setText(u"201"_s);
         namedChild<QPushButton>(*page, u"report-save"_s)->click();
-        QCOMPARE(page->error(), std::optional(u"目标需为1–200句、1–180分钟"_s));
+        QCOMPARE(page->state().error(), std::optional(u"目标需为1–200句、1–180分钟"_s));
         QCOMPARE(f.service.countTo(kGoal), 0);
 
         f.service.on("GET", kReport, ScriptedResponse::json(200, reportJson(R"({"target_units":200,"target_minutes":180})")));
@@ -270,12 +270,12 @@ private Q_SLOTS:
         minutesField->setText(u"180"_s);
         namedChild<QPushButton>(*page, u"report-save"_s)->click();
         QTRY_COMPARE(f.service.countTo(kReport), 2);
-        QTRY_VERIFY(!page->saving() && !page->loading());
+        QTRY_VERIFY(!page->state().saving() && !page->state().loading());
         const QByteArray body = f.service.requestsTo(kGoal).first().body;
         const int offset = QDateTime::currentDateTime().offsetFromUtc() / 60;
         QCOMPARE(body, R"({"target_units":200,"target_minutes":180,"utc_offset_minutes":)" + QByteArray::number(offset) + "}");
-        QCOMPARE(page->notice(), std::optional(u"每日目标已保存"_s));
-        QVERIFY(!page->error());
+        QCOMPARE(page->state().notice(), std::optional(u"每日目标已保存"_s));
+        QVERIFY(!page->state().error());
         // A refresh replaces what was typed with the saved goal.
         unitsField->setText(u"12"_s);
         namedChild<QToolButton>(*page, u"report-refresh"_s)->click();
@@ -290,7 +290,7 @@ private Q_SLOTS:
         f.signIn();
         f.service.on("GET", kReport, ScriptedResponse::json(200, reportJson(R"({"target_units":8,"target_minutes":10})")));
         auto* page = open<LearningReportPage>(f);
-        QTRY_VERIFY(page->report().has_value());
+        QTRY_VERIFY(page->state().report().has_value());
         auto* unitsField = namedChild<QLineEdit>(*page, u"report-target-units"_s);
         auto* minutesField = namedChild<QLineEdit>(*page, u"report-target-minutes"_s);
         unitsField->clear();
@@ -310,14 +310,14 @@ private Q_SLOTS:
         f.signIn();
         f.service.onJson("GET", kReport, 200, reportJson(R"({"target_units":8,"target_minutes":10})"));
         auto* page = open<LearningReportPage>(f);
-        QTRY_VERIFY(page->report().has_value());
+        QTRY_VERIFY(page->state().report().has_value());
         auto* period = namedChild<QComboBox>(*page, u"report-period"_s);
         QCOMPARE(period->currentText(), u"最近 30 天"_s);
         period->setCurrentIndex(0);
         Q_EMIT period->activated(0);
         QTRY_COMPARE(f.service.countTo(kReport), 2);
         QCOMPARE(f.service.requestsTo(kReport).last().target, u"/api/v1/learning/report?days=7"_s);
-        QCOMPARE(page->days(), 7);
+        QCOMPARE(page->state().days(), 7);
     }
 
     void reportFailureKeepsTheLastReport()
@@ -326,12 +326,12 @@ private Q_SLOTS:
         f.signIn();
         f.service.on("GET", kReport, ScriptedResponse::json(200, reportJson(R"({"target_units":8,"target_minutes":10})")));
         auto* page = open<LearningReportPage>(f);
-        QTRY_VERIFY(page->report().has_value());
+        QTRY_VERIFY(page->state().report().has_value());
         f.service.on("GET", kReport, ScriptedResponse::error(500, "SERVER_ERROR"));
         namedChild<QToolButton>(*page, u"report-refresh"_s)->click();
-        QTRY_VERIFY(page->error().has_value());
-        QCOMPARE(*page->error(), ApiException::userMessageFor(u"SERVER_ERROR"_s));
-        QVERIFY(page->report().has_value());
+        QTRY_VERIFY(page->state().error().has_value());
+        QCOMPARE(*page->state().error(), ApiException::userMessageFor(u"SERVER_ERROR"_s));
+        QVERIFY(page->state().report().has_value());
         QVERIFY(namedChild(*page, u"report-content"_s)->isVisible());
     }
 
@@ -379,7 +379,7 @@ private Q_SLOTS:
         f.service.onJson("POST", kGroups, 200, groupDetail(R"(,"join_code":"ABC123","invite_expires_at":"2026-12-31","is_owner":true)"));
         f.service.onJson("POST", kGroups + u"/join"_s, 200, groupDetail(""));
         auto* page = open<LearningGroupsPage>(f);
-        QTRY_COMPARE(page->groups().size(), 1);
+        QTRY_COMPARE(page->state().groups().size(), 1);
         QCOMPARE(label(*namedChild(*page, u"groups-group-0"_s), u"groups-group-title"_s), u"旧小组 · 4 人"_s);
         QVERIFY(!namedChild(*page, u"groups-group-0"_s)->findChild<QLabel*>(u"groups-group-owner"_s));
 
@@ -387,11 +387,11 @@ private Q_SLOTS:
         auto* kind = namedChild<QComboBox>(*page, u"groups-kind"_s);
         kind->setCurrentIndex(1);
         Q_EMIT kind->activated(1);
-        QCOMPARE(page->kind(), u"class"_s);
+        QCOMPARE(page->state().kind(), u"class"_s);
         f.service.on("GET", kGroups, ScriptedResponse::json(200, R"([{"id":3,"title":"旧小组","member_count":4},{"id":12,"title":"晨读小组","member_count":1,"is_owner":true}])"));
         namedChild<QPushButton>(*page, u"groups-create-button"_s)->click();
-        QTRY_COMPARE(page->groups().size(), 2);
-        QTRY_VERIFY(!page->busy());
+        QTRY_COMPARE(page->state().groups().size(), 2);
+        QTRY_VERIFY(!page->state().busy());
         QCOMPARE(f.service.requestsTo(kGroups).at(1).body, QByteArray(R"({"title":"","kind":"class"})"));
         QCOMPARE(label(*page, u"groups-group-heading"_s), u"晨读小组"_s);
         QCOMPARE(label(*page, u"groups-invite-code"_s), u"邀请码：ABC123"_s);
@@ -405,7 +405,7 @@ private Q_SLOTS:
         code->setText(u"  XYZ789 "_s);
         namedChild<QPushButton>(*page, u"groups-join"_s)->click();
         QTRY_COMPARE(f.service.countTo(kGroups + u"/join"_s), 1);
-        QTRY_VERIFY(!page->busy());
+        QTRY_VERIFY(!page->state().busy());
         QCOMPARE(f.service.requestsTo(kGroups + u"/join"_s).first().body, QByteArray(R"({"code":"XYZ789"})"));
         QCOMPARE(code->text(), u"  XYZ789 "_s);
         // Without a code there is neither code, expiry nor renewal.
@@ -422,9 +422,9 @@ private Q_SLOTS:
         f.service.on("PATCH", kGroups + u"/12/visibility"_s, ScriptedResponse::json(200, groupDetail(R"(,"leaderboard_visible":true)")));
         f.service.on("PATCH", kGroups + u"/12/visibility"_s, ScriptedResponse::json(200, groupDetail(R"(,"leaderboard_visible":false)")));
         auto* page = open<LearningGroupsPage>(f);
-        QTRY_COMPARE(page->groups().size(), 1);
+        QTRY_COMPARE(page->state().groups().size(), 1);
         QTest::mouseClick(namedChild(*page, u"groups-group-0"_s), Qt::LeftButton);
-        QTRY_VERIFY(page->detail().has_value() && !page->busy());
+        QTRY_VERIFY(page->state().detail().has_value() && !page->state().busy());
         QCOMPARE(f.service.requestsTo(kGroups + u"/12"_s).first().method, QByteArray("GET"));
         const QWidget* first = namedChild(*page, u"groups-assignment-0"_s);
         QCOMPARE(label(*first, u"groups-assignment-goal"_s), u"中译英 · 独立答对 20 句"_s);
@@ -436,13 +436,13 @@ private Q_SLOTS:
 
         namedChild<QPushButton>(*page, u"groups-invite-renew"_s)->click();
         QTRY_COMPARE(label(*page, u"groups-invite-code"_s), u"邀请码：NEW456"_s);
-        QTRY_VERIFY(!page->busy());
+        QTRY_VERIFY(!page->state().busy());
 
         auto* toggle = namedChild<QPushButton>(*page, u"groups-leaderboard-toggle"_s);
         QCOMPARE(toggle->text(), u"自愿参加榜单"_s);
         toggle->click();
         QTRY_COMPARE(namedChild<QPushButton>(*page, u"groups-leaderboard-toggle"_s)->text(), u"退出榜单"_s);
-        QTRY_VERIFY(!page->busy());
+        QTRY_VERIFY(!page->state().busy());
         QCOMPARE(f.service.requestsTo(kGroups + u"/12/visibility"_s).first().body, QByteArray(R"({"visible":true})"));
         namedChild<QPushButton>(*page, u"groups-leaderboard-toggle"_s)->click();
         QTRY_COMPARE(f.service.countTo(kGroups + u"/12/visibility"_s), 2);
@@ -456,12 +456,12 @@ private Q_SLOTS:
         f.service.onJson("GET", kGroups, 200, R"([{"id":12,"title":"晨读小组","member_count":2}])");
         f.service.on("POST", kGroups + u"/join"_s, ScriptedResponse::error(404, "NOT_FOUND"));
         auto* page = open<LearningGroupsPage>(f);
-        QTRY_COMPARE(page->groups().size(), 1);
+        QTRY_COMPARE(page->state().groups().size(), 1);
         namedChild<QPushButton>(*page, u"groups-join"_s)->click();
-        QTRY_VERIFY(page->error().has_value());
-        QCOMPARE(*page->error(), ApiException::userMessageFor(u"NOT_FOUND"_s));
-        QCOMPARE(page->groups().size(), 1);
-        QVERIFY(!page->busy());
+        QTRY_VERIFY(page->state().error().has_value());
+        QCOMPARE(*page->state().error(), ApiException::userMessageFor(u"NOT_FOUND"_s));
+        QCOMPARE(page->state().groups().size(), 1);
+        QVERIFY(!page->state().busy());
     }
 
     // ---- membership and orders
@@ -474,7 +474,7 @@ private Q_SLOTS:
                          R"({"channels":[],"orders":[{"title":"旅行英语","amount_cents":1990,"status":"pending","course_id":5},)"
                          R"({"title":"商务英语","amount_cents":500,"status":"paid","course_id":6},{"title":"年度会员","amount_cents":19900,"status":"paid"}]})");
         auto* page = open<LearningCommercePage>(f);
-        QTRY_VERIFY(page->data().has_value());
+        QTRY_VERIFY(page->state().data().has_value());
         QCOMPARE(label(*page, u"commerce-membership"_s), u"尚未开通会员"_s);
         QVERIFY(namedChild(*page, u"commerce-closed"_s)->isVisible());
         const QWidget* pending = namedChild(*page, u"commerce-order-0"_s);
@@ -501,9 +501,9 @@ private Q_SLOTS:
         f.signIn();
         f.service.on("GET", kCommerce, ScriptedResponse::error(403, "FORBIDDEN"));
         auto* page = open<LearningCommercePage>(f);
-        QTRY_VERIFY(page->error().has_value());
-        QCOMPARE(*page->error(), ApiException::userMessageFor(u"FORBIDDEN"_s));
-        QVERIFY(!page->loading());
+        QTRY_VERIFY(page->state().error().has_value());
+        QCOMPARE(*page->state().error(), ApiException::userMessageFor(u"FORBIDDEN"_s));
+        QVERIFY(!page->state().loading());
     }
 
     // Signing in as another learner while the page is shown drops the old account's answer.
@@ -517,9 +517,9 @@ private Q_SLOTS:
         f.service.onJson("GET", kCommerce, 200, R"({"channels":[],"orders":[]})");
         f.signIn(R"({"id":8,"username":"li"})");
         QTRY_COMPARE(f.service.countTo(kCommerce), 2);
-        QTRY_VERIFY(page->data().has_value() && !page->loading());
+        QTRY_VERIFY(page->state().data().has_value() && !page->state().loading());
         QCOMPARE(label(*page, u"commerce-membership"_s), u"尚未开通会员"_s);
-        QVERIFY(!page->error());
+        QVERIFY(!page->state().error());
     }
 };
 

@@ -95,21 +95,21 @@ QWidget* makePage(const QString& kind, PageFixture& f)
 bool settle(const QString& kind, QWidget* page)
 {
     if (kind == u"offline")
-        return spinUntil([&] { return static_cast<OfflineCoursesPage*>(page)->queue().size() == 2; });
+        return spinUntil([&] { return static_cast<OfflineCoursesPage*>(page)->state().queue().size() == 2; });
     if (kind == u"notes")
-        return spinUntil([&] { return static_cast<LearningNotesPage*>(page)->notes().size() == 2; });
+        return spinUntil([&] { return static_cast<LearningNotesPage*>(page)->state().notes().size() == 2; });
     if (kind == u"report")
-        return spinUntil([&] { return static_cast<LearningReportPage*>(page)->report().has_value(); });
+        return spinUntil([&] { return static_cast<LearningReportPage*>(page)->state().report().has_value(); });
     if (kind == u"commerce")
-        return spinUntil([&] { return static_cast<LearningCommercePage*>(page)->data().has_value(); });
+        return spinUntil([&] { return static_cast<LearningCommercePage*>(page)->state().data().has_value(); });
     if (kind == u"groups") {
-        auto* groups = static_cast<LearningGroupsPage*>(page);
+        LearningGroupsState* groups = &static_cast<LearningGroupsPage*>(page)->state();
         if (!spinUntil([&] { return groups->groups().size() == 2; }))
             return false;
-        startTask(groups, groups->run(u"/api/v1/learning/groups/12"_s, "GET", std::nullopt));
+        startTask(groups, groups->open(u"12"_s));
         return spinUntil([&] { return groups->detail().has_value() && !groups->busy(); });
     }
-    auto* scenes = static_cast<ScenesPage*>(page);
+    ScenesState* scenes = &static_cast<ScenesPage*>(page)->state();
     if (!spinUntil([&] { return scenes->conversations().size() == 1 && !scenes->loading(); }))
         return false;
     startTask(scenes, scenes->resume(scenes->conversations().first()));

@@ -81,8 +81,8 @@ private Q_SLOTS:
                          + queued(6, "dictation", "c", "unavailable"));
         f.signIn();
         OfflineCoursesPage* page = open(f);
-        QTRY_COMPARE(page->queue().size(), 3);
-        QCOMPARE(page->courses().size(), 2);
+        QTRY_COMPARE(page->state().queue().size(), 3);
+        QCOMPARE(page->state().courses().size(), 2);
         QVERIFY(!namedChild(*page, u"offline-courses-sign-in"_s)->isVisible());
         QVERIFY(!namedChild(*page, u"offline-courses-empty"_s)->isVisible());
         const QWidget* fresh = namedChild(*page, u"offline-courses-course-0"_s);
@@ -109,13 +109,13 @@ private Q_SLOTS:
         f.signIn();
         f.service.onJson("GET", u"/api/v1/courses/5"_s, 200, R"({"course":{"id":5,"title":"旅行英语"},"chapters":[]})");
         OfflineCoursesPage* page = open(f);
-        QTRY_COMPARE(page->courses().size(), 1);
+        QTRY_COMPARE(page->state().courses().size(), 1);
         QTest::mouseClick(namedChild(*page, u"offline-courses-course-0"_s), Qt::LeftButton);
         QTRY_VERIFY(qobject_cast<CourseDetailPage*>(f.navigator()->top()));
         QCOMPARE(qobject_cast<CourseDetailPage*>(f.navigator()->top())->courseId(), 5);
         writeAccount(f.services->offlineLearning(), courseEntry(5, "旅行英语", QDateTime::currentMSecsSinceEpoch()), queued(5, "typing", "a", "pending"));
         f.navigator()->pop();
-        QTRY_COMPARE(page->queue().size(), 1);
+        QTRY_COMPARE(page->state().queue().size(), 1);
     }
 
     // Records the service refused earlier are not sent again and count as blocked.
@@ -125,17 +125,17 @@ private Q_SLOTS:
         writeAccount(f.services->offlineLearning(), {}, queued(6, "order", "b", "conflict") + "," + queued(6, "typing", "c", "unavailable"));
         f.signIn();
         OfflineCoursesPage* page = open(f);
-        QTRY_COMPARE(page->queue().size(), 2);
+        QTRY_COMPARE(page->state().queue().size(), 2);
         f.service.clearRequests();
         namedChild<QPushButton>(*page, u"offline-courses-sync"_s)->click();
-        QTRY_VERIFY(!page->syncing());
-        QCOMPARE(page->message(), std::optional(u"已同步 0 条练习，2 条需要处理"_s));
+        QTRY_VERIFY(!page->state().syncing());
+        QCOMPARE(page->state().message(), std::optional(u"已同步 0 条练习，2 条需要处理"_s));
         QCOMPARE(text(*page, u"offline-courses-message"_s), u"已同步 0 条练习，2 条需要处理"_s);
         QCOMPARE(f.service.countTo(u"/api/v1/courses/6/units/10/attempts"_s), 0);
         // The message stays across a refresh.
         namedChild<QToolButton>(*page, u"offline-courses-refresh"_s)->click();
-        QTRY_COMPARE(page->queue().size(), 2);
-        QVERIFY(page->message().has_value());
+        QTRY_COMPARE(page->state().queue().size(), 2);
+        QVERIFY(page->state().message().has_value());
     }
 
     void discardAsksFirst_data()
@@ -151,17 +151,17 @@ private Q_SLOTS:
         writeAccount(f.services->offlineLearning(), {}, queued(5, "typing", "a", "pending"));
         f.signIn();
         OfflineCoursesPage* page = open(f);
-        QTRY_COMPARE(page->queue().size(), 1);
+        QTRY_COMPARE(page->state().queue().size(), 1);
         DialogDriver dialogs;
         dialogs.click(accept ? u"offline-courses-discard-dialog-yes"_s : u"offline-courses-discard-dialog-keep"_s);
         namedChild<QPushButton>(*page, u"offline-courses-attempt-discard"_s)->click();
         QTRY_VERIFY(dialogs.done());
         QCOMPARE(dialogs.titles, QStringList{u"丢弃尚未同步的练习？"_s});
         if (accept)
-            QTRY_VERIFY(page->queue().isEmpty());
+            QTRY_VERIFY(page->state().queue().isEmpty());
         else
             QTRY_COMPARE(runTask(f.services->offlineLearning().queue(7)).size(), 1);
-        QVERIFY(!page->error());
+        QVERIFY(!page->state().error());
     }
 
     // A store that refuses says why in its own words, not as a connection failure.
@@ -181,7 +181,7 @@ private Q_SLOTS:
         writeAccount(store, courseEntry(5, "旅行英语", QDateTime::currentMSecsSinceEpoch()), queued(5, "typing", "a", "pending"));
         f.signIn();
         OfflineCoursesPage* page = open(f);
-        QTRY_COMPARE(page->queue().size(), 1);
+        QTRY_COMPARE(page->state().queue().size(), 1);
         // Another program left the file unreadable for this account.
         QFile file(store.filePath(u"learning-7"_s));
         QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -190,10 +190,10 @@ private Q_SLOTS:
         DialogDriver dialogs;
         dialogs.click(dialogYes);
         page->findChild<QAbstractButton*>(button)->click();
-        QTRY_VERIFY(page->error().has_value());
-        QCOMPARE(*page->error(), u"离线存储无法读取，请保留待同步记录并重新登录"_s);
-        QVERIFY(*page->error() != kNoConnection);
-        QCOMPARE(text(*page, u"offline-courses-error"_s), *page->error());
+        QTRY_VERIFY(page->state().error().has_value());
+        QCOMPARE(*page->state().error(), u"离线存储无法读取，请保留待同步记录并重新登录"_s);
+        QVERIFY(*page->state().error() != kNoConnection);
+        QCOMPARE(text(*page, u"offline-courses-error"_s), *page->state().error());
     }
 
     // Signed in from the offline profile (the service cannot be reached), the page still works.
@@ -207,7 +207,7 @@ private Q_SLOTS:
         runTask(f.state->restore());
         QVERIFY(f.state->offline());
         OfflineCoursesPage* page = open(f);
-        QTRY_COMPARE(page->queue().size(), 1);
+        QTRY_COMPARE(page->state().queue().size(), 1);
         QVERIFY(!namedChild(*page, u"offline-courses-sign-in"_s)->isVisible());
     }
 
@@ -217,10 +217,10 @@ private Q_SLOTS:
         writeAccount(f.services->offlineLearning(), {}, queued(5, "typing", "a", "pending"));
         f.signIn();
         OfflineCoursesPage* page = open(f);
-        QTRY_COMPARE(page->queue().size(), 1);
+        QTRY_COMPARE(page->state().queue().size(), 1);
         f.service.onJson("POST", u"/api/v1/auth/logout"_s, 200, "{}");
         runTask(f.state->logout());
-        QTRY_VERIFY(page->queue().isEmpty());
+        QTRY_VERIFY(page->state().queue().isEmpty());
         QVERIFY(namedChild(*page, u"offline-courses-sign-in"_s)->isVisible());
         QCOMPARE(text(*page, u"offline-courses-queue-heading"_s), u"待同步练习 · 0 条"_s);
     }

@@ -75,15 +75,15 @@ private Q_SLOTS:
         PageFixture f;
         f.service.onJson("GET", kPublic, 200, kScenes);
         ScenesPage* page = open(f);
-        QTRY_COMPARE(page->scenes().size(), 2);
-        QTRY_VERIFY(!page->loading());
+        QTRY_COMPARE(page->state().scenes().size(), 2);
+        QTRY_VERIFY(!page->state().loading());
         QCOMPARE(f.service.countTo(kPublic), 1);
         QVERIFY(!f.service.requestsTo(kPublic).first().hasHeader("authorization"));
         QCOMPARE(f.service.countTo(kCapabilities), 0);
         QVERIFY(!namedChild(*page, u"scenes-scene"_s)->isVisible());
 
         QTest::mouseClick(namedChild(*page, u"scenes-scene-0"_s), Qt::LeftButton);
-        QCOMPARE(page->scene()->key, u"cafe"_s);
+        QCOMPARE(page->state().scene()->key, u"cafe"_s);
         QVERIFY(namedChild(*page, u"scenes-scene"_s)->isVisible());
         QCOMPARE(label(*page, u"scenes-scene-title"_s), u"咖啡店点单"_s);
         QCOMPARE(label(*page, u"scenes-line"_s), u"Hi! What can I get for you today?"_s);
@@ -103,7 +103,7 @@ private Q_SLOTS:
 
         // A scene without an opening has no line and no card.
         QTest::mouseClick(namedChild(*page, u"scenes-scene-1"_s), Qt::LeftButton);
-        QCOMPARE(page->scene()->key, u"hotel"_s);
+        QCOMPARE(page->state().scene()->key, u"hotel"_s);
         QVERIFY(!page->listeningCard());
         QVERIFY(!namedChild(*page, u"scenes-line"_s)->isVisible());
         QVERIFY(input->toPlainText().isEmpty());
@@ -116,7 +116,7 @@ private Q_SLOTS:
         f.service.onJson("GET", kPublic, 200, kScenes);
         scriptMember(f, false, R"([{"id":41,"scene_key":"cafe","created_at":"2026-12-16 09:30"},{"id":42,"scene_key":"gone","created_at":"2026-12-15"}])");
         ScenesPage* page = open(f);
-        QTRY_COMPARE(page->conversations().size(), 2);
+        QTRY_COMPARE(page->state().conversations().size(), 2);
         QCOMPARE(f.service.countTo(kPublic), 1);   // loaded once, not twice
         QCOMPARE(f.service.requestsTo(kCapabilities).first().header("authorization"), QByteArray("Bearer access-1"));
         QTest::mouseClick(namedChild(*page, u"scenes-scene-0"_s), Qt::LeftButton);
@@ -138,15 +138,15 @@ private Q_SLOTS:
         scriptMember(f, true);
         f.service.onJson("POST", kOwn, 200, conversation(0, ""));
         ScenesPage* page = open(f);
-        QTRY_VERIFY(page->aiAvailable());
+        QTRY_VERIFY(page->state().aiAvailable());
         QTest::mouseClick(namedChild(*page, u"scenes-scene-0"_s), Qt::LeftButton);
         auto* start = namedChild<QPushButton>(*page, u"scenes-start"_s);
         QVERIFY(start->isVisible());
         f.service.onJson("GET", kOwn, 200, R"([{"id":41,"scene_key":"cafe","created_at":"now"}])");
         start->click();
-        QTRY_VERIFY(page->conversation().has_value() && !page->busy());
+        QTRY_VERIFY(page->state().conversation().has_value() && !page->state().busy());
         QCOMPARE(f.service.requestsTo(kOwn).last().method, QByteArray("GET"));
-        QCOMPARE(page->conversations().size(), 1);
+        QCOMPARE(page->state().conversations().size(), 1);
         QVERIFY(!start->isVisible());
         QCOMPARE(f.service.requestsTo(kOwn).at(1).body, QByteArray(R"({"scene_key":"cafe"})"));
 
@@ -162,14 +162,14 @@ private Q_SLOTS:
         f.service.on("POST", turns, ScriptedResponse::error(500, "SERVER_ERROR"));
         input->setPlainText(u"  A latte, please. "_s);
         send->click();
-        QTRY_VERIFY(page->error().has_value() && !page->busy());
-        QCOMPARE(*page->error(), ApiException::userMessageFor(u"SERVER_ERROR"_s) + u"。未完成的轮次会使用原内容重试。"_s);
-        QVERIFY(page->pendingTurn().has_value());
+        QTRY_VERIFY(page->state().error().has_value() && !page->state().busy());
+        QCOMPARE(*page->state().error(), ApiException::userMessageFor(u"SERVER_ERROR"_s) + u"。未完成的轮次会使用原内容重试。"_s);
+        QVERIFY(page->state().pendingTurn().has_value());
         QCOMPARE(send->text(), u"重试原轮次"_s);
         QVERIFY(!input->isEnabled());
         f.service.on("POST", turns, ScriptedResponse::json(200, conversation(1, turn("A latte, please.", "Sure! Hot or iced?", "completed", 1))));
         send->click();
-        QTRY_VERIFY(!page->pendingTurn() && !page->busy());
+        QTRY_VERIFY(!page->state().pendingTurn() && !page->state().busy());
         const auto sent = f.service.requestsTo(turns);
         QCOMPARE(sent.size(), 2);
         QCOMPARE(sent[0].body, sent[1].body);
@@ -187,11 +187,11 @@ private Q_SLOTS:
         auto* suggest = namedChild<QPushButton>(*page, u"scenes-suggest"_s);
         QVERIFY(suggest->isEnabled());
         suggest->click();
-        QTRY_COMPARE(page->feedback(), std::optional(u"Try: Could I have it iced?"_s));
-        QTRY_VERIFY(!page->busy());
+        QTRY_COMPARE(page->state().feedback(), std::optional(u"Try: Could I have it iced?"_s));
+        QTRY_VERIFY(!page->state().busy());
         suggest->click();
         QTRY_COMPARE(f.service.countTo(feedback), 2);
-        QTRY_VERIFY(!page->busy());
+        QTRY_VERIFY(!page->state().busy());
         const auto asked = f.service.requestsTo(feedback);
         QCOMPARE(field(asked[0].body, "submission_id"), field(asked[1].body, "submission_id"));
         QCOMPARE(field(asked[0].body, "revision"), QByteArray("1"));
@@ -199,9 +199,9 @@ private Q_SLOTS:
                                                                                     + turn("Iced.", "Coming up!", "completed", 2, "t-2"))));
         input->setPlainText(u"Iced."_s);
         send->click();
-        QTRY_COMPARE(page->conversation()->revision, 2);
-        QTRY_VERIFY(!page->busy());
-        QVERIFY(!page->feedback());
+        QTRY_COMPARE(page->state().conversation()->revision, 2);
+        QTRY_VERIFY(!page->state().busy());
+        QVERIFY(!page->state().feedback());
         suggest->click();
         QTRY_COMPARE(f.service.countTo(feedback), 3);
         QVERIFY(field(f.service.requestsTo(feedback).last().body, "submission_id") != field(asked[0].body, "submission_id"));
@@ -216,14 +216,14 @@ private Q_SLOTS:
         f.service.onJson("GET", kOwn + u"/41"_s, 200,
                          conversation(3, turn("Hello.", "Hi there!", "completed", 3) + "," + turn("One tea.", "", "pending", 4, "t-9")));
         ScenesPage* page = open(f);
-        QTRY_COMPARE(page->conversations().size(), 1);
+        QTRY_COMPARE(page->state().conversations().size(), 1);
         namedChild<QToolButton>(*page, u"scenes-conversations-toggle"_s)->setChecked(true);
         QTest::mouseClick(namedChild(*page, u"scenes-conversation-0"_s), Qt::LeftButton);
-        QTRY_VERIFY(page->pendingTurn().has_value() && !page->busy());
-        QCOMPARE(page->scene()->key, u"cafe"_s);
-        QCOMPARE(page->pendingTurn()->revision, 3);
-        QCOMPARE(page->pendingTurn()->submissionId, u"t-9"_s);
-        QCOMPARE(page->pendingTurn()->text, u"One tea."_s);
+        QTRY_VERIFY(page->state().pendingTurn().has_value() && !page->state().busy());
+        QCOMPARE(page->state().scene()->key, u"cafe"_s);
+        QCOMPARE(page->state().pendingTurn()->revision, 3);
+        QCOMPARE(page->state().pendingTurn()->submissionId, u"t-9"_s);
+        QCOMPARE(page->state().pendingTurn()->text, u"One tea."_s);
         QCOMPARE(namedChild<QPlainTextEdit>(*page, u"scenes-input"_s)->toPlainText(), u"One tea."_s);
         QCOMPARE(namedChild<QPushButton>(*page, u"scenes-send"_s)->text(), u"重试原轮次"_s);
         QVERIFY(!namedChild<QPushButton>(*page, u"scenes-suggest"_s)->isEnabled());
@@ -236,20 +236,20 @@ private Q_SLOTS:
         PageFixture f;
         f.service.onJson("GET", kPublic, 200, kScenes);
         ScenesPage* page = open(f);
-        QTRY_COMPARE(page->scenes().size(), 2);
-        QTRY_VERIFY(!page->loading());
+        QTRY_COMPARE(page->state().scenes().size(), 2);
+        QTRY_VERIFY(!page->state().loading());
         f.service.onJson("GET", kPublic, 200, kScenes, 400);
         auto* refresh = namedChild<QToolButton>(*page, u"scenes-refresh"_s);
         refresh->click();
-        QVERIFY(page->loading());
+        QVERIFY(page->state().loading());
         QVERIFY(!refresh->isEnabled());
         QTest::mouseClick(namedChild(*page, u"scenes-scene-0"_s), Qt::LeftButton);
-        QCOMPARE(page->scene()->key, u"cafe"_s);
-        QTRY_VERIFY(!page->loading());
+        QCOMPARE(page->state().scene()->key, u"cafe"_s);
+        QTRY_VERIFY(!page->state().loading());
         QVERIFY(refresh->isEnabled());
         QVERIFY(!namedChild(*page, u"scenes-loading"_s)->isVisible());
         QCOMPARE(f.service.countTo(kPublic), 2);
-        QCOMPARE(page->scene()->key, u"cafe"_s);   // a load keeps the chosen scene
+        QCOMPARE(page->state().scene()->key, u"cafe"_s);   // a load keeps the chosen scene
     }
 };
 
