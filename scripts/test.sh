@@ -4,10 +4,10 @@
 # plain build (in build-test/).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-# The screens make no requests of their own: service paths and ApiClient::request calls belong to
-# the core's typed calls, so a screen cannot send what the core's tests never saw.
-if grep -rnE '"/(api|dict)/|/(api|dict)/v[0-9]|(\.|->)request\(' "$root/src/gui"; then
-  echo "test.sh: the lines above write a service path or call ApiClient::request under src/gui;" \
+# The screens make no requests of their own: service paths, ApiClient::request and ownedRequest
+# calls belong to the core's typed calls, so a screen cannot send what the core's tests never saw.
+if grep -rnE '"/(api|dict)/|/(api|dict)/v[0-9]|(\.|->)request\(|ownedRequest\(' "$root/src/gui"; then
+  echo "test.sh: the lines above write a service path or call ApiClient::request or ownedRequest under src/gui;" \
        "put the request in src/core and call it from there." >&2
   exit 1
 fi
