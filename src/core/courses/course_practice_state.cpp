@@ -3,6 +3,7 @@
 #include "core/base/errors.h"
 #include "core/base/json.h"
 #include "core/courses/course_answer.h"
+#include "core/courses/course_service.h"
 #include "core/courses/offline_learning_store.h"
 #include "core/session/account_request.h"
 #include "core/session/api_client.h"
@@ -244,33 +245,18 @@ void CoursePracticeState::markListened()
     Q_EMIT changed();
 }
 
-QCoro::Task<json::Document> CoursePracticeState::grade(PracticeAttempt attempt, QString answer)
+QCoro::Task<PracticeGrade> CoursePracticeState::grade(PracticeAttempt attempt)
 {
     const CourseUnit& u = unit();
-    if (m_config.guest || offline()) {
-        json::Writer w;
-        w.beginObject()
-            .field("correct", normalizeCourseAnswer(answer) == normalizeCourseAnswer(u.sentence))
-            .field("reference", u.sentence)
-            .field("used_hint", attempt.usedHint)
-            .field("first_attempt", false)
-            .endObject();
-        co_return json::parse(w.bytes(), QString());
-    }
-    const QString path = PracticeAttempt::path(m_config.courseId, u.id);
-    json::Document answerDocument;
+    if (m_config.guest || offline())
+        co_return PracticeGrade::onDevice(attempt, u.sentence);
+    CourseService service(*m_config.client);
     // The answer belongs to the learner signed in when it was given: an expired token is renewed
     // once for that learner and the answer sent again with the same submission id.
-    if (std::optional<AccountBinding> account = bindSignedInUser(m_config.client, m_config.currentUserId)) {
-        auto posting = accountRequest(std::move(*account), path, QByteArrayLiteral("POST"), attempt.toJson());
-        answerDocument = co_await std::move(posting);
-    } else {
-        auto posting = m_config.client->post(path, attempt.toJson(), {}, false);
-        answerDocument = co_await std::move(posting);
-    }
-    if (!answerDocument.IsObject())
-        throw FormatError(QStringLiteral("服务返回的评分结果格式不正确"));
-    co_return answerDocument;
+    if (std::optional<AccountBinding> account = bindSignedInUser(m_config.client, m_config.currentUserId))
+        service.pinTo(std::move(*account));
+    auto submitting = service.submitAnswer(m_config.courseId, u, std::move(attempt));
+    co_return co_await std::move(submitting);
 }
 
 QCoro::Task<void> CoursePracticeState::submit()
@@ -324,7 +310,7 @@ QCoro::Task<void> CoursePracticeState::submit()
 
     QPointer<CoursePracticeState> self(this);
     std::exception_ptr failure;
-    std::optional<json::Document> graded;
+    std::optional<PracticeGrade> graded;
     try {
         if (offline()) {
             if (!m_config.offlineStore)
@@ -334,7 +320,7 @@ QCoro::Task<void> CoursePracticeState::submit()
             if (!self)
                 co_return;
         }
-        auto grading = grade(attempt, answer);
+        auto grading = grade(attempt);
         graded = co_await std::move(grading);
     } catch (...) {
         failure = std::current_exception();
@@ -343,11 +329,8 @@ QCoro::Task<void> CoursePracticeState::submit()
         co_return;
 
     if (graded) {
-        const json::Value& value = *graded;
-        m_result = PracticeResult{json::isTrue(json::member(value, "correct")),
-                                  json::isTrue(json::member(value, "used_hint")),
-                                  json::string(json::member(value, "reference")).value_or(target->sentence)};
-        Q_EMIT answerGraded(target->id, mode, UnitGrade::fromJson(value));
+        m_result = PracticeResult{graded->grade.correct, graded->grade.usedHint, graded->reference};
+        Q_EMIT answerGraded(target->id, mode, graded->grade);
         if (!self)
             co_return;
         m_usedHint = true;

@@ -141,7 +141,9 @@ private:
     void setBusy(bool busy);
     // A new action's result stands alone: the line of the one before goes.
     void clearFeedback();
-    QCoro::Task<json::Document> grade(PracticeAttempt attempt, QString answer);
+    // Graded on the device for a guest or offline, else by the service through the course's
+    // requests.
+    QCoro::Task<PracticeGrade> grade(PracticeAttempt attempt);
 
     CoursePracticeConfig m_config;
     WordLookupDialog m_dialog;

@@ -51,6 +51,14 @@ QCoro::Task<LessonProgress> CourseService::saveProgress(qint64 courseId, qint64 
     co_return LessonProgress{*stored, json::isTrue(json::member(answer, "completed"))};
 }
 
+QCoro::Task<PracticeGrade> CourseService::submitAnswer(qint64 courseId, const CourseUnit& unit, PracticeAttempt attempt)
+{
+    const QString sentence = unit.sentence;
+    auto posting = write(PracticeAttempt::path(courseId, unit.id), attempt.toJson());
+    const json::Document answer = co_await std::move(posting);
+    co_return PracticeGrade::fromAnswer(answer, sentence);
+}
+
 QCoro::Task<bool> CourseService::setFavorite(qint64 courseId, bool favorite)
 {
     json::Writer body;

@@ -10,6 +10,7 @@
 
 #include "core/courses/course_catalogue.h"
 #include "core/courses/course_detail.h"
+#include "core/courses/practice_attempt.h"
 #include "core/session/account_request.h"
 
 #include <QCoro/QCoroTask>
@@ -44,6 +45,8 @@ public:
     // POST /api/v1/courses/{id}/lessons/{lesson}/progress. An answer without an integer
     // "position_seconds" is a FormatError.
     QCoro::Task<LessonProgress> saveProgress(qint64 courseId, qint64 lessonId, qint64 positionSeconds, bool completed);
+    // POST /api/v1/courses/{id}/units/{unit}/attempts: the answer graded by the service.
+    QCoro::Task<PracticeGrade> submitAnswer(qint64 courseId, const CourseUnit& unit, PracticeAttempt attempt);
     // POST /api/v1/courses/{id}/favorite; the flag the service answers with.
     QCoro::Task<bool> setFavorite(qint64 courseId, bool favorite);
     // The user's downloaded copy of the course while it is valid.

@@ -1,6 +1,8 @@
 #include "core/courses/practice_attempt.h"
 
+#include "core/base/errors.h"
 #include "core/base/json.h"
+#include "core/courses/course_answer.h"
 
 QByteArray PracticeAttempt::toJson() const
 {
@@ -18,4 +20,19 @@ QByteArray PracticeAttempt::toJson() const
 QString PracticeAttempt::path(qint64 courseId, qint64 unitId)
 {
     return QStringLiteral("/api/v1/courses/%1/units/%2/attempts").arg(courseId).arg(unitId);
+}
+
+PracticeGrade PracticeGrade::fromAnswer(const json::Value& answer, const QString& sentence)
+{
+    if (!answer.IsObject())
+        throw FormatError(QStringLiteral("服务返回的评分结果格式不正确"));
+    return {UnitGrade::fromJson(answer), json::string(json::member(answer, "reference")).value_or(sentence)};
+}
+
+PracticeGrade PracticeGrade::onDevice(const PracticeAttempt& attempt, const QString& sentence)
+{
+    UnitGrade grade;
+    grade.correct = normalizeCourseAnswer(attempt.answer) == normalizeCourseAnswer(sentence);
+    grade.usedHint = attempt.usedHint;
+    return {grade, sentence};
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/base/json.h"
+#include "core/courses/course_unit.h"
 #include "core/courses/practice_mode.h"
 
 #include <QByteArray>
@@ -17,4 +19,17 @@ struct PracticeAttempt {
     QByteArray toJson() const;
     // Where an answer to a unit of a course goes: "/api/v1/courses/{course}/units/{unit}/attempts".
     static QString path(qint64 courseId, qint64 unitId);
+};
+
+// A graded answer: what grading found, and the reference sentence shown with the verdict.
+struct PracticeGrade {
+    UnitGrade grade;
+    QString reference;
+
+    // The service's answer; without a "reference" text the unit's sentence is shown. Fails with
+    // FormatError when the answer is not a map.
+    static PracticeGrade fromAnswer(const json::Value& answer, const QString& sentence);
+    // Graded on the device (a guest, or offline): the answer as the sentence once both are
+    // normalised; the device knows nothing of the mode's completion or review.
+    static PracticeGrade onDevice(const PracticeAttempt& attempt, const QString& sentence);
 };

@@ -108,6 +108,50 @@ private Q_SLOTS:
         CourseService requests = courses();
         QVERIFY_THROWS_EXCEPTION(FormatError, runTask(requests.catalogue(CourseCatalogueQuery{}, true)));
     }
+
+    // An answer goes out as its attempt's body and comes back typed; without a reference the
+    // unit's sentence is shown; an answer that is no map is a FormatError.
+    void submitsAnAnswer()
+    {
+        CourseUnit unit;
+        unit.id = 7;
+        unit.sentence = u"Excuse me."_s;
+        const PracticeAttempt attempt{3, PracticeMode::dictation, u"excuse me"_s, true, u"s-1"_s};
+        const QString path = u"/api/v1/courses/5/units/7/attempts"_s;
+        service().onJson("POST", path, 200, R"({"correct":true,"used_hint":true,"mode_completed":true})");
+        CourseService requests = courses();
+        const PracticeGrade graded = runTask(requests.submitAnswer(5, unit, attempt));
+        QVERIFY(graded.grade.correct && graded.grade.usedHint);
+        QCOMPARE(graded.grade.modeCompleted, std::optional(true));
+        QCOMPARE(graded.reference, u"Excuse me."_s);
+        const RecordedRequest sent = service().requestsTo(path).first();
+        QCOMPARE(sent.method, QByteArray("POST"));
+        QCOMPARE(sent.body, attempt.toJson());
+        QCOMPARE(sent.header("authorization"), QByteArray("Bearer acc"));
+
+        service().onJson("POST", path, 200, R"([true])");
+        QVERIFY_THROWS_EXCEPTION(FormatError, runTask(requests.submitAnswer(5, unit, attempt)));
+    }
+
+    // On the device an answer is graded against the sentence as both read once normalised.
+    void gradesOnTheDevice_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("correct");
+        QTest::newRow("same") << u"Excuse me."_s << true;
+        QTest::newRow("case and blanks") << u"  excuse   ME "_s << true;
+        QTest::newRow("other") << u"Excuse you."_s << false;
+    }
+    void gradesOnTheDevice()
+    {
+        QFETCH(QString, answer);
+        QFETCH(bool, correct);
+        const PracticeGrade graded = PracticeGrade::onDevice(PracticeAttempt{1, PracticeMode::typing, answer, true, {}}, u"Excuse me."_s);
+        QCOMPARE(graded.grade.correct, correct);
+        QVERIFY(graded.grade.usedHint);
+        QVERIFY(!graded.grade.modeCompleted && !graded.grade.needsReview);
+        QCOMPARE(graded.reference, u"Excuse me."_s);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestCourseService)
