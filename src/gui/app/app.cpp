@@ -28,7 +28,9 @@
 #include "gui/ui/app_root.h"
 #include "gui/ui/navigator.h"
 #include "gui/ui/page_factories.h"
+#include "gui/ui/wheel_guard.h"
 
+#include <QApplication>
 #include <QCoro/QCoroFuture>
 #include <QLocale>
 #include <QMainWindow>
@@ -78,6 +80,8 @@ bool startApplication(QMainWindow* window, const StartupOptions& options)
     // 1. The toolkit: the host made the QApplication; the window is handed to us. Its own
     //    dialogs, buttons and menus speak the interface's Chinese.
     installToolkitTranslation();
+    //    The wheel scrolls pages; a drop-down, spin box or slider takes it only with the focus.
+    installWheelGuard(qApp);
     // 2. The media player library: libmpv reads numbers with the C locale, which Qt replaced
     //    with the user's when the QApplication started.
     std::setlocale(LC_NUMERIC, "C");

@@ -13,6 +13,7 @@
 
 #include <QMainWindow>
 #include <QPushButton>
+#include <QComboBox>
 #include <QtTest>
 
 using namespace test_support;
@@ -77,6 +78,10 @@ private Q_SLOTS:
         auto first = std::make_unique<QMainWindow>();
         QVERIFY(startApplication(first.get(), options));
         QVERIFY(shown.isEmpty());
+        // The program's drop-downs, spin boxes and sliders leave the wheel to the page.
+        auto* menu = new QComboBox(first.get());
+        menu->ensurePolished();
+        QCOMPARE(menu->focusPolicy(), Qt::StrongFocus);
 
         // While the first runs, a second on the same data directory is told so and stops.
         QMainWindow second;
