@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -147,7 +148,8 @@ CoursePractice::CoursePractice(CoursePracticeConfig config, SentenceListeningEnv
     column->addWidget(m_notice);
 
     FlowLayout* navFlow = nullptr;
-    column->addWidget(flowRow(this, navFlow, u"practice-navigation"_s, 10));
+    m_navigation = flowRow(this, navFlow, u"practice-navigation"_s, 10);
+    column->addWidget(m_navigation);
     m_previous = button(u"上一句"_s, u"outlined"_s, u"practice-previous"_s, this);
     connect(m_previous, &QPushButton::clicked, this, [this] { m_state->choose(m_state->previous()); });
     navFlow->addWidget(m_previous);
@@ -386,8 +388,27 @@ void CoursePractice::render()
 
     renewAssistant(!s.offline() && (mode == PracticeMode::reading || revealed));
 
+    // A new result shows where the learner answered: the verdict, with the way on below it, is
+    // scrolled into view (the page does not follow the focus), and only then the focus moves.
+    const bool resultShown = result.has_value() && !busy;
+    if (resultShown && !m_resultShown) {
+        scrollIntoView(m_navigation);
+        scrollIntoView(m_resultCard);
+        QTimer::singleShot(0, this, [this] { handOverFocus(); });
+    } else {
+        handOverFocus();
+    }
+    m_resultShown = resultShown;
+}
+
+void CoursePractice::handOverFocus()
+{
     // A correct answer keeps the answer controls locked: the focus they had goes on to the next
-    // sentence.
-    if (result && result->correct && !busy)
-        FocusPark::handOver(this, m_next->isEnabled() ? m_next : m_again);
+    // sentence, never to a control out of view.
+    const auto& result = m_state->result();
+    if (!result || !result->correct || m_state->busy())
+        return;
+    QWidget* next = m_next->isEnabled() ? m_next : m_again;
+    if (shownInScrollView(next))
+        FocusPark::handOver(this, next);
 }

@@ -38,6 +38,9 @@ private:
     void renewCard();
     void renewAssistant(bool wanted);
     void rebuildWords();
+    // After a correct answer the focus goes on to the next sentence (or "再练本句"), only once
+    // that control shows in the page's view.
+    void handOverFocus();
     QCoro::Task<bool> askLookup(WordLookupPrompt prompt);
 
     CoursePracticeState* m_state;
@@ -69,6 +72,9 @@ private:
     QPushButton* m_hint = nullptr;
     QPushButton* m_showReference = nullptr;
     QWidget* m_resultCard = nullptr;
+    QWidget* m_navigation = nullptr;
+    // A result (not busy) was shown by the last render.
+    bool m_resultShown = false;
     QLabel* m_verdict = nullptr;
     QLabel* m_resultReference = nullptr;
     QLabel* m_error = nullptr;

@@ -14,7 +14,7 @@ constexpr int kLayoutRounds = 8;
 // Turns of the event loop over which a line that is still moving is followed.
 constexpr int kFollowTurns = 10;
 
-QScrollArea* enclosingScrollArea(QWidget* widget)
+QScrollArea* enclosingScrollArea(const QWidget* widget)
 {
     for (QWidget* up = widget->parentWidget(); up; up = up->parentWidget()) {
         if (auto* scroll = qobject_cast<QScrollArea*>(up))
@@ -57,4 +57,15 @@ void setNoticeLine(QLabel* line, const std::optional<QString>& text)
 void scrollIntoView(QWidget* widget)
 {
     reveal(widget, kFollowTurns, QRect());
+}
+
+bool shownInScrollView(const QWidget* widget)
+{
+    if (!widget->isVisible())
+        return false;
+    QScrollArea* scroll = enclosingScrollArea(widget);
+    if (!scroll)
+        return true;
+    const QRect at(widget->mapTo(scroll->viewport(), QPoint(0, 0)), widget->size());
+    return scroll->viewport()->rect().contains(at);
 }

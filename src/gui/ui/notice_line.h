@@ -17,3 +17,6 @@ void setNoticeLine(QLabel* line, const std::optional<QString>& text);
 // Scrolls the nearest scroll area around `widget` so that the widget shows, once the pending
 // layouts have placed it.
 void scrollIntoView(QWidget* widget);
+
+// `widget` shows whole in the view of the nearest scroll area around it (or there is none).
+bool shownInScrollView(const QWidget* widget);

@@ -222,7 +222,9 @@ private Q_SLOTS:
 
     // Going busy disables the answer field: the page keeps its place, the focus never lands on
     // "返回", and it comes back to the field after a wrong answer, or goes on to the next
-    // sentence after a correct one (the field stays locked).
+    // sentence after a correct one (the field stays locked). The answer was given at the bottom
+    // of the view: the verdict below it is brought into view with the field, and the focus never
+    // goes to a control out of view.
     void anAnswerKeepsFocusAndPlace_data()
     {
         QTest::addColumn<bool>("correct");
@@ -252,7 +254,10 @@ private Q_SLOTS:
         QTRY_VERIFY(page->practice()->state().result().has_value());
         QWidget* expected = correct ? find<QWidget>(page, u"practice-next"_s) : answer;
         QTRY_COMPARE(f->window.focusWidget(), expected);
-        QCOMPARE(place(page), kept);
+        QVERIFY(inView(body(page), expected));
+        QTRY_VERIFY(inView(body(page), find<QWidget>(page, u"practice-result"_s)));
+        QVERIFY(inView(body(page), answer));
+        QVERIFY(place(page) > kept);
     }
 
     // The look-up dialog closes onto the word that opened it, where the page was.
