@@ -363,8 +363,13 @@ QCoro::Task<bool> CourseDetailPage::confirmLeave()
     QPointer<MessageDialog> dialog = new MessageDialog(u"进度尚未保存"_s, this);
     dialog->setObjectName(u"course-leave-dialog"_s);
     dialog->addLine(u"网络请求未完成。可留在课程重试，也可返回列表。"_s);
-    dialog->addButton(u"留在课程"_s, 0, u"course-leave-stay"_s);
-    dialog->addButton(u"返回列表"_s, 1, u"course-leave-go"_s, MessageDialog::Variant::filled);
+    QPushButton* stay = dialog->addButton(u"留在课程"_s, 0, u"course-leave-stay"_s);
+    QPushButton* go = dialog->addButton(u"返回列表"_s, 1, u"course-leave-go"_s, MessageDialog::Variant::filled);
+    // Enter keeps the learner in the course: leaving without the progress saved is a choice made
+    // on purpose.
+    go->setDefault(false);
+    stay->setDefault(true);
+    stay->setFocus();
     auto asking = dialog->ask();
     const int answer = co_await std::move(asking);
     if (dialog)

@@ -438,6 +438,30 @@ private Q_SLOTS:
         QCOMPARE(dialogs.titles, QStringList{u"进度尚未保存"_s});
     }
 
+    // The leave dialog opens on "留在课程": Enter, pressed at once, keeps the learner in the course.
+    void leaveDialogKeepsTheCourseOnEnter()
+    {
+        f->signIn();
+        f->service.onJson("GET", u"/api/v1/courses/5"_s, 200, course(5));
+        f->service.on("POST", progressPath(301), ScriptedResponse::error(503, "UNAVAILABLE"));
+        auto* page = open();
+        QTRY_VERIFY(page->detail().has_value());
+        QPointer<CourseDetailPage> alive(page);
+        DialogDriver dialogs;
+        QString focused;
+        dialogs.then([&focused](QDialog* d) {
+            QWidget* target = d->focusWidget();
+            focused = target ? target->objectName() : QString();
+            QTest::keyClick(target ? target : d, Qt::Key_Return);
+        });
+        QVERIFY(!f->navigator()->back());
+        QTRY_VERIFY(dialogs.done());
+        QCOMPARE(focused, u"course-leave-stay"_s);
+        QTRY_VERIFY(!page->findChild<QDialog*>());
+        QVERIFY(alive);
+        QCOMPARE(f->navigator()->top(), page);
+    }
+
     void favoriteFlips()
     {
         f->signIn();
