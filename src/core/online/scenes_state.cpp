@@ -44,6 +44,7 @@ void ScenesState::resetAccount()
     m_feedbackSubmissionId.reset();
     m_feedbackRevision.reset();
     m_error.reset();
+    m_actionError.reset();
     replaceInput(QString());
     m_aiAvailable = false;
     m_busy = false;
@@ -68,6 +69,7 @@ QCoro::Task<void> ScenesState::load()
     ApiClient* client = api();
     if (!client)
         co_return;
+    m_actionError.reset();
     // Choosing a scene does not touch a load: only a newer load or an account change does.
     Fetch fetch = [this, client, account = accountId()](Applies applies) -> QCoro::Task<Apply> {
         auto asking = scene_practice::fetchPublicScenes(*client);
@@ -107,6 +109,7 @@ void ScenesState::select(const SceneRecord& scene)
     m_pendingTurn.reset();
     replaceInput(QString());
     m_error.reset();
+    m_actionError.reset();
     m_feedback.reset();
     m_feedbackSubmissionId.reset();
     m_feedbackRevision.reset();
@@ -124,6 +127,7 @@ QCoro::Task<void> ScenesState::runAction(std::function<QCoro::Task<void>(int sce
     const int scene = m_sceneSerial;
     m_busy = true;
     m_error.reset();
+    m_actionError.reset();
     notify();
     std::exception_ptr failure;
     try {
@@ -135,7 +139,7 @@ QCoro::Task<void> ScenesState::runAction(std::function<QCoro::Task<void>(int sce
     if (!self || !current(g))
         co_return;
     if (failure)
-        m_error = errorMessage(failure) + retryNote;
+        m_actionError = errorMessage(failure) + retryNote;
     m_busy = false;
     ++m_areaVersion;
     notify();

@@ -21,6 +21,8 @@ public:
     const std::optional<SceneConversation>& conversation() const { return m_conversation; }
     const std::optional<ScenePendingTurn>& pendingTurn() const { return m_pendingTurn; }
     const std::optional<QString>& feedback() const { return m_feedback; }
+    // The failure of the last conversation action, with the retry note (a load's is `error()`).
+    const std::optional<QString>& actionError() const { return m_actionError; }
     bool aiAvailable() const { return m_aiAvailable; }
     bool busy() const { return m_busy; }
     // The learner's expression; `inputVersion` moves on when the state itself replaces it.
@@ -62,6 +64,7 @@ private:
     std::optional<SceneConversation> m_conversation;
     std::optional<ScenePendingTurn> m_pendingTurn;
     std::optional<QString> m_feedback;
+    std::optional<QString> m_actionError;
     std::optional<QString> m_feedbackSubmissionId;
     std::optional<qint64> m_feedbackRevision;
     QString m_input;

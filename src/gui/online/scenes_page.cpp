@@ -7,6 +7,7 @@
 #include "gui/ui/text_area.h"
 #include "gui/courses/sentence_listening_card.h"
 #include "gui/ui/flow_layout.h"
+#include "gui/ui/notice_line.h"
 #include "gui/ui/plain_label.h"
 #include "gui/ui/service_scope.h"
 #include "gui/ui/theme.h"
@@ -114,6 +115,9 @@ void ScenesPage::build()
     connect(m_suggest, &QPushButton::clicked, this, [this] { startTask(this, m_state->suggest()); });
     sendFlow->addWidget(m_suggest);
     area->addWidget(m_sendRow);
+    // A failed turn or suggestion shows beside the buttons that sent it.
+    m_actionErrorLabel = plainLabel(QString(), m_sceneArea, {.role = u"error"_s, .objectName = name(u"action-error"_s), .wrap = true});
+    area->addWidget(m_actionErrorLabel);
     m_feedbackLabel = selectable(plainLabel(QString(), m_sceneArea, {.role = u"body"_s, .objectName = name(u"feedback"_s), .wrap = true}));
     area->addWidget(m_feedbackLabel);
     m_busyBar = busyBar(name(u"busy"_s), m_sceneArea);
@@ -301,6 +305,7 @@ void ScenesPage::render()
     m_send->setText(s.pendingTurn() ? u"重试原轮次"_s : u"发送本轮表达"_s);
     m_send->setEnabled(!busy);
     m_suggest->setEnabled(!busy && conversation && !conversation->finishedTurns().isEmpty() && !s.pendingTurn());
+    setNoticeLine(m_actionErrorLabel, s.actionError());
     setLine(m_feedbackLabel, s.feedback().value_or(QString()));
     m_busyBar->setVisible(busy);
 

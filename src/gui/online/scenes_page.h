@@ -68,6 +68,7 @@ private:
     QWidget* m_sendRow;
     QPushButton* m_send;
     QPushButton* m_suggest;
+    QLabel* m_actionErrorLabel;
     QLabel* m_feedbackLabel;
     QWidget* m_busyBar;
     QToolButton* m_conversationsToggle;

@@ -243,7 +243,7 @@ private Q_SLOTS:
         QCOMPARE(scenes.inputVersion(), shownInput);   // the learner's typing is not drawn back
         service->on("POST", u"/api/v1/learning/scenes/s1/turns"_s, ScriptedResponse::error(500, "SERVER_ERROR"));
         runTask(scenes.submit());
-        QCOMPARE(scenes.error(), std::optional(ApiException::userMessageFor(u"SERVER_ERROR"_s) + u"。未完成的轮次会使用原内容重试。"_s));
+        QCOMPARE(scenes.actionError(), std::optional(ApiException::userMessageFor(u"SERVER_ERROR"_s) + u"。未完成的轮次会使用原内容重试。"_s));
         QVERIFY(scenes.pendingTurn());
         scenes.typeInput(u"Something else"_s);
         service->onJson("POST", u"/api/v1/learning/scenes/s1/turns"_s, 200,

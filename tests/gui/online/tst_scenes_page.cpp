@@ -162,9 +162,11 @@ private Q_SLOTS:
         f.service.on("POST", turns, ScriptedResponse::error(500, "SERVER_ERROR"));
         input->setPlainText(u"  A latte, please. "_s);
         send->click();
-        QTRY_VERIFY(page->state().error().has_value() && !page->state().busy());
-        QCOMPARE(*page->state().error(), ApiException::userMessageFor(u"SERVER_ERROR"_s) + u"。未完成的轮次会使用原内容重试。"_s);
+        QTRY_VERIFY(page->state().actionError().has_value() && !page->state().busy());
+        QCOMPARE(*page->state().actionError(), ApiException::userMessageFor(u"SERVER_ERROR"_s) + u"。未完成的轮次会使用原内容重试。"_s);
         QVERIFY(page->state().pendingTurn().has_value());
+        QCOMPARE(label(*page, u"scenes-action-error"_s), *page->state().actionError());
+        QVERIFY(!namedChild(*page, u"scenes-error"_s)->isVisible());
         QCOMPARE(send->text(), u"重试原轮次"_s);
         QVERIFY(!input->isEnabled());
         f.service.on("POST", turns, ScriptedResponse::json(200, conversation(1, turn("A latte, please.", "Sure! Hot or iced?", "completed", 1))));
