@@ -197,6 +197,9 @@ void NotebookPage::build()
     connect(m_makeCurrent, &QPushButton::clicked, this, [this] { startTask(this, makeCurrent()); });
     actions->addWidget(m_makeCurrent);
     actions->addStretch(1);
+    // Their looks pad differently: side by side they take the row's one height.
+    for (QPushButton* action : {m_add, m_makeCurrent})
+        action->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     searchColumn->addLayout(actions);
     area->addWidget(searchCard);
 

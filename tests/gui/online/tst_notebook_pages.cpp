@@ -296,6 +296,9 @@ private Q_SLOTS:
         namedChild<QPushButton>(*page, u"sentences-notebook-5"_s)->click();
         QTRY_VERIFY(shown(page, u"sentences-empty"_s));
         QVERIFY(namedChild<QPushButton>(*page, u"sentences-make-current"_s)->isVisible());
+        // The two actions side by side are one height, whatever their looks.
+        QTRY_COMPARE(namedChild<QPushButton>(*page, u"sentences-add"_s)->height(),
+                     namedChild<QPushButton>(*page, u"sentences-make-current"_s)->height());
         f->service.onJson("POST", items(sentenceNotebooks, 5), 201, "{}");
         driver.then([this](QDialog* d) {
             typeInto(d, u"sentences-sentence"_s, u"  Break a leg. "_s);
