@@ -211,6 +211,8 @@ void SettingsPage::render()
         const bool current = appearance.layout() == layout;
         auto* mark = card->findChild<QLabel*>(QStringLiteral("settings-style-mark"));
         mark->setText(current ? QStringLiteral("radio_button_checked") : QStringLiteral("radio_button_unchecked"));
+        // The mark is a glyph: it reads as the choice's state, not as its ligature.
+        mark->setAccessibleName(current ? QStringLiteral("当前布局") : QStringLiteral("未选择"));
         card->setProperty("current", current);
         card->setAccessibleDescription(current ? QStringLiteral("当前布局") : QStringLiteral("未选择"));
     }

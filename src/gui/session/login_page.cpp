@@ -270,6 +270,7 @@ void LoginPage::render()
                                                                  : QStringLiteral("visibility_off"),
                                           KorrinTheme::current().signIn.passwordIcon, 20));
     m_passwordToggle->setToolTip(m_state.passwordHidden ? QStringLiteral("显示密码") : QStringLiteral("隐藏密码"));
+    m_passwordToggle->setAccessibleName(m_passwordToggle->toolTip());
 
     m_error->setText(m_state.error);
     m_error->setVisible(!m_state.error.isEmpty());

@@ -72,7 +72,9 @@ void FormField::setHelper(const QString& helper)
 
 void FormField::setLeadingIcon(const QString& glyph)
 {
-    m_edit->addAction(icons::icon(glyph, KorrinTheme::current().fieldIcon, 20), QLineEdit::LeadingPosition);
+    // The field's icon is drawn as a small button: a screen reader reads it by the field's name.
+    QAction* icon = m_edit->addAction(icons::icon(glyph, KorrinTheme::current().fieldIcon, 20), QLineEdit::LeadingPosition);
+    icon->setText(m_label->text());
 }
 
 void FormField::setPassword(bool hidden)

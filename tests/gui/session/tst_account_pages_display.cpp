@@ -2,6 +2,7 @@
 // asserted to show its controls whole. The PNGs go to $VELDMARK_SCREENSHOT_DIR, or a temporary
 // directory.
 
+#include "gui/accessible_names.h"
 #include "gui/page_fixture.h"
 #include "gui/wait_painted.h"
 #include "gui/shell/home_shell.h"
@@ -57,6 +58,7 @@ private Q_SLOTS:
         f.resizeTo(width, 820);
         save(&f.window, name, {QStringLiteral("login-account"), QStringLiteral("login-password"),
                                QStringLiteral("login-submit"), QStringLiteral("login-guest")});
+        QVERIFY2(misreadControls(&f.window).isEmpty(), qPrintable(misreadControls(&f.window).join(u", ")));
     }
 
     void shell_data()
@@ -102,6 +104,7 @@ private Q_SLOTS:
         f.navigator()->push(new SettingsPage);
         f.resizeTo(1100, 760);
         save(&f.window, name, {QStringLiteral("settings-style-classic"), QStringLiteral("settings-style-cards")});
+        QVERIFY2(misreadControls(&f.window).isEmpty(), qPrintable(misreadControls(&f.window).join(u", ")));
     }
 };
 
