@@ -119,6 +119,25 @@ QString numberText(double value)
     return QString::number(value, 'g', 15);
 }
 
+QCoro::Task<double> sendAnswer(ApiClient& api, qint64 itemId, QByteArray body, QString key)
+{
+    auto sending = api.post(answerPath(itemId), std::move(body), {{"Idempotency-Key", key.toLatin1()}});
+    const json::Document result = co_await std::move(sending);
+    co_return json::number(json::member(result, "review_progress")).value_or(0);
+}
+
+QCoro::Task<void> createStandardPlan(ApiClient& api)
+{
+    auto sending = api.post(createPlanPath(), standardPlanBody());
+    co_await std::move(sending);
+}
+
+QCoro::Task<void> activatePlan(ApiClient& api, qint64 planId)
+{
+    auto sending = api.post(activatePath(planId));
+    co_await std::move(sending);
+}
+
 QCoro::Task<Listing> load(ApiClient& api)
 {
     QCoro::Task<json::Document> plansRequest = api.request(plansPath());

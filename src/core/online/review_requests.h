@@ -61,6 +61,14 @@ QByteArray answerBody(const QString& exercise, bool correct);
 // "标准复习计划", plan type 1 and the twelve stages of the built-in local plan.
 QByteArray standardPlanBody();
 
+// POST one answer with its "Idempotency-Key"; the word's review progress after it (0 when the
+// service tells none).
+QCoro::Task<double> sendAnswer(ApiClient& api, qint64 itemId, QByteArray body, QString key);
+// POST the standard plan.
+QCoro::Task<void> createStandardPlan(ApiClient& api);
+// POST the activation of a plan.
+QCoro::Task<void> activatePlan(ApiClient& api, qint64 planId);
+
 // A progress number as the learner reads it: 3 for 3.0, else the number as it came.
 QString numberText(double value);
 

@@ -50,10 +50,12 @@ void ReviewPage::registerPage(PageFactories& pages, ApiClient& api)
     pages.set(PageSlot::review, [&api](const PageContext&) -> QWidget* { return new ReviewPage(api); });
 }
 
-ReviewPage::ReviewPage(ApiClient& api, QWidget* parent) : QWidget(parent), m_api(api)
+ReviewPage::ReviewPage(ApiClient& api, QWidget* parent) : QWidget(parent), m_state(new ReviewState(api, this))
 {
     setObjectName(u"review-page"_s);
     build();
+    connect(m_state, &ReviewState::changed, this, &ReviewPage::render);
+    connect(m_state, &ReviewState::notice, this, [this](const QString& text) { showNotice(this, text); });
     connect(KorrinTheme::notifier(), &ThemeNotifier::changed, this, &ReviewPage::render);
     render();
 }
@@ -61,7 +63,7 @@ ReviewPage::ReviewPage(ApiClient& api, QWidget* parent) : QWidget(parent), m_api
 void ReviewPage::build()
 {
     // The heading ends in the refresh and the exercise kind.
-    const OnlinePageFrame frame = onlinePageFrame(this, u"review"_s, [this] { startTask(this, load()); });
+    const OnlinePageFrame frame = onlinePageFrame(this, u"review"_s, [this] { startTask(this, m_state->load()); });
     QWidget* column = frame.column;
     QVBoxLayout* body = frame.body;
     QWidget* trailing = frame.trailing;
@@ -80,7 +82,7 @@ void ReviewPage::build()
         m_exercise->addItem(kind.label, kind.value);
     exerciseLabel->setBuddy(m_exercise);
     connect(m_exercise, &QComboBox::activated, this, [this](int index) {
-        m_state.exercise = m_exercise->itemData(index).toString();
+        m_state->setExercise(m_exercise->itemData(index).toString());
     });
     exerciseColumn->addWidget(m_exercise);
     trailingRow->addWidget(exerciseBox);
@@ -99,7 +101,7 @@ void ReviewPage::build()
     auto* plansHeading = new QHBoxLayout;
     plansHeading->addWidget(plainLabel(u"当前复习计划"_s, plans, {.role = u"subtitle"_s}), 1);
     m_createPlan = notebookButton(u"创建标准计划"_s, u"tonal"_s, u"auto_awesome"_s, u"review-create-plan"_s, plans);
-    connect(m_createPlan, &QPushButton::clicked, this, [this] { startTask(this, createStandardPlan()); });
+    connect(m_createPlan, &QPushButton::clicked, this, [this] { startTask(this, m_state->createStandardPlan()); });
     plansHeading->addWidget(m_createPlan);
     plansColumn->addLayout(plansHeading);
     m_plansEmpty = new EmptyState(u"calendar_month"_s, u"还没有复习计划"_s, u"可创建与旧版一致的 12 阶段标准计划。"_s,
@@ -147,10 +149,7 @@ void ReviewPage::build()
 void ReviewPage::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    if (m_state.started)
-        return;
-    m_state.started = true;
-    startTask(this, load());
+    m_state->start();
 }
 
 QWidget* ReviewPage::dueCard(const DueReviewWord& word, QWidget* parent)
@@ -180,21 +179,21 @@ QWidget* ReviewPage::dueCard(const DueReviewWord& word, QWidget* parent)
     answerRow->setSpacing(14);
     auto* layout = new TrailingLayout(card, main, answers, kDueWordWidth, 14);
     layout->setContentsMargins(14, 12, 14, 12);
-    if (m_state.answeringId == word.itemId) {
+    if (m_state->answeringId() == word.itemId) {
         auto* busy = new BusyIndicator(20, answers);
         busy->setObjectName(u"review-answering"_s);
         busy->setColor(theme.primary);
         answerRow->addWidget(busy, 0, Qt::AlignVCenter);
         return card;
     }
-    const bool idle = !m_state.answeringId.has_value();
+    const bool idle = !m_state->answeringId().has_value();
     auto* unknown = notebookButton(u"不认识"_s, u"outlined"_s, QString(), u"review-unknown"_s, answers);
     auto* known = notebookButton(u"认识"_s, u"filled"_s, QString(), u"review-known"_s, answers);
     unknown->setEnabled(idle);
     known->setEnabled(idle);
     const qint64 id = word.itemId;
-    connect(unknown, &QPushButton::clicked, this, [this, id] { startTask(this, answer(id, false)); });
-    connect(known, &QPushButton::clicked, this, [this, id] { startTask(this, answer(id, true)); });
+    connect(unknown, &QPushButton::clicked, this, [this, id] { startTask(this, m_state->answer(id, false)); });
+    connect(known, &QPushButton::clicked, this, [this, id] { startTask(this, m_state->answer(id, true)); });
     answerRow->addWidget(unknown, 0, Qt::AlignVCenter);
     answerRow->addWidget(known, 0, Qt::AlignVCenter);
     return card;
@@ -202,19 +201,19 @@ QWidget* ReviewPage::dueCard(const DueReviewWord& word, QWidget* parent)
 
 void ReviewPage::render()
 {
-    const State& s = m_state;
-    m_error->setText(s.error);
-    m_error->setVisible(!s.error.isEmpty());
+    const ReviewState& s = *m_state;
+    m_error->setText(s.error());
+    m_error->setVisible(!s.error().isEmpty());
 
-    m_exercise->setCurrentIndex(m_exercise->findData(s.exercise));
+    m_exercise->setCurrentIndex(m_exercise->findData(s.exercise()));
 
-    const bool noPlans = s.plans.isEmpty();
+    const bool noPlans = s.plans().isEmpty();
     m_createPlan->setVisible(noPlans);
-    m_createPlan->setEnabled(!s.creatingPlan);
+    m_createPlan->setEnabled(!s.creatingPlan());
     m_plansEmpty->setVisible(noPlans);
     m_planChips->setVisible(!noPlans);
     m_planFlow->clear();
-    for (const ReviewPlanSummary& plan : s.plans) {
+    for (const ReviewPlanSummary& plan : s.plans()) {
         QString label = plan.name + u" · "_s + QString::number(plan.stageCount) + u" 阶段"_s;
         if (plan.active)
             label += u" · 已启用"_s;
@@ -235,127 +234,18 @@ void ReviewPage::render()
         chip->setCursor(Qt::PointingHandCursor);
         chip->setAutoDefault(false);
         const qint64 id = plan.id;
-        connect(chip, &QPushButton::clicked, this, [this, id] { startTask(this, activatePlan(id)); });
+        connect(chip, &QPushButton::clicked, this, [this, id] { startTask(this, m_state->activatePlan(id)); });
         m_planFlow->addWidget(chip);
     }
 
-    m_dueCount->setText(QString::number(s.due.size()));
+    m_dueCount->setText(QString::number(s.due().size()));
     const AppTheme& theme = KorrinTheme::current();
     m_dueCount->setStyleSheet(u"QLabel { background: %1; color: %2; border-radius: 10px; padding: 1px 8px; font-weight: 600; }"_s.arg(
         theme.primaryContainer.name(QColor::HexArgb), theme.onPrimaryContainer.name(QColor::HexArgb)));
-    m_dueBusy->setVisible(s.loading);
-    m_dueEmpty->setVisible(!s.loading && s.due.isEmpty());
-    m_dueList->setVisible(!s.loading && !s.due.isEmpty());
+    m_dueBusy->setVisible(s.loading());
+    m_dueEmpty->setVisible(!s.loading() && s.due().isEmpty());
+    m_dueList->setVisible(!s.loading() && !s.due().isEmpty());
     clearRows(m_dueRows);
-    for (const DueReviewWord& word : s.due)
+    for (const DueReviewWord& word : s.due())
         m_dueRows->addWidget(dueCard(word, m_dueList));
-}
-
-QCoro::Task<void> ReviewPage::load()
-{
-    QPointer<ReviewPage> self(this);
-    m_state.loading = true;
-    m_state.error.clear();
-    render();
-    std::exception_ptr failure;
-    std::optional<review_api::Listing> listing;
-    try {
-        auto loading = review_api::load(m_api);
-        listing = co_await std::move(loading);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    if (listing) {
-        m_state.plans = std::move(listing->plans);
-        m_state.due = std::move(listing->due);
-    }
-    if (failure)
-        m_state.error = errorMessage(failure);
-    m_state.loading = false;
-    render();
-}
-
-QCoro::Task<void> ReviewPage::answer(qint64 itemId, bool known)
-{
-    if (m_state.answeringId)
-        co_return;
-    QPointer<ReviewPage> self(this);
-    m_state.answeringId = itemId;
-    render();
-    const QByteArray body = review_api::answerBody(m_state.exercise, known);
-    const QString key = m_answerKeys.keyFor(itemId, body);
-    std::exception_ptr failure;
-    json::Document result;
-    try {
-        auto sending = m_api.post(review_api::answerPath(itemId), body, {{"Idempotency-Key", key.toLatin1()}});
-        result = co_await std::move(sending);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    m_answerKeys.settle(failure);
-    if (failure) {
-        showNotice(this, errorMessage(failure));
-    } else {
-        const double progress = json::number(json::member(result, "review_progress")).value_or(0);
-        showNotice(this, known ? u"回答正确，进度 "_s + review_api::numberText(progress) : u"已加入待重学队列"_s);
-        auto reloading = load();
-        co_await std::move(reloading);
-        if (!self)
-            co_return;
-    }
-    m_state.answeringId.reset();
-    render();
-}
-
-QCoro::Task<void> ReviewPage::createStandardPlan()
-{
-    // One press, one plan: the button stays disabled until the request and its reload end.
-    if (m_state.creatingPlan)
-        co_return;
-    QPointer<ReviewPage> self(this);
-    m_state.creatingPlan = true;
-    render();
-    bool created = false;
-    try {
-        auto sending = m_api.post(review_api::createPlanPath(), review_api::standardPlanBody());
-        co_await std::move(sending);
-        created = true;
-    } catch (const std::exception& e) {
-        if (self)
-            showNotice(this, errorMessage(e));
-    }
-    if (!self)
-        co_return;
-    if (created) {
-        showNotice(this, u"标准复习计划已创建并启用"_s);
-        auto reloading = load();
-        co_await std::move(reloading);
-        if (!self)
-            co_return;
-    }
-    m_state.creatingPlan = false;
-    render();
-}
-
-QCoro::Task<void> ReviewPage::activatePlan(qint64 planId)
-{
-    QPointer<ReviewPage> self(this);
-    try {
-        auto sending = m_api.post(review_api::activatePath(planId));
-        co_await std::move(sending);
-    } catch (const std::exception& e) {
-        if (self)
-            showNotice(this, errorMessage(e));
-        co_return;
-    }
-    if (!self)
-        co_return;
-    auto reloading = load();
-    co_await std::move(reloading);
-    if (self)
-        showNotice(this, u"复习计划已启用"_s);
 }

@@ -5,6 +5,7 @@
 #include "core/online/learning_groups_state.h"
 #include "core/online/learning_notes_state.h"
 #include "core/online/learning_report_state.h"
+#include "core/online/review_state.h"
 #include "core/online/scenes_state.h"
 #include "core/session/api_exception.h"
 #include "core/session/app_state.h"
@@ -30,6 +31,15 @@ QByteArray note(int id)
 }
 
 using Call = std::function<QCoro::Task<void>(OwnedLearningState&)>;
+
+// A task started now and driven by the event loop while the test does other things.
+template <typename T>
+struct Running {
+    detail::Slot<T> slot;
+    QCoro::Task<void> driver;
+    explicit Running(QCoro::Task<T> task) : driver(detail::drive(std::move(task), &slot)) {}
+    bool finish() { return spinUntil([this] { return slot.done; }); }
+};
 
 } // namespace
 
@@ -256,6 +266,37 @@ private Q_SLOTS:
         QVERIFY(!scenes.pendingTurn());
         QVERIFY(scenes.input().isEmpty());
         QVERIFY(scenes.inputVersion() != shownInput);
+    }
+
+    // The review's answer goes out with its key and exercise, tells its result and reloads the
+    // lists; one answer at a time.
+    void reviewAnswersAndReloads()
+    {
+        signIn(7);
+        const QString answers = u"/api/v1/review/vocabulary/items/8/answers"_s;
+        service->onJson("GET", u"/api/v1/review/plans"_s, 200, R"({"items":[{"id":1,"name":"标准复习计划","is_active":true}]})");
+        service->onJson("GET", u"/api/v1/review/vocabulary/due"_s, 200, R"({"items":[{"due_reason":"new","item":{"id":8,"word":"apple"}}]})");
+        service->onJson("POST", answers, 200, R"({"review_progress":3})", 200);
+        ReviewState review((*services)->api());
+        QSignalSpy notices(&review, &ReviewState::notice);
+        review.start();
+        review.start();
+        QVERIFY(spinUntil([&] { return !review.loading(); }));
+        QCOMPARE(service->countTo(u"/api/v1/review/vocabulary/due"_s), 1);
+        QCOMPARE(review.due().size(), 1);
+        review.setExercise(review_api::exerciseKinds().last().value);
+        Running<void> answering(review.answer(8, true));
+        QCOMPARE(review.answeringId(), std::optional<qint64>(8));
+        runTask(review.answer(8, false));   // refused while the first one runs
+        QVERIFY(answering.finish());
+        QCOMPARE(service->countTo(answers), 1);
+        const RecordedRequest sent = service->requestsTo(answers).first();
+        QCOMPARE(sent.body, review_api::answerBody(review_api::exerciseKinds().last().value, true));
+        QVERIFY(!sent.header("idempotency-key").isEmpty());
+        QCOMPARE(notices.size(), 1);
+        QCOMPARE(notices.first().first().toString(), u"回答正确，进度 3"_s);
+        QCOMPARE(service->countTo(u"/api/v1/review/vocabulary/due"_s), 2);
+        QVERIFY(!review.answeringId());
     }
 };
 
