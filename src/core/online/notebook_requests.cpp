@@ -2,6 +2,7 @@
 
 #include "core/base/errors.h"
 #include "core/base/text_util.h"
+#include "core/session/api_client.h"
 #include "core/session/notebook_additions.h"
 #include "core/session/query_encoding.h"
 
@@ -189,6 +190,26 @@ QByteArray CollectedSentence::toJson() const
     writeOptional(w, "context", context);
     w.field("status", 0).endObject();
     return w.bytes();
+}
+
+QCoro::Task<json::Document> createNotebook(ApiClient& api, NotebookKind kind, QByteArray body)
+{
+    return api.post(createNotebookPath(kind), std::move(body));
+}
+
+QCoro::Task<json::Document> addEntry(ApiClient& api, NotebookKind kind, qint64 notebookId, QByteArray body)
+{
+    return api.post(addEntryPath(kind, notebookId), std::move(body));
+}
+
+QCoro::Task<json::Document> makeCurrent(ApiClient& api, NotebookKind kind, qint64 notebookId)
+{
+    return api.patch(notebookPath(kind, notebookId), makeCurrentBody());
+}
+
+QCoro::Task<json::Document> removeEntry(ApiClient& api, NotebookKind kind, qint64 entryId)
+{
+    return api.remove(entryPath(kind, entryId));
 }
 
 } // namespace notebook_api

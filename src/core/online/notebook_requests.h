@@ -6,6 +6,7 @@
 #include "core/base/json.h"
 
 #include <QByteArray>
+#include <QCoro/QCoroTask>
 #include <QList>
 #include <QString>
 
@@ -33,6 +34,8 @@ struct NotebookEntry {
     QString translation;
     QString source;
 };
+
+class ApiClient;
 
 namespace notebook_api {
 
@@ -75,5 +78,15 @@ struct CollectedSentence {
     std::optional<QString> context;
     QByteArray toJson() const;          // status 0
 };
+
+// The notebook pages' writes, one typed request each; they answer the service's document.
+// POST a new notebook with its body (vocabularyNotebookBody, sentenceNotebookBody).
+QCoro::Task<json::Document> createNotebook(ApiClient& api, NotebookKind kind, QByteArray body);
+// POST an entry into a notebook (wordBody, CollectedSentence::toJson).
+QCoro::Task<json::Document> addEntry(ApiClient& api, NotebookKind kind, qint64 notebookId, QByteArray body);
+// PATCH a notebook to be the current one.
+QCoro::Task<json::Document> makeCurrent(ApiClient& api, NotebookKind kind, qint64 notebookId);
+// DELETE an entry.
+QCoro::Task<json::Document> removeEntry(ApiClient& api, NotebookKind kind, qint64 entryId);
 
 } // namespace notebook_api

@@ -87,7 +87,7 @@ QCoro::Task<void> SentencesPage::createNotebook()
         const QByteArray body = notebook_api::sentenceNotebookBody(
             text::trim(fields->at(0)), notebook_api::optionalText(fields->at(3)), text::trim(fields->at(1)).toLower(),
             text::trim(fields->at(2)).toLower());
-        auto sending = api().post(notebook_api::createNotebookPath(NotebookKind::sentences), body);
+        auto sending = notebook_api::createNotebook(api(), NotebookKind::sentences, body);
         const json::Document answer = co_await std::move(sending);
         const std::optional<qint64> id = notebook_api::numericId(json::member(answer, "id"));
         if (!id)
@@ -113,7 +113,7 @@ QCoro::Task<void> SentencesPage::makeCurrent()
     if (!id)
         co_return;
     try {
-        auto sending = api().patch(notebook_api::notebookPath(NotebookKind::sentences, *id), notebook_api::makeCurrentBody());
+        auto sending = notebook_api::makeCurrent(api(), NotebookKind::sentences, *id);
         co_await std::move(sending);
     } catch (const std::exception& e) {
         if (self)
@@ -153,7 +153,7 @@ QCoro::Task<void> SentencesPage::addEntry()
     sentence.source = notebook_api::optionalText(fields->at(2));
     sentence.context = notebook_api::optionalText(fields->at(3));
     try {
-        auto sending = api().post(notebook_api::addEntryPath(NotebookKind::sentences, *id), sentence.toJson());
+        auto sending = notebook_api::addEntry(api(), NotebookKind::sentences, *id, sentence.toJson());
         co_await std::move(sending);
         if (!self)
             co_return;
@@ -177,7 +177,7 @@ QCoro::Task<void> SentencesPage::deleteEntry(qint64 id)
     if (!self || !confirmed)
         co_return;
     try {
-        auto sending = api().remove(notebook_api::entryPath(NotebookKind::sentences, id));
+        auto sending = notebook_api::removeEntry(api(), NotebookKind::sentences, id);
         co_await std::move(sending);
         if (!self)
             co_return;

@@ -91,7 +91,7 @@ QCoro::Task<void> VocabularyPage::createNotebook()
     if (!self || !fields || text::trim(fields->at(0)).isEmpty())
         co_return;
     const QByteArray body = notebook_api::vocabularyNotebookBody(text::trim(fields->at(0)), text::trim(fields->at(1)).toLower());
-    auto sending = api().post(notebook_api::createNotebookPath(NotebookKind::vocabulary), body);
+    auto sending = notebook_api::createNotebook(api(), NotebookKind::vocabulary, body);
     auto operating = operate(std::move(sending));
     co_await std::move(operating);
     if (!self)
@@ -117,7 +117,7 @@ QCoro::Task<void> VocabularyPage::addEntry()
         co_return;
     const QByteArray body =
         notebook_api::wordBody(text::trim(fields->at(0)), text::trim(fields->at(1)).toLower(), text::trim(fields->at(2)).toLower());
-    auto sending = api().post(notebook_api::addEntryPath(NotebookKind::vocabulary, *id), body);
+    auto sending = notebook_api::addEntry(api(), NotebookKind::vocabulary, *id, body);
     auto operating = operate(std::move(sending));
     co_await std::move(operating);
     if (!self)
@@ -132,7 +132,7 @@ QCoro::Task<void> VocabularyPage::makeCurrent()
     const std::optional<qint64> id = listing().selectedId();
     if (!id)
         co_return;
-    auto sending = api().patch(notebook_api::notebookPath(NotebookKind::vocabulary, *id), notebook_api::makeCurrentBody());
+    auto sending = notebook_api::makeCurrent(api(), NotebookKind::vocabulary, *id);
     auto operating = operate(std::move(sending));
     co_await std::move(operating);
     if (!self)
@@ -144,7 +144,7 @@ QCoro::Task<void> VocabularyPage::makeCurrent()
 QCoro::Task<void> VocabularyPage::deleteEntry(qint64 id)
 {
     QPointer<VocabularyPage> self(this);
-    auto sending = api().remove(notebook_api::entryPath(NotebookKind::vocabulary, id));
+    auto sending = notebook_api::removeEntry(api(), NotebookKind::vocabulary, id);
     auto operating = operate(std::move(sending));
     co_await std::move(operating);
     if (!self)

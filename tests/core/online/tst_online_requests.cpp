@@ -20,6 +20,8 @@ json::Document parsed(const QByteArray& text)
 
 } // namespace
 
+Q_DECLARE_METATYPE(std::function<QCoro::Task<json::Document>(ApiClient&)>)
+
 class TestOnlineRequests : public QObject {
     Q_OBJECT
 
@@ -156,6 +158,45 @@ private Q_SLOTS:
         } catch (const ApiException& e) {
             QCOMPARE(e.statusCode(), 503);
         }
+    }
+
+    // The notebook pages' and the review's writes, each its own typed request.
+    void typedWrites_data()
+    {
+        using Send = std::function<QCoro::Task<json::Document>(ApiClient&)>;
+        QTest::addColumn<Send>("send");
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("create") << Send([](ApiClient& a) {
+            return notebook_api::createNotebook(a, NotebookKind::vocabulary, notebook_api::vocabularyNotebookBody(u"旅行"_s, u"en"_s));
+        }) << QByteArray("POST") << notebook_api::createNotebookPath(NotebookKind::vocabulary)
+           << notebook_api::vocabularyNotebookBody(u"旅行"_s, u"en"_s);
+        QTest::newRow("add") << Send([](ApiClient& a) {
+            return notebook_api::addEntry(a, NotebookKind::sentences, 4, QByteArray(R"({"sentence":"Hi."})"));
+        }) << QByteArray("POST") << notebook_api::addEntryPath(NotebookKind::sentences, 4) << QByteArray(R"({"sentence":"Hi."})");
+        QTest::newRow("current") << Send([](ApiClient& a) { return notebook_api::makeCurrent(a, NotebookKind::sentences, 4); })
+                                 << QByteArray("PATCH") << notebook_api::notebookPath(NotebookKind::sentences, 4)
+                                 << notebook_api::makeCurrentBody();
+        QTest::newRow("remove") << Send([](ApiClient& a) { return notebook_api::removeEntry(a, NotebookKind::vocabulary, 31); })
+                                << QByteArray("DELETE") << notebook_api::entryPath(NotebookKind::vocabulary, 31) << QByteArray();
+    }
+    void typedWrites()
+    {
+        using Send = std::function<QCoro::Task<json::Document>(ApiClient&)>;
+        QFETCH(Send, send);
+        QFETCH(QByteArray, method);
+        QFETCH(QString, target);
+        QFETCH(QByteArray, body);
+        test_support::ServiceClient fixture;
+        fixture.service.onJson(method, QUrl(target).path(), 200, "{}");
+        test_support::runTask(send(*fixture.client));
+        QCOMPARE(fixture.service.requests().size(), 1);
+        const test_support::RecordedRequest sent = fixture.service.requests().first();
+        QCOMPARE(sent.method, method);
+        QCOMPARE(sent.target, target);
+        QCOMPARE(sent.body, body);
+        QCOMPARE(sent.header("authorization"), QByteArray("Bearer acc"));
     }
 
     // The key stays for the same answer until the service has given a definite result.
