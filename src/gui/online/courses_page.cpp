@@ -33,7 +33,7 @@ constexpr int pageSize = CourseCatalogueQuery::pageSize;
 
 } // namespace
 
-CoursesPage::CoursesPage(QWidget* parent) : QWidget(parent)
+CoursesPage::CoursesPage(QWidget* parent) : QWidget(parent), m_state(new CourseCatalogueState(this))
 {
     setObjectName(u"courses-page"_s);
     auto* outer = new QVBoxLayout(this);
@@ -57,7 +57,8 @@ CoursesPage::CoursesPage(QWidget* parent) : QWidget(parent)
     m_search->setAccessibleName(u"搜索课程"_s);
     m_search->setPlaceholderText(u"课程名称或介绍"_s);
     m_search->setMaxLength(100);
-    connect(m_search, &QLineEdit::returnPressed, this, [this] { startTask(this, load(0)); });
+    connect(m_search, &QLineEdit::textChanged, m_state, &CourseCatalogueState::setSearch);
+    connect(m_search, &QLineEdit::returnPressed, this, [this] { startTask(this, m_state->load(0)); });
     column->addWidget(m_search);
 
     auto* filters = new QWidget(body);
@@ -70,8 +71,7 @@ CoursesPage::CoursesPage(QWidget* parent) : QWidget(parent)
     for (const auto& [key, name] : courseTopicLabels())
         m_topic->addItem(name, key);
     connect(m_topic, &QComboBox::activated, this, [this](int index) {
-        m_category = m_topic->itemData(index).toString();
-        startTask(this, load(0));
+        startTask(this, m_state->chooseCategory(m_topic->itemData(index).toString()));
     });
     flow->addWidget(m_topic);
     m_levelMenu = new QComboBox(filters);
@@ -81,8 +81,7 @@ CoursesPage::CoursesPage(QWidget* parent) : QWidget(parent)
     for (const auto& [key, name] : courseLevelLabels())
         m_levelMenu->addItem(name, key);
     connect(m_levelMenu, &QComboBox::activated, this, [this](int index) {
-        m_level = m_levelMenu->itemData(index).toString();
-        startTask(this, load(0));
+        startTask(this, m_state->chooseLevel(m_levelMenu->itemData(index).toString()));
     });
     flow->addWidget(m_levelMenu);
     m_favorites = new QPushButton(u"只看收藏"_s, filters);
@@ -90,14 +89,13 @@ CoursesPage::CoursesPage(QWidget* parent) : QWidget(parent)
     m_favorites->setProperty("variant", u"chip"_s);
     m_favorites->setCheckable(true);
     connect(m_favorites, &QPushButton::clicked, this, [this](bool on) {
-        m_favoritesOnly = on;
-        startTask(this, load(0));
+        startTask(this, m_state->showFavoritesOnly(on));
     });
     flow->addWidget(m_favorites);
     m_filter = new QPushButton(u"筛选课程"_s, filters);
     m_filter->setObjectName(u"courses-filter"_s);
     m_filter->setProperty("variant", u"filled"_s);
-    connect(m_filter, &QPushButton::clicked, this, [this] { startTask(this, load(0)); });
+    connect(m_filter, &QPushButton::clicked, this, [this] { startTask(this, m_state->load(0)); });
     flow->addWidget(m_filter);
     column->addWidget(filters);
 
@@ -110,7 +108,7 @@ CoursesPage::CoursesPage(QWidget* parent) : QWidget(parent)
     m_retry = new QPushButton(u"重试"_s, body);
     m_retry->setObjectName(u"courses-retry"_s);
     m_retry->setProperty("variant", u"text"_s);
-    connect(m_retry, &QPushButton::clicked, this, [this] { startTask(this, load(m_offset)); });
+    connect(m_retry, &QPushButton::clicked, this, [this] { startTask(this, m_state->load(m_state->offset())); });
     column->addWidget(m_retry, 0, Qt::AlignLeft);
     m_empty = plainLabel(u"没有符合条件的课程，请调整筛选条件。"_s, body, {.role = u"secondary"_s, .objectName = u"courses-empty"_s});
     column->addWidget(m_empty);
@@ -124,7 +122,7 @@ CoursesPage::CoursesPage(QWidget* parent) : QWidget(parent)
     m_previous = new QPushButton(u"上一页"_s, body);
     m_previous->setObjectName(u"courses-previous"_s);
     m_previous->setProperty("variant", u"outlined"_s);
-    connect(m_previous, &QPushButton::clicked, this, [this] { startTask(this, load(m_offset - pageSize)); });
+    connect(m_previous, &QPushButton::clicked, this, [this] { startTask(this, m_state->load(m_state->offset() - pageSize)); });
     pager->addWidget(m_previous);
     m_pageLabel = plainLabel(QString(), body, {.role = u"secondary"_s, .objectName = u"courses-page-label"_s});
     m_pageLabel->setAlignment(Qt::AlignCenter);
@@ -132,7 +130,7 @@ CoursesPage::CoursesPage(QWidget* parent) : QWidget(parent)
     m_next = new QPushButton(u"下一页"_s, body);
     m_next->setObjectName(u"courses-next"_s);
     m_next->setProperty("variant", u"outlined"_s);
-    connect(m_next, &QPushButton::clicked, this, [this] { startTask(this, load(m_offset + pageSize)); });
+    connect(m_next, &QPushButton::clicked, this, [this] { startTask(this, m_state->load(m_state->offset() + pageSize)); });
     pager->addWidget(m_next);
     column->addLayout(pager);
     column->addStretch(1);
@@ -140,24 +138,19 @@ CoursesPage::CoursesPage(QWidget* parent) : QWidget(parent)
     // Pulling the list down has no desktop form: F5 reloads the page shown.
     auto* refreshKey = new QShortcut(QKeySequence::Refresh, this);
     refreshKey->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(refreshKey, &QShortcut::activated, this, [this] { startTask(this, load(m_offset)); });
+    connect(refreshKey, &QShortcut::activated, this, [this] { startTask(this, m_state->load(m_state->offset())); });
+    connect(m_state, &CourseCatalogueState::changed, this, &CoursesPage::render);
     render();
 }
 
 CoursesPage::~CoursesPage()
 {
-    m_closed = true;
-    ++m_generation;
+    disconnect(m_state, nullptr, this, nullptr);
 }
 
 void CoursesPage::registerPage(PageFactories& pages)
 {
     pages.set(PageSlot::courses, [](const PageContext&) -> QWidget* { return new CoursesPage; });
-}
-
-CourseCatalogueQuery CoursesPage::query(int offset) const
-{
-    return CourseCatalogueQuery{m_search->text(), m_category, m_level, m_favoritesOnly, offset};
 }
 
 void CoursesPage::showEvent(QShowEvent* event)
@@ -171,54 +164,8 @@ void CoursesPage::showEvent(QShowEvent* event)
 
 void CoursesPage::dependenciesChanged()
 {
-    const AppState* state = AppScope::maybeOf(this);
-    if (!state)
-        return;
-    const QString key = state->accountKey();
-    if (key == m_accountKey)
-        return;
-    m_accountKey = key;
-    m_guest = key == u"guest";
-    m_favoritesOnly = false;
-    m_items.clear();
-    ++m_itemsVersion;
-    startTask(this, load(0));
-}
-
-QCoro::Task<void> CoursesPage::load(int offset)
-{
-    AppState* state = AppScope::maybeOf(this);
-    if (!state)
-        co_return;
-    QPointer<CoursesPage> self(this);
-    const int generation = ++m_generation;
-    m_loading = true;
-    m_error.reset();
-    render();
-    std::optional<CourseCataloguePage> page;
-    std::exception_ptr failure;
-    try {
-        CourseService courses(state->api());
-        auto asking = courses.catalogue(query(offset), m_guest);
-        page = co_await std::move(asking);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self || m_closed || generation != m_generation)
-        co_return;
-    if (page) {
-        // Another page of the list opens at its top.
-        if (offset != m_offset)
-            m_scroll->verticalScrollBar()->setValue(0);
-        m_items = std::move(page->items);
-        ++m_itemsVersion;
-        m_offset = offset;
-        m_hasMore = page->hasMore;
-    } else {
-        m_error = errorMessage(failure);
-    }
-    m_loading = false;
-    render();
+    if (AppState* state = AppScope::maybeOf(this))
+        m_state->followAccount(state->api(), state->accountKey());
 }
 
 QCoro::Task<void> CoursesPage::openCourse(qint64 courseId)
@@ -229,8 +176,10 @@ QCoro::Task<void> CoursesPage::openCourse(qint64 courseId)
     QPointer<CoursesPage> self(this);
     auto waiting = navigator->pushAndWait(new CourseDetailPage(courseId));
     co_await std::move(waiting);
-    if (self && !m_closed)
-        co_await load(m_offset);
+    if (!self)
+        co_return;
+    auto reloading = m_state->load(m_state->offset());
+    co_await std::move(reloading);
 }
 
 void CoursesPage::renderCards()
@@ -241,7 +190,8 @@ void CoursesPage::renderCards()
     auto* list = new QVBoxLayout(m_cardList);
     list->setContentsMargins(0, 0, 0, 0);
     list->setSpacing(12);
-    for (const CourseSummary& course : std::as_const(m_items)) {
+    const bool guest = m_state->guest();
+    for (const CourseSummary& course : m_state->items()) {
         auto* card = new QFrame(m_cardList);
         card->setObjectName(u"course-card"_s);
         card->setProperty("surface", u"card"_s);
@@ -255,10 +205,10 @@ void CoursesPage::renderCards()
         if (!course.description.isEmpty())
             box->addWidget(plainLabel(course.description, card, {.role = u"body"_s, .wrap = true}));
         QString lessons = QString::number(course.lessonCount) + u" 课时"_s;
-        if (!m_guest)
+        if (!guest)
             lessons += u" · 已完成 "_s + QString::number(course.completedCount) + u" 课时"_s;
         box->addWidget(plainLabel(lessons, card, {.role = u"secondary"_s, .objectName = u"course-card-lessons"_s}));
-        const QString action = m_guest ? u"体验课程"_s : course.resumable ? u"继续学习"_s : u"进入课程"_s;
+        const QString action = guest ? u"体验课程"_s : course.resumable ? u"继续学习"_s : u"进入课程"_s;
         auto* open = new QPushButton(action, card);
         open->setObjectName(u"course-card-open"_s);
         open->setProperty("variant", u"text"_s);
@@ -271,29 +221,35 @@ void CoursesPage::renderCards()
 
 void CoursesPage::render()
 {
-    m_guestNote->setVisible(m_guest);
+    const CourseCatalogueState& s = *m_state;
+    const bool loading = s.loading();
+    m_guestNote->setVisible(s.guest());
     for (QWidget* control : std::initializer_list<QWidget*>{m_topic, m_levelMenu, m_favorites, m_filter})
-        control->setEnabled(!m_loading);
-    m_favorites->setVisible(!m_guest);
-    m_favorites->setChecked(m_favoritesOnly);
+        control->setEnabled(!loading);
+    m_favorites->setVisible(!s.guest());
+    m_favorites->setChecked(s.favoritesOnly());
     {
         const QSignalBlocker topic(m_topic);
-        m_topic->setCurrentIndex(std::max(0, m_topic->findData(m_category)));
+        m_topic->setCurrentIndex(std::max(0, m_topic->findData(s.category())));
         const QSignalBlocker level(m_levelMenu);
-        m_levelMenu->setCurrentIndex(std::max(0, m_levelMenu->findData(m_level)));
+        m_levelMenu->setCurrentIndex(std::max(0, m_levelMenu->findData(s.level())));
     }
-    m_progress->setVisible(m_loading);
-    m_errorLabel->setVisible(m_error.has_value());
-    m_errorLabel->setText(m_error.value_or(QString()));
-    m_retry->setVisible(m_error.has_value());
-    m_empty->setVisible(!m_loading && !m_error && itemCount() == 0);
+    m_progress->setVisible(loading);
+    m_errorLabel->setVisible(s.error().has_value());
+    m_errorLabel->setText(s.error().value_or(QString()));
+    m_retry->setVisible(s.error().has_value());
+    m_empty->setVisible(!loading && !s.error() && s.itemCount() == 0);
     // The cards are made again only for new items: remade on every state change, the list
     // shrank away under the scroll position while a filter ran.
-    if (m_cardsVersion != m_itemsVersion) {
-        m_cardsVersion = m_itemsVersion;
+    if (m_cardsVersion != s.itemsVersion()) {
+        m_cardsVersion = s.itemsVersion();
+        // Another page of the list opens at its top.
+        if (s.offset() != m_cardsOffset)
+            m_scroll->verticalScrollBar()->setValue(0);
+        m_cardsOffset = s.offset();
         renderCards();
     }
-    m_previous->setEnabled(!m_loading && m_offset != 0);
-    m_next->setEnabled(!m_loading && m_hasMore);
-    m_pageLabel->setText(u"第 %1 页"_s.arg(m_offset / pageSize + 1));
+    m_previous->setEnabled(!loading && s.offset() != 0);
+    m_next->setEnabled(!loading && s.hasMore());
+    m_pageLabel->setText(u"第 %1 页"_s.arg(s.offset() / pageSize + 1));
 }

@@ -4,7 +4,7 @@
 // signed-in learners, a favourites filter. A course opens in the course page; coming back reloads
 // the page shown. Guests see the public catalogue. Refreshes with F5.
 
-#include "core/courses/course_catalogue.h"
+#include "core/courses/course_catalogue_state.h"
 
 #include <QCoro/QCoroTask>
 #include <QWidget>
@@ -28,19 +28,9 @@ public:
 
     static void registerPage(PageFactories& pages);
 
-    QCoro::Task<void> load(int offset);
+    CourseCatalogueState& state() const { return *m_state; }
+    // Opens the course page; coming back reloads the page of courses shown.
     QCoro::Task<void> openCourse(qint64 courseId);
-
-    // A page request for the current search and filters.
-    CourseCatalogueQuery query(int offset) const;
-
-    int offset() const { return m_offset; }
-    bool loading() const { return m_loading; }
-    bool hasMore() const { return m_hasMore; }
-    bool guest() const { return m_guest; }
-    bool favoritesOnly() const { return m_favoritesOnly; }
-    const std::optional<QString>& error() const { return m_error; }
-    int itemCount() const { return int(m_items.size()); }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -50,21 +40,11 @@ private:
     void render();
     void renderCards();
 
-    QList<CourseSummary> m_items;
-    QString m_category;
-    QString m_level;
-    std::optional<QString> m_error;
-    std::optional<QString> m_accountKey;
-    bool m_loading = false;
-    bool m_hasMore = false;
-    bool m_favoritesOnly = false;
-    bool m_guest = true;
-    int m_offset = 0;
-    int m_generation = 0;
-    int m_itemsVersion = 0;
+    CourseCatalogueState* m_state;
     int m_cardsVersion = -1;
+    // The offset of the courses the cards show: another page of the list opens at its top.
+    int m_cardsOffset = 0;
     bool m_watching = false;
-    bool m_closed = false;
 
     QScrollArea* m_scroll = nullptr;
     QLabel* m_guestNote = nullptr;

@@ -3,6 +3,7 @@
 // authentication; the catalogue's lenient reading of a page.
 
 #include "core/base/errors.h"
+#include "core/courses/course_catalogue_state.h"
 #include "core/courses/course_service.h"
 #include "core/session/api_exception.h"
 #include "support/run_task.h"
@@ -107,6 +108,27 @@ private Q_SLOTS:
         service().onJson("GET", u"/api/v1/public/courses"_s, 200, answer);
         CourseService requests = courses();
         QVERIFY_THROWS_EXCEPTION(FormatError, runTask(requests.catalogue(CourseCatalogueQuery{}, true)));
+    }
+
+    // The catalogue's state follows the account shown and keeps only its newest load: a page
+    // still on its way when a filter is chosen is dropped, even when it arrives first.
+    void catalogueStateKeepsTheNewestLoad()
+    {
+        const QString path = u"/api/v1/courses"_s;
+        service().onJson("GET", path, 200, R"({"items":[{"id":1,"title":"Old"}],"has_more":false})", 300);
+        CourseCatalogueState catalogue;
+        catalogue.followAccount(*fixture->client, u"7"_s);
+        QVERIFY(!catalogue.guest());
+        QTRY_COMPARE(service().countTo(path), 1);
+        catalogue.followAccount(*fixture->client, u"7"_s);   // the same account: nothing again
+        service().onJson("GET", path, 200, R"({"items":[{"id":2,"title":"A"},{"id":3,"title":"B"}],"has_more":true})", 900);
+        runTask(catalogue.chooseLevel(u"advanced"_s));
+        QCOMPARE(service().countTo(path), 2);
+        QVERIFY(service().requestsTo(path).last().target.contains(u"level=advanced"_s));
+        QCOMPARE(catalogue.itemCount(), 2);
+        QVERIFY(catalogue.hasMore());
+        QCOMPARE(catalogue.items().first().id, 2);
+        QVERIFY(!catalogue.loading());
     }
 
     // An answer goes out as its attempt's body and comes back typed; without a reference the

@@ -86,7 +86,7 @@ private Q_SLOTS:
     {
         f->service.onJson("GET", u"/api/v1/public/courses"_s, 200, coursesAnswer(2, false));
         auto* page = show(new CoursesPage);
-        QTRY_COMPARE(page->itemCount(), 2);
+        QTRY_COMPARE(page->state().itemCount(), 2);
         const auto sent = f->service.requestsTo(u"/api/v1/public/courses"_s);
         QCOMPARE(sent.first().target, u"/api/v1/public/courses?q&category&level&favorites=false&limit=20&offset=0"_s);
         QVERIFY(!sent.first().hasHeader("authorization"));
@@ -108,7 +108,7 @@ private Q_SLOTS:
         f->signIn();
         f->service.onJson("GET", u"/api/v1/courses"_s, 200, coursesAnswer(1, false));
         auto* page = show(new CoursesPage);
-        QTRY_COMPARE(page->itemCount(), 1);
+        QTRY_COMPARE(page->state().itemCount(), 1);
         QVERIFY(f->service.requestsTo(u"/api/v1/courses"_s).first().hasHeader("authorization"));
         QCOMPARE(find<QPushButton>(page, u"course-card-open"_s)->text(), u"继续学习"_s);
         QCOMPARE(find<QLabel>(page, u"course-card-lessons"_s)->text(), u"8 课时 · 已完成 3 课时"_s);
@@ -118,9 +118,9 @@ private Q_SLOTS:
         auto* topic = find<QComboBox>(page, u"courses-topic"_s);
         topic->setCurrentIndex(2);
         Q_EMIT topic->activated(2);
-        QTRY_VERIFY(!page->loading());
+        QTRY_VERIFY(!page->state().loading());
         find<QPushButton>(page, u"courses-favorites"_s)->click();
-        QTRY_VERIFY(!page->loading());
+        QTRY_VERIFY(!page->state().loading());
         const QStringList sent = targets(u"/api/v1/courses"_s);
         QCOMPARE(sent.at(1), u"/api/v1/courses?q=daily+%E8%8B%B1%E8%AF%AD&category=travel&level&favorites=false&limit=20&offset=0"_s);
         QCOMPARE(sent.at(2), u"/api/v1/courses?q=daily+%E8%8B%B1%E8%AF%AD&category=travel&level&favorites=true&limit=20&offset=0"_s);
@@ -130,26 +130,26 @@ private Q_SLOTS:
     {
         f->service.onJson("GET", u"/api/v1/public/courses"_s, 200, coursesAnswer(20, true));
         auto* page = show(new CoursesPage);
-        QTRY_COMPARE(page->itemCount(), 20);
+        QTRY_COMPARE(page->state().itemCount(), 20);
         auto* previous = find<QPushButton>(page, u"courses-previous"_s);
         auto* next = find<QPushButton>(page, u"courses-next"_s);
         QVERIFY(!previous->isEnabled());
         QVERIFY(next->isEnabled());
         f->service.onJson("GET", u"/api/v1/public/courses"_s, 200, coursesAnswer(3, false));
         next->click();
-        QTRY_COMPARE(page->offset(), 20);
-        QCOMPARE(page->itemCount(), 3);
+        QTRY_COMPARE(page->state().offset(), 20);
+        QCOMPARE(page->state().itemCount(), 3);
         QCOMPARE(find<QLabel>(page, u"courses-page-label"_s)->text(), u"第 2 页"_s);
         QVERIFY(!next->isEnabled());
 
         f->service.on("GET", u"/api/v1/public/courses"_s, ScriptedResponse::error(503, "UNAVAILABLE"));
         previous->click();
-        QTRY_VERIFY(page->error().has_value());
-        QCOMPARE(page->offset(), 20);
-        QCOMPARE(page->itemCount(), 3);
+        QTRY_VERIFY(page->state().error().has_value());
+        QCOMPARE(page->state().offset(), 20);
+        QCOMPARE(page->state().itemCount(), 3);
         f->service.onJson("GET", u"/api/v1/public/courses"_s, 200, coursesAnswer(3, false));
         find<QPushButton>(page, u"courses-retry"_s)->click();   // repeats the page shown
-        QTRY_VERIFY(!page->loading() && !page->error());
+        QTRY_VERIFY(!page->state().loading() && !page->state().error());
         QVERIFY(targets(u"/api/v1/public/courses"_s).last().endsWith(u"offset=20"_s));
     }
 
@@ -157,15 +157,15 @@ private Q_SLOTS:
     void filteringKeepsThePlace()
     {
         auto* page = showLongCatalogue();
-        QTRY_COMPARE(page->itemCount(), 20);
+        QTRY_COMPARE(page->state().itemCount(), 20);
         QScrollBar* place = page->findChild<QScrollArea*>()->verticalScrollBar();
         auto* filter = find<QPushButton>(page, u"courses-filter"_s);
         QTRY_VERIFY(place->maximum() > 40);
         place->setValue(40);
         QTest::mouseClick(filter, Qt::LeftButton);
-        QTRY_VERIFY(page->loading());
+        QTRY_VERIFY(page->state().loading());
         QCOMPARE(place->value(), 40);
-        QTRY_VERIFY(!page->loading());
+        QTRY_VERIFY(!page->state().loading());
         QCOMPARE(place->value(), 40);
         QTRY_COMPARE(f->window.focusWidget(), filter);
     }
@@ -174,15 +174,15 @@ private Q_SLOTS:
     void aNewPageOpensAtItsTop()
     {
         auto* page = showLongCatalogue();
-        QTRY_COMPARE(page->itemCount(), 20);
+        QTRY_COMPARE(page->state().itemCount(), 20);
         QScrollBar* place = page->findChild<QScrollArea*>()->verticalScrollBar();
         auto* next = find<QPushButton>(page, u"courses-next"_s);
         QTRY_VERIFY(place->maximum() > 0);
         place->setValue(place->maximum());
         QTRY_VERIFY(next->visibleRegion().boundingRect().height() == next->height());
         QTest::mouseClick(next, Qt::LeftButton);
-        QTRY_COMPARE(page->offset(), 20);
-        QTRY_VERIFY(!page->loading());
+        QTRY_COMPARE(page->state().offset(), 20);
+        QTRY_VERIFY(!page->state().loading());
         QCOMPARE(place->value(), 0);
     }
 
@@ -190,12 +190,12 @@ private Q_SLOTS:
     {
         f->service.onJson("GET", u"/api/v1/public/courses"_s, 200, coursesAnswer(2, false));
         auto* page = show(new CoursesPage);
-        QTRY_COMPARE(page->itemCount(), 2);
+        QTRY_COMPARE(page->state().itemCount(), 2);
         find<QLineEdit>(page, u"courses-search"_s)->setText(u"trip"_s);
         f->service.onJson("GET", u"/api/v1/courses"_s, 200, coursesAnswer(1, false));
         f->signIn();
-        QTRY_VERIFY(!page->guest());
-        QTRY_COMPARE(page->itemCount(), 1);
+        QTRY_VERIFY(!page->state().guest());
+        QTRY_COMPARE(page->state().itemCount(), 1);
         QCOMPARE(targets(u"/api/v1/courses"_s).first(),
                  u"/api/v1/courses?q=trip&category&level&favorites=false&limit=20&offset=0"_s);
         QVERIFY(find<QPushButton>(page, u"courses-favorites"_s)->isVisible());
@@ -207,7 +207,7 @@ private Q_SLOTS:
         f->service.onJson("GET", u"/api/v1/public/courses/10"_s, 200,
                           R"({"course":{"id":10,"title":"T"},"chapters":[]})");
         auto* page = show(new CoursesPage);
-        QTRY_COMPARE(page->itemCount(), 1);
+        QTRY_COMPARE(page->state().itemCount(), 1);
         find<QPushButton>(page, u"course-card-open"_s)->click();
         QTRY_VERIFY(qobject_cast<CourseDetailPage*>(f->navigator()->top()));
         QCOMPARE(qobject_cast<CourseDetailPage*>(f->navigator()->top())->courseId(), 10);

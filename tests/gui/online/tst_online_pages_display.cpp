@@ -62,7 +62,7 @@ private Q_SLOTS:
         if (auto* dashboard = qobject_cast<DashboardPage*>(page))
             QTRY_VERIFY(dashboard->hasOverview());
         if (auto* courses = qobject_cast<CoursesPage*>(page))
-            QTRY_COMPARE(courses->itemCount(), 2);
+            QTRY_COMPARE(courses->state().itemCount(), 2);
         if (auto* dictionary = qobject_cast<DictionaryPage*>(page)) {
             QTRY_VERIFY(dictionary->hasLanguagePair());
             dictionary->findChild<QPushButton*>(u"dictionary-search"_s)->click();
