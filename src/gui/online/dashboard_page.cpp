@@ -52,7 +52,8 @@ QFrame* card(QWidget* parent, const QString& name)
 } // namespace
 
 DashboardPage::DashboardPage(std::function<void()> onOpenVocabulary, std::function<void()> onOpenCourses, QWidget* parent)
-    : QWidget(parent), m_onOpenVocabulary(std::move(onOpenVocabulary)), m_onOpenCourses(std::move(onOpenCourses))
+    : QWidget(parent), m_onOpenVocabulary(std::move(onOpenVocabulary)), m_onOpenCourses(std::move(onOpenCourses)),
+      m_state(new OverviewState(this))
 {
     setObjectName(u"dashboard-page"_s);
     auto* outer = new QVBoxLayout(this);
@@ -74,7 +75,7 @@ DashboardPage::DashboardPage(std::function<void()> onOpenVocabulary, std::functi
     m_refresh->setIcon(KorrinTheme::icon(u"refresh"_s));
     m_refresh->setToolTip(u"刷新"_s);
     m_refresh->setAccessibleName(u"刷新"_s);
-    connect(m_refresh, &QToolButton::clicked, this, [this] { startTask(this, load()); });
+    connect(m_refresh, &QToolButton::clicked, this, [this] { startTask(this, m_state->load()); });
     member->addWidget(new PageHeader(u"LEARNING OVERVIEW"_s, u"今天也向前一点"_s,
                                      u"学习统计来自迁移历史和新版幂等作答记录。"_s, m_refresh, m_memberView));
     m_progress = new QProgressBar(m_memberView);
@@ -188,16 +189,16 @@ DashboardPage::DashboardPage(std::function<void()> onOpenVocabulary, std::functi
     auto* refreshKey = new QShortcut(QKeySequence::Refresh, this);
     refreshKey->setContext(Qt::WidgetWithChildrenShortcut);
     connect(refreshKey, &QShortcut::activated, this, [this] {
-        if (!m_loading)
-            startTask(this, load());
+        if (!m_state->loading())
+            startTask(this, m_state->load());
     });
+    connect(m_state, &OverviewState::changed, this, &DashboardPage::render);
     render();
 }
 
 DashboardPage::~DashboardPage()
 {
-    m_closed = true;
-    ++m_serial;
+    disconnect(m_state, nullptr, this, nullptr);
 }
 
 void DashboardPage::registerPage(PageFactories& pages)
@@ -245,53 +246,8 @@ void DashboardPage::resizeEvent(QResizeEvent* event)
 
 void DashboardPage::dependenciesChanged()
 {
-    const AppState* state = AppScope::maybeOf(this);
-    const QString key = state ? state->accountKey() : u"guest"_s;
-    const bool offline = state && state->offline();
-    // The same account back online ("联网恢复"): what failed without the service loads again.
-    const bool reconnected = m_offline && !offline;
-    m_offline = offline;
-    if (key == m_accountKey) {
-        if (reconnected && key != u"guest")
-            startTask(this, load());
-        return;
-    }
-    m_accountKey = key;
-    ++m_serial;
-    m_overview.reset();
-    m_error.reset();
-    m_loading = key != u"guest";
-    render();
-    if (m_loading)
-        startTask(this, load());
-}
-
-QCoro::Task<void> DashboardPage::load()
-{
     AppState* state = AppScope::maybeOf(this);
-    if (!state || m_accountKey == u"guest")
-        co_return;
-    QPointer<DashboardPage> self(this);
-    const int serial = ++m_serial;
-    m_loading = true;
-    m_error.reset();
-    render();
-    std::optional<LearningOverview> answer;
-    std::exception_ptr failure;
-    try {
-        auto asking = fetchLearningOverview(state->api());
-        answer = co_await std::move(asking);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self || m_closed || serial != m_serial)
-        co_return;
-    if (answer)
-        m_overview = std::move(answer);
-    else
-        m_error = errorMessage(failure);
-    m_loading = false;
-    render();
+    m_state->followAccount(state ? &state->api() : nullptr, state ? state->accountKey() : u"guest"_s, state && state->offline());
 }
 
 void DashboardPage::layoutGrid()
@@ -317,21 +273,22 @@ void DashboardPage::layoutGrid()
 
 void DashboardPage::render()
 {
-    const bool guest = !m_accountKey || *m_accountKey == u"guest";
+    const OverviewState& s = *m_state;
+    const bool guest = s.guest();
     m_guestView->setVisible(guest);
     m_memberView->setVisible(!guest);
     if (guest)
         return;
-    m_refresh->setEnabled(!m_loading);
-    m_progress->setVisible(m_loading && !m_overview);
-    m_message->setVisible(m_error.has_value());
-    m_message->setText(m_error.value_or(QString()));
-    const bool showOverview = !m_error && m_overview.has_value();
+    m_refresh->setEnabled(!s.loading());
+    m_progress->setVisible(s.loading() && !s.overview());
+    m_message->setVisible(s.error().has_value());
+    m_message->setText(s.error().value_or(QString()));
+    const bool showOverview = !s.error() && s.overview().has_value();
     m_overviewBox->setVisible(showOverview);
     if (!showOverview)
         return;
 
-    const LearningOverview& o = *m_overview;
+    const LearningOverview& o = *s.overview();
     const std::optional<double> totalItems = o.vocabulary.totalItems;
     m_emptyVocabulary->setVisible(totalItems && *totalItems == 0);
     m_toVocabulary->setVisible(bool(m_onOpenVocabulary));

@@ -4,7 +4,7 @@
 // answers, totals), or a welcome with a way to the courses for a guest. Refreshes with its
 // button and F5.
 
-#include "core/online/learning_overview.h"
+#include "core/online/overview_state.h"
 
 #include <QCoro/QCoroTask>
 #include <QWidget>
@@ -34,11 +34,7 @@ public:
     // Columns of the metric grid for the width it has.
     static int gridColumns(int width);
 
-    QCoro::Task<void> load();
-
-    bool loading() const { return m_loading; }
-    const std::optional<QString>& error() const { return m_error; }
-    bool hasOverview() const { return m_overview.has_value(); }
+    OverviewState& state() const { return *m_state; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -51,14 +47,8 @@ private:
 
     std::function<void()> m_onOpenVocabulary;
     std::function<void()> m_onOpenCourses;
-    std::optional<LearningOverview> m_overview;
-    std::optional<QString> m_error;
-    bool m_loading = true;
-    std::optional<QString> m_accountKey;
-    int m_serial = 0;
-    bool m_offline = false;   // signed in from the offline profile when last seen
+    OverviewState* m_state;
     bool m_watching = false;
-    bool m_closed = false;
 
     QWidget* m_memberView = nullptr;
     QWidget* m_guestView = nullptr;

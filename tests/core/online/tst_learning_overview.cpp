@@ -2,6 +2,7 @@
 
 #include "core/base/errors.h"
 #include "core/online/learning_overview.h"
+#include "core/online/overview_state.h"
 #include "core/session/api_exception.h"
 #include "support/run_task.h"
 #include "support/service_client.h"
@@ -51,6 +52,32 @@ private Q_SLOTS:
 
         fixture.service.onJson("GET", u"/api/v1/statistics/overview"_s, 200, "[1]");
         QVERIFY_THROWS_EXCEPTION(FormatError, runTask(fetchLearningOverview(*fixture.client)));
+    }
+
+    // The overview's state: a guest loads nothing; an account loads once; the same account back
+    // online loads again; another account starts afresh.
+    void stateFollowsTheAccount()
+    {
+        ServiceClient fixture;
+        const QString path = u"/api/v1/statistics/overview"_s;
+        fixture.service.onJson("GET", path, 200, R"({"study_days":3})");
+        OverviewState state;
+        state.followAccount(fixture.client.get(), u"guest"_s, false);
+        QVERIFY(state.guest() && !state.loading());
+        state.followAccount(fixture.client.get(), u"7"_s, true);
+        QVERIFY(!state.guest());
+        QVERIFY(spinUntil([&] { return !state.loading(); }));
+        QCOMPARE(*state.overview()->studyDays, 3.0);
+        state.followAccount(fixture.client.get(), u"7"_s, true);
+        QCOMPARE(fixture.service.countTo(path), 1);
+        fixture.service.on("GET", path, ScriptedResponse::error(503, "UNAVAILABLE"));
+        state.followAccount(fixture.client.get(), u"7"_s, false);   // back online
+        QVERIFY(spinUntil([&] { return fixture.service.countTo(path) == 2 && !state.loading(); }));
+        QVERIFY(state.error().has_value());
+        state.followAccount(fixture.client.get(), u"8"_s, false);
+        QVERIFY(!state.overview() && !state.error() && state.loading());
+        QVERIFY(spinUntil([&] { return !state.loading(); }));
+        QCOMPARE(fixture.service.countTo(path), 3);
     }
 };
 

@@ -225,7 +225,7 @@ private Q_SLOTS:
                           R"("activity":{"review_answers":9,"correct_answers":7,"wrong_answers":2},"cumulative":{"total_study_time_seconds":7500.4,"total_learned_words":30}})");
         int opened = 0;
         auto* page = show(new DashboardPage([&opened] { ++opened; }, {}));
-        QTRY_VERIFY(page->hasOverview());
+        QTRY_VERIFY(page->state().overview().has_value());
         const auto sent = f->service.requestsTo(u"/api/v1/statistics/overview"_s);
         QCOMPARE(sent.first().query.queryItemValue(u"utc_offset_minutes"_s).toInt(),
                  QDateTime::currentDateTime().offsetFromUtc() / 60);
@@ -246,7 +246,7 @@ private Q_SLOTS:
         // A failed refresh shows the message instead of the figures.
         f->service.on("GET", u"/api/v1/statistics/overview"_s, ScriptedResponse::error(503, "UNAVAILABLE"));
         find<QToolButton>(page, u"dashboard-refresh"_s)->click();
-        QTRY_VERIFY(page->error().has_value());
+        QTRY_VERIFY(page->state().error().has_value());
         QVERIFY(find<QLabel>(page, u"dashboard-message"_s)->isVisible());
         QVERIFY(!find<QWidget>(page, u"dashboard-grid"_s)->isVisible());
     }
@@ -264,14 +264,14 @@ private Q_SLOTS:
         runTask(f->state->restore());
         QVERIFY(f->state->offline());
         auto* page = show(new DashboardPage({}, {}));
-        QTRY_VERIFY(page->error().has_value());
+        QTRY_VERIFY(page->state().error().has_value());
 
         f->service.onJson("GET", u"/api/v1/me"_s, 200, R"({"id":7,"username":"amy.chen"})");
         f->service.onJson("GET", u"/api/v1/statistics/overview"_s, 200, R"({"study_days":3})");
         runTask(f->state->restore());
         QVERIFY(!f->state->offline());
-        QTRY_VERIFY(page->hasOverview());
-        QVERIFY(!page->error());
+        QTRY_VERIFY(page->state().overview().has_value());
+        QVERIFY(!page->state().error());
         QCOMPARE(page->findChildren<QLabel*>(u"dashboard-value"_s).at(0)->text(), u"3"_s);
     }
 
@@ -292,7 +292,7 @@ private Q_SLOTS:
                           R"("activity":{"review_answers":42,"correct_answers":37,"wrong_answers":5}})");
         auto* page = show(new DashboardPage({}, {}));
         f->resizeTo(420, 900);
-        QTRY_VERIFY(page->hasOverview());
+        QTRY_VERIFY(page->state().overview().has_value());
         const QList<QLabel*> values = page->findChildren<QLabel*>(u"dashboard-value"_s);
         QCOMPARE(values.size(), 4);
         for (QLabel* value : values) {

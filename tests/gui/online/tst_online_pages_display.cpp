@@ -60,7 +60,7 @@ private Q_SLOTS:
         f.navigator()->setRoot(page);
         f.resizeTo(width, 1000);
         if (auto* dashboard = qobject_cast<DashboardPage*>(page))
-            QTRY_VERIFY(dashboard->hasOverview());
+            QTRY_VERIFY(dashboard->state().overview().has_value());
         if (auto* courses = qobject_cast<CoursesPage*>(page))
             QTRY_COMPARE(courses->state().itemCount(), 2);
         if (auto* dictionary = qobject_cast<DictionaryPage*>(page)) {
