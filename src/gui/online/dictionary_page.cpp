@@ -47,7 +47,7 @@ QWidget* labelled(const QString& label, QWidget* control, int width, QWidget* pa
 
 } // namespace
 
-DictionaryPage::DictionaryPage(QWidget* parent) : QWidget(parent)
+DictionaryPage::DictionaryPage(QWidget* parent) : QWidget(parent), m_state(new DictionaryState(this))
 {
     setObjectName(u"dictionary-page"_s);
     auto* outer = new QVBoxLayout(this);
@@ -70,19 +70,19 @@ DictionaryPage::DictionaryPage(QWidget* parent) : QWidget(parent)
     m_source = new QComboBox;
     m_source->setObjectName(u"dictionary-source"_s);
     m_source->setAccessibleName(u"源语言"_s);
-    connect(m_source, &QComboBox::activated, this, [this](int index) { chooseSource(m_source->itemData(index).toString()); });
+    connect(m_source, &QComboBox::activated, this, [this](int index) { m_state->chooseSource(m_source->itemData(index).toString()); });
     flow->addWidget(labelled(u"源语言"_s, m_source, 170, row));
     m_target = new QComboBox;
     m_target->setObjectName(u"dictionary-target"_s);
     m_target->setAccessibleName(u"目标语言"_s);
-    connect(m_target, &QComboBox::activated, this, [this](int index) { chooseTargetLanguage(m_target->itemData(index).toString()); });
+    connect(m_target, &QComboBox::activated, this, [this](int index) { m_state->chooseTargetLanguage(m_target->itemData(index).toString()); });
     flow->addWidget(labelled(u"目标语言"_s, m_target, 170, row));
     m_word = new QLineEdit(u"water"_s);
     m_word->setObjectName(u"dictionary-word"_s);
     m_word->setAccessibleName(u"词条"_s);
     // The field's search mark is a button to a screen reader: it reads what the field is for.
     m_word->addAction(KorrinTheme::icon(u"search"_s), QLineEdit::LeadingPosition)->setText(u"查词"_s);
-    connect(m_word, &QLineEdit::textChanged, this, [this] { invalidateLookup(); });
+    connect(m_word, &QLineEdit::textChanged, m_state, &DictionaryState::invalidateLookup);
     connect(m_word, &QLineEdit::returnPressed, this, [this] { startTask(this, lookup()); });
     flow->addWidget(labelled(u"词条"_s, m_word, 310, row));
     m_search = new QPushButton(u"查询"_s, row);
@@ -102,7 +102,7 @@ DictionaryPage::DictionaryPage(QWidget* parent) : QWidget(parent)
     m_reloadLanguages->setObjectName(u"dictionary-reload-languages"_s);
     m_reloadLanguages->setProperty("variant", u"text"_s);
     m_reloadLanguages->setIcon(KorrinTheme::icon(u"refresh"_s, ThemeColor::primary));
-    connect(m_reloadLanguages, &QPushButton::clicked, this, [this] { startTask(this, loadLanguages()); });
+    connect(m_reloadLanguages, &QPushButton::clicked, this, [this] { startTask(this, m_state->loadLanguages()); });
     column->addWidget(m_reloadLanguages, 0, Qt::AlignLeft);
     m_lookupBusy = new QProgressBar(body);
     m_lookupBusy->setObjectName(u"dictionary-looking-up"_s);
@@ -120,13 +120,14 @@ DictionaryPage::DictionaryPage(QWidget* parent) : QWidget(parent)
     resultColumn->setContentsMargins(22, 18, 22, 18);
     column->addWidget(result);
     column->addStretch(1);
+    connect(m_state, &DictionaryState::changed, this, &DictionaryPage::render);
+    connect(m_state, &DictionaryState::notice, this, [this](const QString& text) { showNotice(this, text); });
     render();
 }
 
 DictionaryPage::~DictionaryPage()
 {
-    m_closed = true;
-    ++m_lookupSerial;
+    disconnect(m_state, nullptr, this, nullptr);
 }
 
 void DictionaryPage::registerPage(PageFactories& pages)
@@ -137,193 +138,49 @@ void DictionaryPage::registerPage(PageFactories& pages)
 void DictionaryPage::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    if (!m_languagesRequested && AppScope::maybeOf(this)) {
-        m_languagesRequested = true;
-        startTask(this, loadLanguages());
-    }
-}
-
-const QList<DictionaryLanguage>* DictionaryPage::targets() const
-{
-    for (const DictionaryLanguage& source : m_sources) {
-        if (source.code == m_sourceLang)
-            return &source.targets;
-    }
-    return nullptr;
-}
-
-bool DictionaryPage::hasLanguagePair() const
-{
-    const QList<DictionaryLanguage>* list = targets();
-    if (!list)
-        return false;
-    return std::any_of(list->begin(), list->end(), [this](const DictionaryLanguage& target) { return target.code == m_targetLang; });
-}
-
-void DictionaryPage::chooseTarget()
-{
-    const QList<DictionaryLanguage>* list = targets();
-    if (!list || list->isEmpty() || hasLanguagePair())
-        return;
-    for (const DictionaryLanguage& target : *list) {
-        if (target.code == u"zh") {
-            m_targetLang = u"zh"_s;
-            return;
-        }
-    }
-    m_targetLang = list->first().code;
-}
-
-void DictionaryPage::chooseSource(const QString& code)
-{
-    if (code == m_sourceLang)
-        return;
-    invalidateLookup();
-    m_sourceLang = code;
-    chooseTarget();
-    render();
-}
-
-void DictionaryPage::chooseTargetLanguage(const QString& code)
-{
-    if (code == m_targetLang)
-        return;
-    invalidateLookup();
-    m_targetLang = code;
-    render();
-}
-
-void DictionaryPage::invalidateLookup()
-{
-    ++m_lookupSerial;
-    m_result.reset();
-    m_error.reset();
-    m_lookingUp = false;
-    render();
-}
-
-QCoro::Task<void> DictionaryPage::loadLanguages()
-{
-    AppState* state = AppScope::maybeOf(this);
-    if (!state)
-        co_return;
-    QPointer<DictionaryPage> self(this);
-    m_loadingLanguages = true;
-    m_error.reset();
-    render();
-    try {
-        auto asking = fetchDictionaryLanguages(state->api());
-        QList<DictionaryLanguage> sources = co_await std::move(asking);
-        if (!self || m_closed)
-            co_return;
-        m_sources = std::move(sources);
-        ++m_languagesVersion;
-        const bool known = std::any_of(m_sources.cbegin(), m_sources.cend(),
-                                       [this](const DictionaryLanguage& source) { return source.code == m_sourceLang; });
-        if (!known && !m_sources.isEmpty())
-            m_sourceLang = m_sources.first().code;
-        chooseTarget();
-        if (!hasLanguagePair())
-            m_error = noLanguagePair();
-    } catch (...) {
-        if (self && !m_closed)
-            m_error = errorMessage(std::current_exception());
-    }
-    if (!self || m_closed)
-        co_return;
-    m_loadingLanguages = false;
-    render();
+    if (AppState* state = AppScope::maybeOf(this))
+        m_state->start(state->api());
 }
 
 QCoro::Task<void> DictionaryPage::lookup()
 {
-    AppState* state = AppScope::maybeOf(this);
-    const QString word = m_word->text().trimmed();
-    if (!state || word.isEmpty() || !hasLanguagePair() || m_loadingLanguages)
-        co_return;
-    QPointer<DictionaryPage> self(this);
-    const int serial = ++m_lookupSerial;
-    m_lookingUp = true;
-    m_error.reset();
-    m_result.reset();
-    render();
-    std::optional<DictionaryEntry> entry;
-    std::exception_ptr failure;
-    try {
-        auto asking = lookUpWord(state->api(), word, m_sourceLang, m_targetLang);
-        entry = co_await std::move(asking);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self || m_closed || serial != m_lookupSerial)
-        co_return;
-    if (entry)
-        m_result = std::move(entry);
-    else
-        m_error = errorMessage(failure);
-    m_lookingUp = false;
-    render();
-}
-
-QCoro::Task<void> DictionaryPage::saveWord()
-{
-    AppState* state = AppScope::maybeOf(this);
-    if (!state || !m_result || m_saving)
-        co_return;
-    QPointer<DictionaryPage> self(this);
-    m_saving = true;
-    render();
-    NotebookWord word;
-    word.word = m_result->word.value_or(QString());
-    word.langCode = m_sourceLang;
-    word.targetLang = m_targetLang;
-    QString notice = u"已加入当前单词本"_s;
-    try {
-        auto adding = addToCurrentVocabularyNotebook(state->api(), word, NotebookWriteOptions{});
-        co_await std::move(adding);
-    } catch (...) {
-        notice = errorMessage(std::current_exception());
-    }
-    if (!self || m_closed)
-        co_return;
-    showNotice(this, notice);
-    m_saving = false;
-    render();
+    return m_state->lookup(m_word->text());
 }
 
 void DictionaryPage::render()
 {
     // The menus change only with the language list or the chosen source, not with each key typed.
-    const QString menusKey = QString::number(m_languagesVersion) + u'|' + m_sourceLang;
+    const DictionaryState& s = *m_state;
+    const QString menusKey = QString::number(s.languagesVersion()) + u'|' + s.sourceLang();
     if (menusKey != m_menusKey) {
         m_menusKey = menusKey;
         const QSignalBlocker blockSource(m_source);
         m_source->clear();
-        for (const DictionaryLanguage& source : std::as_const(m_sources))
+        for (const DictionaryLanguage& source : s.sources())
             m_source->addItem(source.displayName(), source.code);
         const QSignalBlocker blockTarget(m_target);
         m_target->clear();
-        if (const QList<DictionaryLanguage>* list = targets()) {
+        if (const QList<DictionaryLanguage>* list = s.targets()) {
             for (const DictionaryLanguage& target : *list)
                 m_target->addItem(target.displayName(), target.code);
         }
     }
     {
         const QSignalBlocker blockSource(m_source);
-        m_source->setCurrentIndex(m_source->findData(m_sourceLang));
+        m_source->setCurrentIndex(m_source->findData(s.sourceLang()));
         const QSignalBlocker blockTarget(m_target);
-        m_target->setCurrentIndex(m_target->findData(m_targetLang));
+        m_target->setCurrentIndex(m_target->findData(s.targetLang()));
     }
-    const bool pair = hasLanguagePair();
-    m_search->setEnabled(!m_lookingUp && !m_loadingLanguages && pair);
-    m_languagesBusy->setVisible(m_loadingLanguages);
-    m_reloadLanguages->setVisible(!m_loadingLanguages && !pair);
-    m_lookupBusy->setVisible(m_lookingUp);
+    const bool pair = s.hasLanguagePair();
+    m_search->setEnabled(!s.lookingUp() && !s.loadingLanguages() && pair);
+    m_languagesBusy->setVisible(s.loadingLanguages());
+    m_reloadLanguages->setVisible(!s.loadingLanguages() && !pair);
+    m_lookupBusy->setVisible(s.lookingUp());
     // Without a usable pair "查询" stays disabled; the reason stays beside it (typing clears
     // errors, not this).
-    const std::optional<QString> shown = m_error ? m_error
-        : !pair && !m_loadingLanguages && !m_sources.isEmpty() ? std::optional<QString>(noLanguagePair())
-                                                                : std::nullopt;
+    const std::optional<QString> shown = s.error() ? s.error()
+        : !pair && !s.loadingLanguages() && !s.sources().isEmpty() ? std::optional<QString>(DictionaryState::noLanguagePair())
+                                                                    : std::nullopt;
     m_errorLabel->setVisible(shown.has_value());
     m_errorLabel->setText(shown.value_or(QString()));
     renderResult();
@@ -335,8 +192,9 @@ void DictionaryPage::renderResult()
     delete m_resultBody;
     m_resultBody = nullptr;
     m_learn = nullptr;
-    m_resultCard->setVisible(m_result.has_value());
-    if (!m_result)
+    const std::optional<DictionaryEntry>& result = m_state->result();
+    m_resultCard->setVisible(result.has_value());
+    if (!result)
         return;
     m_resultBody = new QWidget(m_resultCard);
     m_resultCard->layout()->addWidget(m_resultBody);
@@ -344,7 +202,7 @@ void DictionaryPage::renderResult()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
     QWidget* const card = m_resultBody;
-    const DictionaryEntry& entry = *m_result;
+    const DictionaryEntry& entry = *result;
     auto* heading = new QHBoxLayout;
     heading->addWidget(plainLabel(entry.word.value_or(QString()), card,
                                   {.objectName = u"dictionary-headword"_s, .pixelSize = 34, .weight = QFont::Bold}), 1);
@@ -352,8 +210,8 @@ void DictionaryPage::renderResult()
     m_learn->setObjectName(u"dictionary-learn"_s);
     m_learn->setProperty("variant", u"tonal"_s);
     m_learn->setIcon(KorrinTheme::icon(u"add"_s, ThemeColor::onSecondaryContainer));
-    m_learn->setEnabled(!m_saving);
-    connect(m_learn, &QPushButton::clicked, this, [this] { startTask(this, saveWord()); });
+    m_learn->setEnabled(!m_state->saving());
+    connect(m_learn, &QPushButton::clicked, this, [this] { startTask(this, m_state->saveWord()); });
     heading->addWidget(m_learn, 0, Qt::AlignTop);
     column->addLayout(heading);
     const QString phonetic = entry.phonetic.value_or(QString());

@@ -1,6 +1,7 @@
-// The account pages' states without their pages: typed requests, paging, writes and what an
-// account change drops, against the fake learning service.
+// The online pages' states without their pages: typed requests, paging, writes and what an
+// account change or a newer request drops, against the fake learning service.
 
+#include "core/online/dictionary_state.h"
 #include "core/online/learning_commerce_state.h"
 #include "core/online/learning_groups_state.h"
 #include "core/online/learning_notes_state.h"
@@ -297,6 +298,31 @@ private Q_SLOTS:
         QCOMPARE(notices.first().first().toString(), u"回答正确，进度 3"_s);
         QCOMPARE(service->countTo(u"/api/v1/review/vocabulary/due"_s), 2);
         QVERIFY(!review.answeringId());
+    }
+
+    // The dictionary's languages load once; a look-up overtaken by a change of pair is dropped,
+    // and one for a source without targets is not sent.
+    void dictionaryDropsAnOvertakenLookUp()
+    {
+        service->onJson("GET", u"/dict/v1/languages"_s, 200,
+                        R"({"sources":[{"code":"en","targets":[{"code":"ja"},{"code":"zh"}]},{"code":"fr","targets":[]}]})");
+        service->onJson("GET", u"/dict/v1/words/en/slow"_s, 200, R"({"word":"slow"})", 300);
+        DictionaryState dictionary;
+        dictionary.start((*services)->api());
+        dictionary.start((*services)->api());
+        QVERIFY(spinUntil([&] { return !dictionary.loadingLanguages() && dictionary.hasLanguagePair(); }));
+        QCOMPARE(service->countTo(u"/dict/v1/languages"_s), 1);
+        QCOMPARE(dictionary.targetLang(), u"zh"_s);
+        Running<void> looking(dictionary.lookup(u" slow "_s));
+        QVERIFY(dictionary.lookingUp());
+        dictionary.chooseTargetLanguage(u"ja"_s);
+        QVERIFY(!dictionary.lookingUp());
+        QVERIFY(looking.finish());
+        QVERIFY(!dictionary.hasResult());
+        dictionary.chooseSource(u"fr"_s);
+        QVERIFY(!dictionary.hasLanguagePair());
+        runTask(dictionary.lookup(u"bonjour"_s));
+        QCOMPARE(service->countTo(u"/dict/v1/words/fr/bonjour"_s), 0);
     }
 };
 

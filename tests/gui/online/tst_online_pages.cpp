@@ -344,15 +344,15 @@ private Q_SLOTS:
                           R"({"word":"ice cream","phonetic":"aɪs kriːm","definitions":[{"pos":"n.","translation":"冰淇淋"}],)"
                           R"("examples":[{"sentence":"1"},{"sentence":"2"},{"sentence":"3"},{"sentence":"4"},{"sentence":"5"},{"sentence":"6"}]})");
         auto* page = show(new DictionaryPage);
-        QTRY_VERIFY(page->hasLanguagePair());
-        QCOMPARE(page->sourceLang(), u"en"_s);
-        QCOMPARE(page->targetLang(), u"zh"_s);
+        QTRY_VERIFY(page->state().hasLanguagePair());
+        QCOMPARE(page->state().sourceLang(), u"en"_s);
+        QCOMPARE(page->state().targetLang(), u"zh"_s);
         QCOMPARE(find<QLineEdit>(page, u"dictionary-word"_s)->text(), u"water"_s);
-        QVERIFY(!page->hasResult());
+        QVERIFY(!page->state().hasResult());
 
         find<QLineEdit>(page, u"dictionary-word"_s)->setText(u" ice cream "_s);
         find<QPushButton>(page, u"dictionary-search"_s)->click();
-        QTRY_VERIFY(page->hasResult());
+        QTRY_VERIFY(page->state().hasResult());
         QCOMPARE(targets(u"/dict/v1/words/en/ice cream"_s).first(), u"/dict/v1/words/en/ice%20cream?target_lang=zh"_s);
         QCOMPARE(page->findChildren<QLabel*>(u"dictionary-example"_s).size(), 5);
         QCOMPARE(find<QLabel>(page, u"dictionary-phonetic"_s)->text(), u"/aɪs kriːm/"_s);
@@ -371,35 +371,35 @@ private Q_SLOTS:
         f->service.on("GET", u"/dict/v1/words/en/zzz"_s, ScriptedResponse::error(404, "DICTIONARY_ENTRY_NOT_FOUND"));
         f->service.onJson("GET", u"/dict/v1/words/en/slow"_s, 200, R"({"word":"slow"})", 400);
         auto* page = show(new DictionaryPage);
-        QTRY_VERIFY(page->hasLanguagePair());
+        QTRY_VERIFY(page->state().hasLanguagePair());
         auto* word = find<QLineEdit>(page, u"dictionary-word"_s);
         word->setText(u"zzz"_s);
         runTask(page->lookup());
-        QCOMPARE(*page->error(), u"词典中暂未找到这个词条"_s);
+        QCOMPARE(*page->state().error(), u"词典中暂未找到这个词条"_s);
 
         // A look-up overtaken by an edit is dropped.
         word->setText(u"slow"_s);
         startTask(page, page->lookup());
-        QTRY_VERIFY(page->lookingUp());
+        QTRY_VERIFY(page->state().lookingUp());
         word->setText(u"slower"_s);
-        QVERIFY(!page->lookingUp());
+        QVERIFY(!page->state().lookingUp());
         // A request answered after the old one has its answer in: by then the old answer came.
         f->service.onJson("GET", u"/barrier"_s, 200, "{}", 700);
         ApiRequestOptions unauthenticated;
         unauthenticated.authenticated = false;
         runTask(f->api->request(u"/barrier"_s, unauthenticated));
-        QVERIFY(!page->hasResult());
-        QVERIFY(!page->error());
-        QVERIFY(!page->lookingUp());
+        QVERIFY(!page->state().hasResult());
+        QVERIFY(!page->state().error());
+        QVERIFY(!page->state().lookingUp());
     }
 
     void dictionaryWithoutTargets()
     {
         f->service.onJson("GET", u"/dict/v1/languages"_s, 200, R"({"sources":[{"code":"fr","name":"French"}]})");
         auto* page = show(new DictionaryPage);
-        QTRY_VERIFY(!page->loadingLanguages() && page->error().has_value());
-        QCOMPARE(page->sourceLang(), u"fr"_s);
-        QCOMPARE(*page->error(), u"暂时没有可用的词典语言"_s);
+        QTRY_VERIFY(!page->state().loadingLanguages() && page->state().error().has_value());
+        QCOMPARE(page->state().sourceLang(), u"fr"_s);
+        QCOMPARE(*page->state().error(), u"暂时没有可用的词典语言"_s);
         QVERIFY(!find<QPushButton>(page, u"dictionary-search"_s)->isEnabled());
         QVERIFY(find<QPushButton>(page, u"dictionary-reload-languages"_s)->isVisible());
     }
@@ -410,7 +410,7 @@ private Q_SLOTS:
     {
         f->service.onJson("GET", u"/dict/v1/languages"_s, 200, kLanguages);
         auto* page = show(new DictionaryPage);
-        QTRY_VERIFY(page->hasLanguagePair());
+        QTRY_VERIFY(page->state().hasLanguagePair());
         auto* search = find<QPushButton>(page, u"dictionary-search"_s);
         auto* reason = find<QLabel>(page, u"dictionary-error"_s);
         QVERIFY(search->isEnabled());
@@ -419,14 +419,14 @@ private Q_SLOTS:
         auto* source = find<QComboBox>(page, u"dictionary-source"_s);
         source->setFocus();
         QTest::keyClick(source, Qt::Key_Down);   // French, which has no targets
-        QCOMPARE(page->sourceLang(), u"fr"_s);
+        QCOMPARE(page->state().sourceLang(), u"fr"_s);
         QVERIFY(!search->isEnabled());
         QVERIFY(reason->isVisible());
-        QCOMPARE(reason->text(), DictionaryPage::noLanguagePair());
+        QCOMPARE(reason->text(), DictionaryState::noLanguagePair());
 
         QTest::keyClicks(find<QLineEdit>(page, u"dictionary-word"_s), u"s"_s);
         QVERIFY(reason->isVisible());
-        QCOMPARE(reason->text(), DictionaryPage::noLanguagePair());
+        QCOMPARE(reason->text(), DictionaryState::noLanguagePair());
         QTest::keyClick(source, Qt::Key_Up);
         QVERIFY(search->isEnabled());
         QVERIFY(!reason->isVisible());

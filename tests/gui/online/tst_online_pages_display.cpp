@@ -64,9 +64,9 @@ private Q_SLOTS:
         if (auto* courses = qobject_cast<CoursesPage*>(page))
             QTRY_COMPARE(courses->state().itemCount(), 2);
         if (auto* dictionary = qobject_cast<DictionaryPage*>(page)) {
-            QTRY_VERIFY(dictionary->hasLanguagePair());
+            QTRY_VERIFY(dictionary->state().hasLanguagePair());
             dictionary->findChild<QPushButton*>(u"dictionary-search"_s)->click();
-            QTRY_VERIFY(dictionary->hasResult());
+            QTRY_VERIFY(dictionary->state().hasResult());
         }
         // The page has settled once the window painted; some pages keep a busy bar animating, so
         // a grab taken after the events have run is as good.
