@@ -7,6 +7,7 @@
 #include "core/local_learning/account_review_plan.h"
 #include "core/local_learning/local_review_settings.h"
 #include "core/session/api_exception.h"
+#include "gui/ui/retire_widget.h"
 #include "gui/ui/text_area.h"
 #include "gui/session/app_scope.h"
 #include "gui/ui/page_factories.h"
@@ -184,11 +185,8 @@ void LocalReviewSettingsPage::render()
     // The old cards go later: this may run inside a click of one of their buttons. They leave the
     // page at once, so nothing that looks for a card by its name finds a stale one.
     while (QLayoutItem* item = m_cardList->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            w->hide();
-            w->setParent(nullptr);
-            w->deleteLater();
-        }
+        if (QWidget* w = item->widget())
+            retireLater(w);
         delete item;
     }
     // Cards that bring their own margin need no extra gap between them.

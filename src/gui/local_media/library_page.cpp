@@ -4,6 +4,7 @@
 #include "gui/appearance/appearance_scope.h"
 #include "core/appearance/appearance_settings.h"
 #include "core/local_media/local_media_store.h"
+#include "gui/ui/retire_widget.h"
 #include "gui/ui/page_factories.h"
 #include "gui/ui/layout_menu.h"
 #include "gui/local_media/library_cards_body.h"
@@ -147,9 +148,7 @@ void LocalMediaLibraryPage::renderFrame()
         auto* menu = new LocalMediaLayoutMenu(state().layout, [this](LocalMediaLayout l) { startTask(this, m_controller->changeLayout(l)); }, m_bar);
         delete m_bar->layout()->replaceWidget(m_layoutMenu, menu);   // the old layout item is ours
         // The old button may be the sender of this very change: let it go later.
-        m_layoutMenu->hide();
-        m_layoutMenu->setParent(nullptr);
-        m_layoutMenu->deleteLater();
+        retireLater(m_layoutMenu);
         m_layoutMenu = menu;
     }
     m_settings->setVisible(state().appearance != nullptr);

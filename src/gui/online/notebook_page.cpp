@@ -11,6 +11,7 @@
 #include "gui/ui/notice.h"
 #include "gui/ui/page_header.h"
 #include "gui/ui/plain_label.h"
+#include "gui/ui/retire_widget.h"
 #include "gui/ui/theme.h"
 
 #include <QAction>
@@ -35,11 +36,8 @@ using namespace Qt::StringLiterals;
 void clearRows(QLayout* layout)
 {
     while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            w->hide();
-            w->setParent(nullptr);
-            w->deleteLater();
-        }
+        if (QWidget* w = item->widget())
+            retireLater(w);
         delete item;
     }
 }
