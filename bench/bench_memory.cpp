@@ -1,19 +1,22 @@
 // Memory of the local half over a library at the index size cap: the peak resident set of a
 // process that lists the library, shows the library page, opens the studied item (3,000 cues,
-// a real video file) in each layout and plays it for a few seconds with the real player (null
-// audio and video outputs), printed beside the peak of a bare process that only shows a bare
-// window and holds the same index parsed into a RapidJSON document. Each runs in a process of
-// its own, started from this program.
-// usage: bench_memory [items=2000] [cues=3000] [play_seconds=5]
-// Needs the test helpers (VELDMARK_TESTS) for the media writer.
-// Runs on the display it is given (xvfb-run for a headless one), else offscreen.
+// a 1280x720 H.264 video) in each layout and plays it for a few seconds with the real player and
+// its video view drawing the picture (null audio output), printed beside the peak of a bare
+// process that only shows a bare window and holds the same index parsed into a RapidJSON
+// document. Each runs in a process of its own, started from this program. The goal is the
+// program's peak itself.
+// usage: xvfb-run -a -s "-screen 0 1600x1200x24" bench_memory [items=2000] [cues=3000] [play_seconds=5]
+// Needs an X display (the view draws with OpenGL). Exits non-zero without a figure when the
+// learning screen does not get ready or draws no frame.
 
 #include "bench_media_items.h"
+#include "bench_paint_count.h"
 #include "bench_rss.h"
 #include "core/base/json.h"
 #include "core/base/task.h"
 #include "core/local_media/local_media_store.h"
 #include "core/playback/native_local_media_playback.h"
+#include "gui/playback/mpv_video_output.h"
 #include "gui/local_learning/learning_page.h"
 #include "gui/local_media/library_actions.h"
 #include "gui/local_media/library_controller.h"
@@ -81,7 +84,8 @@ void writeLibrary(const QString& root, int items, int cues)
     std::printf("index_bytes %lld bytes\n", static_cast<long long>(bytes));
     std::printf("items %d count\n", items);
     std::printf("cues_per_other_item %d count\n", otherCues);
-    test_support::writeTestMedia(studied.path(), {.seconds = 20, .video = true, .audio = true});
+    test_support::writeTestMedia(studied.path(), {.seconds = 20, .video = true, .audio = true, .size = "1280x720",
+                                                  .videoCodec = "libx264"});
 }
 
 int runApp(const QString& data, int playSeconds)
@@ -97,6 +101,14 @@ int runApp(const QString& data, int playSeconds)
         NativeLocalMediaPlayback::Options options;
         options.audioOutput = QStringLiteral("null");
         return std::make_unique<NativeLocalMediaPlayback>(options);
+    };
+    // The view the program draws video with; its paints counted.
+    MpvVideoOutput output(nullptr);
+    BenchPaintCount paints;
+    learning.videoView = [&](LocalMediaPlayback& playback, QWidget* parent) {
+        QWidget* view = output.createView(playback, parent);
+        view->installEventFilter(&paints);
+        return view;
     };
     LocalMediaLearningPage::registerPage(appRoot->pages(), learning);
     auto* library = new LocalMediaLibraryPage(false, store);
@@ -118,18 +130,23 @@ int runApp(const QString& data, int playSeconds)
             return page != nullptr;
         });
         QPointer<LocalMediaLearningState> state(&page->state());
-        // Ready once the player has opened the file and gone to the cue; a player that fails
-        // shows its error instead, and the run goes on with the screen as it is.
+        // Ready once the player has opened the file and gone to the cue.
         QElapsedTimer opening;
         opening.start();
         while (state && !state->fields().ready && !state->fields().playbackError && opening.elapsed() < 30000)
             QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
-        if (!state || !state->fields().ready)
+        if (!state || !state->fields().ready) {
             std::fprintf(stderr, "the learning screen did not get ready: %s\n",
                          state ? qPrintable(state->fields().playbackError.value_or(QStringLiteral("(no error)"))) : "(gone)");
-        else
-            state->togglePlaying();
+            return 1;
+        }
+        state->togglePlaying();
+        const int paintsBefore = paints.paints;
         spinFor(playSeconds * 1000);
+        if (paints.paints - paintsBefore < playSeconds * 10) {
+            std::fprintf(stderr, "the video view painted %d times in %d s\n", paints.paints - paintsBefore, playSeconds);
+            return 1;
+        }
         std::printf("app_rss_playing_%s %.1f MiB\n", layout == LocalMediaLayout::classic ? "classic" : "cards",
                     benchRssKiB() / 1024.0);
         appRoot->navigator()->popPage(page);
@@ -196,7 +213,6 @@ int main(int argc, char** argv)
                       {QStringLiteral("--child"), mode, dir.path(), playSeconds});
         const bool finished = process.waitForFinished(300000) && process.exitCode() == 0;
         const QByteArray out = process.readAllStandardOutput();
-        std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
         if (!finished) {
             std::fprintf(stderr, "the %s process failed\n", qPrintable(mode));
             std::exit(1);
@@ -205,7 +221,8 @@ int main(int argc, char** argv)
     };
     const QByteArray bare = child(QStringLiteral("bare"));
     const QByteArray used = child(QStringLiteral("app"));
-    const double ratio = figure(used, "app_rss_peak") / figure(bare, "bare_rss_peak");
-    std::printf("app_to_bare_peak %.2f x\n", ratio);
+    for (const QByteArray* out : {&bare, &used})
+        std::fwrite(out->constData(), 1, size_t(out->size()), stdout);
+    std::printf("app_to_bare_peak %.2f x\n", figure(used, "app_rss_peak") / figure(bare, "bare_rss_peak"));
     return 0;
 }

@@ -1,138 +1,168 @@
-// Start-up: the time from starting the program to the first painted frame of the sign-in page,
-// against a bare QMainWindow started by this same program, in turns (app, bare, app, bare, ...)
-// after one unmeasured start of each. The bare window draws the sign-in page's Chinese heading
-// and one line of its body text in the same font family, so both pay for finding and loading
-// the CJK font and shaping its first glyphs. Each start is a new process whose
-// standard directories point at one private folder without a signed-in account; the time runs
-// from just before the process is started to the line it prints once the page has painted.
-// Both run in a desktop session of the benchmark's own, as on a learner's desktop: a session bus
-// with a running, unlocked keyring, so the program's key-store reads at start meet a key store
-// and the toolkit's accessibility bridge meets a bus (without one, each process would spend its
-// start launching a bus of its own).
-// usage: bench_startup [runs 5]
-// Runs on the display it is given (xvfb-run for a headless one), else offscreen.
-#include "bench_median.h"
-#include "host/desktop_session.h"
-#include "support/child_process.h"
-#include "gui/app/app.h"
+// Start-up: the time from starting the program (veldmark_app, as the learner starts it) to its
+// first frame with content on the X server, against the same for a plain Qt program of the
+// benchmark's own (bench_plain_window: only Qt Widgets, the same 1200x800 window, the sign-in
+// page's Chinese heading and a line of its body in the same font families). The end point is the
+// same for both and seen from outside: the first image of the program's window, read back from
+// the X server, that shows drawn text (many distinct colours; a window filled with its background
+// has one or two).
+// Both start in turns (program, plain, program, plain, ...) after one unmeasured start of each,
+// in a desktop session of the benchmark's own: a session bus with an unlocked keyring, so the
+// program's key-store reads at start meet a key store, and standard directories in one private
+// folder without a signed-in account. Each side's figure is its best start: the floor is the
+// plain program's best, the figure to hold against it the program's best of as many turns.
+// usage: xvfb-run -a -s "-screen 0 1600x1200x24" bench_startup [turns 7]
+// Needs an X display (24-bit, at least 1200x800); exits non-zero without a figure when a start
+// does not show its window with content.
 #include "gui/ui/theme.h"
-#include "host/host_setup.h"
-#include "host/main_window.h"
+#include "host/desktop_session.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QLabel>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
-#include <QTimer>
-#include <QVBoxLayout>
+#include <QThread>
+
+#include <xcb/xcb.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
 namespace {
 
-const char* const kPainted = "painted";
+template <typename T>
+using XcbReply = std::unique_ptr<T, decltype(&std::free)>;
 
-// Prints kPainted and quits once a widget named `page`, or one inside it, has painted.
-class FirstPaint : public QObject {
+class XServer {
 public:
-    explicit FirstPaint(QString page) : m_page(std::move(page)) {}
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
+    XServer() : m_connection(xcb_connect(nullptr, nullptr))
     {
-        if (event->type() == QEvent::Paint && !m_seen) {
-            for (auto* w = qobject_cast<QWidget*>(watched); w; w = w->parentWidget()) {
-                if (w->objectName() == m_page) {
-                    m_seen = true;
-                    // After this paint has reached the window.
-                    QTimer::singleShot(0, [] {
-                        std::printf("%s\n", kPainted);
-                        std::fflush(stdout);
-                        QCoreApplication::exit(0);
-                    });
-                    break;
-                }
+        if (xcb_connection_has_error(m_connection))
+            return;
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data;
+        // Screens are read back as 32-bit pixels, and the windows must fit on them.
+        if (screen->root_depth < 24 || screen->width_in_pixels < 1200 || screen->height_in_pixels < 800)
+            return;
+        m_root = screen->root;
+        m_width = screen->width_in_pixels;
+        m_height = screen->height_in_pixels;
+        // A plain root: a window the program has not drawn yet shows it, and it has one colour.
+        const uint32_t values[] = {0, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY};
+        xcb_change_window_attributes(m_connection, m_root, XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
+        xcb_clear_area(m_connection, 0, m_root, 0, 0, 0, 0);
+        xcb_flush(m_connection);
+        m_ok = true;
+    }
+    ~XServer() { xcb_disconnect(m_connection); }
+    bool ok() const { return m_ok; }
+
+    // Drops the events of earlier starts.
+    void drain()
+    {
+        while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection))
+            std::free(event);
+    }
+
+    // A top-level window mapped since the last call, none when none was.
+    std::optional<xcb_window_t> mappedWindow()
+    {
+        std::optional<xcb_window_t> found;
+        while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection)) {
+            if ((event->response_type & 0x7f) == XCB_MAP_NOTIFY) {
+                const auto* map = reinterpret_cast<xcb_map_notify_event_t*>(event);
+                if (!map->override_redirect && !found)
+                    found = map->window;
             }
+            std::free(event);
         }
-        return false;
+        return found;
+    }
+
+    // Whether the window shows drawn text: the part of the screen it covers holds many distinct
+    // colours. Read from the root window, so a window partly off the screen reads too.
+    bool showsContent(xcb_window_t window)
+    {
+        XcbReply<xcb_get_geometry_reply_t> geometry(
+            xcb_get_geometry_reply(m_connection, xcb_get_geometry(m_connection, window), nullptr), &std::free);
+        XcbReply<xcb_translate_coordinates_reply_t> origin(
+            xcb_translate_coordinates_reply(m_connection, xcb_translate_coordinates(m_connection, window, m_root, 0, 0),
+                                            nullptr),
+            &std::free);
+        if (!geometry || !origin)
+            return false;
+        const int left = std::max<int>(0, origin->dst_x);
+        const int top = std::max<int>(0, origin->dst_y);
+        const int right = std::min<int>(m_width, origin->dst_x + geometry->width);
+        const int bottom = std::min<int>(m_height, origin->dst_y + geometry->height);
+        if (right <= left || bottom <= top)
+            return false;
+        XcbReply<xcb_get_image_reply_t> image(
+            xcb_get_image_reply(m_connection,
+                                xcb_get_image(m_connection, XCB_IMAGE_FORMAT_Z_PIXMAP, m_root, int16_t(left), int16_t(top),
+                                              uint16_t(right - left), uint16_t(bottom - top), ~0u),
+                                nullptr),
+            &std::free);
+        if (!image)
+            return false;
+        const auto* pixels = reinterpret_cast<const uint32_t*>(xcb_get_image_data(image.get()));
+        const int count = xcb_get_image_data_length(image.get()) / 4;
+        std::set<uint32_t> colours;
+        for (int i = 0; i < count && colours.size() < kContentColours; ++i)
+            colours.insert(pixels[i] & 0xffffff);
+        return colours.size() >= kContentColours;
     }
 
 private:
-    QString m_page;
-    bool m_seen = false;
+    // Anti-aliased text brings dozens of shades; a filled window or a frame of panels a few.
+    static constexpr size_t kContentColours = 24;
+    xcb_connection_t* m_connection;
+    xcb_window_t m_root = 0;
+    int m_width = 0;
+    int m_height = 0;
+    bool m_ok = false;
 };
 
-int runApp(int argc, char** argv)
+void stop(QProcess& child)
 {
-    // As the program's main.
-    const std::jthread fonts = loadFontConfiguration();
-    QApplication application(argc, argv);
-    setApplicationIdentity();
-    FirstPaint watch(QStringLiteral("login-page"));
-    application.installEventFilter(&watch);
-    MainWindow window;
-    if (!startApplication(&window, nativePlatformServices(&window, &application)))
-        return 1;
-    showWhenStarted(&window);
-    return QApplication::exec();
-}
-
-int runBare(int argc, char** argv)
-{
-    QApplication application(argc, argv);
-    FirstPaint watch(QStringLiteral("bare-page"));
-    application.installEventFilter(&watch);
-    QMainWindow window;
-    window.resize(1200, 800);
-    auto* page = new QWidget(&window);
-    page->setObjectName(QStringLiteral("bare-page"));
-    auto* column = new QVBoxLayout(page);
-    auto label = [&](const QString& text, int px, QFont::Weight weight) {
-        auto* l = new QLabel(text, page);
-        QFont f;
-        f.setFamilies(KorrinTheme::fontFamilies());
-        f.setPixelSize(px);
-        f.setWeight(weight);
-        l->setFont(f);
-        column->addWidget(l);
-    };
-    label(QStringLiteral("继续你的学习"), 28, QFont::ExtraBold);
-    label(QStringLiteral("使用用户名、邮箱或手机号登录。旧版账号和密码仍可使用。"), 14, QFont::Normal);
-    column->addStretch(1);
-    window.setCentralWidget(page);
-    window.show();
-    return QApplication::exec();
-}
-
-// Milliseconds from starting a child in `mode` to its painted line; none when it fails.
-std::optional<double> timeStart(const QString& program, const QString& mode, const QProcessEnvironment& environment)
-{
-    QProcess child;
-    child.setProcessEnvironment(environment);
-    child.setStandardErrorFile(QProcess::nullDevice());
-    QElapsedTimer t;
-    t.start();
-    child.start(program, {QStringLiteral("--child"), mode});
-    QByteArray out;
-    while (!out.contains(kPainted)) {
-        if (!child.waitForReadyRead(30000))
-            break;
-        out += child.readAllStandardOutput();
-    }
-    const double ms = t.nsecsElapsed() / 1e6;
+    child.terminate();
     if (!child.waitForFinished(10000)) {
         child.kill();
         child.waitForFinished();
     }
-    if (!out.contains(kPainted)) {
-        std::fprintf(stderr, "the %s start did not paint\n", qPrintable(mode));
-        return std::nullopt;
+}
+
+// Milliseconds from starting `program` to its window's first frame with content; none when it
+// shows none within the limit.
+std::optional<double> timeStart(XServer& x, const QString& program, const QStringList& arguments,
+                                const QProcessEnvironment& environment)
+{
+    x.drain();
+    QProcess child;
+    child.setProcessEnvironment(environment);
+    child.setStandardOutputFile(QProcess::nullDevice());
+    child.setStandardErrorFile(QProcess::nullDevice());
+    QElapsedTimer t;
+    t.start();
+    child.start(program, arguments);
+    std::optional<xcb_window_t> window;
+    std::optional<double> ms;
+    while (t.elapsed() < 30000 && child.state() != QProcess::NotRunning) {
+        if (!window)
+            window = x.mappedWindow();
+        if (window && x.showsContent(*window)) {
+            ms = t.nsecsElapsed() / 1e6;
+            break;
+        }
+        QThread::usleep(500);
     }
+    stop(child);
+    if (!ms)
+        std::fprintf(stderr, "%s showed no window with content\n", qPrintable(program));
     return ms;
 }
 
@@ -140,14 +170,14 @@ std::optional<double> timeStart(const QString& program, const QString& mode, con
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")
-        && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (argc > 2 && QByteArray(argv[1]) == "--child")
-        return QByteArray(argv[2]) == "app" ? runApp(argc, argv) : runBare(argc, argv);
-
     QCoreApplication app(argc, argv);
-    const int runs = std::max(1, argc > 1 ? QByteArray(argv[1]).toInt() : 5);
+    const int turns = std::max(1, argc > 1 ? QByteArray(argv[1]).toInt() : 7);
+    XServer x;
+    if (!x.ok()) {
+        std::fprintf(stderr, "bench_startup needs a 24-bit X display of at least 1200x800"
+                             " (xvfb-run -a -s \"-screen 0 1600x1200x24\" bench_startup)\n");
+        return 1;
+    }
     host_test::DesktopSession session;
     for (const QString& failure : {session.startBus(), session.startKeyring()}) {
         if (!failure.isEmpty()) {
@@ -159,29 +189,29 @@ int main(int argc, char** argv)
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})
         environment.insert(QString::fromLatin1(name), home.path() + u'/' + QString::fromLatin1(name).toLower());
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), qEnvironmentVariable("QT_QPA_PLATFORM"));
-    if (environment.value(QStringLiteral("QT_QPA_PLATFORM")).isEmpty())
-        environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    const QString program = QCoreApplication::applicationFilePath();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    const QString program = QStringLiteral(VELDMARK_APP_PATH);
+    const QString plain = QStringLiteral(VELDMARK_PLAIN_WINDOW_PATH);
+    const QStringList families = KorrinTheme::fontFamilies();
 
-    // One unmeasured start of each: the first start loads the libraries from disk.
-    if (!timeStart(program, QStringLiteral("app"), environment) || !timeStart(program, QStringLiteral("bare"), environment))
+    // One unmeasured start of each: the first start reads the libraries from disk.
+    if (!timeStart(x, program, {}, environment) || !timeStart(x, plain, families, environment))
         return 1;
-    std::vector<double> appTimes, bareTimes, ratios;
-    for (int i = 0; i < runs; ++i) {
-        const auto appMs = timeStart(program, QStringLiteral("app"), environment);
-        const auto bareMs = timeStart(program, QStringLiteral("bare"), environment);
-        if (!appMs || !bareMs)
+    std::vector<double> appTimes, plainTimes;
+    for (int i = 0; i < turns; ++i) {
+        const auto appMs = timeStart(x, program, {}, environment);
+        const auto plainMs = timeStart(x, plain, families, environment);
+        if (!appMs || !plainMs)
             return 1;
         appTimes.push_back(*appMs);
-        bareTimes.push_back(*bareMs);
-        ratios.push_back(*appMs / *bareMs);
+        plainTimes.push_back(*plainMs);
         if (qEnvironmentVariableIsSet("BENCH_VERBOSE"))
-            std::printf("  run %d: app %.1f ms, bare %.1f ms\n", i + 1, *appMs, *bareMs);
+            std::fprintf(stderr, "  turn %d: program %.1f ms, plain %.1f ms\n", i + 1, *appMs, *plainMs);
     }
-    std::printf("startup_sign_in_median %.1f ms\n", benchMedian(appTimes));
-    std::printf("startup_bare_window_median %.1f ms\n", benchMedian(bareTimes));
-    std::printf("startup_ratio_median %.2f x\n", benchMedian(ratios));
-    std::printf("startup_ratio_of_medians %.2f x\n", benchMedian(appTimes) / benchMedian(bareTimes));
+    const double best = *std::min_element(appTimes.begin(), appTimes.end());
+    const double floor = *std::min_element(plainTimes.begin(), plainTimes.end());
+    std::printf("startup_first_frame %.1f ms\n", best);
+    std::printf("startup_plain_qt_floor %.1f ms\n", floor);
+    std::printf("startup_to_floor %.2f x\n", best / floor);
     return 0;
 }

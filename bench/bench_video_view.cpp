@@ -6,6 +6,7 @@
 // usage: bench_video_view [seconds=5]
 // Run with a display (xvfb-run): the player draws with OpenGL.
 
+#include "bench_paint_count.h"
 #include "bench_thread_cpu.h"
 #include "core/playback/native_local_media_playback.h"
 #include "gui/playback/mpv_video_output.h"
@@ -23,20 +24,6 @@
 #include <vector>
 
 namespace {
-
-// Counts the view's paints.
-class PaintCount : public QObject {
-public:
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-};
 
 // Runs the event loop for `ms`, sleeping while there is nothing to do.
 void runFor(int ms)
@@ -81,7 +68,7 @@ int main(int argc, char** argv)
     test_support::runTask(player.play());
     runFor(1000);   // past the first frames (shaders compiled, buffers made)
 
-    PaintCount count;
+    BenchPaintCount count;
     view->installEventFilter(&count);
     QElapsedTimer beatClock;
     qint64 lastBeat = 0;

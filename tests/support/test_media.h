@@ -10,6 +10,7 @@
 #include <mpv/client.h>
 
 #include <clocale>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 
@@ -17,8 +18,10 @@ namespace test_support {
 
 struct TestMedia {
     double seconds = 5;
-    bool video = true;    // a 320x240 test pattern at 25 frames per second (MPEG-4 part 2)
+    bool video = true;    // a test pattern at 25 frames per second
     bool audio = true;    // a 440 Hz tone (16-bit PCM)
+    const char* size = "320x240";
+    const char* videoCodec = "mpeg4"; // MPEG-4 part 2; "libx264" for H.264
 };
 
 // Writes `media` to `path`; the extension chooses the container (".mkv", ".wav" ...), and ".mp3"
@@ -29,7 +32,7 @@ inline void writeTestMedia(const QString& path, const TestMedia& media)
     const std::string length = std::to_string(media.seconds);
     std::string source = "av://lavfi:";
     if (media.video)
-        source += "testsrc=duration=" + length + ":size=320x240:rate=25" + (media.audio ? "[out0];" : "");
+        source += "testsrc=duration=" + length + ":size=" + media.size + ":rate=25" + (media.audio ? "[out0];" : "");
     if (media.audio)
         source += "sine=frequency=440:sample_rate=44100:duration=" + length + (media.video ? "[out1]" : "");
 
@@ -39,8 +42,8 @@ inline void writeTestMedia(const QString& path, const TestMedia& media)
     const QByteArray out = QFile::encodeName(path);
     mpv_set_option_string(mpv, "config", "no");
     mpv_set_option_string(mpv, "o", out.constData());
-    mpv_set_option_string(mpv, "ovc", "mpeg4");
-    mpv_set_option_string(mpv, "ovcopts", "b=800k");
+    mpv_set_option_string(mpv, "ovc", media.videoCodec);
+    mpv_set_option_string(mpv, "ovcopts", std::strcmp(media.videoCodec, "libx264") == 0 ? "preset=ultrafast" : "b=800k");
     mpv_set_option_string(mpv, "oac", path.endsWith(QLatin1String(".mp3"), Qt::CaseInsensitive) ? "libmp3lame" : "pcm_s16le");
     mpv_set_option_string(mpv, "idle", "once");
     if (mpv_initialize(mpv) < 0) {
