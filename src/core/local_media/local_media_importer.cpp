@@ -6,12 +6,14 @@
 #include "core/base/worker.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
 
 #include <cxxabi.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -40,6 +42,9 @@ const QString& fileSystemFailure()
 }
 
 constexpr int kMaxScanEntries = 10000;
+// A batch of an import goes to the store after this many files or this long, whichever first.
+constexpr qsizetype kImportBatchFiles = 512;
+constexpr std::chrono::milliseconds kImportBatchTime{500};
 constexpr int kMaxScanFiles = 2000;
 
 const QStringList& englishSuffixes()
@@ -297,9 +302,52 @@ QCoro::Task<LocalImportResult> LocalMediaImporter::import(QList<LocalImportFile>
 
     LocalImportResult result;
     const int total = int(media.size());
+    // Files wait with their subtitles read until a batch is due, and the store names a batch's
+    // copies in one index write: the index is written a few times a second at most, not once
+    // per file. Messages keep the files' order.
+    struct Pending {
+        LocalImportRequest request;
+        QStringList messages;
+    };
+    QList<Pending> pending;
+    int done = 0;
+    QElapsedTimer waiting;
+    auto flush = [&]() -> QCoro::Task<void> {
+        while (!pending.isEmpty()) {
+            QList<LocalImportRequest> requests;
+            requests.reserve(pending.size());
+            for (const Pending& p : std::as_const(pending))
+                requests.append(p.request);
+            QList<LocalImportAttempt> attempts;
+            try {
+                QCoro::Task<QList<LocalImportAttempt>> importing = store->importFiles(std::move(requests), kImportBatchTime);
+                attempts = co_await std::move(importing);
+            } catch (...) {
+                // The store could not take the batch at all: every file of it says why.
+                attempts.fill(LocalImportAttempt{std::nullopt, std::current_exception()}, pending.size());
+            }
+            for (qsizetype a = 0; a < attempts.size(); ++a) {
+                const Pending& p = pending[a];
+                const LocalImportAttempt& attempt = attempts[a];
+                if (progress)
+                    progress(done, total);
+                result.messages.append(p.messages);
+                if (attempt.outcome && attempt.outcome->imported) {
+                    ++result.imported;
+                } else if (attempt.outcome) {
+                    ++result.skipped;
+                    result.messages.append(QStringLiteral("%1：已在「%2」，保留原学习记录，跳过重复文件")
+                                               .arg(p.request.fileName, attempt.outcome->item.album()));
+                } else {
+                    result.messages.append(QStringLiteral("%1：%2").arg(p.request.fileName, localMediaError(attempt.failure)));
+                }
+                if (progress)
+                    progress(++done, total);
+            }
+            pending.remove(0, std::max<qsizetype>(attempts.size(), 1));
+        }
+    };
     for (int i = 0; i < total; ++i) {
-        if (progress)
-            progress(i, total);
         const LocalImportFile& file = media[i];
         const QString mediaStem = stem(file.name);
         const bool uniqueStem = stemCount.value(mediaStem) == 1;
@@ -315,23 +363,24 @@ QCoro::Task<LocalImportResult> LocalMediaImporter::import(QList<LocalImportFile>
         if (primary.empty() && total == 1 && allSubtitles.size() == 1)
             primary = allSubtitles;
 
+        QStringList messages;
         QList<LocalSubtitle> cues;
         if (primary.size() == 1) {
             try {
                 QCoro::Task<QList<LocalSubtitle>> read = readLocalSubtitles(primary[0]->file.path, primary[0]->file.name);
                 cues = co_await std::move(read);
             } catch (...) {
-                result.messages.append(QStringLiteral("%1：字幕未导入，%2").arg(file.name, localMediaError(std::current_exception())));
+                messages.append(QStringLiteral("%1：字幕未导入，%2").arg(file.name, localMediaError(std::current_exception())));
             }
         } else if (primary.size() > 1) {
-            result.messages.append(QStringLiteral("%1：找到多个字幕，请在媒体菜单中选择").arg(file.name));
+            messages.append(QStringLiteral("%1：找到多个字幕，请在媒体菜单中选择").arg(file.name));
         }
 
         Subtitles translations = withSuffixedStem(local, mediaStem, chineseSuffixes());
         if (translations.empty() && uniqueStem)
             translations = withSuffixedStem(allSubtitles, mediaStem, chineseSuffixes());
         if (translations.size() > 1) {
-            result.messages.append(QStringLiteral("%1：找到多个译文，请在媒体菜单中选择").arg(file.name));
+            messages.append(QStringLiteral("%1：找到多个译文，请在媒体菜单中选择").arg(file.name));
         } else if (translations.size() == 1 && !cues.isEmpty() && primary.size() == 1 && translations[0] != primary[0]) {
             try {
                 QCoro::Task<QList<LocalSubtitle>> read =
@@ -339,30 +388,22 @@ QCoro::Task<LocalImportResult> LocalMediaImporter::import(QList<LocalImportFile>
                 const QList<LocalSubtitle> translationCues = co_await std::move(read);
                 LocalTranslationMatch match = matchLocalTranslations(cues, translationCues);
                 if (match.matched < cues.size())
-                    result.messages.append(QStringLiteral("%1：译文匹配 %2 / %3 句，请检查字幕时间")
-                                               .arg(file.name, QString::number(match.matched), QString::number(cues.size())));
+                    messages.append(QStringLiteral("%1：译文匹配 %2 / %3 句，请检查字幕时间")
+                                        .arg(file.name, QString::number(match.matched), QString::number(cues.size())));
                 cues = std::move(match.subtitles);
             } catch (...) {
-                result.messages.append(QStringLiteral("%1：译文未导入，%2").arg(file.name, localMediaError(std::current_exception())));
+                messages.append(QStringLiteral("%1：译文未导入，%2").arg(file.name, localMediaError(std::current_exception())));
             }
         }
 
-        try {
-            const QString itemAlbum = directory && splitSubdirectories ? splitAlbum(album, *directory, file.path) : album;
-            QCoro::Task<LocalImportOutcome> importing =
-                store->importFileResult(itemAlbum, file.name, file.path, LocalMediaStore::ImportOptions{cues});
-            const LocalImportOutcome outcome = co_await std::move(importing);
-            if (outcome.imported) {
-                ++result.imported;
-            } else {
-                ++result.skipped;
-                result.messages.append(QStringLiteral("%1：已在「%2」，保留原学习记录，跳过重复文件").arg(file.name, outcome.item.album()));
-            }
-        } catch (...) {
-            result.messages.append(QStringLiteral("%1：%2").arg(file.name, localMediaError(std::current_exception())));
+        const QString itemAlbum = directory && splitSubdirectories ? splitAlbum(album, *directory, file.path) : album;
+        if (pending.isEmpty())
+            waiting.start();
+        pending.append({LocalImportRequest{itemAlbum, file.name, file.path, std::move(cues)}, std::move(messages)});
+        if (pending.size() >= kImportBatchFiles || waiting.elapsed() >= kImportBatchTime.count() || i + 1 == total) {
+            QCoro::Task<void> flushing = flush();
+            co_await std::move(flushing);
         }
-        if (progress)
-            progress(i + 1, total);
     }
 
     if (directory) {

@@ -9,11 +9,13 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QMultiHash>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QStringDecoder>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -22,6 +24,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <ranges>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -656,6 +659,62 @@ qint64 systemMicros()
     return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
 }
 
+// An import's arguments and source file, checked: the names it takes and the bytes it copies.
+struct ImportSource {
+    QString album;
+    QString displayName;
+    QString title;
+    QString extension;
+    QString path;
+    QString resolved;
+    qint64 bytes = 0;
+};
+
+// The names of an import, checked before anything is read.
+ImportSource importNames(const QString& albumArgument, const QString& fileName, const QString& sourcePath)
+{
+    ImportSource s;
+    s.album = albumName(text::trim(albumArgument).isEmpty() ? localDefaultAlbum() : albumArgument);
+    if (sourcePath.contains(QChar(0)) || !sourcePath.startsWith(QLatin1Char('/')))
+        throw StateError(QStringLiteral("请选择有效的本地媒体文件"));
+    s.displayName = fileName;
+    s.displayName.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    s.displayName = text::trim(s.displayName.mid(s.displayName.lastIndexOf(QLatin1Char('/')) + 1));
+    const qsizetype dot = s.displayName.lastIndexOf(QLatin1Char('.'));
+    s.extension = s.displayName.mid(dot + 1).toLower();
+    if (!isLocalMediaExtension(s.extension))
+        throw StateError(QStringLiteral("暂不支持此媒体格式，请选择常用音频或视频文件"));
+    s.title = dot > 0 ? s.displayName.left(dot) : s.displayName;
+    s.path = sourcePath;
+    return s;
+}
+
+// The source file's length and real path; it must be a file with content.
+void readSourceFile(ImportSource& s)
+{
+    const QFileInfo source(s.path);
+    if (!source.exists() || !source.isFile() || source.size() < 1)
+        throw StateError(QStringLiteral("媒体文件不存在或内容为空，请重新选择"));
+    s.bytes = source.size();
+    s.resolved = source.canonicalFilePath();
+    if (s.resolved.isEmpty())
+        fileFailure(QStringLiteral("无法解析路径"), s.path);
+}
+
+// The new item for a source, its copy named after a fresh id.
+LocalMediaItem newImportItem(const QString& root, qint64 micros, const ImportSource& s, const QList<LocalSubtitle>& subtitles)
+{
+    const QString id = newItemId(micros);
+    LocalMediaItem::Fields fields;
+    fields.id = id;
+    fields.title = s.title;
+    fields.path = root + QStringLiteral("/files/") + id + QLatin1Char('.') + s.extension;
+    fields.album = s.album;
+    fields.video = isLocalVideoExtension(s.extension);
+    fields.subtitles = subtitles;
+    return LocalMediaItem(std::move(fields)).roundTrip();
+}
+
 // What an import found before the copy is made.
 struct ImportPlan {
     std::optional<LocalImportOutcome> existing;
@@ -663,29 +722,15 @@ struct ImportPlan {
     Stored stored;
     LocalMediaLibrary library;
     LocalMediaItem item;
-    QString target;
-    QString source;
-    QString resolvedSource;
-    QString displayName;
-    qint64 bytes = 0;
+    ImportSource source;
 };
 
 ImportPlan planImport(const QString& dataDirectory, IndexMemo& memo, qint64 micros, const QString& albumArgument, const QString& fileName,
                       const QString& sourcePath, const QList<LocalSubtitle>& subtitles,
                       const std::optional<QString>& legacyKey)
 {
-    const QString album = albumName(text::trim(albumArgument).isEmpty() ? localDefaultAlbum() : albumArgument);
-    if (sourcePath.contains(QChar(0)) || !sourcePath.startsWith(QLatin1Char('/')))
-        throw StateError(QStringLiteral("请选择有效的本地媒体文件"));
-    QString displayName = fileName;
-    displayName.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    displayName = text::trim(displayName.mid(displayName.lastIndexOf(QLatin1Char('/')) + 1));
-    const qsizetype dot = displayName.lastIndexOf(QLatin1Char('.'));
-    const QString extension = displayName.mid(dot + 1).toLower();
-    if (!isLocalMediaExtension(extension))
-        throw StateError(QStringLiteral("暂不支持此媒体格式，请选择常用音频或视频文件"));
-
     ImportPlan plan;
+    plan.source = importNames(albumArgument, fileName, sourcePath);
     plan.root = prepareRoot(dataDirectory);
     plan.stored = readStored(plan.root, memo);
     const Stored& stored = plan.stored;
@@ -702,43 +747,23 @@ ImportPlan planImport(const QString& dataDirectory, IndexMemo& memo, qint64 micr
         }
     }
 
-    const QFileInfo source(sourcePath);
-    if (!source.exists() || !source.isFile() || source.size() < 1)
-        throw StateError(QStringLiteral("媒体文件不存在或内容为空，请重新选择"));
-    plan.bytes = source.size();
-    plan.resolvedSource = source.canonicalFilePath();
-    if (plan.resolvedSource.isEmpty())
-        fileFailure(QStringLiteral("无法解析路径"), sourcePath);
-
+    readSourceFile(plan.source);
     if (!legacyKey) {
         for (qsizetype i = 0; i < stored.size(); ++i) {
             const QString& path = stored.path(i);
             const QFileInfo copy(path);
-            if (copy.exists() && copy.size() == plan.bytes && sameContents(path, sourcePath)) {
+            if (copy.exists() && copy.size() == plan.source.bytes && sameContents(path, sourcePath)) {
                 plan.existing = LocalImportOutcome{stored.item(i), false};
                 return plan;
             }
         }
     }
-
-    const QString id = newItemId(micros);
-    plan.target = plan.root + QStringLiteral("/files/") + id + QLatin1Char('.') + extension;
-    const QString title = dot > 0 ? displayName.left(dot) : displayName;
-    LocalMediaItem::Fields fields;
-    fields.id = id;
-    fields.title = title;
-    fields.path = plan.target;
-    fields.album = album;
-    fields.video = isLocalVideoExtension(extension);
-    fields.subtitles = subtitles;
-    plan.item = LocalMediaItem(std::move(fields)).roundTrip();
-    plan.source = sourcePath;
-    plan.displayName = displayName;
+    plan.item = newImportItem(plan.root, micros, plan.source, subtitles);
     return plan;
 }
 
-// Copies `from` into the new file `to` and flushes it to disk.
-void copyFlushed(const QString& from, const QString& to)
+// Copies `from` into the new file `to`, flushed to disk when `flush` asks for it.
+void copyFile(const QString& from, const QString& to, bool flush)
 {
     const int in = ::open(QFile::encodeName(from).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (in < 0)
@@ -789,48 +814,201 @@ void copyFlushed(const QString& from, const QString& to)
             done += std::max<ssize_t>(w, 0);
         }
     }
-    if (::fsync(out) != 0)
+    if (flush && ::fsync(out) != 0)
         failed();
     open = false;
     if (::close(out) != 0)
         failed();
 }
 
+// Makes the copy of an import under its final name, through "<name>.partial" so that no file of
+// that name is ever incomplete; gives the source's modification time in milliseconds. A copy
+// made without `flush` reaches the disk with the next sync of its file system.
+qint64 placeCopy(const ImportSource& source, const QString& target, bool flush)
+{
+    const QString partial = target + kPartialSuffix;
+    try {
+        copyFile(source.path, partial, flush);
+        if (::rename(QFile::encodeName(partial).constData(), QFile::encodeName(target).constData()) != 0)
+            fileFailure(QStringLiteral("无法复制文件"), source.path);
+        if (flush)
+            atomic_file::syncDirectory(QFileInfo(target).absolutePath());
+        struct stat st {};
+        if (::stat(QFile::encodeName(source.path).constData(), &st) != 0)
+            fileFailure(QStringLiteral("无法读取文件状态"), source.path);
+        return qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
+    } catch (...) {
+        std::error_code ec;
+        fs::remove(nativePath(partial), ec);
+        fs::remove(nativePath(target), ec);
+        throw;
+    }
+}
+
+// A copy an import made, with what the library records of its source.
+struct ImportedCopy {
+    ImportSource source;
+    LocalMediaItem item;
+    qint64 modifiedMs = 0;
+    qsizetype attempt = 0; // in a batch: its place among the attempts
+};
+
+// The library with the imported items' albums and sources (and the legacy key) added, in one
+// pass: a batch adds many, and the library's maps are copied once for all of them.
+template <typename Copies>
+LocalMediaLibrary withImports(const LocalMediaLibrary& library, const Copies& copies, qint64 importedMicros,
+                              const std::optional<QString>& legacyKey = std::nullopt)
+{
+    QStringList albums = library.albums();
+    LocalLegacyImports legacy = library.legacyImports();
+    LocalImportSources sources = library.sources();
+    for (const ImportedCopy& copy : copies) {
+        if (!albums.contains(copy.item.album()))
+            albums.append(copy.item.album());
+        if (legacyKey)
+            legacy.insert(*legacyKey, copy.item.id());
+        sources.insert(copy.item.id(), LocalImportSource(copy.source.resolved, copy.source.displayName, copy.source.bytes,
+                                                         copy.modifiedMs, importedMicros / 1000));
+    }
+    return library.copyWith({.albums = albums, .sources = sources, .legacyImports = legacy});
+}
+
 LocalMediaItem commitImport(ImportPlan plan, IndexMemo& memo, const std::optional<QString>& legacyKey, qint64 importedMicros)
 {
     // The copy is complete and on disk under its final name before the index names it; a crash
     // before that leaves a file the next run's first operation removes.
-    const QString partial = plan.target + kPartialSuffix;
+    const ImportedCopy copy{plan.source, plan.item, placeCopy(plan.source, plan.item.path(), true)};
     try {
-        copyFlushed(plan.source, partial);
-        if (::rename(QFile::encodeName(partial).constData(), QFile::encodeName(plan.target).constData()) != 0)
-            fileFailure(QStringLiteral("无法复制文件"), plan.source);
-        atomic_file::syncDirectory(QFileInfo(plan.target).absolutePath());
-        struct stat st {};
-        if (::stat(QFile::encodeName(plan.source).constData(), &st) != 0)
-            fileFailure(QStringLiteral("无法读取文件状态"), plan.source);
-        const qint64 modifiedMs = qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
-
         std::vector<ItemRecord> items = plan.stored.records();
         items.insert(items.begin(), recordOf(plan.item));
-        QStringList albums = plan.library.albums();
-        if (!albums.contains(plan.item.album()))
-            albums.append(plan.item.album());
-        LocalLegacyImports legacy = plan.library.legacyImports();
-        if (legacyKey)
-            legacy.insert(*legacyKey, plan.item.id());
-        LocalImportSources sources = plan.library.sources();
-        sources.insert(plan.item.id(),
-                       LocalImportSource(plan.resolvedSource, plan.displayName, plan.bytes, modifiedMs, importedMicros / 1000));
-        writeRecords(plan.root, items,
-                     plan.library.copyWith({.albums = albums, .sources = sources, .legacyImports = legacy}).toJson(), memo);
+        writeRecords(plan.root, items, withImports(plan.library, std::array{copy}, importedMicros, legacyKey).toJson(), memo);
     } catch (...) {
         std::error_code ec;
-        fs::remove(nativePath(partial), ec);
-        fs::remove(nativePath(plan.target), ec);
+        fs::remove(nativePath(plan.item.path()), ec);
         throw;
     }
     return plan.item;
+}
+
+// A failure as the learner reads it: whatever file operation failed, one sentence.
+std::exception_ptr storeFailure(std::exception_ptr failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const FileSystemError&) {
+        return std::make_exception_ptr(StateError(kFileAccess));
+    } catch (...) {
+        return std::current_exception();
+    }
+}
+
+// The copies' data reaches the disk before an index names them: one sync of the file system for
+// the whole batch instead of one per copy.
+void syncCopies(const QString& root)
+{
+    const QString files = root + QStringLiteral("/files");
+    const int fd = ::open(QFile::encodeName(files).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        fileFailure(QStringLiteral("无法打开目录"), files);
+    const auto closing = qScopeGuard([fd] { ::close(fd); });
+    if (::syncfs(fd) != 0)
+        fileFailure(QStringLiteral("无法写入磁盘"), files);
+}
+
+QList<LocalImportAttempt> importBatch(const QString& dataDirectory, IndexMemo& memo, const std::function<qint64()>& clock,
+                                      const QList<LocalImportRequest>& requests, std::chrono::milliseconds budget)
+{
+    const auto deadline = std::chrono::steady_clock::now() + budget;
+    const QString root = prepareRoot(dataDirectory);
+    Stored stored = readStored(root, memo);
+    LocalMediaLibrary library = readLibrary(stored.library, stored.albums());
+    stored.library = nullptr;
+    stored.document.reset();
+
+    // The stored copies by length, each looked at once per batch; the batch's own copies join.
+    QMultiHash<qint64, qsizetype> storedBySize;
+    for (qsizetype i = 0; i < stored.size(); ++i) {
+        const QFileInfo copy(stored.path(i));
+        if (copy.exists())
+            storedBySize.insert(copy.size(), i);
+    }
+    QMultiHash<qint64, qsizetype> addedBySize;
+    std::vector<ImportedCopy> added;
+
+    QList<LocalImportAttempt> attempts;
+    for (const LocalImportRequest& request : requests) {
+        if (!attempts.isEmpty() && std::chrono::steady_clock::now() >= deadline)
+            break;
+        LocalImportAttempt& attempt = attempts.emplace_back();
+        try {
+            ImportSource source = importNames(request.album, request.fileName, request.sourcePath);
+            readSourceFile(source);
+            std::optional<LocalMediaItem> existing;
+            for (auto it = storedBySize.constFind(source.bytes); !existing && it != storedBySize.cend() && it.key() == source.bytes; ++it) {
+                if (sameContents(stored.path(it.value()), source.path))
+                    existing = stored.item(it.value());
+            }
+            for (auto it = addedBySize.constFind(source.bytes); !existing && it != addedBySize.cend() && it.key() == source.bytes; ++it) {
+                if (sameContents(added[size_t(it.value())].item.path(), source.path))
+                    existing = added[size_t(it.value())].item;
+            }
+            if (existing) {
+                attempt.outcome = LocalImportOutcome{*existing, false};
+                continue;
+            }
+            LocalMediaItem item = newImportItem(root, clock(), source, request.subtitles);
+            const qint64 modifiedMs = placeCopy(source, item.path(), false);
+            addedBySize.insert(source.bytes, qsizetype(added.size()));
+            added.push_back({std::move(source), std::move(item), modifiedMs, attempts.size() - 1});
+        } catch (...) {
+            attempt.failure = storeFailure(std::current_exception());
+        }
+    }
+    if (added.empty())
+        return attempts;
+
+    // Newest first, as single imports put them.
+    std::vector<ItemRecord> records = stored.records();
+    auto commit = [&](std::vector<ImportedCopy>::const_iterator from, std::vector<ImportedCopy>::const_iterator to) {
+        std::vector<ItemRecord> items;
+        items.reserve(size_t(to - from) + records.size());
+        for (auto e = std::make_reverse_iterator(to); e != std::make_reverse_iterator(from); ++e)
+            items.push_back(recordOf(e->item));
+        items.insert(items.end(), records.begin(), records.end());
+        LocalMediaLibrary next = withImports(library, std::ranges::subrange(from, to), clock());
+        writeRecords(root, items, next.toJson(), memo);
+        records = std::move(items);
+        library = std::move(next);
+    };
+    auto failed = [&](const ImportedCopy& e, std::exception_ptr failure) {
+        attempts[e.attempt].failure = storeFailure(failure);
+        std::error_code ec;
+        fs::remove(nativePath(e.item.path()), ec);
+    };
+    try {
+        syncCopies(root);
+    } catch (...) {
+        for (const ImportedCopy& e : added)
+            failed(e, std::current_exception());
+        return attempts;
+    }
+    try {
+        commit(added.cbegin(), added.cend());
+    } catch (...) {
+        // One at a time, so each file gets its own result (the index may have room for some).
+        for (auto e = added.cbegin(); e != added.cend(); ++e) {
+            try {
+                commit(e, e + 1);
+            } catch (...) {
+                failed(*e, std::current_exception());
+            }
+        }
+    }
+    for (const ImportedCopy& e : added) {
+        if (!attempts[e.attempt].failure)
+            attempts[e.attempt].outcome = LocalImportOutcome{e.item, true};
+    }
+    return attempts;
 }
 
 // Regular files in "files" that no stored item names: copies of imports cut short between the
@@ -1197,7 +1375,7 @@ QCoro::Task<LocalImportOutcome> importOperation(std::function<QString()> dir, st
             LocalMediaItem restored = options.restore(found->item).roundTrip();
             restored = restored.copyWith({.album = albumName(restored.album())});
             managedFile(found->root, restored);
-            if (restored.id() != found->item.id() || restored.path() != found->target)
+            if (restored.id() != found->item.id() || restored.path() != found->item.path())
                 throw StateError(QStringLiteral("旧版媒体恢复路径无效"));
             found->item = std::move(restored);
         } catch (...) {
@@ -1223,6 +1401,14 @@ QCoro::Task<LocalImportOutcome> LocalMediaStore::importFileResult(const QString&
     return serial<LocalImportOutcome>([dir = m_dataDirectory, memo = m_memo, clock = m_clockMicros, album, fileName,
                                        sourcePath, options = std::move(options)] {
         return importOperation(dir, memo, clock, album, fileName, sourcePath, options);
+    });
+}
+
+QCoro::Task<QList<LocalImportAttempt>> LocalMediaStore::importFiles(QList<LocalImportRequest> requests,
+                                                                    std::chrono::milliseconds budget)
+{
+    return onWorker([clock = m_clockMicros, requests = std::move(requests), budget](const QString& dir, IndexMemo& memo) {
+        return importBatch(dir, memo, clock, requests, budget);
     });
 }
 

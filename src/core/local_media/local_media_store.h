@@ -12,6 +12,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -39,6 +41,20 @@ struct LocalImportOptions {
     QList<LocalSubtitle> subtitles{};
     std::optional<QString> legacySourceKey{};
     LocalMediaRestore restore{};
+};
+
+// One media file of a batch import.
+struct LocalImportRequest {
+    QString album;
+    QString fileName;
+    QString sourcePath;
+    QList<LocalSubtitle> subtitles;
+};
+
+// What became of one file of a batch import: its outcome, or the failure it met.
+struct LocalImportAttempt {
+    std::optional<LocalImportOutcome> outcome;
+    std::exception_ptr failure;
 };
 
 struct LocalMediaIndexMemo;
@@ -99,6 +115,11 @@ public:
     // the same legacy key or (without a key) from a file with the same contents.
     QCoro::Task<LocalImportOutcome> importFileResult(const QString& album, const QString& fileName,
                                                      const QString& sourcePath, ImportOptions options = {});
+    // Imports files in order as importFileResult does, each new copy named by the index once for
+    // the whole batch. It stops taking files once `budget` has passed (after the first), and
+    // gives one attempt for each file it took: a prefix of `requests`, at least one long.
+    QCoro::Task<QList<LocalImportAttempt>> importFiles(QList<LocalImportRequest> requests,
+                                                       std::chrono::milliseconds budget);
     QCoro::Task<LocalMediaItem> importLegacy(const QString& album, const QString& fileName, const QString& sourcePath,
                                              Restore restore, const QString& legacySourceKey);
 

@@ -3,15 +3,20 @@
 #include "core/local_media/local_media_store.h"
 
 #include "support/run_task.h"
+#include "support/write_faults.h"
 
 #include <QtTest>
 
+#include <atomic>
+#include <cstdio>
 #include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
+using test_support::kWaitScale;
 using test_support::runTask;
 
 namespace {
@@ -100,6 +105,10 @@ public:
     QTemporaryDir storeDir;
     LocalMediaStore store;
 };
+
+// Set in the environment of the child that killMidImportKeepsEveryNamedCopyAndNoOther kills.
+const char* const kChildSource = "IMPORT_CHILD_SOURCE";
+const char* const kChildStore = "IMPORT_CHILD_STORE";
 
 QString failureText(const std::function<void()>& work)
 {
@@ -344,6 +353,46 @@ private Q_SLOTS:
             QCOMPARE(files.size(), subtitles);
     }
 
+    void killMidImportKeepsEveryNamedCopyAndNoOther()
+    {
+        // A child process imports a folder and is killed while a batch's copies are made but not
+        // yet named: when its second index write begins.
+        Fixture f;
+        constexpr int kFiles = 600; // more than one batch
+        for (int i = 0; i < kFiles; ++i)
+            f.write(QStringLiteral("clip %1.mp3").arg(i, 3, 10, QLatin1Char('0')), QByteArray());
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QString::fromLatin1(kChildSource), f.sourceDir.path());
+        environment.insert(QString::fromLatin1(kChildStore), f.storeDir.path() + QStringLiteral("/killed"));
+        child.setProcessEnvironment(environment);
+        child.start(QCoreApplication::applicationFilePath(), {});
+        QByteArray said;
+        QTRY_VERIFY_WITH_TIMEOUT((said += child.readAllStandardOutput()).contains("second write"), 60000 * kWaitScale);
+        child.kill();
+        QVERIFY(child.waitForFinished());
+
+        const QString root = f.storeDir.path() + QStringLiteral("/killed/local_media");
+        const int copiesLeft = int(QDir(root + QStringLiteral("/files")).entryList(QDir::Files | QDir::Hidden).size());
+        LocalMediaStore next(f.storeDir.path() + QStringLiteral("/killed"));
+        const QList<LocalMediaItem> items = runTask(next.list());
+        const LocalMediaLibrary library = runTask(next.library());
+        QVERIFY(!items.isEmpty());
+        QVERIFY(items.size() < kFiles);
+        QVERIFY(copiesLeft > items.size());
+        QStringList named;
+        for (const LocalMediaItem& item : items) {
+            named.append(QFileInfo(item.path()).fileName());
+            QFile copy(item.path());
+            QVERIFY(copy.open(QIODevice::ReadOnly));
+            const QString source = library.sources().find(item.id())->name();
+            QCOMPARE(copy.readAll(), source.toUtf8());
+        }
+        named.sort();
+        // The next run's first operation removed the copies no index names.
+        QCOMPARE(QDir(root + QStringLiteral("/files")).entryList(QDir::Files | QDir::Hidden, QDir::Name), named);
+    }
+
     void scanOfMissingDirectoryFails()
     {
         Fixture f;
@@ -352,5 +401,36 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestLocalMediaImportBatch)
+// The child of killMidImportKeepsEveryNamedCopyAndNoOther: imports the folder it is given and,
+// when its second index write begins, says so and waits there to be killed.
+int importUntilKilled(const QString& source, const QString& store)
+{
+    test_support::WriteFaults faults;
+    auto writes = std::make_shared<std::atomic<int>>(0);
+    faults.set([writes](atomic_file::Step step) {
+        if (step == atomic_file::Step::open && ++*writes == 2) {
+            std::printf("second write\n");
+            std::fflush(stdout);
+            for (;;)
+                ::pause();
+        }
+        return false;
+    });
+    LocalMediaStore media(store, {}, faults.injector());
+    LocalMediaImporter importer(media);
+    const QList<LocalImportFile> files = runTask(importer.scanDirectory(source)).files;
+    runTask(importer.import(files, QStringLiteral("默认专辑")), 600000);
+    return 1; // killed before this
+}
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsSet(kChildSource))
+        return importUntilKilled(qEnvironmentVariable(kChildSource), qEnvironmentVariable(kChildStore));
+    TestLocalMediaImportBatch test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "tst_local_media_import_batch.moc"

@@ -49,6 +49,18 @@ struct FailingWrites {
     test_support::WriteFaults& m_faults;
 };
 
+// The text a failed attempt shows.
+QString failureMessage(const std::exception_ptr& failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const StateError& e) {
+        return e.message();
+    } catch (...) {
+        return QStringLiteral("(another failure)");
+    }
+}
+
 } // namespace
 
 class TestLocalMediaStore : public QObject {
@@ -765,6 +777,81 @@ private Q_SLOTS:
             QCOMPARE(expectFailure<StateError>(std::move(task)), message);
         QVERIFY(items().isEmpty());
         QVERIFY(QDir(root() + QStringLiteral("/files")).isEmpty());
+    }
+
+    void importFilesNamesABatchInOneIndexWrite()
+    {
+        const LocalMediaItem kept = import(QString(), QStringLiteral("kept.mp3"), "kept");
+        auto writes = std::make_shared<std::atomic<int>>(0);
+        m_writeFaults.set([writes](atomic_file::Step step) {
+            if (step == atomic_file::Step::open)
+                ++*writes;
+            return false;
+        });
+        const QList<LocalImportRequest> requests{
+            {QStringLiteral("A"), QStringLiteral("a.mp3"), source(QStringLiteral("a.mp3"), "aaa"), {}},
+            {QStringLiteral("B"), QStringLiteral("b.mp4"), source(QStringLiteral("b.mp4"), "bbb"),
+             {LocalSubtitle(0, 500, QStringLiteral("Hi"), QString())}},
+            // The same bytes as a file earlier in the batch, and as a stored copy.
+            {QStringLiteral("A"), QStringLiteral("again.mp3"), source(QStringLiteral("again.mp3"), "aaa"), {}},
+            {QStringLiteral("A"), QStringLiteral("old.mp3"), source(QStringLiteral("old.mp3"), "kept"), {}},
+            {QStringLiteral("A"), QStringLiteral("gone.mp3"), m_dir->path() + QStringLiteral("/src/none.mp3"), {}},
+        };
+        const QList<LocalImportAttempt> attempts = runTask(store().importFiles(requests, std::chrono::hours(1)));
+        QCOMPARE(writes->load(), 1);
+        QCOMPARE(attempts.size(), requests.size());
+        QVERIFY(attempts[0].outcome && attempts[0].outcome->imported);
+        QVERIFY(attempts[1].outcome && attempts[1].outcome->imported);
+        const LocalMediaItem a = attempts[0].outcome->item;
+        const LocalMediaItem b = attempts[1].outcome->item;
+        QVERIFY(attempts[2].outcome && !attempts[2].outcome->imported);
+        QCOMPARE(attempts[2].outcome->item.id(), a.id());
+        QVERIFY(attempts[3].outcome && !attempts[3].outcome->imported);
+        QCOMPARE(attempts[3].outcome->item.id(), kept.id());
+        QVERIFY(!attempts[4].outcome);
+        QCOMPARE(failureMessage(attempts[4].failure), QStringLiteral("媒体文件不存在或内容为空，请重新选择"));
+        // As single imports leave them: newest first, each copy whole, each source recorded.
+        QCOMPARE(items(), (QList<LocalMediaItem>{b, a, kept}));
+        QCOMPARE(readFile(a.path()), QByteArray("aaa"));
+        QCOMPARE(readFile(b.path()), QByteArray("bbb"));
+        QCOMPARE(b.subtitles().size(), 1);
+        const LocalMediaLibrary lib = library();
+        QCOMPARE(lib.albums(), (QStringList{QStringLiteral("默认专辑"), QStringLiteral("A"), QStringLiteral("B")}));
+        QCOMPARE(lib.sources().find(b.id())->name(), QStringLiteral("b.mp4"));
+        QCOMPARE(QDir(filesDir()).entryList(QDir::Files | QDir::Hidden).size(), 3);
+    }
+
+    void importFilesTakesOneFileAtLeastWhenItsTimeIsUp()
+    {
+        const QList<LocalImportRequest> requests{
+            {QString(), QStringLiteral("a.mp3"), source(QStringLiteral("a.mp3"), "aaa"), {}},
+            {QString(), QStringLiteral("b.mp3"), source(QStringLiteral("b.mp3"), "bbb"), {}},
+        };
+        const QList<LocalImportAttempt> attempts = runTask(store().importFiles(requests, std::chrono::milliseconds(0)));
+        QCOMPARE(attempts.size(), 1);
+        QVERIFY(attempts[0].outcome && attempts[0].outcome->imported);
+        QCOMPARE(items().size(), 1);
+    }
+
+    void failedBatchRemovesItsCopies()
+    {
+        const LocalMediaItem kept = import(QString(), QStringLiteral("kept.mp3"), "kept");
+        const QList<LocalImportRequest> requests{
+            {QString(), QStringLiteral("a.mp3"), source(QStringLiteral("a.mp3"), "aaa"), {}},
+            {QString(), QStringLiteral("b.mp3"), source(QStringLiteral("b.mp3"), "bbb"), {}},
+        };
+        QList<LocalImportAttempt> attempts;
+        {
+            FailingWrites failing(m_writeFaults);
+            attempts = runTask(store().importFiles(requests, std::chrono::hours(1)));
+        }
+        QCOMPARE(attempts.size(), 2);
+        for (const LocalImportAttempt& attempt : attempts) {
+            QVERIFY(!attempt.outcome);
+            QCOMPARE(failureMessage(attempt.failure), kFileAccess);
+        }
+        QCOMPARE(QDir(filesDir()).entryList(QDir::Files | QDir::Hidden), QStringList{QFileInfo(kept.path()).fileName()});
+        QCOMPARE(items(), QList<LocalMediaItem>{kept});
     }
 
     void failedImportRemovesItsCopy()
