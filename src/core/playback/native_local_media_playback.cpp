@@ -147,9 +147,6 @@ NativeLocalMediaPlayback::NativeLocalMediaPlayback(const Options& options, QObje
         {"pause", "yes"},
         // Decode into nothing until a video view offers a render context (setRenderOutput).
         {"vo", "null"},
-        // A frame is handed to the view when it is due, not ahead of time: the view draws on the
-        // interface thread, and the render call would otherwise wait there for the frame's time.
-        {"video-timing-offset", "0"},
         {"keepaspect", "yes"},
         {"background", "#000000"},
         {"hwdec", "no"},

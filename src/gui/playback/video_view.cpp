@@ -11,6 +11,7 @@
 #include <QOpenGLFramebufferObject>
 #include <QOpenGLFunctions>
 #include <QPainter>
+#include <QTimer>
 
 #include <mpv/render_gl.h>
 
@@ -36,6 +37,13 @@ MpvVideoView::MpvVideoView(NativeLocalMediaPlayback& playback, KeepAwake* keepAw
     });
     connect(&playback, &LocalMediaPlayback::playingChanged, this, &MpvVideoView::followPlayback);
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, &MpvVideoView::applicationStateChanged);
+    m_due = new QTimer(this);
+    m_due->setSingleShot(true);
+    m_due->setTimerType(Qt::PreciseTimer);
+    connect(m_due, &QTimer::timeout, this, [this] {
+        m_stale = true;
+        update();
+    });
 }
 
 MpvVideoView::~MpvVideoView()
@@ -90,8 +98,11 @@ void MpvVideoView::renderFrame()
     // framebuffer of its own (not flipped, as a window would need) it writes the top row first,
     // as an image holds it.
     mpv_opengl_fbo fbo{static_cast<int>(m_target->handle()), size.width(), size.height(), 0};
+    // The frame is due by now (frameReady waits for its time): the call does not wait again.
+    int block = 0;
     mpv_render_param params[] = {
         {MPV_RENDER_PARAM_OPENGL_FBO, &fbo},
+        {MPV_RENDER_PARAM_BLOCK_FOR_TARGET_TIME, &block},
         {MPV_RENDER_PARAM_INVALID, nullptr},
     };
     mpv_render_context_render(m_render, params);
@@ -137,10 +148,23 @@ void MpvVideoView::renderUpdate(void* context)
 
 void MpvVideoView::frameReady()
 {
-    if (m_render && (mpv_render_context_update(m_render) & MPV_RENDER_UPDATE_FRAME)) {
-        m_stale = true;
-        update();
+    if (!m_render || !(mpv_render_context_update(m_render) & MPV_RENDER_UPDATE_FRAME))
+        return;
+    // The player hands a frame over ahead of its time; the view draws it when it is due, and the
+    // interface thread goes on meanwhile instead of waiting inside the render call.
+    mpv_render_frame_info next{};
+    mpv_render_param info{MPV_RENDER_PARAM_NEXT_FRAME_INFO, &next};
+    qint64 waitUs = 0;
+    if (m_playback && m_playback->renderHandle() && mpv_render_context_get_info(m_render, info) >= 0
+        && (next.flags & MPV_RENDER_FRAME_INFO_PRESENT) && next.target_time > 0)
+        waitUs = next.target_time - mpv_get_time_us(m_playback->renderHandle());
+    if (waitUs > 1000) {
+        m_due->start(int(waitUs / 1000));
+        return;
     }
+    m_due->stop();
+    m_stale = true;
+    update();
 }
 
 void MpvVideoView::releaseRenderContext()

@@ -14,6 +14,7 @@ class NativeLocalMediaPlayback;
 class QOffscreenSurface;
 class QOpenGLContext;
 class QOpenGLFramebufferObject;
+class QTimer;
 struct mpv_render_context;
 
 // The whole frame fitted inside the widget on black, centred, its aspect kept; no controls, and
@@ -56,6 +57,7 @@ private:
     std::unique_ptr<QOpenGLFramebufferObject> m_target;
     mpv_render_context* m_render = nullptr;
     QImage m_frame;
+    QTimer* m_due = nullptr; // until the next frame is due
     bool m_stale = true;
     bool m_triedRender = false;
     bool m_shown = false;
