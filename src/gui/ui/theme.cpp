@@ -1339,14 +1339,16 @@ void KorrinTheme::apply(LocalMediaLayout layout, Transition transition)
     auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
     if (!app)
         return;
-    if (applied() && transition == Transition::fade)
+    const bool first = !applied();
+    if (!first && transition == Transition::fade)
         fadeFromCurrentLook();
     applied() = true;
     currentTheme() = forLayout(layout);
     const AppTheme& theme = currentTheme();
     // Fusion draws every control from the palette, so what the style sheet leaves alone still
-    // matches the theme.
-    if (app->style()->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) != 0)
+    // matches the theme. Chosen once: with a style sheet set, the application's style is the
+    // sheet's nameless wrapper, and a new Fusion on every change restyled each widget twice.
+    if (first && app->style()->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) != 0)
         app->setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     QApplication::setFont(theme.font());
     QApplication::setPalette(theme.palette());

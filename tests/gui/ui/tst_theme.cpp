@@ -26,6 +26,19 @@ QColor textColour(QWidget* w)
     w->ensurePolished();
     return w->palette().color(QPalette::WindowText);
 }
+// Counts the style changes a widget is told of.
+class StyleChanges : public QObject {
+public:
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::StyleChange)
+            ++count;
+        return false;
+    }
+};
 } // namespace
 
 class TestTheme : public QObject {
@@ -124,6 +137,21 @@ private Q_SLOTS:
         QVERIFY(runTask(std::move(saving)));
         QCOMPARE(themed.count(), 1); // the save's own notice does not re-theme
         runTask(settings.selectLayout(LocalMediaLayout::classic));
+    }
+
+    // What a change of layout costs is restyling the widgets: each is restyled once per change.
+    void aChangeRestylesEachWidgetOnce()
+    {
+        KorrinTheme::apply(LocalMediaLayout::classic);
+        QPushButton button(QStringLiteral("学习"));
+        button.show();
+        button.ensurePolished();
+        StyleChanges changes;
+        button.installEventFilter(&changes);
+        KorrinTheme::apply(LocalMediaLayout::cards);
+        QCOMPARE(changes.count, 1);
+        KorrinTheme::apply(LocalMediaLayout::classic);
+        QCOMPARE(changes.count, 2);
     }
 
     void sharedElementsRecolourWithTheLayout()
