@@ -12,6 +12,7 @@
 #include "gui/ui/page_top_bar.h"
 #include "gui/ui/theme.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -134,13 +135,12 @@ QLineEdit* LocalMediaLearningPage::input() const
 void LocalMediaLearningPage::render()
 {
     // The bar's own layout menu may be what changed it: the old view and bar go once that is done.
-    if (m_state->fields().layout != m_viewLayout && !m_replacing) {
+    const LocalMediaLayout chosen = m_state->fields().layout;
+    if (m_nextView && m_nextLayout != chosen)
+        dropNextView();
+    if (chosen != m_viewLayout && !m_nextView && !m_replacing) {
         m_replacing = true;
-        QTimer::singleShot(0, this, [this] {
-            m_replacing = false;
-            if (m_state->fields().layout != m_viewLayout)
-                replaceView(m_state->fields().layout);
-        });
+        QTimer::singleShot(0, this, &LocalMediaLearningPage::prepareView);
     }
     m_bar->titleLabel()->setText(m_state->fields().item.title());
     m_view->render();
@@ -151,21 +151,57 @@ void LocalMediaLearningPage::render()
     m_settings->setEnabled(!f.completing && !f.leaving);
 }
 
-void LocalMediaLearningPage::replaceView(LocalMediaLayout chosen)
+void LocalMediaLearningPage::prepareView()
 {
+    m_replacing = false;
+    const LocalMediaLayout chosen = m_state->fields().layout;
+    if (chosen == m_viewLayout || m_nextView || m_state->fields().disposed)
+        return;
+    // Made hidden, off the page's layout: nothing of it is drawn or takes a key until it replaces
+    // the current body. A picture view draws nothing while hidden, so the player still shows its
+    // picture in one view at a time.
+    m_nextLayout = chosen;
+    m_nextView = createLocalLearningView(chosen, *m_state, *m_presentation, m_videoView, this);
+    m_nextView->hide();
+    // The swap in a turn of its own: whatever was asked meanwhile (a key, a repaint) comes first.
+    QTimer::singleShot(0, this, &LocalMediaLearningPage::replaceView);
+}
+
+void LocalMediaLearningPage::replaceView()
+{
+    if (!m_nextView)
+        return;
     // The old body goes first: a player shows its picture in one view at a time. The new body
-    // reads the same state: cue, typed words, switches and playback go on unchanged.
-    // Each layout dresses the bar its own way: the new one gets a fresh bar.
+    // reads the same state: cue, typed words (also those typed while it was made), switches and
+    // playback go on unchanged. Each layout dresses the bar its own way: the new one gets a
+    // fresh bar.
+    const QWidget* focused = QApplication::focusWidget();
+    const bool typing = focused && focused == m_view->input();
+    const bool focusHere = focused && (focused == this || m_view->isAncestorOf(focused));
     m_view->input()->removeEventFilter(this);
     delete m_view;
     buildBar();
-    m_viewLayout = chosen;
-    setProperty("look", lookOf(chosen));
-    m_view = createLocalLearningView(chosen, *m_state, *m_presentation, m_videoView, this);
+    m_viewLayout = m_nextLayout;
+    setProperty("look", lookOf(m_viewLayout));
+    m_view = m_nextView;
+    m_nextView = nullptr;
     static_cast<QVBoxLayout*>(QWidget::layout())->addWidget(m_view, 1);
     m_view->attachTopBar(m_bar);
-    m_view->show();
     m_view->input()->installEventFilter(this);
+    m_view->show();
+    render();
+    // The focus stays where it was at once, so no key is lost; then it goes where the layout
+    // wants it.
+    if (focusHere) {
+        focusWhereTyping(typing);
+        m_state->focusInput();
+    }
+}
+
+void LocalMediaLearningPage::dropNextView()
+{
+    delete m_nextView.data();
+    m_nextView = nullptr;
 }
 
 void LocalMediaLearningPage::buildBar()

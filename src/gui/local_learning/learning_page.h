@@ -77,8 +77,12 @@ protected:
 
 private:
     void render();
-    // The body of another layout in place of the current one.
-    void replaceView(LocalMediaLayout chosen);
+    // The body of another layout is made over a few turns of the event loop, while the current
+    // one stays shown and takes the learner's typing; it takes the current one's place once made.
+    void prepareView();
+    void replaceView();
+    // A body in the making that no longer matches the chosen layout goes.
+    void dropNextView();
     // The bar with the tools and the settings; a view adds its own actions.
     void buildBar();
     void focusWhereTyping(bool input);
@@ -96,6 +100,9 @@ private:
     PageTopBar* m_bar = nullptr;
     LocalLearningView* m_view;
     LocalMediaLayout m_viewLayout;
+    // The next layout's body while it is being made; hidden until it replaces m_view.
+    QPointer<LocalLearningView> m_nextView;
+    LocalMediaLayout m_nextLayout = LocalMediaLayout::classic;
     bool m_replacing = false;
     LocalVideoViewFactory m_videoView;
     LocalLearningToolPages m_toolPages;

@@ -150,8 +150,9 @@ private Q_SLOTS:
         QVERIFY(named(page, QStringLiteral("local-timing-panel"))->isVisible());
         QTRY_VERIFY_WITH_TIMEOUT(page->input()->hasFocus(), kWaitMs);
         state.changeLayout(LocalMediaLayout::classic);
-        QTRY_VERIFY_WITH_TIMEOUT(named(page, QStringLiteral("local-classic-view")), kWaitMs);
-        QVERIFY(!named(page, QStringLiteral("local-learning-cards-view")));
+        // The new body is made while the old one stays: wait for the swap.
+        QTRY_VERIFY_WITH_TIMEOUT(!named(page, QStringLiteral("local-learning-cards-view")), kWaitMs);
+        QVERIFY(named(page, QStringLiteral("local-classic-view"))->isVisible());
         QCOMPARE(state.fields().index, 1);
         QCOMPARE(state.fields().revealed, QSet<QString>{QStringLiteral("says")});
         QVERIFY(state.fields().timingVisible && presentation.fields().translationVisible);

@@ -6,6 +6,7 @@
 #include "core/base/task.h"
 #include "gui/local_learning/dictation_input.h"
 #include "gui/local_media/library_page.h"
+#include "gui/ui/layout_menu.h"
 #include "gui/ui/page_factories.h"
 
 #include <QKeyEvent>
@@ -375,7 +376,7 @@ private Q_SLOTS:
             // A failed opening is over: nothing goes on moving beside its text, in either layout.
             QVERIFY(!opening->isVisible());
             page->state().changeLayout(LocalMediaLayout::cards);
-            QTRY_VERIFY_WITH_TIMEOUT(page->findChild<QWidget*>(QStringLiteral("local-learning-cards-view")), kWaitMs);
+            QTRY_VERIFY_WITH_TIMEOUT(!page->findChild<QWidget*>(QStringLiteral("local-classic-view")), kWaitMs);
             QVERIFY(page->findChild<QLabel*>(QStringLiteral("local-error"))->isVisible());
             QVERIFY(!page->findChild<QProgressBar*>(QStringLiteral("local-opening"))->isVisible());
         }
@@ -384,6 +385,73 @@ private Q_SLOTS:
         // A save that works again clears it.
         f.writeFaults().clear();
         QTRY_VERIFY_WITH_TIMEOUT(!error->isVisible(), kWaitMs);
+    }
+
+    // The other layout's body is made over several turns of the event loop: until it is ready the
+    // current body stays shown and takes typing, and what was typed meanwhile is in the new one.
+    void aLayoutSwitchKeepsTheOldBodyWorkingUntilTheNewOneIsMade_data()
+    {
+        QTest::addColumn<LocalMediaLayout>("from");
+        QTest::addColumn<LocalMediaLayout>("to");
+        QTest::newRow("to cards") << LocalMediaLayout::classic << LocalMediaLayout::cards;
+        QTest::newRow("to classic") << LocalMediaLayout::cards << LocalMediaLayout::classic;
+    }
+    void aLayoutSwitchKeepsTheOldBodyWorkingUntilTheNewOneIsMade()
+    {
+        QFETCH(LocalMediaLayout, from);
+        QFETCH(LocalMediaLayout, to);
+        const auto bodyName = [](LocalMediaLayout layout) {
+            return layout == LocalMediaLayout::classic ? QStringLiteral("local-classic-view")
+                                                       : QStringLiteral("local-learning-cards-view");
+        };
+        Fixture f;
+        // The screen follows the program's layout: it is the one the learner chose last.
+        test_support::runTask(f.services().appearance().selectLayout(from));
+        f.layout = from;
+        auto* page = f.open({.positionMs = cueStartMs(1), .selected = 1});
+        QPointer<QWidget> old = page->findChild<QWidget*>(bodyName(from));
+        QLineEdit* typing = page->input();
+        QTRY_VERIFY_WITH_TIMEOUT(typing->hasFocus(), kWaitMs);
+
+        page->state().changeLayout(to);
+        const auto shown = [&] {
+            auto* body = page->findChild<QWidget*>(bodyName(to));
+            return body && body->isVisible();
+        };
+        int turns = 0;
+        while (!shown()) {
+            QVERIFY(old && old->isVisible());
+            QCOMPARE(page->input(), typing);
+            if (turns == 1)
+                QTest::keyClicks(typing, QStringLiteral("sa"));
+            QCoreApplication::processEvents();
+            QVERIFY(++turns < 100);
+        }
+        QVERIFY(turns > 1);
+        QVERIFY(!old);
+        QCOMPARE(page->findChildren<LocalLearningView*>().size(), 1);
+        QCOMPARE(page->state().fields().input, QStringLiteral("sa"));
+        QCOMPARE(page->input()->text(), QStringLiteral("sa"));
+        QVERIFY(page->input()->hasFocus());
+        // Going on typing lands in the new body.
+        QTest::keyClicks(page->input(), QStringLiteral("ys"));
+        QCOMPARE(page->state().fields().input, QStringLiteral("says"));
+    }
+
+    // Choosing the shown layout again before the other one's body is made keeps the shown body.
+    void choosingBackBeforeTheSwitchEndsKeepsTheBody()
+    {
+        Fixture f;
+        auto* page = f.open({});
+        QPointer<QWidget> classic = page->findChild<QWidget*>(QStringLiteral("local-classic-view"));
+        page->state().changeLayout(LocalMediaLayout::cards);
+        QCoreApplication::processEvents();
+        page->state().changeLayout(LocalMediaLayout::classic);
+        for (int turn = 0; turn < 10; ++turn)
+            QCoreApplication::processEvents();
+        QVERIFY(classic && classic->isVisible());
+        QCOMPARE(page->findChildren<LocalLearningView*>().size(), 1);
+        QCOMPARE(page->findChildren<LocalMediaLayoutMenu*>().size(), 1);
     }
 
     void theScreenFollowsTheProgramsLayout()
