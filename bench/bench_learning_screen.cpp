@@ -6,11 +6,15 @@
 // such stretch, which a loaded machine does not inflate.
 // Then it types the current cue into the dictation input: handling and repainting per keystroke.
 // Last, the long lists: the time from asking to the first painted frame for the classic panel's
-// cue list, the switch to the cards layout (with its cue list) and the switch back.
+// cue list, the switch to the cards layout (with its cue list) and the switch back, with the
+// window's look following the layout as in the program, and the longest time the event loop was
+// held up during a switch.
 // usage: bench_learning_screen [cues=3000] [autosaves=3] [autosave_ms=5000]
 // Needs the test helpers (VELDMARK_TESTS) for the fake player.
 // Run with a display (xvfb-run) or QT_QPA_PLATFORM=offscreen.
 
+#include "core/appearance/appearance_settings.h"
+#include "core/appearance/appearance_store.h"
 #include "core/base/json.h"
 #include "core/local_learning/local_learning_rules.h"
 #include "bench_media_items.h"
@@ -22,6 +26,7 @@
 #include "gui/local_learning/learning_page.h"
 #include "gui/ui/app_root.h"
 #include "gui/ui/navigator.h"
+#include "gui/ui/theme.h"
 #include "support/fake_playback.h"
 
 #include <QApplication>
@@ -124,8 +129,12 @@ int main(int argc, char** argv)
         while (!listed)
             QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
     }
+    // The program's look follows the layout setting; a switch re-themes the whole window.
+    AppearanceSettings appearance(std::make_shared<FileAppearanceStore>([path = dir.path()] { return path; }));
+    KorrinTheme::follow(&appearance);
     QMainWindow window;
     auto* appRoot = new AppRoot(&window);
+    appRoot->provide(&appearance);
     window.setCentralWidget(appRoot);
     appRoot->navigator()->setRoot(new QWidget);
     window.resize(1200, 800);
@@ -279,11 +288,25 @@ int main(int argc, char** argv)
 
     // The long lists. Each figure runs from the learner's request to the first painted frame of
     // what was asked for (the layout switch replaces the body from the event loop).
+    // Also the longest stretch the event loop could not run meanwhile (nothing repainted, no key
+    // handled), as the largest gap between the beats of a 1 ms timer, the request included.
+    double blockedMs = 0;
     const auto untilPainted = [&](const std::function<void()>& act, const std::function<QWidget*()>& target) {
         PaintWatch shown;
         QElapsedTimer since;
         shown.clock = &since;
         app.installEventFilter(&shown);
+        qint64 lastBeatNs = 0;
+        qint64 longestNs = 0;
+        QTimer switchBeat;
+        switchBeat.setTimerType(Qt::PreciseTimer);
+        switchBeat.setInterval(1);
+        QObject::connect(&switchBeat, &QTimer::timeout, [&] {
+            const qint64 now = since.nsecsElapsed();
+            longestNs = std::max(longestNs, now - lastBeatNs);
+            lastBeatNs = now;
+        });
+        switchBeat.start();
         since.start();
         act();
         while (shown.firstPaintNs < 0) {
@@ -294,6 +317,14 @@ int main(int argc, char** argv)
                 std::exit(1);
             }
         }
+        // The turns after the first frame belong to the switch too (the rest of a fade, a
+        // deletion): a few more beats.
+        const qint64 until = since.nsecsElapsed() + 300 * 1000000LL;
+        while (since.nsecsElapsed() < until)
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+        switchBeat.stop();
+        longestNs = std::max(longestNs, since.nsecsElapsed() - lastBeatNs);
+        blockedMs = longestNs / 1e6;
         app.removeEventFilter(&shown);
         return shown.firstPaintNs / 1e6;
     };
@@ -305,25 +336,40 @@ int main(int argc, char** argv)
     std::vector<double> listOpen;
     std::vector<double> toCards;
     std::vector<double> toClassic;
+    std::vector<double> blocked;
     for (int round = 0; round < 3; ++round) {
         page->presentation().setSidebar(true, true, LocalSidebarTab::statistics);
         QCoreApplication::processEvents();
         listOpen.push_back(untilPainted([&] { page->presentation().setSidebar(true, true, LocalSidebarTab::subtitles); }, cueList));
+        // The shown body, not one being made: the figure ends when the learner sees the layout.
         toCards.push_back(untilPainted([&] { state.changeLayout(LocalMediaLayout::cards); }, [page] {
-            return page->findChild<QWidget*>(QStringLiteral("local-learning-cards-view"));
+            auto* body = page->findChild<QWidget*>(QStringLiteral("local-learning-cards-view"));
+            return body && body->isVisible() ? body : nullptr;
         }));
+        blocked.push_back(blockedMs);
         // Back to the classic layout, whose panel opens on the cue list again.
-        toClassic.push_back(untilPainted([&] { state.changeLayout(LocalMediaLayout::classic); }, cueList));
+        toClassic.push_back(untilPainted([&] { state.changeLayout(LocalMediaLayout::classic); }, [&]() -> QWidget* {
+            QWidget* list = cueList();
+            return list && list->isVisible() ? list : nullptr;
+        }));
+        blocked.push_back(blockedMs);
+    }
+    if (KorrinTheme::current().layout != LocalMediaLayout::classic) {
+        std::fprintf(stderr, "the program's look did not follow the layout\n");
+        return 1;
     }
     std::printf("cue_list_open %.1f ms\n", benchMedian(listOpen));
     std::printf("layout_switch_to_cards %.1f ms\n", benchMedian(toCards));
     std::printf("layout_switch_to_classic %.1f ms\n", benchMedian(toClassic));
+    // The visible stall: no repaint and no key handled for this long at a time.
+    std::printf("layout_switch_blocked_max %.1f ms\n", *std::max_element(blocked.begin(), blocked.end()));
+    std::printf("layout_switch_blocked_median %.1f ms\n", benchMedian(blocked));
 
     // Leave as the learner does, so the last save lands before the store goes away.
     QPointer<LocalMediaLearningState> alive(&state);
     appRoot->navigator()->popPage(page);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    while (alive)
+    while (alive || appearance.pendingSaves() > 0)
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
     return 0;
 }
