@@ -139,15 +139,10 @@ SettingsPage::SettingsPage(QWidget* parent) : QWidget(parent)
         item->setObjectName(QString::fromLatin1(entry.key));
         item->setProperty("settingsEntry", true);
         item->setAccessibleName(entry.title);
-        // An entry whose page is not registered (a window built without it) is shown disabled.
-        const AppRoot* root = AppRoot::of(this);
-        item->setEnabled(root && root->pages().has(slot));
         auto* row = new QHBoxLayout(item);
         row->setContentsMargins(16, 12, 12, 12);
         row->setSpacing(16);
         auto* icon = new QLabel(item);
-        icon->setPixmap(KorrinTheme::icon(QString::fromLatin1(entry.glyph), ThemeColor::onSurfaceVariant)
-                            .pixmap(24, 24, item->isEnabled() ? QIcon::Normal : QIcon::Disabled));
         row->addWidget(icon);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
@@ -155,10 +150,20 @@ SettingsPage::SettingsPage(QWidget* parent) : QWidget(parent)
         texts->addWidget(plainLabel(entry.subtitle, item, {.role = QStringLiteral("secondary"), .wrap = true, .pixelSize = 13, .weight = QFont::Normal}));
         row->addLayout(texts, 1);
         auto* chevron = new QLabel(item);
-        chevron->setPixmap(KorrinTheme::icon(QStringLiteral("chevron_right"), ThemeColor::onSurfaceVariant)
-                               .pixmap(22, 22, item->isEnabled() ? QIcon::Normal : QIcon::Disabled));
         row->addWidget(chevron);
         list->addWidget(item);
+        // An entry whose page is not registered (a window built without it) is shown disabled;
+        // the registry is the root's, known once the page is placed.
+        const QString glyph = QString::fromLatin1(entry.glyph);
+        auto showAvailable = [item, icon, chevron, glyph](bool available) {
+            item->setEnabled(available);
+            const QIcon::Mode mode = available ? QIcon::Normal : QIcon::Disabled;
+            icon->setPixmap(KorrinTheme::icon(glyph, ThemeColor::onSurfaceVariant).pixmap(24, 24, mode));
+            chevron->setPixmap(KorrinTheme::icon(QStringLiteral("chevron_right"), ThemeColor::onSurfaceVariant)
+                                   .pixmap(22, 22, mode));
+        };
+        showAvailable(false);
+        AppRoot::whenPlaced(this, [showAvailable, slot](AppRoot& root) { showAvailable(root.pages().has(slot)); });
     }
     list->addSpacing(16);
 
@@ -205,6 +210,9 @@ void SettingsPage::showEvent(QShowEvent* event)
 
 void SettingsPage::render()
 {
+    // Drawn once under the window's root: the watch calls back when the page is placed.
+    if (!AppearanceScope::maybeOf(this))
+        return;
     const AppearanceSettings& appearance = AppearanceScope::of(this);
     for (LocalMediaLayout layout : localMediaLayouts) {
         QWidget* card = m_cards[int(layout)];

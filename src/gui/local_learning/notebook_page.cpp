@@ -158,21 +158,14 @@ LocalMediaNotebookPage::LocalMediaNotebookPage(LocalMediaItem item, int index, Q
     list->addWidget(m_messageLabel);
     list->addStretch(1);
 
-    watchState();
+    AppScope::watch(this, [this] { render(); });
     render();
 }
 
 void LocalMediaNotebookPage::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    watchState();
     render();
-}
-
-void LocalMediaNotebookPage::watchState()
-{
-    if (!m_watching)
-        m_watching = AppScope::watch(this, [this] { render(); }) != nullptr;
 }
 
 void LocalMediaNotebookPage::render()

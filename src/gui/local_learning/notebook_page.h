@@ -41,7 +41,6 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void watchState();
     void render();
     void toggleWord(const QString& word);
     void openLogin();
@@ -56,7 +55,6 @@ private:
     QStringList m_chosenWords;
     bool m_sentenceSaved = false;
     std::optional<qint64> m_accountId;
-    bool m_watching = false;
 
     QWidget* m_signedIn;
     QWidget* m_signedOut;

@@ -145,7 +145,7 @@ LocalReviewSettingsPage::LocalReviewSettingsPage(LocalReviewSettings& settings, 
     list->addStretch(1);
 
     connect(m_settings, &LocalReviewSettings::changed, this, &LocalReviewSettingsPage::render);
-    m_watchingState = AppScope::watch(this, [this] { render(); }) != nullptr;
+    AppScope::watch(this, [this] { render(); });
     // The start-up load, or the first one when none was asked for yet.
     m_settings->load();
     render();
@@ -163,8 +163,6 @@ void LocalReviewSettingsPage::notify(const QString& text)
 
 void LocalReviewSettingsPage::render()
 {
-    if (!m_watchingState)
-        m_watchingState = AppScope::watch(this, [this] { render(); }) != nullptr;
     if (!m_settings)
         return;
     const AppState* state = AppScope::maybeOf(this);

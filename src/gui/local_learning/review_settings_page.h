@@ -64,7 +64,6 @@ private:
 
     QPointer<LocalReviewSettings> m_settings;
     bool m_importing = false;
-    bool m_watchingState = false;
 
     QPushButton* m_create;
     QPushButton* m_import;

@@ -28,20 +28,16 @@ qint64 LocalMediaLibraryController::nowMs() const
     return m_clock ? m_clock() : QDateTime::currentMSecsSinceEpoch();
 }
 
-void LocalMediaLibraryController::readAppearance()
+void LocalMediaLibraryController::watchAppearance()
 {
-    if (!m_appearanceWatched) {
-        AppearanceSettings* settings = AppearanceScope::watch(m_host, [this] {
-            if (m_state.appearance) {
-                m_state.layout = m_state.appearance->layout();
-                render();
-            }
-        });
-        if (settings) {
-            m_appearanceWatched = true;
-            m_state.appearance = settings;
+    // A page not placed yet hears from the watch once it is, with the settings then in reach.
+    m_state.appearance = AppearanceScope::watch(m_host, [this] {
+        m_state.appearance = AppearanceScope::maybeOf(m_host);
+        if (m_state.appearance) {
+            m_state.layout = m_state.appearance->layout();
+            render();
         }
-    }
+    });
     if (m_state.appearance)
         m_state.layout = m_state.appearance->layout();
 }

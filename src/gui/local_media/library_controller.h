@@ -36,9 +36,9 @@ public:
     void setClock(std::function<qint64()> nowMs);
     qint64 nowMs() const;
 
-    // Follows the appearance settings once the page is under a root that provides them.
-    void readAppearance();
-    bool appearanceWatched() const { return m_appearanceWatched; }
+    // Follows the appearance settings from the moment the page is under a root that provides
+    // them. Called once.
+    void watchAppearance();
 
     // Recomputes the view and emits changed().
     void render();
@@ -76,7 +76,6 @@ private:
     LocalMediaLibraryPageState m_state;
     LocalLibraryViewCache m_views;
     std::function<qint64()> m_clock;
-    bool m_appearanceWatched = false;
 };
 
 // The base of the page's action objects: the controller's state and operations under the names

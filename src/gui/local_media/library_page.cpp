@@ -36,7 +36,7 @@ LocalMediaLibraryPage::LocalMediaLibraryPage(bool embedded, LocalMediaStore& sto
     setObjectName(QStringLiteral("local-media-library-page"));
     setAttribute(Qt::WA_StyledBackground);
     setFocusPolicy(Qt::StrongFocus);
-    m_controller->readAppearance();
+    m_controller->watchAppearance();
     buildFrame();
     connect(m_controller, &LocalMediaLibraryController::changed, this, &LocalMediaLibraryPage::renderWidgets);
     m_controller->render();
@@ -44,15 +44,6 @@ LocalMediaLibraryPage::LocalMediaLibraryPage(bool embedded, LocalMediaStore& sto
 }
 
 LocalMediaLibraryPage::~LocalMediaLibraryPage() = default;
-
-void LocalMediaLibraryPage::showEvent(QShowEvent* event)
-{
-    QWidget::showEvent(event);
-    if (!m_controller->appearanceWatched()) {
-        m_controller->readAppearance();
-        m_controller->render();
-    }
-}
 
 void LocalMediaLibraryPage::buildFrame()
 {

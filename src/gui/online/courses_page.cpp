@@ -157,7 +157,9 @@ void CoursesPage::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     if (!m_watching) {
-        m_watching = AppScope::watch(this, [this] { dependenciesChanged(); }) != nullptr;
+        // Once: a page not under a root yet is watched from when it gets one.
+        m_watching = true;
+        AppScope::watch(this, [this] { dependenciesChanged(); });
         dependenciesChanged();
     }
 }

@@ -120,6 +120,9 @@ bool HomeShell::pushedOverSignIn() const
 
 void HomeShell::render()
 {
+    // Drawn once under the window's root: the watches call back when the shell is placed.
+    if (!AppScope::maybeOf(this))
+        return;
     const AppState& state = AppScope::of(this);
     const AppearanceSettings* appearance = AppearanceScope::maybeOf(this);
     const bool classic = appearance && appearance->layout() == LocalMediaLayout::classic;

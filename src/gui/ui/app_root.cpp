@@ -9,11 +9,35 @@
 #include <QVBoxLayout>
 
 namespace {
-QList<QPointer<AppRoot>>& roots()
-{
-    static QList<QPointer<AppRoot>> list;
-    return list;
-}
+
+// Waits for its widget to come under a root, hands the root over once and goes.
+class PlacementWait : public QObject {
+public:
+    PlacementWait(QWidget* widget, std::function<void(AppRoot&)> placed)
+        : QObject(widget), m_placed(std::move(placed))
+    {
+        widget->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // Its own reparent, or its first show when an ancestor was placed (that sends it nothing).
+        if (event->type() != QEvent::ParentChange && event->type() != QEvent::Show)
+            return false;
+        AppRoot* root = AppRoot::of(static_cast<QWidget*>(watched));
+        if (!root)
+            return false;
+        std::function<void(AppRoot&)> placed = std::move(m_placed);
+        delete this;
+        placed(*root);
+        return false;
+    }
+
+private:
+    std::function<void(AppRoot&)> m_placed;
+};
+
 } // namespace
 
 AppRoot::AppRoot(QWidget* parent) : QWidget(parent), m_pages(std::make_unique<PageFactories>())
@@ -24,7 +48,6 @@ AppRoot::AppRoot(QWidget* parent) : QWidget(parent), m_pages(std::make_unique<Pa
     m_navigator = new Navigator(this);
     layout->addWidget(m_navigator);
     m_notices = new NoticeOverlay(this);
-    roots().append(this);
     watchWindow();
 }
 
@@ -117,6 +140,13 @@ AppRoot* AppRoot::of(const QWidget* widget)
                 return root;
         }
     }
-    roots().removeAll(nullptr);
-    return roots().size() == 1 ? roots().first().data() : nullptr;
+    return nullptr;
+}
+
+void AppRoot::whenPlaced(QWidget* widget, std::function<void(AppRoot&)> placed)
+{
+    if (AppRoot* root = of(widget))
+        placed(*root);
+    else
+        new PlacementWait(widget, std::move(placed));
 }

@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class Navigator;
@@ -39,9 +40,13 @@ public:
     // Closes the window once no held work is left; pages are asked again as usual.
     void closeWindowWhenIdle();
 
-    // The root of the window that holds `widget` (dialogs included), or the one root of the
-    // program when the widget is not in a window yet.
+    // The root of the window that holds `widget` (dialogs included), or nullptr when the widget
+    // is not under one (yet).
     static AppRoot* of(const QWidget* widget);
+    // Calls `placed` with the root of `widget` once it has one: at once when it already has,
+    // else when it is first reparented or shown under one. Pages built before they are placed
+    // read what their root provides from then on.
+    static void whenPlaced(QWidget* widget, std::function<void(AppRoot&)> placed);
 
 protected:
     bool event(QEvent* event) override;

@@ -30,12 +30,23 @@ public:
         return *object;
     }
 
-    // maybeOf, and when found calls `onChange` on every change for as long as `widget` lives.
+    // Calls `onChange` on every change of the object for as long as `widget` lives, and returns
+    // the object. A widget not under a root yet gets nullptr: it is watched from the moment it is
+    // placed under one that provides the object, and `onChange` runs once then. Ask once.
     static T* watch(QWidget* widget, std::function<void()> onChange)
     {
-        T* object = maybeOf(widget);
-        if (object)
-            QObject::connect(object, &T::changed, widget, std::move(onChange));
-        return object;
+        if (AppRoot* root = AppRoot::of(widget)) {
+            T* object = root->lookup<T>();
+            if (object)
+                QObject::connect(object, &T::changed, widget, std::move(onChange));
+            return object;
+        }
+        AppRoot::whenPlaced(widget, [widget, onChange = std::move(onChange)](AppRoot& root) {
+            if (T* object = root.lookup<T>()) {
+                QObject::connect(object, &T::changed, widget, onChange);
+                onChange();
+            }
+        });
+        return nullptr;
     }
 };

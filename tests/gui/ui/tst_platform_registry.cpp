@@ -1,8 +1,12 @@
+#include "core/appearance/appearance_settings.h"
 #include "core/platform/platform_registry.h"
 #include "support/fake_platform.h"
 #include "support/run_task.h"
 #include "support/test_services.h"
+#include "gui/appearance/appearance_scope.h"
+#include "gui/appearance/settings_page.h"
 #include "gui/ui/app_root.h"
+#include "gui/ui/page_factories.h"
 #include "gui/ui/service_scope.h"
 #include "gui/ui/navigator.h"
 #include "gui/ui/notice.h"
@@ -18,6 +22,16 @@ class GuardedPage : public QWidget, public BackGuard {
 public:
     bool allow = false;
     bool allowBack() override { return allow; }
+};
+// Watches the appearance from its constructor, as pages do, and notes what each call reads.
+class AppearanceProbe : public QWidget {
+public:
+    explicit AppearanceProbe(QWidget* parent = nullptr) : QWidget(parent)
+    {
+        watched = AppearanceScope::watch(this, [this] { seen.append(AppearanceScope::maybeOf(this)); });
+    }
+    AppearanceSettings* watched = nullptr;
+    QList<AppearanceSettings*> seen;
 };
 } // namespace
 
@@ -68,6 +82,66 @@ private Q_SLOTS:
         QWidget loose;
         QVERIFY(!ServiceScope::maybeOf(&loose));
         QVERIFY(!ServiceScope::fileDialogs(&loose));
+    }
+
+    // Pages are built before they are placed: they read the root they end up under, from then
+    // on, whichever other roots the program has; a widget under no root reads nothing.
+    void pagesBuiltBeforeTheyArePlacedReadTheirRoot()
+    {
+        TestServices first;
+        TestServices second;
+        AppRoot firstRoot;
+        AppRoot secondRoot;
+        AppearanceSettings* firstLook = &first->appearance();
+        AppearanceSettings* secondLook = &second->appearance();
+        firstRoot.provide(first.services.get());
+        firstRoot.provide(firstLook);
+        secondRoot.provide(second.services.get());
+        secondRoot.provide(secondLook);
+        runTask(secondLook->selectLayout(LocalMediaLayout::cards));
+        secondRoot.pages().set(PageSlot::localAiSettings, [](const PageContext&) { return new QWidget; });
+
+        auto* probe = new AppearanceProbe;
+        QVERIFY(!probe->watched);
+        QVERIFY(probe->seen.isEmpty());
+        secondRoot.navigator()->push(probe);
+        QCOMPARE(probe->seen, QList<AppearanceSettings*>{secondLook});
+        QCOMPARE(AppRoot::of(probe), &secondRoot);
+        QCOMPARE(ServiceScope::maybeOf(probe), second.services.get());
+        // the watch follows the second root's settings, not the first's
+        runTask(firstLook->selectLayout(LocalMediaLayout::cards));
+        QCOMPARE(probe->seen.size(), 1);
+        runTask(secondLook->selectLayout(LocalMediaLayout::classic));
+        QVERIFY(probe->seen.size() > 1);
+        QCOMPARE(probe->seen.last(), secondLook);
+
+        // a real page: the marks and the entries are those of the root it is pushed under
+        auto* settings = new SettingsPage;
+        QVERIFY(!settings->findChild<QWidget*>(QStringLiteral("settings-local-ai"))->isEnabled());
+        runTask(secondLook->selectLayout(LocalMediaLayout::cards));
+        secondRoot.navigator()->push(settings);
+        QVERIFY(settings->findChild<QWidget*>(QStringLiteral("settings-style-cards"))->property("current").toBool());
+        QVERIFY(!settings->findChild<QWidget*>(QStringLiteral("settings-style-classic"))->property("current").toBool());
+        QVERIFY(settings->findChild<QWidget*>(QStringLiteral("settings-local-ai"))->isEnabled());
+        QVERIFY(!settings->findChild<QWidget*>(QStringLiteral("settings-review-plans"))->isEnabled());
+        runTask(secondLook->selectLayout(LocalMediaLayout::classic));
+        QVERIFY(settings->findChild<QWidget*>(QStringLiteral("settings-style-classic"))->property("current").toBool());
+
+        // placed with its holder, the nested widget hears of its root when it is shown
+        auto* holder = new QWidget;
+        auto* nested = new AppearanceProbe(holder);
+        firstRoot.navigator()->setRoot(holder);
+        QVERIFY(nested->seen.isEmpty());
+        firstRoot.show();
+        QCOMPARE(nested->seen, QList<AppearanceSettings*>{firstLook});
+
+        AppearanceProbe loose;
+        loose.show();
+        QVERIFY(!loose.watched);
+        QVERIFY(loose.seen.isEmpty());
+        QVERIFY(!AppRoot::of(&loose));
+        QVERIFY(!AppearanceScope::maybeOf(&loose));
+        QVERIFY(!ServiceScope::maybeOf(&loose));
     }
 
     void navigatorPushPopAndGuard()
