@@ -52,6 +52,10 @@ private:
         // widgets' memory of their last focused control.
         if (QAccessibleInterface* focused = face->focusChild())
             (void)focused->text(QAccessible::Name);
+        // A reader counts, then asks by index; between the two a child may have gone (a scroll
+        // bar hidden while rows are rebuilt). The index past the end must answer nothing.
+        if (face->child(face->childCount()))
+            qFatal("an accessible node answers for a child past its end");
         if (QAccessibleInterface* parent = face->parent())
             (void)parent->indexOfChild(face);
     }

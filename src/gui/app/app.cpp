@@ -28,6 +28,7 @@
 #include "gui/ui/app_root.h"
 #include "gui/ui/navigator.h"
 #include "gui/ui/page_factories.h"
+#include "gui/ui/accessible_scroll_area.h"
 #include "gui/ui/wheel_guard.h"
 
 #include <QApplication>
@@ -82,6 +83,8 @@ bool startApplication(QMainWindow* window, const StartupOptions& options)
     installToolkitTranslation();
     //    The wheel scrolls pages; a drop-down, spin box or slider takes it only with the focus.
     installWheelGuard(qApp);
+    //    A screen reader may ask a scroll area for a child that has just gone.
+    installAccessibleScrollAreas();
     // 2. The media player library: libmpv reads numbers with the C locale, which Qt replaced
     //    with the user's when the QApplication started.
     std::setlocale(LC_NUMERIC, "C");

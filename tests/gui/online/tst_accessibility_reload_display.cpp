@@ -11,6 +11,7 @@
 #include "gui/named_child.h"
 #include "gui/online/review_page.h"
 #include "gui/page_fixture.h"
+#include "gui/ui/accessible_scroll_area.h"
 #include "support/fake_platform.h"
 
 #include <QAccessible>
@@ -75,6 +76,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         QAccessible::setActive(true);
+        installAccessibleScrollAreas();
     }
 
     // "认识" on the second word, the answer late, then the lists reload; again and again.
