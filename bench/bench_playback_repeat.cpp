@@ -1,25 +1,35 @@
-// The sentence loop's restart through the native playback, done the way the learning screen does
-// it: once a reported position reaches the cue end, pause, seek exactly to the cue start, play.
-// The figure is the wall time from the cue end noticed to playing again from the cue start (the
-// first reported position past the start), for a video item (drawn by the program's video view in
-// a shown window, as the learner sees it) and an audio item.
+// The sentence loop's restart as the learning screen's engine runs it: an item with one pending
+// cue in repeat mode with no delay, over the real player and media store. The figure is the wall
+// time from the cue end noticed (the engine starts its repeat) to playing again from the cue
+// start, for a video item (drawn by the program's video view in a shown window, as the learner
+// sees it) and an audio item.
 // The floor is the player alone: a small libmpv program in a process of its own on the same file,
-// with no options but the null outputs, seeking exactly and polling the position every 1 ms (the
-// shown position and the sound's, whichever moves first).
+// with no options but the null outputs, noticing the cue end by polling the position every 1 ms
+// and seeking exactly.
+// Both sides read "playing again" the same way: the player's own positions (the shown one and the
+// sound's, whichever moves first past the start), polled every 1 ms, in ours from a thread of the
+// benchmark's own. The program's position reports (its audio clock is read every 10 ms) would add
+// up to that interval to ours alone, though the sound has started.
 // Rounds alternate (ours, floor, ours, floor, ...); a round's figure is the median of its
 // repeats, each side's figure its best round.
 // usage: xvfb-run -a -s "-screen 0 1600x1200x24" bench_playback_repeat [repeats 15] [rounds 3] [cue start ms 2013] [cue length ms 2000]
 // Needs an X display (the view draws with OpenGL). Exits non-zero without a figure when a round
 // does not run.
 #include "bench_median.h"
+#include "core/base/task.h"
+#include "core/local_learning/local_media_learning_state.h"
 #include "core/playback/native_local_media_playback.h"
 #include "gui/playback/mpv_video_output.h"
 #include "gui/playback/video_view.h"
+#include "support/fake_learning_host.h"
+#include "support/learning_setup.h"
 #include "support/run_task.h"
 #include "support/test_media.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -27,12 +37,17 @@
 #include <mpv/client.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <clocale>
 #include <cstdio>
 #include <optional>
+#include <thread>
 #include <vector>
 
-using namespace test_support;
+using namespace learning_test;
+using test_support::FakeLearningHost;
+using test_support::writeTestMedia;
 
 namespace {
 
@@ -43,6 +58,21 @@ struct Cue {
     qint64 startMs;
     qint64 endMs;
 };
+
+// Playing from the start once either position the player gives (the one it shows, or its
+// sound's) has moved past the start.
+bool restartedPast(mpv_handle* mpv, Cue cue)
+{
+    for (const char* name : {"time-pos", "audio-pts"}) {
+        double seconds = -1;
+        if (mpv_get_property(mpv, name, MPV_FORMAT_DOUBLE, &seconds) < 0)
+            continue;
+        const qint64 p = qint64(seconds * 1000);
+        if (p > cue.startMs && p < cue.endMs - 500)
+            return true;
+    }
+    return false;
+}
 
 // The floor: libmpv alone. Prints each restart's milliseconds, one a line.
 int runFloor(const QByteArray& file, Cue cue, int repeats)
@@ -59,16 +89,6 @@ int runFloor(const QByteArray& file, Cue cue, int repeats)
         return mpv_get_property(mpv, name, MPV_FORMAT_DOUBLE, &seconds) >= 0 ? qint64(seconds * 1000) : qint64(-1);
     };
     auto position = [&] { return read("time-pos"); };
-    // Playing from the start once either position the player gives (the one it shows, or its
-    // sound's, which ours reports while there is sound) has moved past the start.
-    auto restarted = [&] {
-        for (const char* name : {"time-pos", "audio-pts"}) {
-            const qint64 p = read(name);
-            if (p > cue.startMs && p < cue.endMs - 500)
-                return true;
-        }
-        return false;
-    };
     const char* load[] = {"loadfile", file.constData(), nullptr};
     mpv_command(mpv, load);
     QElapsedTimer t;
@@ -92,7 +112,7 @@ int runFloor(const QByteArray& file, Cue cue, int repeats)
         QElapsedTimer restart;
         restart.start();
         mpv_command(mpv, seek);
-        while (!restarted()) {
+        while (!restartedPast(mpv, cue)) {
             if (restart.elapsed() > 10000)
                 return 1;
             QThread::usleep(1000);
@@ -124,62 +144,130 @@ std::optional<double> floorRound(const QString& file, Cue cue, int repeats)
     return benchMedian(values);
 }
 
-// A round of ours: the median of its restarts.
+// Watches a player's own clock from a thread of its own, every 1 ms, as the floor watches its
+// player: armed when the cue end is noticed, it takes the time to the first position past the
+// cue start.
+class ClockProbe {
+public:
+    ClockProbe(mpv_handle* mpv, Cue cue) : m_mpv(mpv), m_cue(cue), m_thread([this] { run(); }) {}
+    ~ClockProbe()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+    void arm()
+    {
+        m_from = std::chrono::steady_clock::now().time_since_epoch().count();
+        m_result = -1;
+        m_armed = true;
+    }
+    // The restart's nanoseconds once seen, else -1.
+    qint64 result() const { return m_result; }
+
+private:
+    void run()
+    {
+        while (!m_stop) {
+            if (m_armed && restartedPast(m_mpv, m_cue)) {
+                m_result = std::chrono::steady_clock::now().time_since_epoch().count() - m_from;
+                m_armed = false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+
+    mpv_handle* m_mpv;
+    Cue m_cue;
+    std::atomic<bool> m_stop = false;
+    std::atomic<bool> m_armed = false;
+    std::atomic<qint64> m_from = 0;
+    std::atomic<qint64> m_result = -1;
+    std::thread m_thread;
+};
+
+// A round of ours: the learning screen's engine plays the item's one cue in repeat mode with no
+// delay, over the real player and store; the median of its restarts.
 std::optional<double> ourRound(const QString& file, bool video, Cue cue, int repeats)
 {
-    NativeLocalMediaPlayback::Options options;
-    options.audioOutput = QStringLiteral("null");
-    NativeLocalMediaPlayback player(options);
+    LearningSetup setup;
+    setup.realClock = true;
+    setup.realPlayer = [] {
+        NativeLocalMediaPlayback::Options options;
+        options.audioOutput = QStringLiteral("null");
+        return std::unique_ptr<LocalMediaPlayback>(std::make_unique<NativeLocalMediaPlayback>(options));
+    };
+    const LocalMediaItem item = setup.item({.cues = 1,
+                                            .positionMs = cue.startMs,
+                                            .repeatDelaySeconds = 0,
+                                            .extension = QFileInfo(file).suffix(),
+                                            .video = video,
+                                            .times = {{cue.startMs, cue.endMs}}});
+    QDir().mkpath(QFileInfo(item.path()).path());
+    if (!QFile::copy(file, item.path()))
+        return std::nullopt;
+    setup.seedItem(item);
+
+    FakeLearningHost host;
     QWidget window;
     MpvVideoOutput output(nullptr);
     MpvVideoView* view = nullptr;
-    if (video) {
-        view = qobject_cast<MpvVideoView*>(output.createView(player, &window));
+    QPointer<LocalMediaLearningState> state = new LocalMediaLearningState(
+        item, setup.store(), LocalMediaLayout::classic, [](LocalMediaLayout) {}, setup.engineEnvironment(), host);
+    QObject::connect(state, &LocalMediaLearningState::closeRequested, state, [&] { state->detachHost(); });
+    QObject::connect(state, &LocalMediaLearningState::playbackCreated, state, [&] {
+        if (!video)
+            return;
+        view = qobject_cast<MpvVideoView*>(output.createView(*state->playback(), &window));
         if (!view)
-            return std::nullopt;
+            return;
         view->resize(1200, 675);
         window.resize(1200, 675);
         window.show();
-    }
-    enum class Wait { none, end, start } wait = Wait::none;
-    QElapsedTimer restart;
-    std::vector<double> values;
-    QObject::connect(&player, &LocalMediaPlayback::positionChanged, [&](qint64 ms) {
-        if (wait == Wait::end && ms >= cue.endMs) {
-            restart.start();
-            wait = Wait::none;
-        } else if (wait == Wait::start && ms > cue.startMs && ms < cue.endMs - 500) {
-            values.push_back(restart.nsecsElapsed() / 1e6);
-            wait = Wait::none;
+    });
+    std::optional<ClockProbe> probe;
+    bool waiting = false;
+    QObject::connect(state, &LocalMediaLearningState::changed, state, [&] {
+        // The engine noticed the cue end: it repeats the cue from here.
+        if (waiting && state->fields().repeating) {
+            probe->arm();
+            waiting = false;
         }
     });
-    try {
-        runTask(player.open(file, video));
-        if (!spinUntil([&] { return player.durationMs() > 0; }))
-            return std::nullopt;
+    std::vector<double> values;
+    auto run = [&]() -> bool {
+        state->start(nullptr);
+        if (!spinUntil([&] { return state->fields().ready; }, 20000))
+            return false;
+        auto* player = qobject_cast<NativeLocalMediaPlayback*>(state->playback());
+        if (!player || (video && !view))
+            return false;
         if (view && !spinUntil([&] { return view->hasRenderContext(); }, 20000)) {
             std::fprintf(stderr, "the video view made no render context\n");
-            return std::nullopt;
+            return false;
         }
-        runTask(player.seek(cue.startMs));
-        runTask(player.play());
+        probe.emplace(player->renderHandle(), cue);
+        state->togglePlaying();
         for (int i = 0; i < repeats; ++i) {
-            wait = Wait::end;
-            if (!spinUntil([&] { return wait == Wait::none; }))
-                return std::nullopt;
-            runTask(player.pause());
-            runTask(player.seek(cue.startMs));
-            wait = Wait::start;
-            runTask(player.play());
-            if (!spinUntil([&] { return wait == Wait::none; }))
-                return std::nullopt;
-            runTask(player.seek(cue.endMs - kLeadInMs));
+            waiting = true;
+            if (!spinUntil([&] { return !waiting && probe->result() >= 0 && !state->fields().repeating; })
+                || state->fields().playbackError)
+                return false;
+            values.push_back(probe->result() / 1e6);
+            // On to the next cue end without playing the whole cue again.
+            state->seekTo(cue.endMs - kLeadInMs);
         }
-        runTask(player.dispose());
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "the player failed: %s\n", e.what());
+        probe.reset();
+        return true;
+    };
+    const bool ran = run();
+    probe.reset();
+    startTask(state, state->leave());
+    spinUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return !state;
+    }, 20000);
+    if (!ran || state)
         return std::nullopt;
-    }
     return benchMedian(values);
 }
 
