@@ -391,7 +391,12 @@ void LocalSentencePlayer::atSentenceEnd()
         }
         const int generation = m_f.generation;
         set([](LocalLearningFields& f) { f.repeating = true; });
-        enqueue([this, generation, start] { return repeatAction(generation, start); });
+        // Without a delay the cue starts over at once: the seek cuts its end off as a pause
+        // would, and the player need not stop and start again.
+        if (m_f.item.repeatDelaySeconds() <= 0)
+            startRepeatTimer(generation, start);
+        else
+            enqueue([this, generation, start] { return repeatAction(generation, start); });
         return;
     }
     if (!m_f.item.autoSkipGaps() && m_f.positionMs >= m_f.durationMs)

@@ -71,8 +71,8 @@ private Q_SLOTS:
         QTRY_COMPARE(rig.host.focus, 1);
     }
 
-    // At the end of the current cue a pending one plays again from its start; a learned one
-    // hands over to the screen.
+    // At the end of the current cue a pending one plays again from its start (with no delay, at
+    // once); a learned one hands over to the screen.
     void aCueEndRepeatsOrGoesOn_data()
     {
         QTest::addColumn<bool>("learned");
@@ -87,6 +87,7 @@ private Q_SLOTS:
         rig.player->togglePlaying();
         QTRY_VERIFY(!rig.fields.seekTarget && rig.fake().playing());
         rig.setup.clock = rig.setup.clock.addMSecs(cueEndMs(0) - cueStartMs(0));
+        const int pauses = rig.fake().count(u"pause"_s);
         rig.fake().emitPosition(cueEndMs(0));
         if (learned) {
             QCOMPARE(rig.host.finished, 1);
@@ -97,6 +98,8 @@ private Q_SLOTS:
         const qsizetype seeks = rig.fake().named(u"seek"_s).size();
         QTRY_COMPARE_WITH_TIMEOUT(rig.fake().named(u"seek"_s).size(), seeks + 1, kWaitMs);
         QCOMPARE(rig.fake().named(u"seek"_s).last(), u"seek %1"_s.arg(cueStartMs(0)));
+        // With no delay the player is not stopped first: the cue starts over at once.
+        QCOMPARE(rig.fake().count(u"pause"_s), pauses);
         QTRY_VERIFY_WITH_TIMEOUT(rig.fake().playing() && !rig.fields.repeating, kWaitMs);
     }
 
