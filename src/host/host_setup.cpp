@@ -1,6 +1,7 @@
 #include "host_setup.h"
 
 #include "core/platform/platform_registry.h"
+#include "core/playback/mpv_library.h"
 #include "desktop_services.h"
 #include "gui/playback/mpv_video_output.h"
 #include "keychain_key_store.h"
@@ -9,7 +10,9 @@
 #include "qt_speech_synthesizer.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QMainWindow>
+#include <QTimer>
 
 #include <fontconfig/fontconfig.h>
 
@@ -17,6 +20,32 @@ std::jthread loadFontConfiguration()
 {
     // fontconfig keeps one configuration for the process; a second caller finds it loaded.
     return std::jthread([] { FcInit(); });
+}
+
+void loadPlayerAfterFirstPaint(QApplication* application)
+{
+    class FirstPaint : public QObject {
+    public:
+        using QObject::QObject;
+
+    protected:
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            // Paint events are sent while the frame is drawn; the timer fires once it is flushed.
+            if (event->type() == QEvent::Paint && !m_seen) {
+                m_seen = true;
+                QTimer::singleShot(0, this, [this] {
+                    preloadMpvLibrary();
+                    deleteLater();
+                });
+            }
+            return QObject::eventFilter(watched, event);
+        }
+
+    private:
+        bool m_seen = false;
+    };
+    application->installEventFilter(new FirstPaint(application));
 }
 
 void setApplicationIdentity()

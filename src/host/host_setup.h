@@ -13,6 +13,10 @@ class QMainWindow;
 // returned handle goes.
 std::jthread loadFontConfiguration();
 
+// Opens the player library once the first frame is on screen, so the first playback does not wait
+// for it and start-up does not share the processor with it.
+void loadPlayerAfterFirstPaint(QApplication* application);
+
 // The program's identity (the standard directories follow its name), set once the application
 // object exists and before anything asks for a directory.
 void setApplicationIdentity();

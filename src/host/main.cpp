@@ -9,6 +9,7 @@ int main(int argc, char** argv)
     const std::jthread fonts = loadFontConfiguration();
     QApplication application(argc, argv);
     setApplicationIdentity();
+    loadPlayerAfterFirstPaint(&application);
 
     MainWindow window;
     if (!startApplication(&window, nativePlatformServices(&window, &application)))
