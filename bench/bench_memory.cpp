@@ -30,12 +30,14 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QLabel>
 #include <QMainWindow>
 #include <QPointer>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -43,23 +45,35 @@ namespace {
 
 constexpr qint64 kIndexCap = 20971520;
 
-void spinUntil(const char* what, const std::function<bool()>& done, int limitMs = 120000)
+// Waits inside an event loop, as the program runs: what a popped page lets go with deleteLater
+// (the page, its engine, its player) goes only there, never while events are merely processed.
+bool waitInLoop(const std::function<bool()>& done, int limitMs)
 {
     QElapsedTimer t;
     t.start();
-    while (!done()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
-        if (t.elapsed() > limitMs)
-            qFatal("the benchmark waited too long for %s", what);
-    }
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done() || t.elapsed() > limitMs)
+            loop.quit();
+    });
+    poll.start(20);
+    if (!done())
+        loop.exec();
+    return done();
+}
+
+void spinUntil(const char* what, const std::function<bool()>& done, int limitMs = 120000)
+{
+    if (!waitInLoop(done, limitMs))
+        qFatal("the benchmark waited too long for %s", what);
 }
 
 void spinFor(int ms)
 {
     QElapsedTimer t;
     t.start();
-    while (t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+    waitInLoop([&] { return t.elapsed() >= ms; }, ms + 1000);
 }
 
 // The index: the studied item first, then items of equal size filling the cap, as many as
@@ -131,10 +145,7 @@ int runApp(const QString& data, int playSeconds)
         });
         QPointer<LocalMediaLearningState> state(&page->state());
         // Ready once the player has opened the file and gone to the cue.
-        QElapsedTimer opening;
-        opening.start();
-        while (state && !state->fields().ready && !state->fields().playbackError && opening.elapsed() < 30000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+        waitInLoop([&] { return !state || state->fields().ready || state->fields().playbackError; }, 30000);
         if (!state || !state->fields().ready) {
             std::fprintf(stderr, "the learning screen did not get ready: %s\n",
                          state ? qPrintable(state->fields().playbackError.value_or(QStringLiteral("(no error)"))) : "(gone)");
