@@ -604,9 +604,13 @@ Stored readStored(const QString& root, IndexMemo& memo)
     }
     Index index = readIndex(root);
     s.items = std::move(index.items);
-    s.document = std::move(index.document);
-    if (s.document)
-        s.library = json::member(*s.document, "library");
+    // Only the small library part outlives the read: the whole text and its document go before
+    // the caller builds and writes the records, instead of being held beside them.
+    // (A copy made by serializing: a plain copy would still point into the text.)
+    if (const json::Value* library = index.document ? json::member(*index.document, "library") : nullptr) {
+        s.document = std::make_shared<const json::Document>(json::parse(json::serialize(*library), kIndexDamaged));
+        s.library = s.document.get();
+    }
     return s;
 }
 
