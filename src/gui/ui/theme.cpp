@@ -1,4 +1,5 @@
 #include "gui/ui/theme.h"
+#include "gui/ui/theme_restyle_hold.h"
 
 #include "core/appearance/appearance_settings.h"
 
@@ -15,9 +16,11 @@
 #include <QPixmap>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -810,6 +813,40 @@ bool& applied()
     return value;
 }
 
+// The holds alive, the layout whose look the widgets carry (none before the first apply), and
+// whether a change of theme waits for the holds to go.
+int& restyleHolds()
+{
+    static int count = 0;
+    return count;
+}
+
+std::optional<LocalMediaLayout>& styledLayout()
+{
+    static std::optional<LocalMediaLayout> layout;
+    return layout;
+}
+
+bool& restyleWaits()
+{
+    static bool waits = false;
+    return waits;
+}
+
+void restyle()
+{
+    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+    const AppTheme& theme = currentTheme();
+    restyleWaits() = false;
+    if (!app || styledLayout() == theme.layout)
+        return;
+    styledLayout() = theme.layout;
+    QApplication::setFont(theme.font());
+    QApplication::setPalette(theme.palette());
+    app->setStyleSheet(theme.styleSheet());
+    Q_EMIT KorrinTheme::notifier()->changed();
+}
+
 // Covers each shown window with a picture of its old look that fades out over 200 ms.
 void fadeFromCurrentLook()
 {
@@ -1344,16 +1381,42 @@ void KorrinTheme::apply(LocalMediaLayout layout, Transition transition)
         fadeFromCurrentLook();
     applied() = true;
     currentTheme() = forLayout(layout);
-    const AppTheme& theme = currentTheme();
     // Fusion draws every control from the palette, so what the style sheet leaves alone still
     // matches the theme. Chosen once: with a style sheet set, the application's style is the
     // sheet's nameless wrapper, and a new Fusion on every change restyled each widget twice.
     if (first && app->style()->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) != 0)
         app->setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    QApplication::setFont(theme.font());
-    QApplication::setPalette(theme.palette());
-    app->setStyleSheet(theme.styleSheet());
-    Q_EMIT notifier()->changed();
+    if (first || restyleHolds() == 0)
+        restyle();
+    else
+        restyleWaits() = true;
+}
+
+ThemeRestyleHold::ThemeRestyleHold()
+{
+    ++restyleHolds();
+}
+
+ThemeRestyleHold::~ThemeRestyleHold()
+{
+    if (!m_held)
+        return;
+    --restyleHolds();
+    // Whoever held it may be going away with many widgets: they are gone by the next turn.
+    if (auto* app = QCoreApplication::instance())
+        QTimer::singleShot(0, app, [] {
+            if (restyleHolds() == 0 && restyleWaits())
+                restyle();
+        });
+}
+
+void ThemeRestyleHold::release()
+{
+    if (!m_held)
+        return;
+    m_held = false;
+    if (--restyleHolds() == 0 && restyleWaits())
+        restyle();
 }
 
 void KorrinTheme::follow(AppearanceSettings* settings)

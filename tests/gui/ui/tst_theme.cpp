@@ -1,8 +1,10 @@
 #include "gui/appearance/appearance_scope.h"
 #include "core/appearance/appearance_settings.h"
 #include "support/run_task.h"
+#include "support/style_changes.h"
 #include "support/temp_app_dirs.h"
 #include "gui/ui/theme.h"
+#include "gui/ui/theme_restyle_hold.h"
 #include "gui/contrast.h"
 #include "gui/ui/app_root.h"
 #include "gui/ui/centered_column.h"
@@ -18,6 +20,8 @@
 #include <QVBoxLayout>
 #include <QtTest>
 
+#include <memory>
+
 using namespace test_support;
 
 namespace {
@@ -26,19 +30,6 @@ QColor textColour(QWidget* w)
     w->ensurePolished();
     return w->palette().color(QPalette::WindowText);
 }
-// Counts the style changes a widget is told of.
-class StyleChanges : public QObject {
-public:
-    int count = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::StyleChange)
-            ++count;
-        return false;
-    }
-};
 } // namespace
 
 class TestTheme : public QObject {
@@ -152,6 +143,48 @@ private Q_SLOTS:
         QCOMPARE(changes.count, 1);
         KorrinTheme::apply(LocalMediaLayout::classic);
         QCOMPARE(changes.count, 2);
+    }
+
+    // Under a hold the theme changes at once for what is made next; the widgets are restyled once
+    // the hold goes (released: at once; ended: on the next turn), and not at all when the theme
+    // came back meanwhile.
+    void aHeldRestyleWaitsForTheHold_data()
+    {
+        QTest::addColumn<bool>("released");
+        QTest::addColumn<bool>("back");
+        QTest::newRow("released") << true << false;
+        QTest::newRow("ended") << false << false;
+        QTest::newRow("back before the end") << true << true;
+    }
+    void aHeldRestyleWaitsForTheHold()
+    {
+        QFETCH(bool, released);
+        QFETCH(bool, back);
+        KorrinTheme::apply(LocalMediaLayout::classic);
+        QLabel label(QStringLiteral("学习"));
+        label.show();
+        label.ensurePolished();
+        StyleChanges changes;
+        label.installEventFilter(&changes);
+        auto hold = std::make_unique<ThemeRestyleHold>();
+        KorrinTheme::apply(LocalMediaLayout::cards);
+        QCOMPARE(KorrinTheme::current().layout, LocalMediaLayout::cards);
+        if (back)
+            KorrinTheme::apply(LocalMediaLayout::classic);
+        QCOMPARE(changes.count, 0);
+        QCOMPARE(qApp->styleSheet(), KorrinTheme::classic().styleSheet());
+        if (released) {
+            hold->release();
+        } else {
+            hold.reset();
+            QCOMPARE(changes.count, 0);
+            QTRY_COMPARE(changes.count, 1);
+        }
+        const AppTheme& shown = back ? KorrinTheme::classic() : KorrinTheme::light();
+        QCOMPARE(changes.count, back ? 0 : 1);
+        QCOMPARE(qApp->styleSheet(), shown.styleSheet());
+        QCOMPARE(QApplication::palette().color(QPalette::Window), shown.background);
+        KorrinTheme::apply(LocalMediaLayout::classic);
     }
 
     void sharedElementsRecolourWithTheLayout()
