@@ -21,6 +21,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
 
 // Keys the screen binds: held down they act once and type nothing.
@@ -134,14 +136,22 @@ QLineEdit* LocalMediaLearningPage::input() const
 
 void LocalMediaLearningPage::render()
 {
+    // Between the old body and the new one nothing is drawn: the swap renders once it is done.
+    if (!m_view)
+        return;
     // The bar's own layout menu may be what changed it: the old view and bar go once that is done.
     const LocalMediaLayout chosen = m_state->fields().layout;
-    if (m_nextView && m_nextLayout != chosen)
-        dropNextView();
-    if (chosen != m_viewLayout && !m_nextView && !m_replacing) {
+    const bool swapping = chosen != m_viewLayout && !m_state->fields().disposed;
+    if (swapping && !m_replacing) {
         m_replacing = true;
         QTimer::singleShot(0, this, &LocalMediaLearningPage::prepareView);
     }
+    // The program takes the new layout's look once the outgoing body is gone, so that body, about
+    // to be deleted, is not restyled.
+    if (swapping && !m_restyleHold)
+        m_restyleHold = std::make_unique<ThemeRestyleHold>();
+    else if (!swapping && m_restyleHold)
+        std::exchange(m_restyleHold, nullptr)->release();
     m_bar->titleLabel()->setText(m_state->fields().item.title());
     m_view->render();
     m_tools->render();
@@ -153,38 +163,34 @@ void LocalMediaLearningPage::render()
 
 void LocalMediaLearningPage::prepareView()
 {
-    m_replacing = false;
-    const LocalMediaLayout chosen = m_state->fields().layout;
-    if (chosen == m_viewLayout || m_nextView || m_state->fields().disposed)
-        return;
-    // Made hidden, off the page's layout: nothing of it is drawn or takes a key until it replaces
-    // the current body. A picture view draws nothing while hidden, so the player still shows its
-    // picture in one view at a time.
-    m_nextLayout = chosen;
-    m_nextView = createLocalLearningView(chosen, *m_state, *m_presentation, m_videoView, this);
-    m_nextView->hide();
-    // The swap in a turn of its own: whatever was asked meanwhile (a key, a repaint) comes first.
+    // The swap waits one more turn: what the choice asked for itself (the menu closing, the first
+    // frame of the fade) is drawn first, and keys pressed meanwhile reach the body still shown.
     QTimer::singleShot(0, this, &LocalMediaLearningPage::replaceView);
 }
 
 void LocalMediaLearningPage::replaceView()
 {
-    if (!m_nextView)
+    m_replacing = false;
+    const LocalMediaLayout chosen = m_state->fields().layout;
+    if (chosen == m_viewLayout || m_state->fields().disposed)
         return;
-    // The old body goes first: a player shows its picture in one view at a time. The new body
-    // reads the same state: cue, typed words (also those typed while it was made), switches and
-    // playback go on unchanged. Each layout dresses the bar its own way: the new one gets a
-    // fresh bar.
+    // The old body goes first: a player shows its picture in one view at a time. Restyling the
+    // program costs for every widget alive, so the new layout's look comes between the two, and
+    // the new body is made in it and drawn once. It reads the same state: cue, typed words (also
+    // those typed during the switch), switches and playback go on unchanged. Each layout dresses
+    // the bar its own way: the new one gets a fresh bar.
     const QWidget* focused = QApplication::focusWidget();
     const bool typing = focused && focused == m_view->input();
     const bool focusHere = focused && (focused == this || m_view->isAncestorOf(focused));
     m_view->input()->removeEventFilter(this);
     delete m_view;
+    m_view = nullptr;
+    m_viewLayout = chosen;
+    setProperty("look", lookOf(chosen));
+    if (m_restyleHold)
+        std::exchange(m_restyleHold, nullptr)->release();
     buildBar();
-    m_viewLayout = m_nextLayout;
-    setProperty("look", lookOf(m_viewLayout));
-    m_view = m_nextView;
-    m_nextView = nullptr;
+    m_view = createLocalLearningView(chosen, *m_state, *m_presentation, m_videoView, this);
     static_cast<QVBoxLayout*>(QWidget::layout())->addWidget(m_view, 1);
     m_view->attachTopBar(m_bar);
     m_view->input()->installEventFilter(this);
@@ -196,12 +202,6 @@ void LocalMediaLearningPage::replaceView()
         focusWhereTyping(typing);
         m_state->focusInput();
     }
-}
-
-void LocalMediaLearningPage::dropNextView()
-{
-    delete m_nextView.data();
-    m_nextView = nullptr;
 }
 
 void LocalMediaLearningPage::buildBar()
@@ -236,6 +236,8 @@ void LocalMediaLearningPage::showEvent(QShowEvent* event)
 
 void LocalMediaLearningPage::focusWhereTyping(bool input)
 {
+    if (!m_view)
+        return;
     QLineEdit* field = m_view->input();
     if (input && field->isVisible() && field->isEnabled())
         field->setFocus(Qt::OtherFocusReason);
@@ -374,7 +376,7 @@ void LocalMediaLearningPage::keyPressEvent(QKeyEvent* event)
 
 bool LocalMediaLearningPage::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_view->input() && event->type() == QEvent::KeyPress) {
+    if (m_view && watched == m_view->input() && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (inputKey(*key) || pageKey(*key, true))
             return true;

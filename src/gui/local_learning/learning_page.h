@@ -6,11 +6,13 @@
 #include "gui/local_learning/learning_tools.h"
 #include "gui/local_learning/learning_view.h"
 #include "gui/ui/navigator.h"
+#include "gui/ui/theme_restyle_hold.h"
 
 #include <QPointer>
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 class LocalLearningToolsButton;
 class LocalMediaItem;
@@ -77,12 +79,10 @@ protected:
 
 private:
     void render();
-    // The body of another layout is made over a few turns of the event loop, while the current
-    // one stays shown and takes the learner's typing; it takes the current one's place once made.
+    // The body of another layout takes the current one's place a few turns of the event loop
+    // after the choice; until then the current one stays shown and takes the learner's typing.
     void prepareView();
     void replaceView();
-    // A body in the making that no longer matches the chosen layout goes.
-    void dropNextView();
     // The bar with the tools and the settings; a view adds its own actions.
     void buildBar();
     void focusWhereTyping(bool input);
@@ -100,10 +100,9 @@ private:
     PageTopBar* m_bar = nullptr;
     LocalLearningView* m_view;
     LocalMediaLayout m_viewLayout;
-    // The next layout's body while it is being made; hidden until it replaces m_view.
-    QPointer<LocalLearningView> m_nextView;
-    LocalMediaLayout m_nextLayout = LocalMediaLayout::classic;
     bool m_replacing = false;
+    // Holds back the program's restyle while the layout's body is being replaced.
+    std::unique_ptr<ThemeRestyleHold> m_restyleHold;
     LocalVideoViewFactory m_videoView;
     LocalLearningToolPages m_toolPages;
     LocalLearningToolsButton* m_tools;

@@ -10,6 +10,7 @@
 #include "gui/local_learning/dictation_input.h"
 #include "gui/ui/theme.h"
 #include "support/fake_learning_service.h"
+#include "support/style_changes.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -140,6 +141,49 @@ private Q_SLOTS:
     void initTestCase()
     {
         // The screen stands in the application, under its theme's style sheet.
+        KorrinTheme::apply(LocalMediaLayout::classic);
+    }
+
+    // Choosing the other layout on the screen restyles the program after the outgoing body is
+    // gone: that body is never restyled, and what lies under the screen takes the new look.
+    void aLayoutSwitchRestylesTheProgramWithoutTheOutgoingBody_data()
+    {
+        QTest::addColumn<LocalMediaLayout>("from");
+        QTest::addColumn<LocalMediaLayout>("to");
+        QTest::newRow("to cards") << LocalMediaLayout::classic << LocalMediaLayout::cards;
+        QTest::newRow("to classic") << LocalMediaLayout::cards << LocalMediaLayout::classic;
+    }
+    void aLayoutSwitchRestylesTheProgramWithoutTheOutgoingBody()
+    {
+        QFETCH(LocalMediaLayout, from);
+        QFETCH(LocalMediaLayout, to);
+        const auto bodyName = [](LocalMediaLayout layout) {
+            return layout == LocalMediaLayout::classic ? u"local-classic-view"_s : u"local-learning-cards-view"_s;
+        };
+        Fixture f;
+        AppearanceSettings& appearance = f.services().appearance();
+        runTask(appearance.selectLayout(from));
+        // The program's look follows the layout, as in the application.
+        KorrinTheme::follow(&appearance);
+        f.layout = from;
+        auto* page = f.open({});
+        QWidget* old = page->findChild<QWidget*>(bodyName(from));
+        QVERIFY(old);
+        StyleChanges oldBody;
+        old->installEventFilter(&oldBody);
+        for (QWidget* w : old->findChildren<QWidget*>())
+            w->installEventFilter(&oldBody);
+        StyleChanges under;
+        f.navigator()->root()->installEventFilter(&under);
+
+        page->state().changeLayout(to);
+        QTRY_VERIFY_WITH_TIMEOUT(!page->findChild<QWidget*>(bodyName(from)), kWaitMs);
+        QVERIFY(page->findChild<QWidget*>(bodyName(to))->isVisible());
+        QCOMPARE(oldBody.count, 0);
+        QVERIFY(under.count > 0);
+        QCOMPARE(KorrinTheme::current().layout, to);
+        QCOMPARE(qApp->styleSheet(), KorrinTheme::forLayout(to).styleSheet());
+        QCOMPARE(QApplication::palette().color(QPalette::Window), KorrinTheme::forLayout(to).background);
         KorrinTheme::apply(LocalMediaLayout::classic);
     }
 
