@@ -8,7 +8,9 @@
 // Last, the long lists: the time from asking to the first painted frame for the classic panel's
 // cue list, the switch to the cards layout (with its cue list) and the switch back, with the
 // window's look following the layout as in the program, and the longest time the event loop was
-// held up during a switch.
+// held up during a switch. Beside them, the floor: a plain Qt program of its own
+// (peers/plain_switch.cpp) swapping two bodies of as many widgets, visible as many, and a list of
+// as many rows, under the same style sheets and in the same steps.
 // usage: bench_learning_screen [cues=3000] [autosaves=3] [autosave_ms=5000]
 // Needs the test helpers (VELDMARK_TESTS) for the fake player.
 // Run with a display (xvfb-run) or QT_QPA_PLATFORM=offscreen.
@@ -37,6 +39,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMainWindow>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -337,6 +340,18 @@ int main(int argc, char** argv)
     std::vector<double> toCards;
     std::vector<double> toClassic;
     std::vector<double> blocked;
+    // Each body's widgets, all and shown, for the floor's bodies.
+    int bodyWidgets[2] = {0, 0};
+    int bodyShown[2] = {0, 0};
+    const auto countBody = [&](LocalMediaLayout layout, const QString& name) {
+        auto* body = page->findChild<QWidget*>(name);
+        if (!body)
+            return;
+        const QList<QWidget*> all = body->findChildren<QWidget*>();
+        const int i = layout == LocalMediaLayout::classic ? 0 : 1;
+        bodyWidgets[i] = int(all.size()) + 1;
+        bodyShown[i] = 1 + int(std::count_if(all.begin(), all.end(), [](QWidget* w) { return w->isVisible(); }));
+    };
     for (int round = 0; round < 3; ++round) {
         page->presentation().setSidebar(true, true, LocalSidebarTab::statistics);
         QCoreApplication::processEvents();
@@ -347,12 +362,14 @@ int main(int argc, char** argv)
             return body && body->isVisible() ? body : nullptr;
         }));
         blocked.push_back(blockedMs);
+        countBody(LocalMediaLayout::cards, QStringLiteral("local-learning-cards-view"));
         // Back to the classic layout, whose panel opens on the cue list again.
         toClassic.push_back(untilPainted([&] { state.changeLayout(LocalMediaLayout::classic); }, [&]() -> QWidget* {
             QWidget* list = cueList();
             return list && list->isVisible() ? list : nullptr;
         }));
         blocked.push_back(blockedMs);
+        countBody(LocalMediaLayout::classic, QStringLiteral("local-classic-view"));
     }
     if (KorrinTheme::current().layout != LocalMediaLayout::classic) {
         std::fprintf(stderr, "the program's look did not follow the layout\n");
@@ -364,6 +381,33 @@ int main(int argc, char** argv)
     // The visible stall: no repaint and no key handled for this long at a time.
     std::printf("layout_switch_blocked_max %.1f ms\n", *std::max_element(blocked.begin(), blocked.end()));
     std::printf("layout_switch_blocked_median %.1f ms\n", benchMedian(blocked));
+    std::printf("layout_switch_body_widgets %d/%d classic, %d/%d cards count\n", bodyShown[0], bodyWidgets[0],
+                bodyShown[1], bodyWidgets[1]);
+
+    // The floor, in a process of its own: the same sheets, bodies as large, the same rows.
+    const auto writeSheet = [&](const QString& name, const QString& text) {
+        QFile file(dir.filePath(name));
+        if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0)
+            qFatal("cannot write a style sheet for the floor");
+        return file.fileName();
+    };
+    QProcess floor;
+    floor.start(QStringLiteral(VELDMARK_PLAIN_SWITCH_PATH),
+                {writeSheet(QStringLiteral("classic.qss"), KorrinTheme::classic().styleSheet()),
+                 writeSheet(QStringLiteral("cards.qss"), KorrinTheme::light().styleSheet()),
+                 writeSheet(QStringLiteral("dark.qss"), KorrinTheme::classic().darkStyleSheet()),
+                 QString::number(bodyWidgets[0]), QString::number(bodyShown[0]), QString::number(bodyWidgets[1]),
+                 QString::number(bodyShown[1]), QString::number(cues), QStringLiteral("3")});
+    if (!floor.waitForFinished(180000) || floor.exitStatus() != QProcess::NormalExit || floor.exitCode() != 0) {
+        std::fprintf(stderr, "the floor did not run\n");
+        return 1;
+    }
+    const QByteArray floorFigures = floor.readAllStandardOutput();
+    if (!floorFigures.contains("plain_switch_blocked_max")) {
+        std::fprintf(stderr, "the floor printed no figure\n");
+        return 1;
+    }
+    std::fputs(floorFigures.constData(), stdout);
 
     // Leave as the learner does, so the last save lands before the store goes away.
     QPointer<LocalMediaLearningState> alive(&state);
