@@ -1,16 +1,18 @@
 // Folder import: a folder of small sound files scanned and imported into an empty library, as the
 // library page's folder import does it, against `cp -r` of the same folder (the floor: every file
-// read and written once, nothing else). Rounds alternate (import, copy, import, copy, ...), each
-// into a fresh folder; each side's figure is its best round.
-// usage: bench_folder_import [files 2000] [rounds 3]
+// read and written once, nothing else). Both read the same warm folder and write to the same disk;
+// before each side the file system is synced, so neither pays for what the other (or the set-up)
+// left to write back. The import runs in an event loop that sleeps while it waits, as the program's
+// does. Rounds alternate which side goes first, each into a fresh folder; each side's figure is
+// its best round.
+// usage: bench_folder_import [files 2000] [rounds 5]
 // Exits non-zero without a figure when an import does not take every file.
 #include "core/local_media/local_media_importer.h"
 #include "core/local_media/local_media_store.h"
-#include "support/run_task.h"
-
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -18,10 +20,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <exception>
 #include <optional>
 #include <vector>
 
-using namespace test_support;
+#include <unistd.h>
 
 namespace {
 
@@ -39,15 +42,42 @@ void writeFolder(const QString& folder, int files)
     }
 }
 
+template <typename T>
+QCoro::Task<void> finish(QCoro::Task<T> task, std::optional<T>& value, std::exception_ptr& failure, QEventLoop& loop)
+{
+    try {
+        value.emplace(co_await std::move(task));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    loop.quit();
+}
+
+// The task's result, the loop sleeping until it is done.
+template <typename T>
+T await(QCoro::Task<T> task)
+{
+    QEventLoop loop;
+    std::optional<T> value;
+    std::exception_ptr failure;
+    QCoro::Task<void> finishing = finish(std::move(task), value, failure, loop);
+    if (!value && !failure)
+        loop.exec();
+    if (failure)
+        std::rethrow_exception(failure);
+    return std::move(*value);
+}
+
 std::optional<double> importRound(const QString& folder, const QString& data, int files)
 {
     LocalMediaStore store(data);
     LocalMediaImporter importer(store);
+    ::sync();
     QElapsedTimer t;
     t.start();
     try {
-        const QList<LocalImportFile> found = runTask(importer.scanDirectory(folder), 600000).files;
-        const LocalImportResult result = runTask(importer.import(found, QStringLiteral("默认专辑"), folder), 600000);
+        const QList<LocalImportFile> found = await(importer.scanDirectory(folder)).files;
+        const LocalImportResult result = await(importer.import(found, QStringLiteral("默认专辑"), folder));
         const double ms = t.nsecsElapsed() / 1e6;
         if (result.imported != files) {
             std::fprintf(stderr, "the import took %d of %d files: %s\n", result.imported, files,
@@ -63,6 +93,7 @@ std::optional<double> importRound(const QString& folder, const QString& data, in
 
 std::optional<double> copyRound(const QString& folder, const QString& target)
 {
+    ::sync();
     QElapsedTimer t;
     t.start();
     const int status = QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-r"), folder, target});
@@ -78,7 +109,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const int files = std::clamp(argc > 1 ? std::atoi(argv[1]) : 2000, 1, 2000);
-    const int rounds = std::max(1, argc > 2 ? std::atoi(argv[2]) : 3);
+    const int rounds = std::max(1, argc > 2 ? std::atoi(argv[2]) : 5);
     QTemporaryDir dir;
     const QString folder = dir.filePath(QStringLiteral("folder"));
     writeFolder(folder, files);
@@ -87,8 +118,14 @@ int main(int argc, char** argv)
     for (int round = 0; round < rounds; ++round) {
         const QString at = dir.filePath(QStringLiteral("round%1").arg(round));
         QDir().mkpath(at);
-        const auto imported = importRound(folder, at + QStringLiteral("/data"), files);
-        const auto copied = copyRound(folder, at + QStringLiteral("/copy"));
+        std::optional<double> imported, copied;
+        if (round % 2 == 0) {
+            imported = importRound(folder, at + QStringLiteral("/data"), files);
+            copied = copyRound(folder, at + QStringLiteral("/copy"));
+        } else {
+            copied = copyRound(folder, at + QStringLiteral("/copy"));
+            imported = importRound(folder, at + QStringLiteral("/data"), files);
+        }
         if (!imported || !copied) {
             std::fprintf(stderr, "round %d did not run\n", round + 1);
             return 1;
