@@ -42,10 +42,13 @@ const QString& fileSystemFailure()
 }
 
 constexpr int kMaxScanEntries = 10000;
-// A batch of an import goes to the store after this many files or this long, whichever first.
-constexpr qsizetype kImportBatchFiles = 512;
-constexpr std::chrono::milliseconds kImportBatchTime{500};
 constexpr int kMaxScanFiles = 2000;
+// A batch of an import goes to the store when it holds a scan's worth of files or this many cues
+// (what waits in memory), or has waited this long, whichever first. The store stops a batch after
+// the same time, so a folder of small files costs one index write and one sync every half second.
+constexpr qsizetype kImportBatchFiles = kMaxScanFiles;
+constexpr qsizetype kImportBatchCues = 50000;
+constexpr std::chrono::milliseconds kImportBatchTime{500};
 
 const QStringList& englishSuffixes()
 {
@@ -310,6 +313,7 @@ QCoro::Task<LocalImportResult> LocalMediaImporter::import(QList<LocalImportFile>
         QStringList messages;
     };
     QList<Pending> pending;
+    qsizetype pendingCues = 0;
     int done = 0;
     QElapsedTimer waiting;
     auto flush = [&]() -> QCoro::Task<void> {
@@ -344,7 +348,10 @@ QCoro::Task<LocalImportResult> LocalMediaImporter::import(QList<LocalImportFile>
                 if (progress)
                     progress(++done, total);
             }
-            pending.remove(0, std::max<qsizetype>(attempts.size(), 1));
+            const qsizetype taken = std::min(std::max<qsizetype>(attempts.size(), 1), pending.size());
+            for (qsizetype a = 0; a < taken; ++a)
+                pendingCues -= pending[a].request.subtitles.size();
+            pending.remove(0, taken);
         }
     };
     for (int i = 0; i < total; ++i) {
@@ -399,8 +406,10 @@ QCoro::Task<LocalImportResult> LocalMediaImporter::import(QList<LocalImportFile>
         const QString itemAlbum = directory && splitSubdirectories ? splitAlbum(album, *directory, file.path) : album;
         if (pending.isEmpty())
             waiting.start();
+        pendingCues += cues.size();
         pending.append({LocalImportRequest{itemAlbum, file.name, file.path, std::move(cues)}, std::move(messages)});
-        if (pending.size() >= kImportBatchFiles || waiting.elapsed() >= kImportBatchTime.count() || i + 1 == total) {
+        if (pending.size() >= kImportBatchFiles || pendingCues >= kImportBatchCues || waiting.elapsed() >= kImportBatchTime.count()
+            || i + 1 == total) {
             QCoro::Task<void> flushing = flush();
             co_await std::move(flushing);
         }

@@ -358,9 +358,17 @@ private Q_SLOTS:
         // A child process imports a folder and is killed while a batch's copies are made but not
         // yet named: when its second index write begins.
         Fixture f;
-        constexpr int kFiles = 600; // more than one batch
-        for (int i = 0; i < kFiles; ++i)
-            f.write(QStringLiteral("clip %1.mp3").arg(i, 3, 10, QLatin1Char('0')), QByteArray());
+        // More cues than one batch holds.
+        constexpr int kFiles = 600;
+        QList<QPair<int, QString>> cues;
+        for (int c = 0; c < 100; ++c)
+            cues.append({3 * c, QStringLiteral("line %1").arg(c)});
+        const QByteArray subtitles = srt(cues);
+        for (int i = 0; i < kFiles; ++i) {
+            const QString name = QStringLiteral("clip %1").arg(i, 3, 10, QLatin1Char('0'));
+            f.write(name + QStringLiteral(".mp3"), QByteArray());
+            f.write(name + QStringLiteral(".srt"), subtitles);
+        }
         QProcess child;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QString::fromLatin1(kChildSource), f.sourceDir.path());
