@@ -46,8 +46,6 @@ const QString kLibraryDamaged = QStringLiteral("本地媒体专辑记录损坏�
 const QString kIndexFull = QStringLiteral("本地媒体记录已达到大小限制，请先清理不需要的记录");
 const QString kNotManaged = QStringLiteral("本地媒体存储路径无效");
 const QString kAlbumName = QStringLiteral("专辑名称不能为空且不能超过 120 个字符");
-// An import copies to "<final name>.partial" in "files" and renames it once flushed.
-const QString kPartialSuffix = QStringLiteral(".partial");
 
 // --- file system helpers; every failure is a FileSystemError
 
@@ -766,8 +764,10 @@ ImportPlan planImport(const QString& dataDirectory, IndexMemo& memo, qint64 micr
     return plan;
 }
 
-// Copies `from` into the new file `to`, flushed to disk when `flush` asks for it.
-void copyFile(const QString& from, const QString& to, bool flush)
+// Copies `from` into the new file `to`, flushed to disk when `flush` asks for it, replacing
+// whatever was at `to` without following it; gives the modification time of `from` in
+// milliseconds.
+qint64 copyFile(const QString& from, const QString& to, bool flush)
 {
     const int in = ::open(QFile::encodeName(from).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (in < 0)
@@ -776,7 +776,10 @@ void copyFile(const QString& from, const QString& to, bool flush)
     struct stat st {};
     if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode) || !atomic_file::clearNonBlocking(in))
         fileFailure(QStringLiteral("无法读取文件"), from);
-    const int out = ::open(QFile::encodeName(to).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const QByteArray target = QFile::encodeName(to);
+    int out = ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (out < 0 && errno == EEXIST && ::unlink(target.constData()) == 0)
+        out = ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (out < 0)
         fileFailure(QStringLiteral("无法复制文件"), to);
     bool open = true;
@@ -823,27 +826,24 @@ void copyFile(const QString& from, const QString& to, bool flush)
     open = false;
     if (::close(out) != 0)
         failed();
+    if (::fstat(in, &st) != 0)
+        fileFailure(QStringLiteral("无法读取文件状态"), from);
+    return qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
 }
 
-// Makes the copy of an import under its final name, through "<name>.partial" so that no file of
-// that name is ever incomplete; gives the source's modification time in milliseconds. A copy
-// made without `flush` reaches the disk with the next sync of its file system.
+// Makes the copy of an import under its final name; gives the source's modification time in
+// milliseconds. A copy made without `flush` reaches the disk with the next sync of its file
+// system. No index names a copy before it is whole on disk, and a copy cut short is named by
+// none: the next run's first operation removes it, whatever its name.
 qint64 placeCopy(const ImportSource& source, const QString& target, bool flush)
 {
-    const QString partial = target + kPartialSuffix;
     try {
-        copyFile(source.path, partial, flush);
-        if (::rename(QFile::encodeName(partial).constData(), QFile::encodeName(target).constData()) != 0)
-            fileFailure(QStringLiteral("无法复制文件"), source.path);
+        const qint64 modifiedMs = copyFile(source.path, target, flush);
         if (flush)
             atomic_file::syncDirectory(QFileInfo(target).absolutePath());
-        struct stat st {};
-        if (::stat(QFile::encodeName(source.path).constData(), &st) != 0)
-            fileFailure(QStringLiteral("无法读取文件状态"), source.path);
-        return qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
+        return modifiedMs;
     } catch (...) {
         std::error_code ec;
-        fs::remove(nativePath(partial), ec);
         fs::remove(nativePath(target), ec);
         throw;
     }
