@@ -691,9 +691,32 @@ ImportSource importNames(const QString& albumArgument, const QString& fileName, 
     return s;
 }
 
-// The source file's length and real path; it must be a file with content.
-void readSourceFile(ImportSource& s)
+// The real paths of the folders a batch's sources are in, by the folder as named.
+using RealFolders = QHash<QString, QString>;
+
+// The source file's length and real path; it must be a file with content. A source that is no
+// link is an entry of its folder's real path, so a batch resolves each folder once.
+void readSourceFile(ImportSource& s, RealFolders* folders = nullptr)
 {
+    const qsizetype slash = s.path.lastIndexOf(QLatin1Char('/'));
+    const QString name = s.path.mid(slash + 1);
+    struct stat st {};
+    if (folders && slash >= 0 && !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
+        && ::lstat(QFile::encodeName(s.path).constData(), &st) == 0 && !S_ISLNK(st.st_mode)) {
+        if (!S_ISREG(st.st_mode) || st.st_size < 1)
+            throw StateError(QStringLiteral("媒体文件不存在或内容为空，请重新选择"));
+        const QString folder = slash == 0 ? QStringLiteral("/") : s.path.left(slash);
+        auto real = folders->constFind(folder);
+        if (real == folders->cend()) {
+            const QString resolved = QFileInfo(folder).canonicalFilePath();
+            if (resolved.isEmpty())
+                fileFailure(QStringLiteral("无法解析路径"), s.path);
+            real = folders->insert(folder, resolved);
+        }
+        s.bytes = st.st_size;
+        s.resolved = (real->endsWith(QLatin1Char('/')) ? *real : *real + QLatin1Char('/')) + name;
+        return;
+    }
     const QFileInfo source(s.path);
     if (!source.exists() || !source.isFile() || source.size() < 1)
         throw StateError(QStringLiteral("媒体文件不存在或内容为空，请重新选择"));
@@ -938,6 +961,7 @@ QList<LocalImportAttempt> importBatch(const QString& dataDirectory, IndexMemo& m
     }
     QMultiHash<qint64, qsizetype> addedBySize;
     std::vector<ImportedCopy> added;
+    RealFolders folders;
 
     QList<LocalImportAttempt> attempts;
     for (const LocalImportRequest& request : requests) {
@@ -946,7 +970,7 @@ QList<LocalImportAttempt> importBatch(const QString& dataDirectory, IndexMemo& m
         LocalImportAttempt& attempt = attempts.emplace_back();
         try {
             ImportSource source = importNames(request.album, request.fileName, request.sourcePath);
-            readSourceFile(source);
+            readSourceFile(source, &folders);
             std::optional<LocalMediaItem> existing;
             for (auto it = storedBySize.constFind(source.bytes); !existing && it != storedBySize.cend() && it.key() == source.bytes; ++it) {
                 if (sameContents(stored.path(it.value()), source.path))

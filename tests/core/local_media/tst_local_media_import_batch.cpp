@@ -293,6 +293,33 @@ private Q_SLOTS:
         QCOMPARE(remembered, (QList<LocalScanDirectory>{LocalScanDirectory(f.sourceDir.path(), QStringLiteral("Courses"), split)}));
     }
 
+    void recordsEachSourcesRealPath()
+    {
+        // One batch: files of one folder, a link to a file, a folder reached through a link, a
+        // path that climbs out and back.
+        Fixture f;
+        QTemporaryDir outside;
+        QVERIFY(QDir().mkpath(outside.filePath(QStringLiteral("sub"))));
+        for (const QString& name : {u"real.mp4"_s, u"sub/b.mp3"_s}) {
+            QFile file(outside.filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(name.toUtf8());
+        }
+        f.write({{u"a.mp3"_s, {}}, {u"d.mp3"_s, {}}, {u"dir/c.mp3"_s, {}}});
+        QVERIFY(QFile::link(outside.filePath(QStringLiteral("real.mp4")), f.path(QStringLiteral("link.mp4"))));
+        QVERIFY(QFile::link(outside.path(), f.path(QStringLiteral("linked-dir"))));
+        const QStringList relatives{u"a.mp3"_s, u"link.mp4"_s, u"linked-dir/sub/b.mp3"_s, u"dir/../dir/c.mp3"_s, u"d.mp3"_s};
+        QCOMPARE(f.import(f.batch(relatives)).imported, int(relatives.size()));
+        const LocalMediaLibrary library = runTask(f.store.library());
+        QStringList recorded;
+        for (const LocalMediaItem& item : runTask(f.store.list()))
+            recorded.prepend(library.sources().value(item.id()).path());
+        QStringList real;
+        for (const QString& relative : relatives)
+            real.append(QFileInfo(f.path(relative)).canonicalFilePath());
+        QCOMPARE(recorded, real);
+    }
+
     void scansDirectory()
     {
         Fixture f;
