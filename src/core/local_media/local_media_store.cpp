@@ -1250,14 +1250,18 @@ QCoro::Task<void> LocalMediaStore::rememberDirectory(const LocalScanDirectory& d
     return onWorker([directory](const QString& dir, IndexMemo& memo) {
         if (!directory.path().startsWith(QLatin1Char('/')))
             throw StateError(QStringLiteral("请选择有效目录"));
-        const Snapshot s = readSnapshot(dir);
+        // Only the library changes: the items go back as the index holds them, undecoded when
+        // this store wrote it last (as after an import).
+        const QString root = prepareRoot(dir);
+        const Stored stored = readStored(root, memo);
+        const LocalMediaLibrary library = readLibrary(stored.library, stored.albums());
         QList<LocalScanDirectory> directories;
-        for (const LocalScanDirectory& d : s.library.directories()) {
+        for (const LocalScanDirectory& d : library.directories()) {
             if (d.path() != directory.path())
                 directories.append(d);
         }
         directories.append(directory);
-        writeIndex(s.root, s.items, s.library.copyWith({.directories = directories}), memo);
+        writeRecords(root, stored.records(), library.copyWith({.directories = directories}).toJson(), memo);
     });
 }
 
