@@ -126,10 +126,8 @@ QCoro::Task<void> LocalMediaLibraryImport::runImport(bool directory, std::option
     }
 
     LocalMediaImporter::Progress progress = [self](int done, int total) {
-        if (!self)
-            return;
-        self->m_state.status = QStringLiteral("正在导入 %1 / %2，请稍候…").arg(done).arg(total);
-        self->render();
+        if (self)
+            self->showProgress(done, total);
     };
     auto importing = importer.import(files, album, directoryMode ? root : std::nullopt, progress, split);
     LocalImportResult result = co_await std::move(importing);
@@ -155,6 +153,23 @@ QCoro::Task<void> LocalMediaLibraryImport::runImport(bool directory, std::option
     }
     auto showing = library_dialogs::importResult(m_host, title, result.messages);
     co_await std::move(showing);
+}
+
+void LocalMediaLibraryImport::showProgress(int done, int total)
+{
+    m_state.status = QStringLiteral("正在导入 %1 / %2，请稍候…").arg(done).arg(total);
+    // The files of a batch report one after another without a frame between them: the page
+    // draws the last count once, not the whole library once per file.
+    if (m_progressQueued)
+        return;
+    m_progressQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_progressQueued = false;
+            render();
+        },
+        Qt::QueuedConnection);
 }
 
 QCoro::Task<void> LocalMediaLibraryImport::rescan()

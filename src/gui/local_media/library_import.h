@@ -27,4 +27,7 @@ public:
 private:
     QCoro::Task<void> runImport(bool directory, std::optional<LocalScanDirectory> scan);
     QCoro::Task<QList<LocalImportFile>> pickFiles();
+    void showProgress(int done, int total);
+
+    bool m_progressQueued = false;
 };

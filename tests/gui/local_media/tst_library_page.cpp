@@ -584,6 +584,28 @@ private Q_SLOTS:
         QCOMPARE(f.notice(), QStringLiteral("1 个文件的名称不是 UTF-8 编码，未能导入，请重命名后再导入"));
     }
 
+    void importDrawsProgressOncePerBatch()
+    {
+        Fixture f;
+        auto* page = f.open();
+        constexpr int kFiles = 40;
+        for (int i = 0; i < kFiles; ++i)
+            f.write(QStringLiteral("many/%1.mp3").arg(i), QByteArray::number(i));
+        QStringList drawn;
+        connect(&page->controller(), &LocalMediaLibraryController::changed, page, [&] {
+            if (page->state().status && page->state().status->startsWith(QStringLiteral("正在导入")))
+                drawn.append(*page->state().status);
+        });
+        f.dialogs().answers.enqueue({f.source(QStringLiteral("many"))});
+        DialogDriver driver;
+        driver.enter(QStringLiteral("默认专辑"));
+        driver.click(QStringLiteral("arrangement-together"));
+        runTask(page->imports().importMedia(true, std::nullopt));
+        QCOMPARE(f.notice(), QStringLiteral("已导入 40 个媒体，跳过 0 个重复文件"));
+        QVERIFY2(!drawn.isEmpty() && drawn.size() < kFiles, qPrintable(QString::number(drawn.size())));
+        QCOMPARE(drawn.last(), QStringLiteral("正在导入 40 / 40，请稍候…"));
+    }
+
     // Progress saved after the page loaded (by the learning screen, another page) survives an edit.
     void editsApplyToTheStoredItem()
     {
