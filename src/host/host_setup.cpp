@@ -2,12 +2,11 @@
 
 #include "core/platform/platform_registry.h"
 #include "core/playback/mpv_library.h"
+#include "deferred_media_services.h"
 #include "desktop_services.h"
 #include "gui/playback/mpv_video_output.h"
 #include "keychain_key_store.h"
-#include "qt_audio_recorder.h"
 #include "qt_file_dialogs.h"
-#include "qt_speech_synthesizer.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -62,10 +61,10 @@ PlatformRegistration nativePlatformServices(QMainWindow* window, QApplication* a
         auto* keepAwake = new ScreenSaverKeepAwake(application);
         registry.registerService(QString::fromLatin1(platform_names::fileDialogs), new QtFileDialogs(window, application));
         registry.registerService(QString::fromLatin1(platform_names::keyStore), new KeychainKeyStore(application));
-        registry.registerService(QString::fromLatin1(platform_names::speech), new QtSpeechSynthesizer(application));
+        registry.registerService(QString::fromLatin1(platform_names::speech), new DeferredSpeechSynthesizer(mediaServicesModulePath(), application));
         registry.registerService(QString::fromLatin1(platform_names::videoOutput), new MpvVideoOutput(keepAwake, application));
         registry.registerService(QString::fromLatin1(platform_names::appInformation), new BuildAppInformation(application));
-        registry.registerService(QString::fromLatin1(platform_names::audioRecorder), new QtAudioRecorder(application));
+        registry.registerService(QString::fromLatin1(platform_names::audioRecorder), new DeferredAudioRecorder(mediaServicesModulePath(), application));
         registry.registerService(QString::fromLatin1(platform_names::keepAwake), keepAwake);
     };
 }
