@@ -5,11 +5,13 @@
 #include "deferred_media_services.h"
 #include "desktop_services.h"
 #include "gui/playback/mpv_video_output.h"
+#include "gui/ui/theme.h"
 #include "keychain_key_store.h"
 #include "qt_file_dialogs.h"
 
 #include <QApplication>
 #include <QEvent>
+#include <QFontDatabase>
 #include <QMainWindow>
 #include <QTimer>
 
@@ -19,6 +21,35 @@ std::jthread loadFontConfiguration()
 {
     // fontconfig keeps one configuration for the process; a second caller finds it loaded.
     return std::jthread([] { FcInit(); });
+}
+
+QString drawIconsFromTrueTypeFile()
+{
+    const QByteArray family = KorrinTheme::iconFont(1).family().toUtf8();
+    FcPattern* pattern = FcPatternBuild(nullptr, FC_FAMILY, FcTypeString, family.constData(), nullptr);
+    FcObjectSet* objects = FcObjectSetBuild(FC_FILE, nullptr);
+    FcFontSet* fonts = pattern && objects ? FcFontList(nullptr, pattern, objects) : nullptr;
+    QString trueType;
+    for (int i = 0; fonts && i < fonts->nfont && trueType.isEmpty(); ++i) {
+        FcChar8* file = nullptr;
+        if (FcPatternGetString(fonts->fonts[i], FC_FILE, 0, &file) != FcResultMatch)
+            continue;
+        const QString path = QString::fromUtf8(reinterpret_cast<const char*>(file));
+        if (path.endsWith(QLatin1String(".ttf"), Qt::CaseInsensitive) || path.endsWith(QLatin1String(".otf"), Qt::CaseInsensitive))
+            trueType = path;
+    }
+    if (fonts)
+        FcFontSetDestroy(fonts);
+    if (objects)
+        FcObjectSetDestroy(objects);
+    if (pattern)
+        FcPatternDestroy(pattern);
+    if (trueType.isEmpty())
+        return {};
+    // Read before, the installed copies would be registered after this one and win.
+    QFontDatabase::families();
+    QFontDatabase::addApplicationFont(trueType);
+    return trueType;
 }
 
 void loadPlayerAfterFirstPaint(QApplication* application)

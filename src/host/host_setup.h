@@ -2,6 +2,8 @@
 
 #include "gui/app/app.h"
 
+#include <QString>
+
 #include <thread>
 
 class QApplication;
@@ -12,6 +14,13 @@ class QMainWindow;
 // text, after the toolkit has started; here the two overlap. The thread is waited for when the
 // returned handle goes.
 std::jthread loadFontConfiguration();
+
+// The icon font is often installed both as TrueType and as compressed web fonts. The toolkit draws
+// from whichever fontconfig lists last, and unpacking a compressed one costs the first window
+// about 10 ms. Registered again from its TrueType file, after the toolkit has read the installed
+// fonts, the icons are drawn from that file. Returns the file, empty where there is none (then
+// nothing changes).
+QString drawIconsFromTrueTypeFile();
 
 // Opens the player library once the first frame is on screen, so the first playback does not wait
 // for it and start-up does not share the processor with it.

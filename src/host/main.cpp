@@ -6,9 +6,11 @@
 
 int main(int argc, char** argv)
 {
-    const std::jthread fonts = loadFontConfiguration();
+    std::jthread fonts = loadFontConfiguration();
     QApplication application(argc, argv);
     setApplicationIdentity();
+    fonts.join();
+    drawIconsFromTrueTypeFile();
     loadPlayerAfterFirstPaint(&application);
 
     MainWindow window;
