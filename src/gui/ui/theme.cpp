@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QSaveFile>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
@@ -435,8 +437,8 @@ QLineEdit#local-word-input, QLineEdit#local-word-input:focus, QLineEdit#local-wo
 #local-classic-view QComboBox::drop-down, #local-cards-timing QComboBox::drop-down {
     subcontrol-origin: padding; subcontrol-position: center right; width: 24px; border: none; background: transparent;
 }
-#local-classic-view QComboBox::down-arrow, #local-cards-timing QComboBox::down-arrow { image: url(@darkArrow); width: 16px; height: 16px; }
-#local-classic-view QComboBox::down-arrow:disabled, #local-cards-timing QComboBox::down-arrow:disabled { image: url(@darkArrowDisabled); }
+#local-classic-view QComboBox::down-arrow, #local-cards-timing QComboBox::down-arrow { image: url("@darkArrow"); width: 16px; height: 16px; }
+#local-classic-view QComboBox::down-arrow:disabled, #local-cards-timing QComboBox::down-arrow:disabled { image: url("@darkArrowDisabled"); }
 #local-classic-view QComboBox QAbstractItemView, #local-cards-timing QComboBox QAbstractItemView {
     background: @darkMenu; color: @darkText; border: none; border-radius: 6px; padding: 4px; outline: 0;
     selection-background-color: @darkSelection; selection-color: @darkText;
@@ -652,14 +654,14 @@ QComboBox { combobox-popup: 0; }
 QComboBox, QAbstractSpinBox { padding-right: 32px; }
 QComboBox:focus, QAbstractSpinBox:focus { padding-right: 31px; }
 QComboBox::drop-down { subcontrol-origin: border; subcontrol-position: center right; width: 32px; border: none; background: transparent; }
-QComboBox::down-arrow { image: url(@arrowDown); width: 20px; height: 20px; }
-QComboBox::down-arrow:disabled { image: url(@arrowDownDisabled); }
+QComboBox::down-arrow { image: url("@arrowDown"); width: 20px; height: 20px; }
+QComboBox::down-arrow:disabled { image: url("@arrowDownDisabled"); }
 QAbstractSpinBox::up-button { subcontrol-origin: border; subcontrol-position: top right; width: 32px; border: none; background: transparent; margin-top: 3px; }
 QAbstractSpinBox::down-button { subcontrol-origin: border; subcontrol-position: bottom right; width: 32px; border: none; background: transparent; margin-bottom: 3px; }
-QAbstractSpinBox::up-arrow { image: url(@arrowUp); width: 20px; height: 20px; }
-QAbstractSpinBox::down-arrow { image: url(@arrowDown); width: 20px; height: 20px; }
-QAbstractSpinBox::up-arrow:disabled, QAbstractSpinBox::up-arrow:off { image: url(@arrowUpDisabled); }
-QAbstractSpinBox::down-arrow:disabled, QAbstractSpinBox::down-arrow:off { image: url(@arrowDownDisabled); }
+QAbstractSpinBox::up-arrow { image: url("@arrowUp"); width: 20px; height: 20px; }
+QAbstractSpinBox::down-arrow { image: url("@arrowDown"); width: 20px; height: 20px; }
+QAbstractSpinBox::up-arrow:disabled, QAbstractSpinBox::up-arrow:off { image: url("@arrowUpDisabled"); }
+QAbstractSpinBox::down-arrow:disabled, QAbstractSpinBox::down-arrow:off { image: url("@arrowDownDisabled"); }
 /* Lists open as lists (the menu-like popup sized its window without the list's padding and hid the
    last entry behind its scroll arrows) */
 QComboBox { combobox-popup: 0; }
@@ -732,13 +734,34 @@ QString iconFamily()
 }
 
 // Style sheets take images only from files: the arrows of combo and spin boxes are drawn from
-// the icon font once per colour into a private folder that lives as long as the program.
+// the icon font once per colour. They are kept in the program's cache folder, so later starts
+// find them drawn (drawing and writing them cost every start several milliseconds before the first
+// frame); each is written whole or not at all. Without a cache folder, a private folder that lives
+// as long as the program holds them.
+QString glyphFolder()
+{
+    static const QString folder = [] {
+        // The sheet names the files in quotes: a folder whose name could end the quote is not used.
+        const auto quotable = [](const QString& path) {
+            return !path.isEmpty() && !path.contains(QLatin1Char('"')) && !path.contains(QLatin1Char('\\'));
+        };
+        // The name changes whenever the drawing does.
+        const QString name = QStringLiteral("theme-arrows-1");
+        const QString cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+        if (quotable(cache) && QDir(cache).mkpath(name))
+            return QDir(cache).filePath(name);
+        static QTemporaryDir dir(QDir::temp().filePath(QStringLiteral("veldmark-theme-XXXXXX")));
+        return dir.isValid() && quotable(dir.path()) ? dir.path() : QString();
+    }();
+    return folder;
+}
+
 QString glyphImage(const QString& glyph, const QColor& color)
 {
-    static QTemporaryDir dir(QDir::temp().filePath(QStringLiteral("veldmark-theme-XXXXXX")));
-    if (!dir.isValid())
+    const QString folder = glyphFolder();
+    if (folder.isEmpty())
         return {};
-    const QString path = dir.filePath(glyph + QLatin1Char('-') + color.name(QColor::HexArgb).mid(1) + QStringLiteral(".png"));
+    const QString path = QDir(folder).filePath(glyph + QLatin1Char('-') + color.name(QColor::HexArgb).mid(1) + QStringLiteral(".png"));
     if (!QFile::exists(path)) {
         QImage image(40, 40, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
@@ -751,7 +774,9 @@ QString glyphImage(const QString& glyph, const QColor& color)
         painter.drawText(image.rect(), Qt::AlignCenter, glyph);
         painter.end();
         // The format named: from the suffix alone the writer loads every image plugin to ask it.
-        image.save(path, "PNG");
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "PNG") || !file.commit())
+            return {};
     }
     return path;
 }

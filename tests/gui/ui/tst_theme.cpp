@@ -35,6 +35,12 @@ QColor textColour(QWidget* w)
 class TestTheme : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void initTestCase()
+    {
+        // The arrows' cache folder is the test's own.
+        QStandardPaths::setTestModeEnabled(true);
+    }
+
     void forLayoutPicksTheLayoutsTheme()
     {
         QCOMPARE(KorrinTheme::forLayout(LocalMediaLayout::classic).layout, LocalMediaLayout::classic);
@@ -309,6 +315,41 @@ private Q_SLOTS:
         QVERIFY2(list->viewport()->rect().contains(first), "the first entry is in sight");
         QVERIFY(list->mapToGlobal(QPoint(0, 0)).y() >= box->mapToGlobal(QPoint(0, box->height())).y() - 1);
         box->hidePopup();
+        KorrinTheme::apply(LocalMediaLayout::classic);
+    }
+
+    // The arrows each look names are drawn whole, and kept where the next start finds them.
+    void arrowImagesAreKeptForTheNextStart_data()
+    {
+        QTest::addColumn<LocalMediaLayout>("layout");
+        QTest::newRow("classic") << LocalMediaLayout::classic;
+        QTest::newRow("cards") << LocalMediaLayout::cards;
+    }
+    void arrowImagesAreKeptForTheNextStart()
+    {
+        QFETCH(LocalMediaLayout, layout);
+        KorrinTheme::apply(layout);
+        const QDir cache(QStandardPaths::writableLocation(QStandardPaths::CacheLocation));
+        static const QRegularExpression named(QStringLiteral(R"re(url\("([^"]+)"\))re"));
+        QStringList images;
+        for (const QRegularExpressionMatch& match : named.globalMatch(qApp->styleSheet()))
+            images << match.captured(1);
+        images.removeDuplicates();
+        QVERIFY(images.size() >= 4);
+        for (const QString& path : std::as_const(images)) {
+            QVERIFY2(QFileInfo(path).absolutePath().startsWith(cache.absolutePath() + QLatin1Char('/')), qPrintable(path));
+            const QImage image(path);
+            QCOMPARE(image.size(), QSize(40, 40));
+            bool inked = false;
+            for (int y = 0; y < image.height() && !inked; ++y)
+                for (int x = 0; x < image.width() && !inked; ++x)
+                    inked = qAlpha(image.pixel(x, y)) > 0;
+            QVERIFY2(inked, qPrintable(path));
+        }
+        // Nothing half-written is left beside them.
+        const QStringList kept = QFileInfo(images.first()).dir().entryList(QDir::Files);
+        for (const QString& file : kept)
+            QVERIFY2(file.endsWith(QLatin1String(".png")), qPrintable(file));
         KorrinTheme::apply(LocalMediaLayout::classic);
     }
 
