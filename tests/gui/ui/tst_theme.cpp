@@ -330,7 +330,7 @@ private Q_SLOTS:
         QFETCH(LocalMediaLayout, layout);
         KorrinTheme::apply(layout);
         const QDir cache(QStandardPaths::writableLocation(QStandardPaths::CacheLocation));
-        static const QRegularExpression named(QStringLiteral(R"re(url\("([^"]+)"\))re"));
+        static const QRegularExpression named(QStringLiteral("url\\(\"([^\"]+)\"\\)"));
         QStringList images;
         for (const QRegularExpressionMatch& match : named.globalMatch(qApp->styleSheet()))
             images << match.captured(1);
