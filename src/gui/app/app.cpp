@@ -33,6 +33,7 @@
 
 #include <QApplication>
 #include <QCoro/QCoroFuture>
+#include <QFontMetrics>
 #include <QLocale>
 #include <QMainWindow>
 #include <QMessageBox>
@@ -160,6 +161,14 @@ bool startApplication(QMainWindow* window, const StartupOptions& options)
     // the key store (as a root screen is first built after the start-up sequence has run), so the
     // key store answers while this thread prepares the look, and nothing has been drawn before.
     KorrinTheme::follow(appearance);
+
+    // The first page waits for the restore's answer, then loads the interface font's faces to
+    // measure its texts. Loaded now, while the key store or the service answers, whichever page
+    // comes first finds them loaded.
+    QFont bold = KorrinTheme::current().font();
+    bold.setWeight(QFont::Bold);
+    for (const QFont& face : {KorrinTheme::current().font(), bold})
+        QFontMetrics(face).horizontalAdvance(QStringLiteral("学A"));
     return true;
 }
 
