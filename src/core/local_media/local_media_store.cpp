@@ -189,10 +189,11 @@ private:
     QSet<QString> m_ids;
 };
 
-// One read of the index file: its items, and the parsed text for the library part.
+// One read of the index file: its items, and the stored library part.
 struct Index {
     QList<LocalMediaItem> items;
     std::shared_ptr<const json::Document> document; // null when there is no index file
+    const json::Value* library = nullptr;            // inside `document`; null when not stored
 };
 
 // Set on a worker thread when its work has read and parsed the whole index: once that work has
@@ -235,7 +236,82 @@ bool validUtf8(const QByteArray& bytes)
     return !decoder.hasError();
 }
 
-Index readIndex(const QString& root)
+// The frame of the index text around its item records and its library part: what json::Writer
+// writes for {"version":1,"items":[...],"library":...}.
+constexpr std::string_view kIndexHead = R"({"version":1,"items":[)";
+constexpr std::string_view kIndexMiddle = R"(],"library":)";
+
+// Where each item record and the library part lie in an index text laid out as the store writes
+// it; only the frame is checked here, each part is parsed on its own.
+struct OwnLayout {
+    std::vector<std::pair<qsizetype, qsizetype>> items;
+    qsizetype libraryBegin = 0;
+    qsizetype libraryEnd = 0;
+};
+
+// The end of the object that starts at `at` (just past its closing brace), or -1.
+qsizetype objectEnd(const char* text, qsizetype size, qsizetype at)
+{
+    if (at >= size || text[at] != '{')
+        return -1;
+    int depth = 0;
+    bool inString = false;
+    for (qsizetype i = at; i < size; ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '{' || c == '[') {
+            ++depth;
+        } else if ((c == '}' || c == ']') && --depth == 0) {
+            return i + 1;
+        }
+    }
+    return -1;
+}
+
+// The layout of `text`, or nothing when it is not in the store's own form (another writer's
+// spacing or member order), which the caller reads as one document instead.
+std::optional<OwnLayout> ownLayout(const QByteArray& text)
+{
+    const char* p = text.constData();
+    const qsizetype size = text.size();
+    const auto startsAt = [&](qsizetype at, std::string_view what) {
+        return size - at >= qsizetype(what.size()) && std::memcmp(p + at, what.data(), what.size()) == 0;
+    };
+    if (!startsAt(0, kIndexHead))
+        return std::nullopt;
+    OwnLayout layout;
+    qsizetype at = qsizetype(kIndexHead.size());
+    if (at < size && p[at] != ']') {
+        while (true) {
+            const qsizetype end = objectEnd(p, size, at);
+            if (end < 0)
+                return std::nullopt;
+            layout.items.emplace_back(at, end);
+            at = end;
+            if (at >= size || p[at] != ',')
+                break;
+            ++at;
+        }
+    }
+    if (!startsAt(at, kIndexMiddle))
+        return std::nullopt;
+    layout.libraryBegin = at + qsizetype(kIndexMiddle.size());
+    layout.libraryEnd = objectEnd(p, size, layout.libraryBegin);
+    if (layout.libraryEnd < 0 || layout.libraryEnd != size - 1 || p[size - 1] != '}')
+        return std::nullopt;
+    return layout;
+}
+
+Index readOwnLayout(const QString& root, const QString& path, QByteArray bytes, const OwnLayout& layout,
+                    LocalMediaIndexMemo& memo);
+
+Index readIndex(const QString& root, LocalMediaIndexMemo& memo)
 {
     if (t_swept && t_swept->root == root) {
         Index index = std::move(t_swept->index);
@@ -248,9 +324,11 @@ Index readIndex(const QString& root)
         return {};
     if (file.status == atomic_file::ReadStatus::tooLarge)
         throw StateError(kIndexTooLarge);
+    t_indexRead = true;
+    if (const std::optional<OwnLayout> layout = ownLayout(file.data))
+        return readOwnLayout(root, path, std::move(file.data), *layout, memo);
     // Parsed in place: the text's strings are not copied once more into the document, which
     // keeps the text alive with it.
-    t_indexRead = true;
     auto parsed = std::make_shared<ParsedText>();
     parsed->text = std::move(file.data);
     auto parsedDocument = json::tryParseInPlace(parsed->text);
@@ -272,6 +350,7 @@ Index readIndex(const QString& root)
 
     Index index;
     index.document = document;
+    index.library = json::member(top, "library");
     index.items.reserve(qsizetype(items->Size()));
     ItemReader reader(root, qsizetype(items->Size()));
     for (const auto& value : items->GetArray())
@@ -360,12 +439,13 @@ struct LocalMediaIndexText {
     QString root;
     std::weak_ptr<LocalMediaIndexMemo> home; // takes the buffer back
     TextBuffer buffer;
+    QByteArray bytes; // instead of `buffer`: the file's own text, as a read found it
     qsizetype size = 0;
     std::vector<Entry> items;
     qsizetype libraryBegin = 0;
     qsizetype libraryEnd = 0;
 
-    const char* data() const { return buffer.data.get(); }
+    const char* data() const { return buffer.data ? buffer.data.get() : bytes.constData(); }
     // A view into the buffer: valid while this text is alive.
     QByteArray slice(qsizetype begin, qsizetype end) const { return QByteArray::fromRawData(data() + begin, end - begin); }
 };
@@ -429,13 +509,12 @@ using IndexText = LocalMediaIndexText;
 using IndexMemo = LocalMediaIndexMemo;
 
 // Writes the index from its item records and the library part's JSON, and remembers the text.
-// The frame is what json::Writer writes for {"version":1,"items":[...],"library":...}.
 void writeRecords(const QString& root, const std::vector<ItemRecord>& items, const QByteArray& library, IndexMemo& memo)
 {
     // What the sweep read is no longer what the file holds.
     t_swept.reset();
-    static constexpr std::string_view head = R"({"version":1,"items":[)";
-    static constexpr std::string_view middle = R"(],"library":)";
+    constexpr std::string_view head = kIndexHead;
+    constexpr std::string_view middle = kIndexMiddle;
     qsizetype total = qsizetype(head.size() + middle.size()) + library.size() + 1;
     for (const ItemRecord& item : items)
         total += item.text.size() + 1;
@@ -520,6 +599,44 @@ std::shared_ptr<const IndexText> unchangedIndex(IndexMemo& memo, const QString& 
     return done == text->size ? text : nullptr;
 }
 
+// A full read of a text in the store's own layout: each record and the library part parsed on
+// their own (never the whole text as one document), and the text remembered as if this store had
+// written it, so the operations after this one find it unchanged instead of reading it again.
+Index readOwnLayout(const QString& root, const QString& path, QByteArray bytes, const OwnLayout& layout, IndexMemo& memo)
+{
+    auto text = std::make_shared<IndexText>();
+    text->root = root;
+    text->bytes = std::move(bytes);
+    text->size = text->bytes.size();
+    text->libraryBegin = layout.libraryBegin;
+    text->libraryEnd = layout.libraryEnd;
+    const auto damaged = [&] {
+        // Text that is no UTF-8 at all counts as a failed read, not as a damaged record.
+        if (!validUtf8(text->bytes))
+            fileFailure(QStringLiteral("索引文件不是 UTF-8 文本"), path);
+        return StateError(kIndexDamaged);
+    };
+    Index index;
+    index.items.reserve(qsizetype(layout.items.size()));
+    text->items.reserve(layout.items.size());
+    ItemReader reader(root, qsizetype(layout.items.size()));
+    for (const auto& [begin, end] : layout.items) {
+        const auto record = json::tryParse(text->slice(begin, end));
+        if (!record)
+            throw damaged();
+        LocalMediaItem item = reader.read(*record);
+        text->items.push_back({begin, end, item.id(), item.path(), item.album(), item.video()});
+        index.items.append(std::move(item));
+    }
+    auto library = json::tryParse(text->slice(layout.libraryBegin, layout.libraryEnd));
+    if (!library)
+        throw damaged();
+    index.document = std::make_shared<const json::Document>(std::move(*library));
+    index.library = index.document.get();
+    memo.set(std::move(text));
+    return index;
+}
+
 // The stored items as an operation needs them: decoded by a full read, or as records of the
 // remembered text when the file still holds it.
 struct Stored {
@@ -593,20 +710,25 @@ struct Stored {
 Stored readStored(const QString& root, IndexMemo& memo)
 {
     Stored s;
-    s.text = unchangedIndex(memo, root);
+    // What the sweep of this same call read is used as it is.
+    if (!t_swept || t_swept->root != root)
+        s.text = unchangedIndex(memo, root);
     if (s.text) {
         s.document = std::make_shared<const json::Document>(
             json::parse(s.text->slice(s.text->libraryBegin, s.text->libraryEnd), kIndexDamaged));
         s.library = s.document.get();
         return s;
     }
-    Index index = readIndex(root);
+    Index index = readIndex(root, memo);
     s.items = std::move(index.items);
-    // Only the small library part outlives the read: the whole text and its document go before
-    // the caller builds and writes the records, instead of being held beside them.
-    // (A copy made by serializing: a plain copy would still point into the text.)
-    if (const json::Value* library = index.document ? json::member(*index.document, "library") : nullptr) {
-        s.document = std::make_shared<const json::Document>(json::parse(json::serialize(*library), kIndexDamaged));
+    if (index.library && index.library == index.document.get()) {
+        s.document = std::move(index.document);
+        s.library = index.library;
+    } else if (index.library) {
+        // Only the small library part outlives the read: the whole text and its document go
+        // before the caller builds and writes the records, instead of being held beside them.
+        // (A copy made by serializing: a plain copy would still point into the text.)
+        s.document = std::make_shared<const json::Document>(json::parse(json::serialize(*index.library), kIndexDamaged));
         s.library = s.document.get();
     }
     return s;
@@ -1066,7 +1188,7 @@ void sweepOnce(const QString& dataDirectory, IndexMemo& memo)
         return;
     try {
         const QString root = prepareRoot(dataDirectory);
-        Index index = readIndex(root);
+        Index index = readIndex(root, memo);
         sweepUnnamed(root, index.items);
         t_swept = SweptIndex {root, std::move(index)};
     } catch (...) {
@@ -1152,12 +1274,12 @@ struct Snapshot {
     LocalMediaLibrary library;
 };
 
-Snapshot readSnapshot(const QString& dataDirectory)
+Snapshot readSnapshot(const QString& dataDirectory, IndexMemo& memo)
 {
     Snapshot s;
     s.root = prepareRoot(dataDirectory);
-    Index index = readIndex(s.root);
-    s.library = readLibrary(index.document ? json::member(*index.document, "library") : nullptr, albumsOf(index.items));
+    Index index = readIndex(s.root, memo);
+    s.library = readLibrary(index.library, albumsOf(index.items));
     s.items = std::move(index.items);
     return s;
 }
@@ -1240,7 +1362,7 @@ QCoro::Task<std::optional<LocalMediaItem>> LocalMediaStore::update(const QString
 QCoro::Task<void> LocalMediaStore::savePreferences(const LocalLibraryPreferences& preferences)
 {
     return onWorker([preferences](const QString& dir, IndexMemo& memo) {
-        const Snapshot s = readSnapshot(dir);
+        const Snapshot s = readSnapshot(dir, memo);
         writeIndex(s.root, s.items, s.library.copyWith({.preferences = preferences}), memo);
     });
 }
@@ -1268,7 +1390,7 @@ QCoro::Task<void> LocalMediaStore::rememberDirectory(const LocalScanDirectory& d
 QCoro::Task<void> LocalMediaStore::createAlbum(const QString& name)
 {
     return onWorker([name](const QString& dir, IndexMemo& memo) {
-        const Snapshot s = readSnapshot(dir);
+        const Snapshot s = readSnapshot(dir, memo);
         const QString album = albumName(name);
         QStringList albums = s.library.albums();
         if (!albums.contains(album))
@@ -1280,7 +1402,7 @@ QCoro::Task<void> LocalMediaStore::createAlbum(const QString& name)
 QCoro::Task<void> LocalMediaStore::renameAlbum(const QString& currentName, const QString& newName)
 {
     return onWorker([currentName, newName](const QString& dir, IndexMemo& memo) {
-        Snapshot s = readSnapshot(dir);
+        Snapshot s = readSnapshot(dir, memo);
         const QString album = albumName(newName);
         if (currentName == album)
             return;
@@ -1305,7 +1427,7 @@ QCoro::Task<void> LocalMediaStore::renameAlbum(const QString& currentName, const
 QCoro::Task<void> LocalMediaStore::deleteAlbum(const QString& name, bool removeCopies)
 {
     return onWorker([name, removeCopies](const QString& dir, IndexMemo& memo) {
-        const Snapshot s = readSnapshot(dir);
+        const Snapshot s = readSnapshot(dir, memo);
         QList<LocalMediaItem> collected;
         QList<LocalMediaItem> items;
         for (const LocalMediaItem& item : s.items) {
@@ -1345,7 +1467,7 @@ QCoro::Task<void> LocalMediaStore::moveMany(const QSet<QString>& ids, const QStr
 {
     return onWorker([ids, album](const QString& dir, IndexMemo& memo) {
         const QString name = albumName(album);
-        Snapshot s = readSnapshot(dir);
+        Snapshot s = readSnapshot(dir, memo);
         for (LocalMediaItem& item : s.items) {
             if (ids.contains(item.id()))
                 item = item.copyWith({.album = name});
@@ -1360,7 +1482,7 @@ QCoro::Task<void> LocalMediaStore::moveMany(const QSet<QString>& ids, const QStr
 QCoro::Task<void> LocalMediaStore::removeMany(const QSet<QString>& ids)
 {
     return onWorker([ids](const QString& dir, IndexMemo& memo) {
-        const Snapshot s = readSnapshot(dir);
+        const Snapshot s = readSnapshot(dir, memo);
         QList<LocalMediaItem> collected;
         QList<LocalMediaItem> items;
         for (const LocalMediaItem& item : s.items)

@@ -196,6 +196,14 @@ private Q_SLOTS:
         QTest::newRow("deep item") << index(QByteArray(1000000, '[')) << kDamaged;
         QTest::newRow("nul then text") << index(good) + QByteArray("\0garbage", 8) << kDamaged;
         QTest::newRow("not utf-8") << QByteArray("{\"version\":1,\"items\":[],\"x\":\"\xff\"}") << kFileAccess;
+        // Laid out as the store writes it, so read record by record.
+        auto own = [](const QByteArray& items) { return R"({"version":1,"items":[)" + items + R"(],"library":{}})"; };
+        QTest::newRow("own layout, bad item") << own(good + R"(,{"id":"ab-2"})") << kDamaged;
+        QTest::newRow("own layout, same id twice") << own(good + "," + good) << kDamaged;
+        QTest::newRow("own layout, deep item") << own("{\"a\":" + QByteArray(1000, '[') + QByteArray(1000, ']') + "}") << kDamaged;
+        QTest::newRow("own layout, nul in an item") << own(QByteArray(good).replace(R"("title":"t")", QByteArray("\"title\":\"t\0\"", 12))) << kDamaged;
+        QTest::newRow("own layout, library not json") << QByteArray(own(good)).replace(R"("library":{})", R"("library":{x})") << kDamaged;
+        QTest::newRow("own layout, item not utf-8") << own(QByteArray(good).replace(R"("title":"t")", "\"title\":\"\xff\"")) << kFileAccess;
     }
     void damagedIndex()
     {
@@ -381,6 +389,28 @@ private Q_SLOTS:
         const QList<LocalMediaItem> listed = items();
         QVERIFY(listed == runTask(other.list()));
         QCOMPARE(listed[1].history().value(0).attempts(), 1);
+    }
+
+    void textInOwnLayoutIsReadAsAFullReadReadsIt()
+    {
+        // Strings with braces, brackets, quotes and backslashes: the record bounds are found
+        // outside strings only.
+        const LocalMediaItem a = import(QStringLiteral("A"), QStringLiteral("a.mp3"), "aaa",
+                                        {.subtitles = {LocalSubtitle(0, 10, u"}]{[\"\\"_s, u"\\\""_s)}});
+        const LocalMediaItem b = import(QStringLiteral("B}"), QStringLiteral("b.mp4"), "bbb");
+        runTask(store().save(a.copyWith({.title = QStringLiteral("x\\\"}"), .positionMs = 4})));
+        const QByteArray text = readFile(indexPath());
+        // The same text laid out otherwise is read as one document.
+        writeFile(indexPath(), QByteArray(text).replace(R"({"version":1,)", R"({"version":1 ,)"));
+        const QList<LocalMediaItem> whole = runTask(LocalMediaStore(dataDir()).list());
+        writeFile(indexPath(), text);
+        startStore();
+        QVERIFY(items() == whole);
+        QCOMPARE(whole[1].title(), QStringLiteral("x\\\"}"));
+        QCOMPARE(library().albums(), runTask(LocalMediaStore(dataDir()).library()).albums());
+        // What the read remembered is checked against the file again, as a written text is.
+        writeFile(indexPath(), QByteArray(text).replace(R"("title":"b")", R"("title":"z")"));
+        QCOMPARE(items()[0].title(), QStringLiteral("z"));
     }
 
     void indexChangedByAnotherWriterIsReadAgain()
