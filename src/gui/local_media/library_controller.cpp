@@ -1,6 +1,7 @@
 #include "gui/local_media/library_controller.h"
 
 #include "core/appearance/appearance_settings.h"
+#include "core/base/memory_release.h"
 #include "core/base/worker.h"
 #include "core/local_media/local_media_importer.h"
 #include "core/local_media/local_media_store.h"
@@ -93,9 +94,14 @@ void LocalMediaLibraryController::applyLoaded(std::shared_ptr<const LocalLibrary
         m_state.album.reset();
     m_state.loading = false;
     render();
-    // Freeing a large library takes tens of milliseconds; do it off the user-interface thread.
-    if (previous.use_count() == 1)
-        QThreadPool::globalInstance()->start([previous = std::move(previous)]() mutable { previous.reset(); });
+    // Freeing a large library takes tens of milliseconds; do it off the user-interface thread,
+    // and hand its pages back to the system there.
+    if (previous.use_count() == 1) {
+        QThreadPool::globalInstance()->start([previous = std::move(previous)]() mutable {
+            previous.reset();
+            releaseFreedMemory();
+        });
+    }
 }
 
 void LocalMediaLibraryController::setSearch(const QString& text)
