@@ -446,6 +446,15 @@ struct LocalMediaIndexText {
     qsizetype libraryEnd = 0;
 
     const char* data() const { return buffer.data ? buffer.data.get() : bytes.constData(); }
+    qsizetype capacity() const { return buffer.data ? buffer.capacity : bytes.capacity(); }
+    // Room for `n` bytes (at most capacity()), the first min(n, size) kept.
+    char* resize(qsizetype n)
+    {
+        if (!buffer.data)
+            bytes.resize(n);
+        size = n;
+        return buffer.data ? buffer.data.get() : bytes.data();
+    }
     // A view into the buffer: valid while this text is alive.
     QByteArray slice(qsizetype begin, qsizetype end) const { return QByteArray::fromRawData(data() + begin, end - begin); }
 };
@@ -466,6 +475,16 @@ struct LocalMediaIndexMemo : std::enable_shared_from_this<LocalMediaIndexMemo> {
             old = std::exchange(text, std::move(next));
         }
         // The old text hands its buffer back as it goes here, or when its last reader lets go.
+    }
+    // The remembered text, taken out to be changed in place, when it is `seen` and nothing but
+    // the caller's `seen` holds it besides: no other operation reads it half changed.
+    std::shared_ptr<LocalMediaIndexText> takeForRewrite(const std::shared_ptr<const LocalMediaIndexText>& seen)
+    {
+        const std::lock_guard lock(mutex);
+        if (!seen || text != seen || text.use_count() != 2)
+            return {};
+        // Made as a mutable text (make_shared) and only ever handed out as const.
+        return std::const_pointer_cast<LocalMediaIndexText>(std::exchange(text, {}));
     }
     // A buffer of at least `size` bytes, the spare one when it is large enough.
     TextBuffer take(qsizetype size)
@@ -1304,6 +1323,50 @@ QCoro::Task<LocalMediaLibrary> LocalMediaStore::library()
 
 namespace {
 
+// Writes the remembered text with record `at` and the library part replaced, changed in its own
+// buffer: what lies between moves by the difference in length, and no second copy of the whole
+// text is made. False, with nothing done, when `stored` is not the remembered text or its buffer
+// has no room. A failed write leaves the store remembering nothing (the text has changed).
+bool rewriteAt(const QString& root, const Stored& stored, qsizetype at, const ItemRecord& record, const QByteArray& library,
+               IndexMemo& memo)
+{
+    if (!stored.text)
+        return false;
+    const IndexText& seen = *stored.text;
+    const IndexText::Entry& old = seen.items[size_t(at)];
+    const qsizetype delta = record.text.size() - (old.end - old.begin);
+    const qsizetype total = seen.size + delta + library.size() - (seen.libraryEnd - seen.libraryBegin);
+    if (total > kIndexLimit)
+        throw StateError(kIndexFull);
+    if (total > seen.capacity())
+        return false;
+    const std::shared_ptr<IndexText> text = memo.takeForRewrite(stored.text);
+    if (!text)
+        return false;
+    t_swept.reset();
+    // The later records and the frame before the library part.
+    const qsizetype tailBegin = old.end;
+    const qsizetype tailEnd = text->libraryBegin;
+    char* p = text->resize(std::max(total, text->size));
+    std::memmove(p + tailBegin + delta, p + tailBegin, size_t(tailEnd - tailBegin));
+    IndexText::Entry& entry = text->items[size_t(at)];
+    std::memcpy(p + entry.begin, record.text.constData(), size_t(record.text.size()));
+    entry = {entry.begin, entry.begin + record.text.size(), record.id, record.path, record.album, record.video};
+    for (size_t i = size_t(at) + 1; i < text->items.size(); ++i) {
+        text->items[i].begin += delta;
+        text->items[i].end += delta;
+    }
+    text->libraryBegin = tailEnd + delta;
+    text->libraryEnd = text->libraryBegin + library.size();
+    std::memcpy(p + text->libraryBegin, library.constData(), size_t(library.size()));
+    p[text->libraryEnd] = '}';
+    text->resize(total);
+    Q_ASSERT(text->libraryEnd + 1 == total);
+    atomic_file::write(root + QStringLiteral("/index.json"), QByteArray::fromRawData(text->data(), total), memo.writeFaults);
+    memo.set(text);
+    return true;
+}
+
 // Puts `checked` in place of the stored item at `at`; every other record goes back as it was read.
 void saveAt(const QString& root, const Stored& stored, qsizetype at, const LocalMediaItem& checked, IndexMemo& memo)
 {
@@ -1311,8 +1374,7 @@ void saveAt(const QString& root, const Stored& stored, qsizetype at, const Local
     if (stored.path(at) != checked.path() || stored.video(at) != checked.video())
         throw StateError(QStringLiteral("本地媒体文件路径不能更改，请重新导入"));
     // The learning screen saves every few seconds, and only this one item changed.
-    std::vector<ItemRecord> records = stored.records();
-    records[size_t(at)] = recordOf(checked);
+    ItemRecord record = recordOf(checked);
     QStringList albums = stored.albums();
     albums[at] = checked.album();
     QByteArray library;
@@ -1322,6 +1384,10 @@ void saveAt(const QString& root, const Stored& stored, qsizetype at, const Local
         // A damaged library record must not cost the learner's progress: keep it as it is.
         library = json::serialize(*stored.library);
     }
+    if (rewriteAt(root, stored, at, record, library, memo))
+        return;
+    std::vector<ItemRecord> records = stored.records();
+    records[size_t(at)] = std::move(record);
     writeRecords(root, records, library, memo);
 }
 

@@ -413,6 +413,50 @@ private Q_SLOTS:
         QCOMPARE(items()[0].title(), QStringLiteral("z"));
     }
 
+    void savesChangingTheRememberedTextWriteWhatAFullReadWrites()
+    {
+        const LocalMediaItem a = import(QStringLiteral("A"), QStringLiteral("a.mp3"), "aaa");
+        const LocalMediaItem b = import(QStringLiteral("B"), QStringLiteral("b.mp3"), "bbb",
+                                        {.subtitles = {LocalSubtitle(0, 10, u"one"_s), LocalSubtitle(10, 20, u"two"_s)}});
+        const LocalMediaItem c = import(QStringLiteral("C"), QStringLiteral("c.mp3"), "ccc");
+        // The middle record grows past the end of the old text, shrinks, keeps its length and
+        // moves to a new album; then the first and the last change.
+        const QList<LocalMediaItem> edits = {
+            b.copyWith({.notes = LocalCueTexts{{0, QString(3000, u'长')}}}), b.copyWith({.positionMs = 1}),
+            b.copyWith({.positionMs = 2}), b.copyWith({.album = QStringLiteral("新专辑")}),
+            a.copyWith({.positionMs = 70000}), c.copyWith({.mastered = LocalCueSet{}, .speed = 0.75})};
+        for (const LocalMediaItem& edit : edits) {
+            const QByteArray before = readFile(indexPath());
+            runTask(store().save(edit));
+            const QByteArray saved = readFile(indexPath());
+            // From the same text laid out otherwise, a store decodes every item and writes anew.
+            writeFile(indexPath(), QByteArray(before).replace(R"({"version":1,)", R"({"version":1 ,)"));
+            runTask(LocalMediaStore(dataDir()).save(edit));
+            QCOMPARE(saved, readFile(indexPath()));
+        }
+        const QList<LocalMediaItem> listed = items();
+        QCOMPARE(listed.size(), 3);
+        QVERIFY(listed == runTask(LocalMediaStore(dataDir()).list()));
+        QVERIFY(library().albums().contains(QStringLiteral("新专辑")));
+    }
+
+    void failedSaveKeepsOldIndex()
+    {
+        const LocalMediaItem a = import(QString(), QStringLiteral("a.mp3"), "aaa");
+        const LocalMediaItem b = import(QString(), QStringLiteral("b.mp3"), "bbb");
+        const QByteArray before = readFile(indexPath());
+        {
+            FailingWrites failing(m_writeFaults);
+            QCOMPARE(expectFailure<StateError>(store().save(a.copyWith({.positionMs = 5}))), kFileAccess);
+        }
+        QCOMPARE(readFile(indexPath()), before);
+        QCOMPARE(items().value(1).positionMs(), 0);
+        runTask(store().save(b.copyWith({.positionMs = 6})));
+        const QList<LocalMediaItem> stored = items();
+        QCOMPARE(stored.value(0).positionMs(), 6);
+        QCOMPARE(stored.value(1).positionMs(), 0);
+    }
+
     void indexChangedByAnotherWriterIsReadAgain()
     {
         const LocalMediaItem a = import(QString(), QStringLiteral("a.mp3"), "aaa");
