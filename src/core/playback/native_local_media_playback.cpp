@@ -8,11 +8,13 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <QUrl>
 
 #include <mpv/client.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cmath>
 #include <coroutine>
@@ -150,6 +152,10 @@ NativeLocalMediaPlayback::NativeLocalMediaPlayback(const Options& options, QObje
         {"keepaspect", "yes"},
         {"background", "#000000"},
         {"hwdec", "no"},
+        // Each decoding thread keeps frames of its own (about 5 MB each for 720p); the player's
+        // own count follows the processors, up to 16. Four decode 1080p H.264 about 20 times
+        // faster than it plays; fewer processors keep the player's own count.
+        {"vd-lavc-threads", QByteArray::number(std::min(QThread::idealThreadCount() + 1, 4))},
         {"gpu-hwdec-interop", "no"},
         {"screenshot-format", "jpg"},
     };
