@@ -10,6 +10,8 @@
 
 #include <gio/gio.h>
 
+#include <dlfcn.h>
+
 namespace {
 const QString service = QStringLiteral("veldmark");
 const QString unreachable = QStringLiteral("无法访问系统密钥存储");
@@ -36,6 +38,36 @@ auto jobOn(QString key)
     };
 }
 
+// GLib's bus calls, opened on the key-store thread: linked into the program, GIO and the eight
+// libraries it brings were loaded before the window could start (the key-store library opens
+// them itself on its first job, on that thread too).
+struct GioCalls {
+    decltype(&::g_bus_get_sync) busGet = nullptr;
+    decltype(&::g_dbus_connection_set_exit_on_close) setExitOnClose = nullptr;
+    decltype(&::g_dbus_connection_call_sync) callSync = nullptr;
+    decltype(&::g_object_unref) unref = nullptr;
+};
+
+GioCalls openGio()
+{
+    GioCalls calls;
+    // The soname has not changed since GIO's first stable release.
+    void* handle = dlopen("libgio-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+    if (!handle)
+        return calls;
+    // dlsym on the handle also finds what GIO itself depends on (GObject's unref).
+    const auto resolve = [handle](auto& call, const char* name) {
+        call = reinterpret_cast<std::remove_reference_t<decltype(call)>>(dlsym(handle, name));
+    };
+    resolve(calls.busGet, "g_bus_get_sync");
+    resolve(calls.setExitOnClose, "g_dbus_connection_set_exit_on_close");
+    resolve(calls.callSync, "g_dbus_connection_call_sync");
+    resolve(calls.unref, "g_object_unref");
+    if (!calls.busGet || !calls.setExitOnClose || !calls.callSync || !calls.unref)
+        return {};
+    return calls;
+}
+
 // The thread every key store's jobs run on. One for the whole program: the key-store library
 // keeps a queue of its own that belongs to the thread that first used it. It ends as the
 // application does.
@@ -43,6 +75,7 @@ struct KeyStoreThread {
     QThread* thread = nullptr;
     QObject* worker = nullptr;
     // Set on the thread before its first job, used there only.
+    GioCalls gio;
     GDBusConnection* bus = nullptr;
 };
 
@@ -62,9 +95,10 @@ KeyStoreThread& keyStoreThread()
                 // bus goes away; the learner's unsaved work must not go with it. The key store
                 // fails instead, as it does without a bus. GLib shares the connection only while
                 // someone holds it: this thread holds it for the program's life.
-                s.bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+                s.gio = openGio();
+                s.bus = s.gio.busGet ? s.gio.busGet(G_BUS_TYPE_SESSION, nullptr, nullptr) : nullptr;
                 if (s.bus)
-                    g_dbus_connection_set_exit_on_close(s.bus, FALSE);
+                    s.gio.setExitOnClose(s.bus, FALSE);
                 // The library reaches the key store and opens its encrypted session on its first
                 // job. Asking at once, for a key nobody stores, has that done while the window is
                 // being built, not while the first real read keeps the window waiting.
@@ -80,7 +114,7 @@ KeyStoreThread& keyStoreThread()
             delete std::exchange(s.worker, nullptr);   // with the jobs still running, unanswered
             delete std::exchange(s.thread, nullptr);
             if (s.bus)
-                g_object_unref(std::exchange(s.bus, nullptr));
+                s.gio.unref(std::exchange(s.bus, nullptr));
         });
     }
     return s;
@@ -96,11 +130,12 @@ KeyStoreThread& keyStoreThread()
 // Whether the desktop's default keyring is locked. Nobody there to unlock it, the key store reads
 // a locked keyring as holding no key and removes nothing from it, both without an error. Asked on
 // the key-store thread, over the bus it holds.
-bool defaultKeyringLocked(GDBusConnection* bus)
+bool defaultKeyringLocked(const KeyStoreThread& thread)
 {
+    GDBusConnection* bus = thread.bus;
     if (!bus)
         return false;
-    GVariant* reply = g_dbus_connection_call_sync(
+    GVariant* reply = thread.gio.callSync(
         bus, "org.freedesktop.secrets", "/org/freedesktop/secrets/aliases/default", "org.freedesktop.DBus.Properties",
         "Get", g_variant_new("(ss)", "org.freedesktop.Secret.Collection", "Locked"), G_VARIANT_TYPE("(v)"),
         G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
@@ -149,7 +184,7 @@ QCoro::Task<KeychainKeyStore::Outcome> KeychainKeyStore::run(std::function<QKeyc
                     ? askLocked != AskLocked::never
                     : outcome->error == QKeychain::NoError && askLocked == AskLocked::unlessFailed;
                 if (ask)
-                    outcome->keyringLocked = defaultKeyringLocked(keyStoreThread().bus);
+                    outcome->keyringLocked = defaultKeyringLocked(keyStoreThread());
                 const int error = outcome->error;
                 // The relay is looked at on its own thread only.
                 QMetaObject::invokeMethod(
