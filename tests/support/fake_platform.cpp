@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cmath>
 
 #include <QCoro/QCoroTimer>
@@ -26,7 +27,9 @@ QCoro::Task<void> FakeKeyStore::pause(int extraMs)
 QCoro::Task<std::optional<QString>> FakeKeyStore::read(QString key)
 {
     ++reads;
+    mostReadsAtOnce = std::max(mostReadsAtOnce, ++m_readsRunning);
     co_await pause(0);
+    --m_readsRunning;
     if (failReads)
         throw PlatformError(QStringLiteral("无法访问系统密钥存储"));
     auto it = items.constFind(key);

@@ -20,6 +20,7 @@ public:
     int delayMs = 0;
     int writeDelayMs = 0;   // added to writes alone: a store that asks for authorisation first
     int reads = 0, writes = 0, removes = 0;
+    int mostReadsAtOnce = 0;   // reads begun and not yet answered, at most
     int writesLanded = 0;   // writes that stored their item
     int removesLanded = 0;  // removes that ran to their end
 
@@ -29,6 +30,7 @@ public:
 
 private:
     QCoro::Task<void> pause(int extraMs);
+    int m_readsRunning = 0;
 };
 
 // File dialogs that answer scripted paths, in order; an empty queue answers "cancelled".

@@ -78,9 +78,34 @@ QCoro::Task<void> AppState::login(QString identifier, QString password)
         Q_EMIT changed();
 }
 
+// Both keys are read at once. Asking the service reads them one after the other, and at start
+// the second read waited for this thread to finish building the window.
+QCoro::Task<bool> AppState::noTokenStored()
+{
+    try {
+        auto access = m_api->tokens().readAccessToken();
+        auto refresh = m_api->tokens().readRefreshToken();
+        const bool accessStored = (co_await std::move(access)).has_value();
+        const bool refreshStored = (co_await std::move(refresh)).has_value();
+        co_return !accessStored && !refreshStored;
+    } catch (...) {
+        // Decided by the restore's own reads, which report the failure.
+        co_return false;
+    }
+}
+
 QCoro::Task<void> AppState::restore()
 {
     const quint64 generation = m_generation;
+    // Without a token the service is not asked: nothing could be sent with the question.
+    if (co_await noTokenStored()) {
+        if (generation != m_generation)
+            co_return;
+        apply(SessionPhase::signedOut, json::Document(), false);
+        Q_EMIT changed();
+        co_return;
+    }
+
     json::Document me;
     bool answered = false;
     bool refused = false;

@@ -58,6 +58,7 @@ private:
     void apply(SessionPhase phase, json::Document user, bool offline);
 
     QCoro::Task<std::optional<json::Document>> readIdentity();
+    QCoro::Task<bool> noTokenStored();
 
     ApiClient* m_api;
     OfflineIdentity* m_offlineIdentity;

@@ -138,6 +138,16 @@ private Q_SLOTS:
             QCOMPARE(service->countTo(kMe), 0);   // nothing to send it with
     }
 
+    // At start the window's thread is busy: a second read begun after the first answered waits.
+    void restoreWithoutTokensReadsBothKeysAtOnce()
+    {
+        platform->keyStore->delayMs = 20;
+        runTask(state->restore());
+        QCOMPARE(state->phase(), SessionPhase::signedOut);
+        QCOMPARE(platform->keyStore->reads, 2);
+        QCOMPARE(platform->keyStore->mostReadsAtOnce, 2);
+    }
+
     void keyStoreFailureDuringRestoreSignsOutAndKeepsTokens()
     {
         storeTokens();
