@@ -1,5 +1,6 @@
 #include "gui/ui/theme.h"
 #include "gui/ui/theme_restyle_hold.h"
+#include "gui/ui/icons.h"
 
 #include "core/appearance/appearance_settings.h"
 
@@ -781,51 +782,6 @@ QString glyphImage(const QString& glyph, const QColor& color)
     return path;
 }
 
-// Paints an icon-font glyph in a theme colour looked up at paint time, so icons follow a change
-// of theme without being rebuilt.
-class GlyphIconEngine : public QIconEngine {
-public:
-    GlyphIconEngine(QString name, ThemeColor color, std::optional<ThemeColor> checked)
-        : m_name(std::move(name)), m_color(color), m_checked(checked)
-    {
-    }
-    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
-    {
-        const AppTheme& theme = KorrinTheme::current();
-        QColor c = theme.color(state == QIcon::On && m_checked ? *m_checked : m_color);
-        if (mode == QIcon::Disabled)
-            c.setAlphaF(c.alphaF() * 0.38f);
-        painter->save();
-        painter->setRenderHint(QPainter::TextAntialiasing);
-        painter->setPen(c);
-        painter->setFont(KorrinTheme::iconFont(std::min(rect.width(), rect.height())));
-        painter->drawText(rect, Qt::AlignCenter, m_name);
-        painter->restore();
-    }
-    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
-    {
-        return scaledPixmap(size, mode, state, 1.0);
-    }
-    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override
-    {
-        QPixmap pm(size * scale);
-        pm.setDevicePixelRatio(scale);
-        pm.fill(Qt::transparent);
-        QPainter p(&pm);
-        paint(&p, QRect(QPoint(0, 0), size), mode, state);
-        return pm;
-    }
-    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override { return size; }
-    QIconEngine* clone() const override { return new GlyphIconEngine(m_name, m_color, m_checked); }
-    QString key() const override { return QStringLiteral("veldmark-glyph"); }
-    QString iconName() override { return m_name; }
-
-private:
-    QString m_name;
-    ThemeColor m_color;
-    std::optional<ThemeColor> m_checked;
-};
-
 AppTheme& currentTheme()
 {
     static AppTheme theme = KorrinTheme::classic();
@@ -1462,15 +1418,16 @@ ThemeNotifier* KorrinTheme::notifier()
     return instance;
 }
 
+// The colour is looked up each time the icon is drawn, so icons follow a change of theme
+// without being rebuilt.
 QIcon KorrinTheme::icon(const QString& name, ThemeColor color, std::optional<ThemeColor> checkedColor)
 {
-    return QIcon(new GlyphIconEngine(name, color, checkedColor));
+    return icons::icon(name, [color, checkedColor](QIcon::State state) {
+        return KorrinTheme::current().color(state == QIcon::On && checkedColor ? *checkedColor : color);
+    });
 }
 
 QFont KorrinTheme::iconFont(int pixelSize)
 {
-    QFont f(iconFamily());
-    f.setPixelSize(std::max(1, pixelSize));
-    f.setStyleStrategy(QFont::PreferAntialias);
-    return f;
+    return icons::font(pixelSize);
 }

@@ -9,6 +9,7 @@
 #include "gui/ui/app_root.h"
 #include "gui/ui/centered_column.h"
 #include "gui/ui/empty_state.h"
+#include "gui/ui/icons.h"
 #include "gui/ui/page_header.h"
 
 #include <QAbstractButton>
@@ -351,6 +352,42 @@ private Q_SLOTS:
         for (const QString& file : kept)
             QVERIFY2(file.endsWith(QLatin1String(".png")), qPrintable(file));
         KorrinTheme::apply(LocalMediaLayout::classic);
+    }
+
+    // A fixed-colour icon shows at the size it is asked for, never larger than its own, in its
+    // colour (faded when disabled).
+    void fixedColourIconKeepsItsSizeAndColour_data()
+    {
+        QTest::addColumn<int>("asked");
+        QTest::addColumn<int>("shown");
+        QTest::addColumn<bool>("disabled");
+        QTest::newRow("its own size") << 24 << 24 << false;
+        QTest::newRow("smaller") << 16 << 16 << false;
+        QTest::newRow("larger") << 40 << 24 << false;
+        QTest::newRow("disabled") << 24 << 24 << true;
+    }
+    void fixedColourIconKeepsItsSizeAndColour()
+    {
+        QFETCH(int, asked);
+        QFETCH(int, shown);
+        QFETCH(bool, disabled);
+        const QColor red(200, 0, 0);
+        const QIcon icon = icons::icon(QStringLiteral("home"), red, 24);
+        const QPixmap pixmap = icon.pixmap(QSize(asked, asked), disabled ? QIcon::Disabled : QIcon::Normal);
+        QCOMPARE(pixmap.size(), QSize(shown, shown));
+        const QImage image = pixmap.toImage().convertToFormat(QImage::Format_ARGB32);
+        int strongest = 0;
+        QColor colour;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (const QColor c = image.pixelColor(x, y); c.alpha() > strongest) {
+                    strongest = c.alpha();
+                    colour = c;
+                }
+        QVERIFY(strongest > 0);   // something was drawn
+        QVERIFY(qAbs(colour.red() - red.red()) <= 3);
+        QVERIFY(colour.green() <= 3 && colour.blue() <= 3);
+        QVERIFY(qAbs(strongest - (disabled ? qRound(255 * 0.38) : 255)) <= 2);
     }
 
     void emptyStateEndsWithItsMessageOrItsButton()
