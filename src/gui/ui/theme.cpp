@@ -12,6 +12,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QGraphicsOpacityEffect>
+#include <QHash>
 #include <QLabel>
 #include <QPropertyAnimation>
 #include <QIconEngine>
@@ -52,15 +53,42 @@ QString css(const QColor& c)
     return c.alpha() == 255 ? c.name(QColor::HexRgb) : c.name(QColor::HexArgb);
 }
 
-// Fills "@token" placeholders, longest names first so that "@primaryContainer" is not taken
-// for "@primary" followed by text.
-QString fill(QString text, std::vector<std::pair<QString, QString>> values)
+// Fills "@token" placeholders in one pass, each with the longest name it starts with, so that
+// "@primaryContainer" is not taken for "@primary" followed by text, and a filled-in value (a
+// folder's name) is never read for placeholders.
+QString fill(const QString& text, const std::vector<std::pair<QString, QString>>& values)
 {
-    std::sort(values.begin(), values.end(),
-              [](const auto& a, const auto& b) { return a.first.size() > b.first.size(); });
-    for (const auto& [name, value] : values)
-        text.replace(QLatin1Char('@') + name, value);
-    return text;
+    QHash<QStringView, const QString*> byName;
+    qsizetype longest = 0;
+    for (const auto& [name, value] : values) {
+        byName.insert(QStringView(name), &value);
+        longest = std::max(longest, name.size());
+    }
+    const auto nameChar = [](QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_'); };
+    QString out;
+    out.reserve(text.size() + text.size() / 4);
+    qsizetype from = 0;
+    for (qsizetype at = text.indexOf(QLatin1Char('@')); at >= 0; at = text.indexOf(QLatin1Char('@'), from)) {
+        out.append(QStringView(text).sliced(from, at - from));
+        qsizetype end = at + 1;
+        while (end < text.size() && end - at - 1 < longest && nameChar(text.at(end)))
+            ++end;
+        const QString* value = nullptr;
+        for (; end > at + 1; --end) {
+            value = byName.value(QStringView(text).sliced(at + 1, end - at - 1));
+            if (value)
+                break;
+        }
+        if (value) {
+            out.append(*value);
+            from = end;
+        } else {
+            out.append(QLatin1Char('@'));
+            from = at + 1;
+        }
+    }
+    out.append(QStringView(text).sliced(from));
+    return out;
 }
 
 // The part colours both layouts share: the classic library body keeps its own palette in either
