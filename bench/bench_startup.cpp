@@ -11,8 +11,8 @@
 // folder without a signed-in account. Each side's figure is its best start: the floor is the
 // plain program's best, the figure to hold against it the program's best of as many turns.
 // usage: xvfb-run -a -s "-screen 0 1600x1200x24" bench_startup [turns 7]
-// Needs an X display (24-bit, at least 1200x800); exits non-zero without a figure when a start
-// does not show its window with content.
+// Needs an X display of its own (24-bit, at least 1200x800, no other window showing); exits
+// non-zero without a figure when a start does not show its window with content.
 #include "gui/ui/theme.h"
 #include "host/desktop_session.h"
 
@@ -83,6 +83,21 @@ public:
         return found;
     }
 
+    // Whether no window shows on the screen, waiting up to `ms` for the last start's to go: a
+    // window left there (another program's, a desktop prompt) would be read as the next start's
+    // content wherever the two overlap.
+    bool screenClear(int ms)
+    {
+        QElapsedTimer waited;
+        waited.start();
+        do {
+            if (!viewableWindow())
+                return true;
+            QThread::msleep(5);
+        } while (waited.elapsed() < ms);
+        return false;
+    }
+
     // Whether the window shows drawn text: the part of the screen it covers holds many distinct
     // colours. Read from the root window, so a window partly off the screen reads too.
     bool showsContent(xcb_window_t window)
@@ -118,6 +133,23 @@ public:
     }
 
 private:
+    bool viewableWindow()
+    {
+        XcbReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, m_root), nullptr),
+                                              &std::free);
+        if (!tree)
+            return true;
+        const xcb_window_t* children = xcb_query_tree_children(tree.get());
+        for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
+            XcbReply<xcb_get_window_attributes_reply_t> attributes(
+                xcb_get_window_attributes_reply(m_connection, xcb_get_window_attributes(m_connection, children[i]), nullptr),
+                &std::free);
+            if (attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE)
+                return true;
+        }
+        return false;
+    }
+
     // Anti-aliased text brings dozens of shades; a filled window or a frame of panels a few.
     static constexpr size_t kContentColours = 24;
     xcb_connection_t* m_connection;
@@ -141,6 +173,10 @@ void stop(QProcess& child)
 std::optional<double> timeStart(XServer& x, const QString& program, const QStringList& arguments,
                                 const QProcessEnvironment& environment)
 {
+    if (!x.screenClear(5000)) {
+        std::fprintf(stderr, "another window shows on the screen: bench_startup needs a display of its own\n");
+        return std::nullopt;
+    }
     x.drain();
     QProcess child;
     child.setProcessEnvironment(environment);
