@@ -26,11 +26,11 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <optional>
-#include <set>
 #include <vector>
 
 namespace {
@@ -126,10 +126,20 @@ public:
             return false;
         const auto* pixels = reinterpret_cast<const uint32_t*>(xcb_get_image_data(image.get()));
         const int count = xcb_get_image_data_length(image.get()) / 4;
-        std::set<uint32_t> colours;
-        for (int i = 0; i < count && colours.size() < kContentColours; ++i)
-            colours.insert(pixels[i] & 0xffffff);
-        return colours.size() >= kContentColours;
+        // Looked at while the program starts, on the cores it runs on: a pixel like the last one
+        // costs one comparison, so reading a blank window takes little from the program.
+        std::array<uint32_t, kContentColours> colours{};
+        size_t found = 0;
+        uint32_t last = 0;
+        for (int i = 0; i < count && found < kContentColours; ++i) {
+            const uint32_t colour = pixels[i] & 0xffffff;
+            if (i > 0 && colour == last)
+                continue;
+            last = colour;
+            if (std::find(colours.begin(), colours.begin() + found, colour) == colours.begin() + found)
+                colours[found++] = colour;
+        }
+        return found >= kContentColours;
     }
 
 private:
