@@ -38,7 +38,7 @@ auto jobOn(QString key)
     };
 }
 
-// GLib's bus calls, opened on the key-store thread: linked into the program, GIO and the eight
+// GLib's bus calls, opened on the key-store thread: linked into the program, GIO and the six
 // libraries it brings were loaded before the window could start (the key-store library opens
 // them itself on its first job, on that thread too).
 struct GioCalls {

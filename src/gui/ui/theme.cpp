@@ -15,7 +15,6 @@
 #include <QHash>
 #include <QLabel>
 #include <QPropertyAnimation>
-#include <QIconEngine>
 #include <QPainter>
 #include <QPixmap>
 #include <QStyle>
@@ -757,11 +756,6 @@ const QStringList& chineseFonts()
     return fonts;
 }
 
-QString iconFamily()
-{
-    return QStringLiteral("Material Icons");
-}
-
 // Style sheets take images only from files: the arrows of combo and spin boxes are drawn from
 // the icon font once per colour. They are kept in the program's cache folder, so later starts
 // find them drawn (drawing and writing them cost every start several milliseconds before the first
@@ -795,12 +789,7 @@ QString glyphImage(const QString& glyph, const QColor& color)
         QImage image(40, 40, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
         QPainter painter(&image);
-        painter.setRenderHint(QPainter::TextAntialiasing);
-        painter.setPen(color);
-        QFont font(iconFamily());
-        font.setPixelSize(40);
-        painter.setFont(font);
-        painter.drawText(image.rect(), Qt::AlignCenter, glyph);
+        icons::icon(glyph, color, 40).paint(&painter, image.rect());
         painter.end();
         // The format named: from the suffix alone the writer loads every image plugin to ask it.
         QSaveFile file(path);
