@@ -1,48 +1,32 @@
 #include "core/playback/mpv_library.h"
 
+#include "core/base/library_on_first_use.h"
+
 #include <mpv/client.h>
 #include <mpv/render.h>
 
-#include <dlfcn.h>
-
-#include <mutex>
 #include <string>
 #include <thread>
 
 namespace {
 
-// The soname's major version is the client API's major version.
-const std::string& libraryName()
+LibraryOnFirstUse& library()
 {
-    static const std::string name = "libmpv.so." + std::to_string(MPV_CLIENT_API_VERSION >> 16);
-    return name;
-}
-
-void* library()
-{
-    static void* handle = nullptr;
-    static std::once_flag opened;
-    std::call_once(opened, [] { handle = dlopen(libraryName().c_str(), RTLD_NOW | RTLD_LOCAL); });
-    return handle;
-}
-
-// dlsym on the library's own handle finds libmpv's function, never one of these.
-template <typename Function>
-Function* resolve(const char* name)
-{
-    void* handle = library();
-    return handle ? reinterpret_cast<Function*>(dlsym(handle, name)) : nullptr;
+    // The soname's major version is the client API's major version. Never destroyed: the preload
+    // thread may still be opening it as the program ends.
+    static LibraryOnFirstUse& mpv = *new LibraryOnFirstUse("libmpv.so." + std::to_string(MPV_CLIENT_API_VERSION >> 16));
+    return mpv;
 }
 
 } // namespace
 
 // Each call resolves its function once; a player cannot exist without the library, so the
 // fallbacks are only reached by calls that have no player either.
-#define VELDMARK_MPV_FUNCTION(name) static auto* const function = resolve<decltype(::name)>(#name)
+#define VELDMARK_MPV_FUNCTION(name) static auto* const function = library().resolve<decltype(::name)>(#name)
 
 void preloadMpvLibrary()
 {
-    std::thread([] { library(); }).detach();
+    std::thread([] { library().handle(); }).detach();
 }
 
 extern "C" {
