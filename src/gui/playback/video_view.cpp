@@ -8,7 +8,6 @@
 #include <QGuiApplication>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
-#include <QOpenGLFramebufferObject>
 #include <QOpenGLFunctions>
 #include <QPainter>
 #include <QTimer>
@@ -24,6 +23,42 @@ void* procAddress(void*, const char* name)
 }
 
 } // namespace
+
+// The texture the player draws each frame into and the view reads back: a framebuffer of the
+// view's own context, made and deleted while that context is current.
+struct MpvVideoView::RenderTarget {
+    RenderTarget(QOpenGLContext& gl, QSize pixels) : size(pixels)
+    {
+        QOpenGLFunctions* f = gl.functions();
+        f->glGenTextures(1, &texture);
+        f->glBindTexture(GL_TEXTURE_2D, texture);
+        f->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        f->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        f->glTexImage2D(GL_TEXTURE_2D, 0, gl.isOpenGLES() ? GL_RGBA : GL_RGBA8, pixels.width(), pixels.height(), 0,
+                        GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        f->glBindTexture(GL_TEXTURE_2D, 0);
+        f->glGenFramebuffers(1, &framebuffer);
+        f->glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        f->glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+        complete = f->glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        f->glBindFramebuffer(GL_FRAMEBUFFER, gl.defaultFramebufferObject());
+    }
+    ~RenderTarget()
+    {
+        // Without the context the objects go with it.
+        if (QOpenGLContext* gl = QOpenGLContext::currentContext()) {
+            gl->functions()->glDeleteFramebuffers(1, &framebuffer);
+            gl->functions()->glDeleteTextures(1, &texture);
+        }
+    }
+    RenderTarget(const RenderTarget&) = delete;
+    RenderTarget& operator=(const RenderTarget&) = delete;
+
+    QSize size;
+    GLuint texture = 0;
+    GLuint framebuffer = 0;
+    bool complete = false;
+};
 
 MpvVideoView::MpvVideoView(NativeLocalMediaPlayback& playback, KeepAwake* keepAwake, QWidget* parent)
     : QWidget(parent), m_playback(&playback), m_keepAwake(keepAwake)
@@ -92,12 +127,18 @@ void MpvVideoView::renderFrame()
     const QSize size(qRound(width() * ratio), qRound(height() * ratio));
     if (size.isEmpty() || !m_gl->makeCurrent(m_surface.get()))
         return;
-    if (!m_target || m_target->size() != size)
-        m_target = std::make_unique<QOpenGLFramebufferObject>(size);
+    if (!m_target || m_target->size != size) {
+        m_target.reset();
+        m_target = std::make_unique<RenderTarget>(*m_gl, size);
+    }
+    if (!m_target->complete) {
+        m_gl->doneCurrent();
+        return;   // the last frame stays
+    }
     // The player clears the whole target to black and letterboxes the frame inside it. Into a
     // framebuffer of its own (not flipped, as a window would need) it writes the top row first,
     // as an image holds it.
-    mpv_opengl_fbo fbo{static_cast<int>(m_target->handle()), size.width(), size.height(), 0};
+    mpv_opengl_fbo fbo{static_cast<int>(m_target->framebuffer), size.width(), size.height(), 0};
     // The frame is due by now (frameReady waits for its time): the call does not wait again.
     int block = 0;
     mpv_render_param params[] = {
@@ -109,10 +150,10 @@ void MpvVideoView::renderFrame()
     if (m_frame.size() != size)
         m_frame = QImage(size, QImage::Format_RGBX8888);
     QOpenGLFunctions* f = m_gl->functions();
-    f->glBindFramebuffer(GL_FRAMEBUFFER, m_target->handle());
+    f->glBindFramebuffer(GL_FRAMEBUFFER, m_target->framebuffer);
     f->glPixelStorei(GL_PACK_ALIGNMENT, 4);
     f->glReadPixels(0, 0, size.width(), size.height(), GL_RGBA, GL_UNSIGNED_BYTE, m_frame.bits());
-    f->glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    f->glBindFramebuffer(GL_FRAMEBUFFER, m_gl->defaultFramebufferObject());
     m_frame.setDevicePixelRatio(ratio);
     m_gl->doneCurrent();
 }

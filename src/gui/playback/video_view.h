@@ -13,7 +13,6 @@ class KeepAwake;
 class NativeLocalMediaPlayback;
 class QOffscreenSurface;
 class QOpenGLContext;
-class QOpenGLFramebufferObject;
 class QTimer;
 struct mpv_render_context;
 
@@ -50,11 +49,12 @@ private:
     void followPlayback();
     void applicationStateChanged(Qt::ApplicationState state);
 
+    struct RenderTarget;
     QPointer<NativeLocalMediaPlayback> m_playback;
     QPointer<KeepAwake> m_keepAwake;
     std::unique_ptr<QOffscreenSurface> m_surface;
     std::unique_ptr<QOpenGLContext> m_gl;
-    std::unique_ptr<QOpenGLFramebufferObject> m_target;
+    std::unique_ptr<RenderTarget> m_target;
     mpv_render_context* m_render = nullptr;
     QImage m_frame;
     QTimer* m_due = nullptr; // until the next frame is due
