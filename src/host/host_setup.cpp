@@ -17,6 +17,8 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include <chrono>
+
 std::jthread loadFontConfiguration()
 {
     // fontconfig keeps one configuration for the process; a second caller finds it loaded.
@@ -61,19 +63,19 @@ void loadPlayerAfterFirstPaint(QApplication* application)
     protected:
         bool eventFilter(QObject* watched, QEvent* event) override
         {
-            // Paint events are sent while the frame is drawn; the timer fires once it is flushed.
-            if (event->type() == QEvent::Paint && !m_seen) {
-                m_seen = true;
-                QTimer::singleShot(0, this, [this] {
+            // Paint events are sent while the frame is drawn; flushed, the frame still has to be
+            // shown. Opening the player's 180-odd libraries right after the flush held the first
+            // frame back from the screen by 5-7 ms (median of 15 starts). The player is needed no
+            // sooner than a learner can open an item.
+            if (event->type() == QEvent::Paint) {
+                qApp->removeEventFilter(this);
+                QTimer::singleShot(std::chrono::milliseconds(500), this, [this] {
                     preloadMpvLibrary();
                     deleteLater();
                 });
             }
             return QObject::eventFilter(watched, event);
         }
-
-    private:
-        bool m_seen = false;
     };
     application->installEventFilter(new FirstPaint(application));
 }
