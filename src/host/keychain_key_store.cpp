@@ -1,5 +1,6 @@
 #include "keychain_key_store.h"
 
+#include "core/base/library_on_first_use.h"
 #include "core/base/task.h"
 
 #include <QCoreApplication>
@@ -9,8 +10,6 @@
 #include <qt6keychain/keychain.h>
 
 #include <gio/gio.h>
-
-#include <dlfcn.h>
 
 namespace {
 const QString service = QStringLiteral("veldmark");
@@ -50,19 +49,14 @@ struct GioCalls {
 
 GioCalls openGio()
 {
-    GioCalls calls;
-    // The soname has not changed since GIO's first stable release.
-    void* handle = dlopen("libgio-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
-    if (!handle)
-        return calls;
-    // dlsym on the handle also finds what GIO itself depends on (GObject's unref).
-    const auto resolve = [handle](auto& call, const char* name) {
-        call = reinterpret_cast<std::remove_reference_t<decltype(call)>>(dlsym(handle, name));
-    };
-    resolve(calls.busGet, "g_bus_get_sync");
-    resolve(calls.setExitOnClose, "g_dbus_connection_set_exit_on_close");
-    resolve(calls.callSync, "g_dbus_connection_call_sync");
-    resolve(calls.unref, "g_object_unref");
+    // The soname has not changed since GIO's first stable release. Opened on the key-store
+    // thread, once.
+    static LibraryOnFirstUse gio("libgio-2.0.so.0");
+    // The library's handle also finds what GIO itself depends on (GObject's unref).
+    GioCalls calls{gio.resolve<decltype(::g_bus_get_sync)>("g_bus_get_sync"),
+                   gio.resolve<decltype(::g_dbus_connection_set_exit_on_close)>("g_dbus_connection_set_exit_on_close"),
+                   gio.resolve<decltype(::g_dbus_connection_call_sync)>("g_dbus_connection_call_sync"),
+                   gio.resolve<decltype(::g_object_unref)>("g_object_unref")};
     if (!calls.busGet || !calls.setExitOnClose || !calls.callSync || !calls.unref)
         return {};
     return calls;
